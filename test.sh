@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test configuration (Debug, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs every test under a private Xvfb display with OpenAL's
+# null backend. Extra arguments are passed to ctest (for example: ./test.sh -R FileManager).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tools/install-deps.sh
+
+BUILD_DIR=${QUAVARO_TEST_BUILD_DIR:-build/test}
+JOBS=$(nproc)
+export CCACHE_BASEDIR="$PWD"
+
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DQUAVARO_SANITIZE=ON -DQUAVARO_TESTS=ON >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+# A private X server on a free display, for the rendering tests and the menu test.
+XVFB_PID=""
+cleanup() {
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+XVFB_PID=$!
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  sleep 0.1
+done
+if [ ! -s "$display_file" ]; then
+  echo "test.sh: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$display_file")"
+rm -f "$display_file"
+
+export ALSOFT_DRIVERS=null
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1"
+# Tests never touch the user's home folder: the fixtures point QUAVARO_SAVEDIR at temporary folders,
+# and this catches any that forget.
+export HOME="$(mktemp -d)"
+
+cd "$BUILD_DIR"
+ctest --output-on-failure --timeout 600 -j "$JOBS" "$@"

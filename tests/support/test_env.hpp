@@ -1,0 +1,48 @@
+// Helpers for tests: temporary folders and environment variables that are restored afterwards.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace TestEnv
+{
+/** A fresh folder under the system's temporary directory, removed with everything in it. */
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    /** The folder as a string ending in '/'. */
+    std::string str() const { return m_path.string() + "/"; }
+    /** Writes a file below the folder (creating its parent folders) and returns its path. */
+    std::string write(const std::string& relative, const std::string& content) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+/** Sets (or, with no value, unsets) an environment variable and restores it when destroyed. */
+class ScopedEnv
+{
+public:
+    ScopedEnv(const std::string& name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+/** Reads a whole file as bytes; an empty string when it cannot be read. */
+std::string readFile(const std::filesystem::path& path);
+
+/** The repository's data folder (the game's shipped data). */
+std::string repositoryDataDir();
+} // namespace TestEnv
