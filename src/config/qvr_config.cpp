@@ -7,6 +7,7 @@
 #include "karts/kart_properties.hpp"
 #include "utils/log.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -318,12 +319,13 @@ void QVRConfig::getAllScores(std::vector<int>* all_scores, int num_karts) const
 {
     if (num_karts <= 0)
         return;
-    all_scores->resize(num_karts);
-    (*all_scores)[num_karts - 1] = 1;
-    for (int i = num_karts - 2; i >= 0; i--)
-    {
-        // Positions beyond the table get no points step.
-        const int step = i < static_cast<int>(m_scores.size()) ? m_scores[i] : 0;
-        (*all_scores)[i] = (*all_scores)[i + 1] + step;
-    }
+    // A race with more karts than the table has positions: the positions beyond it get no
+    // points, the others what they would get with a full field.
+    const int scored = std::min(num_karts, static_cast<int>(m_scores.size()));
+    all_scores->assign(num_karts, 0);
+    if (scored == 0)
+        return;
+    (*all_scores)[scored - 1] = 1;
+    for (int i = scored - 2; i >= 0; i--)
+        (*all_scores)[i] = (*all_scores)[i + 1] + m_scores[i];
 }
