@@ -41,15 +41,33 @@ private:
     std::string m_old;
 };
 
+/** A temporary folder, removed with everything in it at exit. */
+struct TempFolder
+{
+    TempFolder()
+    {
+        char pattern[] = "/tmp/quavaro-fuzz-kart-XXXXXX";
+        if (const char* made = mkdtemp(pattern))
+            path = made;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
 /** The managers a kart file needs, created once per process unless they already exist: the
  *  graphics driver, a file manager over the repository's data and a temporary user folder, and
  *  the shipped game constants. Returns the folder that kart files are written to. */
 const std::string& kartFolder()
 {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/quavaro-fuzz-kart-XXXXXX";
-        const char* tmp = mkdtemp(pattern);
-        const std::string base = tmp ? std::string(tmp) : std::string("/tmp");
+        static TempFolder tmp;
+        const std::string base = tmp.path.empty() ? std::string("/tmp") : tmp.path;
+        std::filesystem::create_directories(base + "/Quavaro");
         if (irr_driver == nullptr)
             irr_driver = new IrrDriver();
         if (file_manager == nullptr)

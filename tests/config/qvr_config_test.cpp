@@ -329,6 +329,11 @@ struct AllScoresCase
     std::vector<int> expected;
 };
 
+void PrintTo(const AllScoresCase& c, std::ostream* os)
+{
+    *os << c.num_karts << " karts";
+}
+
 class QVRConfigAllScoresTest : public ConstantsEnv::ManagersTest, public testing::WithParamInterface<AllScoresCase>
 {
 };

@@ -108,7 +108,8 @@ protected:
                            std::filesystem::path(TestEnv::repositoryDataDir()).parent_path().string());
         m_save_dir.emplace("QUAVARO_SAVEDIR", m_tmp.str() + "save");
         m_pwd.emplace("PWD", m_tmp.str() + "home");
-        std::filesystem::create_directories(m_tmp.path() / "home");
+        // The add-ons and screenshot folders are made inside an existing "Quavaro" folder.
+        std::filesystem::create_directories(m_tmp.path() / "home" / "Quavaro");
         static char program[] = "quavaro_tests";
         static char* argv[] = {program, nullptr};
         irr_driver = new IrrDriver();

@@ -23,6 +23,7 @@ struct RunResult
 /** Runs the game with a data root, the user folder `home`/save and `home` as PWD. */
 RunResult runGame(const TestEnv::TempDir& home, const std::string& data_root)
 {
+    fs::create_directories(home.path() / "Quavaro");
     const std::string out_file = home.str() + "output.txt";
     const std::string command = "cd '" + home.str() + "' && env -u USERNAME -u LOGNAME USER=tester PWD='" +
                                 home.str() + "' QUAVARO_SAVEDIR='" + home.str() + "save' QUAVARO_DATADIR='" +
