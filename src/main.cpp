@@ -29,8 +29,9 @@ void initUserConfig(char* argv[])
     const bool config_ok = user_config->loadConfig();
 
     // A language chosen in the options wins over the environment's.
-    if (UserConfigParams::m_language.toString() != "system")
-        setenv("LANGUAGE", UserConfigParams::m_language.c_str(), 1);
+    const std::string language = UserConfigParams::m_language;
+    if (language != "system")
+        setenv("LANGUAGE", language.c_str(), 1);
 
     translations = new Translations();
     qvr_config = new QVRConfig();
