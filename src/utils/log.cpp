@@ -14,8 +14,8 @@ namespace
 {
 const int NUM_LEVELS = 6;
 
-// Indexed by level. The first two names are swapped on purpose: existing log readers and
-// scripts look for "verbose" on the lowest level and "debug" on the next one.
+// Indexed by level. Mind the first two: Log::debug lines are tagged "verbose" and
+// Log::verbose lines "debug". Every entry is seven characters so that the lines align.
 const char* const LEVEL_NAMES[NUM_LEVELS] = {"verbose", "debug  ", "info   ",
                                              "warn   ", "error  ", "fatal  "};
 
