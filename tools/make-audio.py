@@ -444,23 +444,34 @@ class Tune:
         self.lead_octave, self.sevenths, self.fill = lead_octave, sevenths, fill
 
 
-def compose_phrase(rng, tune, chords, prev_degree, motif=None):
-    """A melody over a list of bar chords: notes as (bar, eighth, length in eighths, degree)."""
+def compose_phrase(rng, tune, chords, prev_degree):
+    """A melody over a list of bar chords: notes as (bar, eighth, length in eighths, degree).
+    Bars alternate two rhythms, the third bar repeats the first one's contour moved to its own
+    chord (a sequence), and the last bar ends on the chord's root: phrases that sound composed
+    rather than random."""
     notes = []
-    rhythms = motif or [rng.choice(RHYTHMS) for _ in chords]
+    r_a, r_b = rng.choice(RHYTHMS), rng.choice(RHYTHMS)
     deg = prev_degree
-    for bar, (chord, rhythm) in enumerate(zip(chords, rhythms)):
-        pos = 0
+    for bar, chord in enumerate(chords):
         tones = chord_degrees(chord, tune.sevenths)
         last_bar = bar == len(chords) - 1
-        if last_bar and motif is None:
-            rhythm = rng.choice([[2, 2, 4], [4, 4], [2, 6], [3, 5]])
+        if bar == 2 and not last_bar:
+            shift = (chord - chords[0]) % 7
+            if shift > 3:
+                shift -= 7
+            for _, pos, length, d in [nt for nt in notes if nt[0] == 0]:
+                deg = max(-3, min(9, d + shift))
+                notes.append((bar, pos, length, deg))
+            continue
+        rhythm = r_a if bar % 2 == 0 else r_b
+        if last_bar:
+            rhythm = rng.choice([[2, 2, 4], [4, 4], [2, 6], [3, 5], [1, 1, 2, 4]])
+        pos = 0
         for j, length in enumerate(rhythm):
             if length < 0:
                 pos -= length
                 continue
-            strong = pos % 4 == 0
-            if strong or j == 0:
+            if pos % 4 == 0 or j == 0:
                 # land on the chord tone closest to where the line is
                 cands = [t + 7 * o for t in tones for o in (-1, 0, 1)]
                 cands.sort(key=lambda c: (abs(c - deg), rng.random()))
@@ -472,7 +483,7 @@ def compose_phrase(rng, tune, chords, prev_degree, motif=None):
             deg = max(-3, min(9, deg))
             notes.append((bar, pos, length, deg))
             pos += length
-    return notes, rhythms, deg
+    return notes, deg
 
 
 def render_tune(tune, tempo_scale=1.0, rate=MUSIC_RATE, extra_drive=False):
@@ -516,10 +527,10 @@ def render_tune(tune, tempo_scale=1.0, rate=MUSIC_RATE, extra_drive=False):
             if base is not None:
                 # a variation: same opening bars, a new ending
                 keep = len(chords) // 2
-                tail, _, deg = compose_phrase(rng, tune, chords[keep:], base[-1][3])
+                tail, deg = compose_phrase(rng, tune, chords[keep:], base[-1][3])
                 phrase = [nt for nt in base if nt[0] < keep] + [(b + keep, p, ln, d) for b, p, ln, d in tail]
             else:
-                phrase, _, deg = compose_phrase(rng, tune, chords, deg)
+                phrase, deg = compose_phrase(rng, tune, chords, deg)
             motifs[sec] = phrase
             motifs.setdefault(sec[0], phrase)
         for b, pos, length, d in phrase:
