@@ -1,4 +1,5 @@
 // Benchmarks of reading a 1 MB XML file: into an element tree, and with the bare engine reader.
+#include "io/xml_input.hpp"
 #include "io/xml_node.hpp"
 
 #include <benchmark/benchmark.h>
@@ -74,7 +75,10 @@ static void BM_XmlTreeRead(benchmark::State& state)
     irr::io::IFileSystem* fs = engineFileSystem();
     for (auto _ : state)
     {
-        irr::io::IXMLReader* reader = fs->createXMLReader(file.path().c_str());
+        // The same way as FileManager::createXMLReader: the guarded input, then the tree.
+        irr::io::IReadFile* input = fs->createAndOpenFile(file.path().c_str());
+        irr::io::IXMLReader* reader = XMLInput::createReader(fs, input);
+        input->drop();
         XMLNode root(reader, file.path());
         reader->drop();
         benchmark::DoNotOptimize(root.getNumNodes());

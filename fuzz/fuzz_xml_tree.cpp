@@ -1,6 +1,7 @@
-// Fuzz target: builds an element tree from arbitrary bytes and runs the typed reads over it.
+// Fuzz target: builds an element tree from arbitrary bytes, as files are read, and runs the typed reads.
 #include "fuzz/fuzz_target.hpp"
 
+#include "io/xml_input.hpp"
 #include "io/xml_node.hpp"
 #include "utils/interpolation_array.hpp"
 #include "utils/vec3.hpp"
@@ -88,7 +89,7 @@ QUAVARO_FUZZ_TARGET(xml_tree)
         file_system->createMemoryReadFile(const_cast<uint8_t*>(data), (irr::s32)size, "fuzz.xml", false);
     if (!file)
         return 0;
-    irr::io::IXMLReader* reader = file_system->createXMLReader(file);
+    irr::io::IXMLReader* reader = XMLInput::createReader(file_system, file);
     file->drop();
     if (!reader)
         return 0;

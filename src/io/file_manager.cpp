@@ -3,6 +3,7 @@
 
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "io/xml_input.hpp"
 #include "io/xml_node.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "tracks/track_manager.hpp"
@@ -171,7 +172,13 @@ irr::io::IXMLReader* FileManager::createXMLReader(const std::string& filename)
     // The engine would open a folder like a file of unknown size; it is no XML file.
     if (isDirectory(filename))
         return nullptr;
-    return m_file_system->createXMLReader(filename.c_str());
+    irr::io::IReadFile* file = m_file_system->createAndOpenFile(filename.c_str());
+    if (!file)
+        return nullptr;
+    // Through the guard that keeps broken markup from running the engine's parser off its text.
+    irr::io::IXMLReader* reader = XMLInput::createReader(m_file_system, file);
+    file->drop();
+    return reader;
 }
 
 // ----------------------------------------------------------------------------

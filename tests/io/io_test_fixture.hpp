@@ -12,15 +12,15 @@
 #include <memory>
 #include <string>
 
-/** Each test gets a fresh folder with "data/" (the data root), "home/" (PWD, so the add-ons and
- *  screenshot folders go below it) and "home/config/" (QUAVARO_SAVEDIR). */
+/** Each test gets a fresh folder with "data/" (the data root), "home/" (PWD; the add-ons and
+ *  screenshot folders are created in its "Quavaro/") and "home/config/" (QUAVARO_SAVEDIR). */
 class IoTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         std::filesystem::create_directories(m_tmp.path() / "data" / "data");
-        std::filesystem::create_directories(m_tmp.path() / "home");
+        std::filesystem::create_directories(m_tmp.path() / "home" / "Quavaro");
         m_data = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_DATADIR", (m_tmp.path() / "data").string());
         m_pwd = std::make_unique<TestEnv::ScopedEnv>("PWD", (m_tmp.path() / "home").string());
         m_save = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_SAVEDIR", (m_tmp.path() / "home" / "config").string());

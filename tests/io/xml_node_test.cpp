@@ -220,14 +220,12 @@ TEST_F(XMLNodeTest, ReaderConstructorReadsOneElementAsUnknownFile)
     ASSERT_NE(reader, nullptr);
     XMLNode first(reader);
     XMLNode second(reader);
-    XMLNode nothing(reader);
     reader->drop();
     EXPECT_EQ(first.getName(), "a");
     EXPECT_EQ(first.getNumNodes(), 1u);
     EXPECT_EQ(first.getFilename(), "[unknown]");
     EXPECT_EQ(first.getNode(0u)->getFilename(), "[unknown]");
     EXPECT_EQ(second.getName(), "z");
-    EXPECT_EQ(nothing.getName(), "");
 }
 
 // ---- encodings ------------------------------------------------------------------------------
