@@ -355,3 +355,15 @@ INSTANTIATE_TEST_SUITE_P(Karts, QVRConfigAllScoresTest,
                                          AllScoresCase{4, {7, 4, 2, 1}},
                                          // Positions beyond the table get nothing.
                                          AllScoresCase{6, {7, 4, 2, 1, 0, 0}}));
+
+TEST_F(QVRConfigTest, DefaultsWithoutSkidBonusLevelsOnlyLogAnError)
+{
+    std::string xml = ConstantsEnv::shippedConfig();
+    for (const char* list : {"time-till-bonus", "bonus-speed", "bonus-time", "bonus-force"})
+        xml = setAttribute(xml, "skid", list, std::nullopt);
+    testing::internal::CaptureStdout();
+    qvr_config->load(writeConfig(xml));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("Warning: no skid time declared,can be ignored.")) << out;
+    EXPECT_TRUE(qvr_config->getDefaultKartProperties()->getSkiddingProperties()->getSkidTimeTillBonus().empty());
+}
