@@ -478,6 +478,27 @@ bool m_tutorial_debug = false;
 bool m_wiimote_debug = false;
 
 int m_verbosity = 0;
+
+bool applyDebugSwitch(const std::string& argument)
+{
+    static const struct
+    {
+        const char* name;
+        int bits;
+    } SWITCHES[] = {
+        {"--debug=memory", LOG_MEMORY}, {"--debug=gui", LOG_GUI},         {"--debug=addons", LOG_ADDONS},
+        {"--debug=misc", LOG_MISC},     {"--debug=flyable", LOG_FLYABLE}, {"--debug=all", LOG_ALL},
+    };
+    for (const auto& s : SWITCHES)
+    {
+        if (argument == s.name)
+        {
+            m_verbosity |= s.bits;
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace UserConfigParams
 
 // ============================================================================

@@ -452,22 +452,29 @@ extern bool m_material_debug;
 extern bool m_tutorial_debug;
 extern bool m_wiimote_debug;
 
-/** Bit mask of extra debug output, set by "--debug=" switches; never saved. */
-extern int m_verbosity;
-enum
+/** Bits of m_verbosity, one per kind of extra debug output. */
+enum VerbosityFlags
 {
-    LOG_MEMORY = 0x0001,
-    LOG_GUI = 0x0002,
-    LOG_ADDONS = 0x0004,
-    LOG_MISC = 0x0008,
-    LOG_FLYABLE = 0x0010,
-    LOG_ALL = 0xFFFF
+    LOG_MEMORY = 0x0001,  ///< mesh and texture cache sizes around track loading
+    LOG_GUI = 0x0002,     ///< screen changes and menu events
+    LOG_ADDONS = 0x0004,  ///< add-ons and news downloads
+    LOG_MISC = 0x0008,    ///< miscellaneous loading and setup messages
+    LOG_FLYABLE = 0x0010, ///< projectile target tracking
+    LOG_ALL = 0xffff
 };
-inline bool logMemory() { return (m_verbosity & LOG_MEMORY) == LOG_MEMORY; }
-inline bool logGUI() { return (m_verbosity & LOG_GUI) == LOG_GUI; }
-inline bool logAddons() { return (m_verbosity & LOG_ADDONS) == LOG_ADDONS; }
-inline bool logMisc() { return (m_verbosity & LOG_MISC) == LOG_MISC; }
-inline bool logFlyable() { return (m_verbosity & LOG_FLYABLE) == LOG_FLYABLE; }
+
+/** Extra debug output switches: a bit mask set only by the command line, never saved. */
+extern int m_verbosity;
+
+inline bool logMemory() { return (m_verbosity & LOG_MEMORY) != 0; }
+inline bool logGUI() { return (m_verbosity & LOG_GUI) != 0; }
+inline bool logAddons() { return (m_verbosity & LOG_ADDONS) != 0; }
+inline bool logMisc() { return (m_verbosity & LOG_MISC) != 0; }
+inline bool logFlyable() { return (m_verbosity & LOG_FLYABLE) != 0; }
+
+/** Applies one "--debug=..." command-line switch ("memory", "gui", "addons", "misc", "flyable"
+ *  or "all") to m_verbosity. Returns false, leaving the mask unchanged, for any other text. */
+bool applyDebugSwitch(const std::string& argument);
 } // namespace UserConfigParams
 
 /** Loads and saves "config.xml" in the user configuration folder. */
