@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         std::filesystem::create_directories(m_tmp.path() / "data" / "data");
-        std::filesystem::create_directories(m_tmp.path() / "home");
+        std::filesystem::create_directories(m_tmp.path() / "home" / "Quavaro");
         m_data = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_DATADIR", (m_tmp.path() / "data").string());
         m_pwd = std::make_unique<TestEnv::ScopedEnv>("PWD", (m_tmp.path() / "home").string());
         m_save = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_SAVEDIR",

@@ -65,12 +65,12 @@ TEST_F(PlayerProfileTest, HashUsesTheLowByteOfEveryCharacter)
 
 TEST_F(PlayerProfileTest, ProfileFromElementReadsItsAttributes)
 {
-    auto node = parse("<Player name=\"Zo&amp;e\" guest=\"true\" use_frequency=\"12\" "
+    auto node = parse("<Player name=\"Tom &amp; Jerry\" guest=\"true\" use_frequency=\"12\" "
                       "unique_id=\"51a2b3c40012abcd\"/>");
     testing::internal::CaptureStderr();
     PlayerProfile p(node.get());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(p.getName(), irr::core::stringw(L"Zo&e"));
+    EXPECT_EQ(p.getName(), irr::core::stringw(L"Tom & Jerry"));
     EXPECT_TRUE(p.isGuestAccount());
     EXPECT_EQ(p.getUseFrequency(), 12);
     EXPECT_EQ(p.getUniqueId(), "51a2b3c40012abcd");

@@ -139,7 +139,9 @@ TEST_F(UserConfigFileTest, VersionDecidesWhetherTheFileIsRead)
         EXPECT_EQ(UserConfigParams::m_all_players.size(), c.loads ? 1u : 0u);
         EXPECT_EQ(messages(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         if (c.message)
+        {
             EXPECT_EQ(GUIEngine::gui_messages[0].m_time, 10.0f);
+        }
         EXPECT_EQ(m_out.find(std::string(kTooOld) + "\n") != std::string::npos, c.message == kTooOld);
         EXPECT_EQ(m_out.find("Warning, malformed user config file! Contains no version") != std::string::npos,
                   c.message == kMalformed);
@@ -181,7 +183,9 @@ TEST_F(UserConfigFileTest, BooleansOtherThanTheExactWordsAreRejected)
                 "  <crashed value=\"1\" />\n"
                 "  <minimal-race-gui value=\"true\" />\n"
                 "</qvrconfig>\n");
+    UserConfigParams::m_sfx = true;
     UserConfigParams::m_music = false;
+    UserConfigParams::m_crashed = false;
     EXPECT_TRUE(load());
     EXPECT_EQ(m_err, "Unknown value for sfx_on; expected true or false\n"
                      "Unknown value for music_on; expected true or false\n"

@@ -88,10 +88,10 @@ TEST_F(UserConfigParamTest, TextValuesEscapeMarkupAndReadBackUnchanged)
 {
     GroupUserConfigParam group("P", "p");
     WStringUserConfigParam name(L"a\"b<c&d \u00e9>", "name", &group);
-    StringUserConfigParam narrow("x&\"<>\xe9", "id", &group);
+    StringUserConfigParam narrow("x&\"<>\xe9z", "id", &group);
     const std::string text = writeToText([&](XMLWriter& w) { group.write(w); });
     EXPECT_NE(text.find("name=\"a&quot;b&lt;c&amp;d \u00e9&gt;\""), std::string::npos) << text;
-    EXPECT_NE(text.find("id=\"x&amp;&quot;&lt;&gt;\u00e9\""), std::string::npos) << text;
+    EXPECT_NE(text.find("id=\"x&amp;&quot;&lt;&gt;\u00e9z\""), std::string::npos) << text;
 
     const std::string path = (m_tmp.path() / "out.xml").string();
     XMLNode root(path);
