@@ -511,3 +511,8 @@ private:
 };
 
 extern UserConfig* user_config;
+
+// The owning lists above delete their elements in inline code, which needs the complete types
+// wherever it is used; include them here so that no caller can delete an incomplete type.
+#include "config/player_profile.hpp"
+#include "progression/saved_grand_prix.hpp"
