@@ -521,18 +521,19 @@ std::string UserConfig::getFilePath() const
     return file_manager->getConfigDir() + "/" + m_filename;
 }
 
-void UserConfig::moveAside(const std::string& path) const
+void UserConfig::keepBackup(const std::string& path) const
 {
-    // Keep the unreadable file so that the player can still recover profiles and saved
-    // grand prix from it; the next save writes a fresh file in its place.
+    // Keep a copy of the unreadable file so that the player can still recover profiles and
+    // saved grand prix from it; the file itself stays until the next save replaces it.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return;
     const std::string backup = path + ".bak";
-    std::filesystem::rename(path, backup, error);
+    std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
+                               error);
     if (error)
-        Log::warn("UserConfig", "Could not move the unreadable settings file '%s' to '%s': %s",
-                  path.c_str(), backup.c_str(), error.message().c_str());
+        Log::warn("UserConfig", "Could not keep a copy of the unreadable settings file '%s' as "
+                  "'%s': %s", path.c_str(), backup.c_str(), error.message().c_str());
     else
         Log::warn("UserConfig", "The unreadable settings file '%s' was kept as '%s'.",
                   path.c_str(), backup.c_str());
@@ -588,7 +589,7 @@ bool UserConfig::loadConfig()
     {
         std::cerr << "Could not read user config file file " << filename << std::endl;
         delete root;
-        moveAside(filename);
+        keepBackup(filename);
         return false;
     }
 
@@ -600,7 +601,7 @@ bool UserConfig::loadConfig()
             L"Your config file was malformed, so it was deleted and a new one will be created.",
             10.0f);
         Log::error("UserConfig", "Warning, malformed user config file! Contains no version");
-        moveAside(filename);
+        keepBackup(filename);
     }
     if (config_file_version < m_current_config_version)
     {

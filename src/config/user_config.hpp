@@ -504,7 +504,8 @@ public:
     const irr::core::stringw& getWarning() const { return m_warning; }
 
 private:
-    void moveAside(const std::string& path) const;
+    /** Copies an unreadable settings file to "config.xml.bak". */
+    void keepBackup(const std::string& path) const;
 
     std::string m_filename;
     irr::core::stringw m_warning;

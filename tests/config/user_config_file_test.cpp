@@ -86,7 +86,7 @@ TEST_F(UserConfigFileTest, FirstStartWritesTheGoldenFile)
     EXPECT_FALSE(std::filesystem::exists(configPath() + ".tmp"));
 }
 
-TEST_F(UserConfigFileTest, UnreadableFilesAreLikeMissingOnesAndKeptAside)
+TEST_F(UserConfigFileTest, UnreadableFilesAreLikeMissingOnesAndBackedUp)
 {
     const std::string cases[] = {
         "<?xml version=\"1.0\"?>\n<otherconfig version=\"8\"><Audio sfx_on=\"false\"/></otherconfig>\n",
@@ -101,8 +101,11 @@ TEST_F(UserConfigFileTest, UnreadableFilesAreLikeMissingOnesAndKeptAside)
         EXPECT_FALSE(load());
         EXPECT_EQ(m_err, "Could not read user config file file " + configPath() + "\n");
         EXPECT_TRUE(bool(UserConfigParams::m_sfx));
-        EXPECT_FALSE(std::filesystem::exists(configPath()));
         EXPECT_TRUE(std::filesystem::exists(backupPath()));
+        EXPECT_EQ(TestEnv::readFile(backupPath()), content);
+        // The next save replaces the file; the copy stays.
+        EXPECT_EQ(save(), "");
+        EXPECT_NE(savedConfig().find("<qvrconfig version=\"8\" >"), std::string::npos);
         EXPECT_EQ(TestEnv::readFile(backupPath()), content);
     }
 }
@@ -146,8 +149,12 @@ TEST_F(UserConfigFileTest, VersionDecidesWhetherTheFileIsRead)
         EXPECT_EQ(m_out.find("Warning, malformed user config file! Contains no version") != std::string::npos,
                   c.message == kMalformed);
         EXPECT_EQ(std::filesystem::exists(backupPath()), c.backup);
-        // The old file stays until the next save replaces it (or was moved aside).
-        EXPECT_EQ(TestEnv::readFile(c.backup ? backupPath() : configPath()), content);
+        // The old file stays until the next save replaces it; an unreadable one is also copied.
+        EXPECT_EQ(TestEnv::readFile(configPath()), content);
+        if (c.backup)
+        {
+            EXPECT_EQ(TestEnv::readFile(backupPath()), content);
+        }
         UserConfigParams::m_all_players.deleteAll();
     }
 }
