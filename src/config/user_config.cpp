@@ -9,6 +9,7 @@
 #include "io/xml_writer.hpp"
 #include "progression/saved_grand_prix.hpp"
 #include "utils/log.hpp"
+#include "utils/translation.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,25 +40,6 @@ irr::core::stringw widen(const std::string& text)
     out.reserve(static_cast<irr::u32>(text.size() + 1));
     for (unsigned char c : text)
         out.append(static_cast<wchar_t>(c));
-    return out;
-}
-
-/** Escapes the characters that would end or break a double-quoted attribute value. */
-irr::core::stringw escapeXml(const irr::core::stringw& text)
-{
-    irr::core::stringw out;
-    out.reserve(text.size() + 1);
-    for (irr::u32 i = 0; i < text.size(); i++)
-    {
-        switch (text[i])
-        {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        default: out.append(text[i]);
-        }
-    }
     return out;
 }
 
@@ -309,7 +291,7 @@ irr::core::stringw StringUserConfigParam::toString() const
 
 irr::core::stringw StringUserConfigParam::toXmlText() const
 {
-    return escapeXml(toString());
+    return XMLWriter::escape(toString());
 }
 
 // ---- WStringUserConfigParam ----
@@ -327,7 +309,7 @@ irr::core::stringw WStringUserConfigParam::toString() const
 
 irr::core::stringw WStringUserConfigParam::toXmlText() const
 {
-    return escapeXml(m_value);
+    return XMLWriter::escape(m_value);
 }
 
 #undef QUAVARO_VALUE_PARAM_CONSTRUCTORS
@@ -598,7 +580,7 @@ bool UserConfig::loadConfig()
     {
         // Queued now and shown once the menus exist.
         GUIEngine::showMessage(
-            L"Your config file was malformed, so it was deleted and a new one will be created.",
+            _("Your config file was malformed, so it was deleted and a new one will be created."),
             10.0f);
         Log::error("UserConfig", "Warning, malformed user config file! Contains no version");
         keepBackup(filename);
@@ -606,7 +588,7 @@ bool UserConfig::loadConfig()
     if (config_file_version < m_current_config_version)
     {
         GUIEngine::showMessage(
-            L"Your config file was too old, so it was deleted and a new one will be created.",
+            _("Your config file was too old, so it was deleted and a new one will be created."),
             10.0f);
         std::cout << "Your config file was too old, so it was deleted and a new one will be "
                      "created."
@@ -643,7 +625,7 @@ void UserConfig::postLoadInit()
     {
         PlayerProfile* player = UserConfigParams::m_all_players.get(i);
         if (player->isGuestAccount())
-            player->setName(L"Guest");
+            player->setName(_LTR("Guest"));
     }
 }
 
@@ -660,7 +642,7 @@ void UserConfig::addDefaultPlayer()
         }
     }
 
-    PlayerProfile* guest = new PlayerProfile(L"Guest");
+    PlayerProfile* guest = new PlayerProfile(_LTR("Guest"));
     guest->setGuestAccount(true);
     UserConfigParams::m_all_players.push_back(guest);
 
