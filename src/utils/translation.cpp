@@ -2,8 +2,10 @@
 // conversion.
 #include "utils/translation.hpp"
 
+#include "io/file_manager.hpp"
 #include "tinygettext/file_system.hpp"
 #include "tinygettext/language.hpp"
+#include "tinygettext/qvr_file_system.hpp"
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
 
@@ -146,6 +148,12 @@ std::string withoutTrailingSlash(const std::string& dir)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
+Translations::Translations()
+    : Translations(file_manager ? file_manager->getTranslationDir() : std::string(),
+                   std::make_unique<tinygettext::QvrFileSystem>())
+{
+}
+
 Translations::Translations(const std::string& translation_dir,
                            std::unique_ptr<tinygettext::FileSystem> filesystem)
     : m_dictionary_manager("UTF-8"), m_dictionary("UTF-8")

@@ -39,6 +39,8 @@ class FileSystem;
 class Translations : public NoCopy
 {
 public:
+    /** The game's catalogs: the file manager's translation folder, listed through the file manager. */
+    Translations();
     /** Catalogs from the given folder, listed and opened through the given adaptor. */
     Translations(const std::string& translation_dir, std::unique_ptr<tinygettext::FileSystem> filesystem);
     ~Translations();
