@@ -7,17 +7,13 @@
 
 #include "tinygettext/dictionary.hpp"
 #include "tinygettext/dictionary_manager.hpp"
+#include "tinygettext/file_system.hpp"
 
 #include <irrString.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace tinygettext
-{
-class FileSystem;
-}
 
 /**
  * The game's translation service: one object, reached through the global `translations`.
