@@ -1,5 +1,4 @@
-// Translations: the translation service, right-to-left reordering, UTF-8/UTF-16 conversion and the _()
-// family.
+// Translations: the translation service, right-to-left reordering, UTF-8/UTF-16 conversion, _() family.
 #pragma once
 
 #include "utils/no_copy.hpp"
