@@ -1,9 +1,10 @@
-// The translation service: language choice, catalog look-ups, right-to-left reordering and UTF-8/UTF-16
-// conversion.
+// The translation service: language choice, look-ups, right-to-left reordering, UTF-8/UTF-16 conversion.
 #include "utils/translation.hpp"
 
+#include "io/file_manager.hpp"
 #include "tinygettext/file_system.hpp"
 #include "tinygettext/language.hpp"
+#include "tinygettext/qvr_file_system.hpp"
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
 
@@ -146,6 +147,12 @@ std::string withoutTrailingSlash(const std::string& dir)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
+Translations::Translations()
+    : Translations(file_manager ? file_manager->getTranslationDir() : std::string(),
+                   std::make_unique<tinygettext::QvrFileSystem>())
+{
+}
+
 Translations::Translations(const std::string& translation_dir,
                            std::unique_ptr<tinygettext::FileSystem> filesystem)
     : m_dictionary_manager("UTF-8"), m_dictionary("UTF-8")

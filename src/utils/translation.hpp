@@ -1,5 +1,4 @@
-// Translations: the translation service, right-to-left reordering, UTF-8/UTF-16 conversion and the _()
-// family.
+// Translations: the translation service, right-to-left reordering, UTF-8/UTF-16 conversion, _() family.
 #pragma once
 
 #include "utils/no_copy.hpp"
@@ -7,17 +6,13 @@
 
 #include "tinygettext/dictionary.hpp"
 #include "tinygettext/dictionary_manager.hpp"
+#include "tinygettext/file_system.hpp"
 
 #include <irrString.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace tinygettext
-{
-class FileSystem;
-}
 
 /**
  * The game's translation service: one object, reached through the global `translations`.
@@ -39,6 +34,8 @@ class FileSystem;
 class Translations : public NoCopy
 {
 public:
+    /** The game's catalogs: the file manager's translation folder, listed through the file manager. */
+    Translations();
     /** Catalogs from the given folder, listed and opened through the given adaptor. */
     Translations(const std::string& translation_dir, std::unique_ptr<tinygettext::FileSystem> filesystem);
     ~Translations();

@@ -1,6 +1,9 @@
 // Checks of the shipped translation catalogs and of the tool that keeps them in step with the code.
 #include "utils/translation.hpp"
 
+#include "graphics/irr_driver.hpp"
+#include "io/file_manager.hpp"
+
 #include "support/test_env.hpp"
 #include "tinygettext/dictionary_manager.hpp"
 #include "tinygettext/log_capture.hpp"
@@ -79,15 +82,42 @@ TEST(TranslationData, EveryCatalogLoadsWithoutWarnings)
     }
 }
 
-TEST(TranslationData, OnlyHebrewIsWrittenRightToLeft)
+/** The game's file manager over the repository's data, with the user folders in a temporary place. */
+class ShippedData : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        irr_driver = new IrrDriver();
+        static char program[] = "quavaro";
+        static char* argv[] = {program, nullptr};
+        file_manager = new FileManager(argv);
+    }
+    void TearDown() override
+    {
+        delete file_manager;
+        file_manager = nullptr;
+        delete irr_driver;
+        irr_driver = nullptr;
+    }
+
+    TestEnv::TempDir m_home;
+    TestEnv::ScopedEnv m_data{"QUAVARO_DATADIR",
+                              fs::path(TestEnv::repositoryDataDir()).parent_path().string()};
+    TestEnv::ScopedEnv m_pwd{"PWD", m_home.path().string()};
+    TestEnv::ScopedEnv m_save{"QUAVARO_SAVEDIR", (m_home.path() / "config").string()};
+};
+
+TEST_F(ShippedData, OnlyHebrewIsWrittenRightToLeft)
 {
     const std::pair<const char*, bool> languages[] = {{"de", false}, {"fr", false}, {"he", true}};
     for (const auto& [code, rtl] : languages)
     {
         SCOPED_TRACE(code);
         TestEnv::ScopedEnv language("LANGUAGE", std::string(code));
-        Translations service(poDir(), std::make_unique<TinyGettextTest::StdFileSystem>());
+        Translations service;
         EXPECT_EQ(rtl, service.isRTLLanguage());
+        EXPECT_EQ((std::vector<std::string>{"en", "de", "fr", "he"}), service.getLanguageList());
     }
 }
 
