@@ -1,5 +1,4 @@
-// The translation service: language choice, catalog look-ups, right-to-left reordering and UTF-8/UTF-16
-// conversion.
+// The translation service: language choice, look-ups, right-to-left reordering, UTF-8/UTF-16 conversion.
 #include "utils/translation.hpp"
 
 #include "io/file_manager.hpp"

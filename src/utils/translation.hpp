@@ -1,5 +1,4 @@
-// Translations: the translation service, right-to-left reordering, UTF-8/UTF-16 conversion and the _()
-// family.
+// Translations: the translation service, right-to-left reordering, UTF-8/UTF-16 conversion, _() family.
 #pragma once
 
 #include "utils/no_copy.hpp"
@@ -7,17 +6,13 @@
 
 #include "tinygettext/dictionary.hpp"
 #include "tinygettext/dictionary_manager.hpp"
+#include "tinygettext/file_system.hpp"
 
 #include <irrString.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace tinygettext
-{
-class FileSystem;
-}
 
 /**
  * The game's translation service: one object, reached through the global `translations`.

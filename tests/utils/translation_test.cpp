@@ -1,5 +1,4 @@
-// Tests of the translation service: language choice, look-ups, the _() family, right-to-left
-// reordering, UTF-8/UTF-16 conversion of bad input and use from two threads.
+// Tests of the translation service: language choice, look-ups, _(), right-to-left text, bad input, threads.
 #include "utils/translation.hpp"
 
 #include "support/test_env.hpp"
