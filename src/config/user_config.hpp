@@ -19,11 +19,26 @@ enum VerbosityFlags
 /** Extra debug output switches: a bit mask set only by the command line, never saved. */
 extern int m_verbosity;
 
-inline bool logMemory() { return (m_verbosity & LOG_MEMORY) != 0; }
-inline bool logGUI() { return (m_verbosity & LOG_GUI) != 0; }
-inline bool logAddons() { return (m_verbosity & LOG_ADDONS) != 0; }
-inline bool logMisc() { return (m_verbosity & LOG_MISC) != 0; }
-inline bool logFlyable() { return (m_verbosity & LOG_FLYABLE) != 0; }
+inline bool logMemory()
+{
+    return (m_verbosity & LOG_MEMORY) != 0;
+}
+inline bool logGUI()
+{
+    return (m_verbosity & LOG_GUI) != 0;
+}
+inline bool logAddons()
+{
+    return (m_verbosity & LOG_ADDONS) != 0;
+}
+inline bool logMisc()
+{
+    return (m_verbosity & LOG_MISC) != 0;
+}
+inline bool logFlyable()
+{
+    return (m_verbosity & LOG_FLYABLE) != 0;
+}
 
 /** Applies one "--debug=..." command-line switch ("memory", "gui", "addons", "misc", "flyable"
  *  or "all") to m_verbosity. Returns false, leaving the mask unchanged, for any other text. */

@@ -1,8 +1,9 @@
 // IrrDriver: creation and release of the engine device, cursor control and engine messages.
 #include "graphics/irr_driver.hpp"
 
+#include "utils/log.hpp"
+
 #include <cstdio>
-#include <cstdlib>
 
 IrrDriver* irr_driver = nullptr;
 
@@ -20,10 +21,7 @@ IrrDriver::IrrDriver()
     params.EventReceiver = nullptr;
     m_device = irr::createDeviceEx(params);
     if (!m_device)
-    {
-        std::fprintf(stderr, "[fatal  ] irr_driver: Couldn't initialise irrlicht device. Quitting.\n");
-        std::exit(1);
-    }
+        Log::fatal("irr_driver", "Couldn't initialise irrlicht device. Quitting.\n");
     m_scene_manager = m_device->getSceneManager();
     m_gui_env = m_device->getGUIEnvironment();
     m_video_driver = m_device->getVideoDriver();

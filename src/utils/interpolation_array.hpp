@@ -1,4 +1,4 @@
-// InterpolationArray: a piecewise-linear function y(x) given by points, as read from "x:y" pairs in data files.
+// InterpolationArray: a piecewise-linear function y(x) given by points ("x:y" pairs in data files).
 #pragma once
 
 #include <vector>

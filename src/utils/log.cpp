@@ -14,9 +14,10 @@ namespace
 {
 const int NUM_LEVELS = 6;
 
-// Indexed by level. The first two names are swapped on purpose: existing log readers and
-// scripts look for "verbose" on the lowest level and "debug" on the next one.
-const char* const LEVEL_NAMES[NUM_LEVELS] = {"verbose", "debug  ", "info   ", "warn   ", "error  ", "fatal  "};
+// Indexed by level. Mind the first two: Log::debug lines are tagged "verbose" and
+// Log::verbose lines "debug". Every entry is seven characters so that the lines align.
+const char* const LEVEL_NAMES[NUM_LEVELS] = {"verbose", "debug  ", "info   ",
+                                             "warn   ", "error  ", "fatal  "};
 
 struct TerminalColor
 {
@@ -126,23 +127,55 @@ void Log::printMessage(int level, const char* component, const char* format, va_
     }
 }
 
-#define QUAVARO_LOG_FUNCTION(NAME, LEVEL)                                                          \
-    void Log::NAME(const char* component, const char* format, ...)                                 \
-    {                                                                                              \
-        if (LEVEL < m_min_log_level)                                                               \
-            return;                                                                                \
-        va_list args;                                                                              \
-        va_start(args, format);                                                                    \
-        printMessage(LEVEL, component, format, args);                                              \
-        va_end(args);                                                                              \
-    }
+void Log::debug(const char* component, const char* format, ...)
+{
+    if (LL_DEBUG < m_min_log_level)
+        return;
+    va_list args;
+    va_start(args, format);
+    printMessage(LL_DEBUG, component, format, args);
+    va_end(args);
+}
 
-QUAVARO_LOG_FUNCTION(debug, LL_DEBUG)
-QUAVARO_LOG_FUNCTION(verbose, LL_VERBOSE)
-QUAVARO_LOG_FUNCTION(info, LL_INFO)
-QUAVARO_LOG_FUNCTION(warn, LL_WARN)
-QUAVARO_LOG_FUNCTION(error, LL_ERROR)
-#undef QUAVARO_LOG_FUNCTION
+void Log::verbose(const char* component, const char* format, ...)
+{
+    if (LL_VERBOSE < m_min_log_level)
+        return;
+    va_list args;
+    va_start(args, format);
+    printMessage(LL_VERBOSE, component, format, args);
+    va_end(args);
+}
+
+void Log::info(const char* component, const char* format, ...)
+{
+    if (LL_INFO < m_min_log_level)
+        return;
+    va_list args;
+    va_start(args, format);
+    printMessage(LL_INFO, component, format, args);
+    va_end(args);
+}
+
+void Log::warn(const char* component, const char* format, ...)
+{
+    if (LL_WARN < m_min_log_level)
+        return;
+    va_list args;
+    va_start(args, format);
+    printMessage(LL_WARN, component, format, args);
+    va_end(args);
+}
+
+void Log::error(const char* component, const char* format, ...)
+{
+    if (LL_ERROR < m_min_log_level)
+        return;
+    va_list args;
+    va_start(args, format);
+    printMessage(LL_ERROR, component, format, args);
+    va_end(args);
+}
 
 void Log::fatal(const char* component, const char* format, ...)
 {

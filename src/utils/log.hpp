@@ -6,7 +6,8 @@
 #include <string>
 
 #if defined(__GNUC__) || defined(__clang__)
-#define QUAVARO_PRINTF_FORMAT(format_index, first_arg) __attribute__((format(printf, format_index, first_arg)))
+#define QUAVARO_PRINTF_FORMAT(format_index, first_arg)                                                       \
+    __attribute__((format(printf, format_index, first_arg)))
 #else
 #define QUAVARO_PRINTF_FORMAT(format_index, first_arg)
 #endif
@@ -42,7 +43,8 @@ public:
     static void warn(const char* component, const char* format, ...) QUAVARO_PRINTF_FORMAT(2, 3);
     static void error(const char* component, const char* format, ...) QUAVARO_PRINTF_FORMAT(2, 3);
     /** Writes the line and ends the program with exit status 1 (at-exit handlers run). */
-    [[noreturn]] static void fatal(const char* component, const char* format, ...) QUAVARO_PRINTF_FORMAT(2, 3);
+    [[noreturn]] static void fatal(const char* component, const char* format, ...)
+        QUAVARO_PRINTF_FORMAT(2, 3);
 
     /** Formats one message once and writes it to the outputs its level is routed to. */
     static void printMessage(int level, const char* component, const char* format, va_list args)

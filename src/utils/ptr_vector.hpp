@@ -18,8 +18,7 @@ enum VECTOR_TYPE
  *
  *  A NON_OWNING list can be copied (both lists refer to the same elements); an OWNING list can
  *  only be moved, since two owners would delete every element twice. */
-template <typename TYPE, VECTOR_TYPE type = OWNING>
-class PtrVector
+template <typename TYPE, VECTOR_TYPE type = OWNING> class PtrVector
 {
 public:
     PtrVector() = default;
@@ -141,8 +140,7 @@ public:
 private:
     std::vector<TYPE*> m_contents_vector;
 
-    template <typename Before>
-    void sortWith(unsigned int start, Before before)
+    template <typename Before> void sortWith(unsigned int start, Before before)
     {
         std::vector<TYPE*>& v = m_contents_vector;
         // Signed comparison: an empty list has size - 1 == -1 and does nothing.

@@ -1,4 +1,4 @@
-// RandomGenerator: random numbers for the race objects and one-off choices, drawn from the C library's sequence.
+// RandomGenerator: random numbers for race objects and one-off choices, from the C library's sequence.
 #pragma once
 
 #include <vector>

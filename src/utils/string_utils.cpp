@@ -166,7 +166,8 @@ std::vector<irr::core::stringw> split(const irr::core::stringw& text, char c, bo
         const wchar_t separator = static_cast<wchar_t>(c);
         return splitImpl<irr::core::stringw>(
             text.size(), keep_split_char,
-            [&](size_t start) -> size_t {
+            [&](size_t start) -> size_t
+            {
                 for (size_t i = start; i < text.size(); i++)
                 {
                     if (text[static_cast<irr::u32>(i)] == separator)
@@ -174,9 +175,8 @@ std::vector<irr::core::stringw> split(const irr::core::stringw& text, char c, bo
                 }
                 return std::string::npos;
             },
-            [&](size_t from, size_t count) {
-                return text.subString(static_cast<irr::u32>(from), static_cast<irr::s32>(count));
-            });
+            [&](size_t from, size_t count)
+            { return text.subString(static_cast<irr::u32>(from), static_cast<irr::s32>(count)); });
     }
     catch (std::exception& e)
     {
@@ -255,7 +255,7 @@ int versionToInt(const std::string& version_string)
         parts.push_back("0");
 
     const long long wide = leadingNumber(parts[0]) * 1000000LL + leadingNumber(parts[1]) * 10000LL +
-                           leadingNumber(parts[2]) * 100LL + letter * 10 + release_candidate;
+                           leadingNumber(parts[2]) * 100LL + letter * 10LL + release_candidate;
     const int result = static_cast<int>(std::clamp<long long>(wide, INT_MIN, INT_MAX));
     if (result <= 0)
         std::printf("Invalid version string '%s'.\n", s.c_str());
@@ -288,6 +288,7 @@ irr::core::stringw decodeFromHtmlEntities(const std::string& input)
     irr::core::stringw output;
     std::string entity;
     bool is_hex = false;
+    bool warned = false;
     State state = NORMAL;
 
     for (const char c : input)
@@ -330,9 +331,15 @@ irr::core::stringw decodeFromHtmlEntities(const std::string& input)
                 char* end = nullptr;
                 const long long code = std::strtoll(entity.c_str(), &end, is_hex ? 16 : 0);
                 if (end != entity.c_str())
+                {
                     output.append(entityCharacter(code));
-                else
+                }
+                else if (!warned)
+                {
+                    // Once per text: a long text full of bad entities must not flood the log.
                     Log::warn("StringUtils", "non-numeric HTML entity not supported in '%s'.", input.c_str());
+                    warned = true;
+                }
                 state = NORMAL;
             }
             else
@@ -431,7 +438,8 @@ std::string insertValues(const std::string& format, const std::vector<std::strin
                 }
                 else
                 {
-                    Log::warn("StringUtils", "insertValues: Invalid number of arguments in '%s'.", format.c_str());
+                    Log::warn("StringUtils", "insertValues: Invalid number of arguments in '%s'.",
+                              format.c_str());
                     result += "??";
                 }
                 result.append(piece, 2, std::string::npos);
@@ -446,8 +454,8 @@ std::string insertValues(const std::string& format, const std::vector<std::strin
                 }
                 else
                 {
-                    Log::warn("StringUtils", "insertValues:  Invalid argument index in '%s' for %i.", format.c_str(),
-                              static_cast<int>(index));
+                    Log::warn("StringUtils", "insertValues:  Invalid argument index in '%s' for %i.",
+                              format.c_str(), static_cast<int>(index));
                     result += "??";
                 }
                 result.append(piece, 2, std::string::npos);
@@ -466,7 +474,8 @@ std::string insertValues(const std::string& format, const std::vector<std::strin
     }
 }
 
-irr::core::stringw insertValues(const irr::core::stringw& format, const std::vector<irr::core::stringw>& values)
+irr::core::stringw insertValues(const irr::core::stringw& format,
+                                const std::vector<irr::core::stringw>& values)
 {
     try
     {

@@ -116,7 +116,8 @@ template <typename T> bool parseString(const std::string& text, T* target)
  *  "%N" (one digit) the value at index N, and in wide formats "%N$s" the value at N-1. A missing
  *  value becomes "??" with a warning; values are inserted literally. */
 std::string insertValues(const std::string& format, const std::vector<std::string>& values);
-irr::core::stringw insertValues(const irr::core::stringw& format, const std::vector<irr::core::stringw>& values);
+irr::core::stringw insertValues(const irr::core::stringw& format,
+                                const std::vector<irr::core::stringw>& values);
 
 namespace Private
 {

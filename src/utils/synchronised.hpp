@@ -9,8 +9,7 @@
  *  `lock()`/`unlock()` while using the reference from `getData()`. A thread that holds the lock
  *  must not call `getAtomic()` or `setAtomic()` on the same object before unlocking. The mutex is
  *  available through `getMutex()` for waits on a condition variable. */
-template <typename T>
-class Synchronised
+template <typename T> class Synchronised
 {
 public:
     /** A default-made value. */

@@ -46,10 +46,12 @@ irr::core::vector3df Vec3::toIrrHPR() const
 
 Vec3 Vec3::toDegrees() const
 {
-    return Vec3(float(m_floats[0] * RAD_TO_DEG), float(m_floats[1] * RAD_TO_DEG), float(m_floats[2] * RAD_TO_DEG));
+    return Vec3(float(m_floats[0] * RAD_TO_DEG), float(m_floats[1] * RAD_TO_DEG),
+                float(m_floats[2] * RAD_TO_DEG));
 }
 
 Vec3 Vec3::toRadians() const
 {
-    return Vec3(float(m_floats[0] * DEG_TO_RAD), float(m_floats[1] * DEG_TO_RAD), float(m_floats[2] * DEG_TO_RAD));
+    return Vec3(float(m_floats[0] * DEG_TO_RAD), float(m_floats[1] * DEG_TO_RAD),
+                float(m_floats[2] * DEG_TO_RAD));
 }

@@ -70,7 +70,10 @@ public:
     void setPitchRoll(const Vec3& normal);
 
     /** The engine's vector with the same x, y, z. */
-    irr::core::vector3df toIrrVector() const { return irr::core::vector3df(m_floats[0], m_floats[1], m_floats[2]); }
+    irr::core::vector3df toIrrVector() const
+    {
+        return irr::core::vector3df(m_floats[0], m_floats[1], m_floats[2]);
+    }
     /** The engine's 2-D vector (x, z): the position on the ground plane. */
     irr::core::vector2df toIrrVector2d() const { return irr::core::vector2df(m_floats[0], m_floats[2]); }
     /** The angles converted to degrees as the engine's rotation vector (x = pitch, y = heading,

@@ -16,7 +16,8 @@ struct Tests
     bool memory, gui, addons, misc, flyable;
     bool operator==(const Tests& o) const
     {
-        return memory == o.memory && gui == o.gui && addons == o.addons && misc == o.misc && flyable == o.flyable;
+        return memory == o.memory && gui == o.gui && addons == o.addons && misc == o.misc &&
+               flyable == o.flyable;
     }
 };
 

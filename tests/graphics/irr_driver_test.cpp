@@ -11,10 +11,7 @@ namespace
 class IrrDriverTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        irr_driver = new IrrDriver();
-    }
+    void SetUp() override { irr_driver = new IrrDriver(); }
     void TearDown() override
     {
         delete irr_driver;

@@ -148,12 +148,14 @@ TEST_F(LogTest, ColouredLinesUseTheLevelsSequence)
 TEST_F(LogTest, NoEscapeByteWhenColoursAreOff)
 {
     Log::m_min_log_level = Log::LL_DEBUG;
-    const std::string out = console([] {
-        for (int level = 0; level <= 4; level++)
-            logAt(level, "C", "message");
-        Log::setTerminalColor(Log::LL_ERROR);
-        Log::resetTerminalColor();
-    });
+    const std::string out = console(
+        []
+        {
+            for (int level = 0; level <= 4; level++)
+                logAt(level, "C", "message");
+            Log::setTerminalColor(Log::LL_ERROR);
+            Log::resetTerminalColor();
+        });
     EXPECT_EQ(std::string::npos, out.find(ESC)) << out;
     EXPECT_EQ(6, std::count(out.begin(), out.end(), '\n'));
 }
@@ -188,18 +190,19 @@ TEST_F(LogTest, RoutingBetweenConsoleAndFile)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "file " << c.file_open << " log_errors " << c.log_errors << " level "
-                                        << c.level);
+        SCOPED_TRACE(testing::Message()
+                     << "file " << c.file_open << " log_errors " << c.log_errors << " level " << c.level);
         if (c.file_open)
             Log::openOutputFiles(logPath());
         UserConfigParams::m_log_errors_to_console = c.log_errors;
         const std::string out = console([&] { logAt(c.level, "Route", "line"); });
         Log::closeOutputFiles();
 
-        const std::string line = c.level == 1 ? "[debug  ] Route: line\n"
-                                              : (c.level == 2 ? "[info   ] Route: line\n"
-                                                              : (c.level == 3 ? "[warn   ] Route: line\n"
-                                                                              : "[error  ] Route: line\n"));
+        const std::string line =
+            c.level == 1
+                ? "[debug  ] Route: line\n"
+                : (c.level == 2 ? "[info   ] Route: line\n"
+                                : (c.level == 3 ? "[warn   ] Route: line\n" : "[error  ] Route: line\n"));
         EXPECT_EQ(c.on_console ? line : "", out);
         if (c.file_open)
         {
@@ -211,13 +214,15 @@ TEST_F(LogTest, RoutingBetweenConsoleAndFile)
 TEST_F(LogTest, FileNeverHoldsEscapesAndOnlyLinesAfterOpening)
 {
     Log::m_no_colors = false;
-    console([&] {
-        Log::info("main", "before");
-        Log::openOutputFiles(logPath());
-        Log::warn("main", "during %d", 1);
-        Log::closeOutputFiles();
-        Log::info("main", "after");
-    });
+    console(
+        [&]
+        {
+            Log::info("main", "before");
+            Log::openOutputFiles(logPath());
+            Log::warn("main", "during %d", 1);
+            Log::closeOutputFiles();
+            Log::info("main", "after");
+        });
     EXPECT_EQ("[warn   ] main: during 1\n", logFile());
 }
 
@@ -235,10 +240,12 @@ TEST_F(LogTest, UnopenableLogFileKeepsTheConsole)
 {
     const std::string bad = (m_dir.path() / "missing-folder" / "stdout.log").string();
     UserConfigParams::m_log_errors_to_console = false;
-    const std::string out = console([&] {
-        Log::openOutputFiles(bad);
-        Log::info("main", "still here");
-    });
+    const std::string out = console(
+        [&]
+        {
+            Log::openOutputFiles(bad);
+            Log::info("main", "still here");
+        });
     EXPECT_EQ(nullptr, Log::m_file_stdout);
     EXPECT_EQ("[error  ] main: Can not open log file '" + bad + "'. Writing to stdout instead.\n" +
                   "[info   ] main: still here\n",
@@ -261,10 +268,12 @@ TEST_F(LogTest, LongMessageWithManyArgumentsReachesBothOutputs)
 {
     const std::string long_text(5000, 'k');
     Log::openOutputFiles(logPath());
-    const std::string out = console([&] {
-        Log::warn("Kart", "%s|%d|%u|%ld|%c|%5.1f|%x|%s|%d|%s|%d|%s", long_text.c_str(), -7, 8u, 1234567890123L, 'q',
-                  2.25, 255, "mid", 42, long_text.c_str(), 0, "end");
-    });
+    const std::string out = console(
+        [&]
+        {
+            Log::warn("Kart", "%s|%d|%u|%ld|%c|%5.1f|%x|%s|%d|%s|%d|%s", long_text.c_str(), -7, 8u,
+                      1234567890123L, 'q', 2.25, 255, "mid", 42, long_text.c_str(), 0, "end");
+        });
     Log::closeOutputFiles();
     const std::string expected =
         "[warn   ] Kart: " + long_text + "|-7|8|1234567890123|q|  2.2|ff|mid|42|" + long_text + "|0|end\n";

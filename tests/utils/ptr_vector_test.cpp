@@ -188,12 +188,13 @@ TEST(PtrVector, InsertionSortTable)
         {"11", 0, false, "ba"}, // equal neighbours change places
         {"11", 0, true, "ba"},
         {"2121", 0, false, "bdca"}, // ties: each later equal element passes the earlier one
-        {"312", 3, false, "abc"}, // start at the end: nothing to sort
-        {"312", 7, false, "abc"}, // start beyond the end: nothing to sort
+        {"312", 3, false, "abc"},   // start at the end: nothing to sort
+        {"312", 7, false, "abc"},   // start beyond the end: nothing to sort
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "keys '" << c.keys << "' start " << c.start << (c.descending ? " desc" : " asc"));
+        SCOPED_TRACE(testing::Message()
+                     << "keys '" << c.keys << "' start " << c.start << (c.descending ? " desc" : " asc"));
         std::vector<Keyed> storage;
         for (size_t i = 0; c.keys[i]; i++)
             storage.push_back({c.keys[i] - '0', char('a' + i), i < c.start});

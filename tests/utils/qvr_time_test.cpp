@@ -46,7 +46,8 @@ TEST(QvrTime, GetDateUsesLocalTimeZone)
 {
     // Two zones 14 hours apart: at least one of them differs from UTC on most days, so the test
     // shows that the local zone, not UTC, decides the date.
-    for (const auto& [tz, hours] : {std::pair<const char*, int>{"UTC0", 0}, {"<+14>-14", 14}, {"<-11>11", -11}})
+    for (const auto& [tz, hours] :
+         {std::pair<const char*, int>{"UTC0", 0}, {"<+14>-14", 14}, {"<-11>11", -11}})
     {
         SCOPED_TRACE(tz);
         TestEnv::ScopedEnv zone("TZ", std::string(tz));

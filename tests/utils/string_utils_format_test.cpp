@@ -70,10 +70,19 @@ TEST_F(InsertValues, NarrowFormatter)
         {"trailing %", {}, "trailing ", ""},
         {"%", {"a"}, "", ""},
         {"%s", {"100%s %0"}, "100%s %0", ""}, // values are never read as placeholders
-        {"%s %s", {"a"}, "a ??", "[warn   ] StringUtils: insertValues: Invalid number of arguments in '%s %s'.\n"},
+        {"%s %s",
+         {"a"},
+         "a ??",
+         "[warn   ] StringUtils: insertValues: Invalid number of arguments in '%s %s'.\n"},
         {"%s", {}, "??", "[warn   ] StringUtils: insertValues: Invalid number of arguments in '%s'.\n"},
-        {"%0$s", {}, "??$s", "[warn   ] StringUtils: insertValues:  Invalid argument index in '%0$s' for 0.\n"},
-        {"[%9]", {"a"}, "[??]", "[warn   ] StringUtils: insertValues:  Invalid argument index in '[%9]' for 9.\n"},
+        {"%0$s",
+         {},
+         "??$s",
+         "[warn   ] StringUtils: insertValues:  Invalid argument index in '%0$s' for 0.\n"},
+        {"[%9]",
+         {"a"},
+         "[??]",
+         "[warn   ] StringUtils: insertValues:  Invalid argument index in '[%9]' for 9.\n"},
     };
     for (const Case& c : cases)
     {
@@ -109,11 +118,23 @@ TEST_F(InsertValues, WideFormatter)
         {L"no placeholder", {}, L"no placeholder", ""},
         {L"", {L"a"}, L"", ""},
         {L"%d%%", {L"5"}, L"5%", ""},
-        {L"%0$s", {L"a"}, L"??", "[warn   ] StringUtils: insertValues: Invalid argument ID in '%0$s' : -1\n\n"},
-        {L"%s %s", {L"a"}, L"a ??", "[warn   ] StringUtils: insertValues: Invalid number of arguments in '%s %s'\n\n"},
-        {L"%3$s", {L"a"}, L"??", "[warn   ] StringUtils: insertValues: Invalid argument ID in '%3$s' : 2\n\n"},
+        {L"%0$s",
+         {L"a"},
+         L"??",
+         "[warn   ] StringUtils: insertValues: Invalid argument ID in '%0$s' : -1\n\n"},
+        {L"%s %s",
+         {L"a"},
+         L"a ??",
+         "[warn   ] StringUtils: insertValues: Invalid number of arguments in '%s %s'\n\n"},
+        {L"%3$s",
+         {L"a"},
+         L"??",
+         "[warn   ] StringUtils: insertValues: Invalid argument ID in '%3$s' : 2\n\n"},
         // the warning shows each wide character cut to its low byte
-        {L"\u0141%s", {}, L"\u0141??", "[warn   ] StringUtils: insertValues: Invalid number of arguments in 'A%s'\n\n"},
+        {L"\u0141%s",
+         {},
+         L"\u0141??",
+         "[warn   ] StringUtils: insertValues: Invalid number of arguments in 'A%s'\n\n"},
     };
     for (const Case& c : cases)
     {
@@ -145,7 +166,8 @@ TEST_F(InsertValues, WideFrontEnds)
     EXPECT_EQ(L"0 -5", w(insertValues(L"%d %d", 0, -5)));
     EXPECT_EQ(L"Hi Ann", w(insertValues(L"Hi %s", stringw(L"Ann"))));
     EXPECT_EQ(L"Hi Ann", w(insertValues(L"Hi %s", L"Ann")));
-    EXPECT_EQ(L"Hi Ann Bob Cid", w(insertValues(L"Hi %s %s %s", stringw(L"Ann"), stringw(L"Bob"), stringw(L"Cid"))));
+    EXPECT_EQ(L"Hi Ann Bob Cid",
+              w(insertValues(L"Hi %s %s %s", stringw(L"Ann"), stringw(L"Bob"), stringw(L"Cid"))));
     EXPECT_EQ(L"a b", w(insertValues(L"%s %s", L"a", L"b")));
     EXPECT_EQ(L"jungle \u00e9", w(insertValues(L"%s %s", "jungle", stringw(L"\u00e9"))));
 
@@ -162,6 +184,10 @@ TEST_F(InsertValues, WideFrontEnds)
     // Narrow text is widened byte by byte, without UTF-8 decoding.
     const stringw widened = insertValues(L"%s", "\xC3\xA9");
     EXPECT_EQ(2u, widened.size());
+
+    // A prepared value list goes straight to the formatter, whatever the format's type.
+    const std::vector<stringw> prepared = {L"a", L"b"};
+    EXPECT_EQ(L"b a", w(insertValues(L"%1 %0", prepared)));
 
     const char* missing = nullptr;
     const wchar_t* missing_wide = nullptr;
@@ -187,8 +213,14 @@ TEST(StringConversions, FromString)
         int value; // the target starts at 99
     };
     const Case cases[] = {
-        {"12abc", true, 12}, {"abc", false, 99},         {" 7", true, 7},           {"-3", true, -3},
-        {"", false, 99},     {"99999999999", false, 99}, {"-99999999999", false, 99}, {"+4 5", true, 4},
+        {"12abc", true, 12},
+        {"abc", false, 99},
+        {" 7", true, 7},
+        {"-3", true, -3},
+        {"", false, 99},
+        {"99999999999", false, 99},
+        {"-99999999999", false, 99},
+        {"+4 5", true, 4},
     };
     for (const Case& c : cases)
     {
@@ -213,9 +245,10 @@ TEST(StringConversions, ParseString)
         int value; // the target starts at 99
     };
     const Case cases[] = {
-        {"42", true, 42},   {" 42", true, 42},          {"42 ", false, 42},         {"12abc", false, 12},
-        {"", false, 99},    {"x", false, 99},           {"1.5", false, 1},          {"-0", true, 0},
-        {"2147483647", true, INT_MAX}, {"2147483648", false, 99},
+        {"42", true, 42},          {" 42", true, 42}, {"42 ", false, 42},
+        {"12abc", false, 12},      {"", false, 99},   {"x", false, 99},
+        {"1.5", false, 1},         {"-0", true, 0},   {"2147483647", true, INT_MAX},
+        {"2147483648", false, 99},
     };
     for (const Case& c : cases)
     {

@@ -259,7 +259,8 @@ TEST(StringUtils, VersionToInt)
 
 TEST(StringUtils, VersionsOrderReleasesAboveTheirCandidates)
 {
-    const char* ordered[] = {"0.7", "0.7.3", "0.8-rc1", "0.8-rc2", "0.8", "0.8a", "0.8.1", "0.10", "1.0", "svn"};
+    const char* ordered[] = {"0.7",  "0.7.3", "0.8-rc1", "0.8-rc2", "0.8",
+                             "0.8a", "0.8.1", "0.10",    "1.0",     "svn"};
     for (size_t i = 1; i < sizeof(ordered) / sizeof(ordered[0]); i++)
     {
         SCOPED_TRACE(std::string(ordered[i - 1]) + " < " + ordered[i]);
@@ -294,6 +295,7 @@ TEST_F(StringUtilsTest, DecodeFromHtmlEntities)
         {"&#x1F600;", L"\U0001F600", false},
         {"&#xZZ;", L"", true},
         {"&#;", L"", true},
+        {"&#;x&#q;y&#;", L"xy", true}, // one warning for the whole text
         {"&#X41;", L"", true}, // only a lower-case x marks hexadecimal
         {"abc&#12", L"abc", false},
         {"abc&", L"abc", false},
@@ -311,11 +313,12 @@ TEST_F(StringUtilsTest, DecodeFromHtmlEntities)
     {
         SCOPED_TRACE(c.input);
         stringw decoded;
-        const std::string out = captureStdout([&] { decoded = StringUtils::decodeFromHtmlEntities(c.input); });
+        const std::string out =
+            captureStdout([&] { decoded = StringUtils::decodeFromHtmlEntities(c.input); });
         EXPECT_EQ(c.expected, std::wstring(decoded.c_str(), decoded.size()));
         if (c.warns)
-            EXPECT_EQ("[warn   ] StringUtils: non-numeric HTML entity not supported in '" + std::string(c.input) +
-                          "'.\n",
+            EXPECT_EQ("[warn   ] StringUtils: non-numeric HTML entity not supported in '" +
+                          std::string(c.input) + "'.\n",
                       out);
         else
             EXPECT_EQ("", out);
@@ -352,7 +355,8 @@ TEST(StringUtils, EncodeToHtmlEntities)
     }
     // Decoding what was encoded gives the text back ('&' aside: "&amp;" is left to the XML reader).
     const std::wstring text = L"Gr\u00fc\u00dfe <\u4e2d>";
-    const stringw decoded = StringUtils::decodeFromHtmlEntities(StringUtils::encodeToHtmlEntities(text.c_str()));
+    const stringw decoded =
+        StringUtils::decodeFromHtmlEntities(StringUtils::encodeToHtmlEntities(text.c_str()));
     EXPECT_EQ(text, std::wstring(decoded.c_str(), decoded.size()));
 }
 

@@ -35,41 +35,45 @@ TEST(Synchronised, ConcurrentReadersNeverSeeTornValues)
     std::atomic<int> torn{0};
     std::atomic<int> reads{0};
 
-    std::thread reader([&] {
-        int last = 0;
-        while (!done.load())
+    std::thread reader(
+        [&]
         {
-            const Block b = shared.getAtomic();
-            for (int v : b)
-                if (v != b[0])
-                {
-                    torn++;
-                    break;
-                }
-            if (b[0] < last) // values only grow
-                torn++;
-            last = b[0];
-            reads++;
-        }
-    });
-    int last_written = 0;
-    std::thread writer([&] {
-        Block b;
-        // Keep writing until the reader has had plenty of chances to overlap with a write.
-        for (int i = 1; i <= writes || reads.load() < 2000; i++)
-        {
-            last_written = i;
-            b.fill(i);
-            if (i % 2)
-                shared.setAtomic(b);
-            else
+            int last = 0;
+            while (!done.load())
             {
-                shared.lock();
-                shared.getData() = b;
-                shared.unlock();
+                const Block b = shared.getAtomic();
+                for (int v : b)
+                    if (v != b[0])
+                    {
+                        torn++;
+                        break;
+                    }
+                if (b[0] < last) // values only grow
+                    torn++;
+                last = b[0];
+                reads++;
             }
-        }
-    });
+        });
+    int last_written = 0;
+    std::thread writer(
+        [&]
+        {
+            Block b;
+            // Keep writing until the reader has had plenty of chances to overlap with a write.
+            for (int i = 1; i <= writes || reads.load() < 2000; i++)
+            {
+                last_written = i;
+                b.fill(i);
+                if (i % 2)
+                    shared.setAtomic(b);
+                else
+                {
+                    shared.lock();
+                    shared.getData() = b;
+                    shared.unlock();
+                }
+            }
+        });
     writer.join();
     done = true;
     reader.join();
@@ -88,14 +92,16 @@ TEST(Synchronised, MutexServesConditionVariableWaits)
     pthread_cond_init(&cond, nullptr);
     int received = -1;
 
-    std::thread consumer([&] {
-        queue.lock();
-        while (queue.getData().empty())
-            pthread_cond_wait(&cond, queue.getMutex());
-        received = queue.getData().back();
-        queue.getData().pop_back();
-        queue.unlock();
-    });
+    std::thread consumer(
+        [&]
+        {
+            queue.lock();
+            while (queue.getData().empty())
+                pthread_cond_wait(&cond, queue.getMutex());
+            received = queue.getData().back();
+            queue.getData().pop_back();
+            queue.unlock();
+        });
 
     queue.lock();
     queue.getData().push_back(42);

@@ -126,8 +126,8 @@ TEST(Vec3, SetHPRRoundTripOverHeadings)
             if ((h == 90 || h == -90 || h == 270) && (pitch != 0 || roll != 0))
                 continue;
             SCOPED_TRACE(testing::Message() << "heading " << h << " pitch " << pitch << " roll " << roll);
-            const btQuaternion q =
-                aboutAxis(0, 0, 1, deg(roll)) * aboutAxis(0, 1, 0, deg(float(h))) * aboutAxis(1, 0, 0, deg(pitch));
+            const btQuaternion q = aboutAxis(0, 0, 1, deg(roll)) * aboutAxis(0, 1, 0, deg(float(h))) *
+                                   aboutAxis(1, 0, 0, deg(pitch));
             Vec3 hpr;
             hpr.setHPR(q);
             expectFinite(hpr);
