@@ -33,12 +33,15 @@ protected:
     /** Lets the audio thread run while the music is updated like the main loop does it. */
     static void playFor(double seconds, MusicInformation* music)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end)
+        auto last = std::chrono::steady_clock::now();
+        const auto end = last + std::chrono::duration<double>(seconds);
+        while (last < end)
         {
-            if (music)
-                music->update(0.01f);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto now = std::chrono::steady_clock::now();
+            if (music)
+                music->update(std::chrono::duration<float>(now - last).count());
+            last = now;
         }
     }
 };

@@ -70,6 +70,8 @@ protected:
     {
         std::filesystem::create_directories(m_data.path() / "data" / "sfx");
         std::filesystem::create_directories(m_data.path() / "data" / "music");
+        // The file manager creates its add-ons and screenshot folders in PWD's "Quavaro/".
+        std::filesystem::create_directories(m_user.path() / "Quavaro");
         UserConfigParams::m_sfx = true;
         UserConfigParams::m_music = true;
         UserConfigParams::m_sfx_volume = 1.0f;
@@ -114,8 +116,11 @@ protected:
 
     void startFileManager()
     {
+        static char program[] = "quavaro";
+        static char* argv[] = {program, nullptr};
         irr_driver = new IrrDriver();
-        file_manager = new FileManager();
+        file_manager = new FileManager(argv);
+        file_manager->reInit();
     }
 
     /** The graphics driver and file manager, then the music manager (which opens the device)
