@@ -27,7 +27,8 @@ std::string generateCatalog(int entries)
             break;
         case 1:
             po << "msgid \"\"\n\"A longer message " << i << " that was wrapped \"\n\"over two lines\\n\"\n"
-               << "msgstr \"\"\n\"Eine l\xc3\xa4ngere Nachricht " << i << ", die umbrochen \"\n\"wurde\\n\"\n\n";
+               << "msgstr \"\"\n\"Eine l\xc3\xa4ngere Nachricht " << i
+               << ", die umbrochen \"\n\"wurde\\n\"\n\n";
             break;
         case 2:
             po << "msgctxt \"menu\"\nmsgid \"Item " << i << "\"\nmsgstr \"Eintrag " << i << "\"\n\n";

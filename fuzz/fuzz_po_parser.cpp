@@ -11,7 +11,8 @@
 QUAVARO_FUZZ_TARGET(po_parser)
 {
     // Messages are composed but not printed, so the formatting paths run without flooding the output.
-    static const bool quiet = [] {
+    static const bool quiet = []
+    {
         const auto drop = [](const std::string&) {};
         tinygettext::Log::set_log_warning_callback(drop);
         tinygettext::Log::set_log_error_callback(drop);

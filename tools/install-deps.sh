@@ -12,7 +12,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri gettext
   # content tools (sound and music synthesis)
-  sox libsox-fmt-all vorbis-tools
+  python3 sox libsox-fmt-all vorbis-tools
 )
 
 missing=()

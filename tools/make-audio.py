@@ -661,7 +661,7 @@ def tunes():
              comp="pad_arp", tracks="overworld"),
         Tune("win_theme", "Victory Lap", 60, "major", 126, ["A", "A2", "B", "A3"],
              {"A": [0, 3, 4, 0], "B": [3, 0, 1, 4]}, 606, lead_brass, "march", bass="pump",
-             comp="pad", fast=False),
+             comp="pad", fast=False, lead_octave=1),
         Tune("lose_theme", "Next Time, Maybe", 57, "minor", 84, ["A", "B", "A2"],
              {"A": [0, 5, 3, 4], "B": [5, 2, 3, 4]}, 707, lead_soft, "half", bass="long",
              comp="pad", fast=False, fill=False),
@@ -799,7 +799,9 @@ def make_sfx():
     sq = circular(biquad_bandpass, noise(n, rng), 1900.0, 9.0)
     sq2 = circular(biquad_bandpass, noise(n, rng), 2600.0, 12.0)
     flutter = [0.75 + 0.25 * math.sin(TWO_PI * 15 * i / n) for i in range(n)]  # 15 whole cycles
-    sfx["skid"] = (normalize([(a + 0.6 * b) * f for a, b, f in zip(sq, sq2, flutter)], 0.7),
+    # the squeal itself: a wavering tone with a whole number of cycles in the loop (1400 Hz x 0.8 s)
+    squeal = osc(n, lambda i: 1400.0 + 60.0 * math.sin(TWO_PI * 5 * i / n), "triangle")
+    sfx["skid"] = (normalize([(a + 0.6 * b + 0.25 * c) * f for a, b, c, f in zip(sq, sq2, squeal, flutter)], 0.7),
                    dict(pos, volume="0.6"))
 
     n = seconds(0.7)

@@ -5,9 +5,7 @@
 
 namespace tinygettext
 {
-Dictionary::Dictionary(const std::string& charset) : m_charset(charset)
-{
-}
+Dictionary::Dictionary(const std::string& charset) : m_charset(charset) {}
 
 void Dictionary::add_fallback(Dictionary* fallback)
 {
@@ -53,7 +51,8 @@ std::string Dictionary::translate_ctxt(const std::string& msgctxt, const std::st
     return translate(it->second, msgid);
 }
 
-std::string Dictionary::translate_plural(const std::string& msgid, const std::string& msgid_plural, int count) const
+std::string Dictionary::translate_plural(const std::string& msgid, const std::string& msgid_plural,
+                                         int count) const
 {
     return translate_plural(m_entries, msgid, msgid_plural, count);
 }
@@ -77,8 +76,8 @@ void Dictionary::add_translation(const std::string& msgid, const std::string& ms
     }
     if (Log::log_warning_callback)
     {
-        Log(Log::log_warning_callback).get()
-            << "collision in add_translation: '" << msgid << "' -> '" << msgstr << "' vs '" << vec[0] << "'\n";
+        Log(Log::log_warning_callback).get() << "collision in add_translation: '" << msgid << "' -> '"
+                                             << msgstr << "' vs '" << vec[0] << "'\n";
     }
     vec[0] = msgstr;
 }
@@ -90,7 +89,8 @@ void Dictionary::add_translation(const std::string& msgid, const std::string& /*
     m_entries[msgid] = msgstrs;
 }
 
-void Dictionary::add_translation(const std::string& msgctxt, const std::string& msgid, const std::string& msgstr)
+void Dictionary::add_translation(const std::string& msgctxt, const std::string& msgid,
+                                 const std::string& msgstr)
 {
     std::vector<std::string>& vec = m_ctxt_entries[msgctxt][msgid];
     if (vec.empty())
@@ -112,8 +112,8 @@ void Dictionary::add_translation(const std::string& msgctxt, const std::string& 
     std::vector<std::string>& vec = m_ctxt_entries[msgctxt][msgid];
     if (!vec.empty() && Log::log_warning_callback)
     {
-        Log(Log::log_warning_callback).get() << "collision in add_translation(\"" << msgctxt << "\", \"" << msgid
-                                             << "\", \"" << msgid_plural << "\")\n";
+        Log(Log::log_warning_callback).get() << "collision in add_translation(\"" << msgctxt << "\", \""
+                                             << msgid << "\", \"" << msgid_plural << "\")\n";
     }
     vec = msgstrs;
 }

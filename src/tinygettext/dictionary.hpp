@@ -39,16 +39,16 @@ public:
     void add_translation(const std::string& msgid, const std::string& msgid_plural,
                          const std::vector<std::string>& msgstrs);
     void add_translation(const std::string& msgctxt, const std::string& msgid, const std::string& msgstr);
-    void add_translation(const std::string& msgctxt, const std::string& msgid, const std::string& msgid_plural,
-                         const std::vector<std::string>& msgstrs);
+    void add_translation(const std::string& msgctxt, const std::string& msgid,
+                         const std::string& msgid_plural, const std::vector<std::string>& msgstrs);
 
 private:
     using Entries = std::map<std::string, std::vector<std::string>>;
     using CtxtEntries = std::map<std::string, Entries>;
 
     std::string translate(const Entries& entries, const std::string& msgid) const;
-    std::string translate_plural(const Entries& entries, const std::string& msgid, const std::string& msgid_plural,
-                                 int count) const;
+    std::string translate_plural(const Entries& entries, const std::string& msgid,
+                                 const std::string& msgid_plural, int count) const;
 
     Entries m_entries;
     CtxtEntries m_ctxt_entries;

@@ -76,7 +76,8 @@ Dictionary& DictionaryManager::get_dictionary(const Language& language)
                 if (Log::log_warning_callback)
                 {
                     Log(Log::log_warning_callback).get()
-                        << filename << ": warning: ignoring, unknown language" << "\n";
+                        << filename << ": warning: ignoring, unknown language"
+                        << "\n";
                 }
                 continue;
             }
@@ -169,7 +170,7 @@ void DictionaryManager::set_filesystem(std::unique_ptr<FileSystem> filesystem)
     if (filesystem.get() == m_filesystem.get())
     {
         // Already ours: keep the one owner.
-        filesystem.release();
+        static_cast<void>(filesystem.release());
         return;
     }
     m_filesystem = std::move(filesystem);

@@ -256,7 +256,8 @@ std::string field(const char* text)
 /** Each language code with its rows in table order; built on first use, kept until exit. */
 const std::unordered_map<std::string, std::vector<const LanguageSpec*>>& language_index()
 {
-    static const auto index = [] {
+    static const auto index = []
+    {
         std::unordered_map<std::string, std::vector<const LanguageSpec*>> result;
         for (const LanguageSpec* spec = languages; spec->language != nullptr; ++spec)
             result[spec->language].push_back(spec);
@@ -281,7 +282,9 @@ const std::unordered_map<std::string, std::string>& alias_table()
         {"eesti", "et_EE.ISO-8859-1"},
         {"estonian", "et_EE.ISO-8859-1"},
         {"finnish", "fi_FI.ISO-8859-1"},
-        {"fran\xc3\xa7" "ais", "fr_FR.ISO-8859-1"},
+        {"fran\xc3\xa7"
+         "ais",
+         "fr_FR.ISO-8859-1"},
         {"french", "fr_FR.ISO-8859-1"},
         {"galego", "gl_ES.ISO-8859-1"},
         {"galician", "gl_ES.ISO-8859-1"},
@@ -339,7 +342,8 @@ std::string resolve_language_alias(const std::string& name)
     return it != aliases.end() ? it->second : name;
 }
 
-Language Language::from_spec(const std::string& language, const std::string& country, const std::string& modifier)
+Language Language::from_spec(const std::string& language, const std::string& country,
+                             const std::string& modifier)
 {
     const auto& index = language_index();
     const auto it = index.find(language);

@@ -29,9 +29,7 @@ void Log::set_log_error_callback(log_callback callback)
     log_error_callback = callback;
 }
 
-Log::Log(log_callback callback) : m_callback(callback)
-{
-}
+Log::Log(log_callback callback) : m_callback(callback) {}
 
 Log::~Log()
 {

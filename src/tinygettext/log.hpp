@@ -23,7 +23,8 @@ public:
     static log_callback log_warning_callback;
     static log_callback log_error_callback;
 
-    /** Writes "tinygettext: " and the text to the standard error stream; the text brings its own line break. */
+    /** Writes "tinygettext: " and the text to the standard error stream; the text brings its own line break.
+     */
     static void default_log_callback(const std::string& str);
 
     /** Null switches the channel off. */

@@ -43,9 +43,9 @@ int plural3_lt(int n)
 
 int plural3_1(int n)
 {
-    return n % 10 == 1 && n % 100 != 11                                      ? 0
+    return n % 10 == 1 && n % 100 != 11                                    ? 0
            : n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 10 || n % 100 >= 20) ? 1
-                                                                            : 2;
+                                                                           : 2;
 }
 
 int plural3_sk(int n)

@@ -40,7 +40,10 @@ public:
     int get_plural(int n) const { return m_plural ? m_plural(n) : 0; }
 
     explicit operator bool() const { return m_plural != nullptr; }
-    bool operator==(const PluralForms& rhs) const { return m_nplural == rhs.m_nplural && m_plural == rhs.m_plural; }
+    bool operator==(const PluralForms& rhs) const
+    {
+        return m_nplural == rhs.m_nplural && m_plural == rhs.m_plural;
+    }
     bool operator!=(const PluralForms& rhs) const { return !(*this == rhs); }
 
 private:

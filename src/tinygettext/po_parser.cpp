@@ -131,14 +131,30 @@ void POParser::get_string_line(std::string& out, size_t pos)
             const char escaped = line[i + 1];
             switch (escaped)
             {
-            case 'a': out += '\a'; break;
-            case 'b': out += '\b'; break;
-            case 'v': out += '\v'; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
             default:
                 warning(std::string("unhandled escape '\\") + escaped + "'");
                 out += '\\';
@@ -223,7 +239,8 @@ void POParser::parse_header(const std::string& header)
 
     // Only text followed by a line feed forms a line.
     size_t start = 0;
-    for (size_t end = header.find('\n'); end != std::string::npos; start = end + 1, end = header.find('\n', start))
+    for (size_t end = header.find('\n'); end != std::string::npos;
+         start = end + 1, end = header.find('\n', start))
     {
         const std::string line = header.substr(start, end - start);
         if (has_prefix(line, "Content-Type:"))
@@ -268,7 +285,8 @@ void POParser::parse_header(const std::string& header)
     // Any other character set changes nothing: texts are entered byte for byte and read as UTF-8.
 }
 
-void POParser::parse_plural_entry(bool fuzzy, bool has_msgctxt, const std::string& msgctxt, const std::string& msgid)
+void POParser::parse_plural_entry(bool fuzzy, bool has_msgctxt, const std::string& msgctxt,
+                                  const std::string& msgid)
 {
     const std::string msgid_plural = get_string(12);
     std::vector<std::string> msgstr_num;

@@ -34,7 +34,8 @@ private:
     POParser& operator=(const POParser&) = delete;
 
     void parse();
-    void parse_plural_entry(bool fuzzy, bool has_msgctxt, const std::string& msgctxt, const std::string& msgid);
+    void parse_plural_entry(bool fuzzy, bool has_msgctxt, const std::string& msgctxt,
+                            const std::string& msgid);
     void next_line();
     bool is_empty_line() const;
     bool prefix(const char* keyword) const;

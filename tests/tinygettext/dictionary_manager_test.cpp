@@ -21,7 +21,8 @@ namespace
 std::string catalog(const std::string& msgid, const std::string& msgstr)
 {
     return "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-           "msgid \"" + msgid + "\"\nmsgstr \"" + msgstr + "\"\n";
+           "msgid \"" +
+           msgid + "\"\nmsgstr \"" + msgstr + "\"\n";
 }
 
 class DictionaryManagerTest : public testing::Test
@@ -49,9 +50,12 @@ TEST_F(DictionaryManagerTest, SwissGermanReadsItsOwnCatalogWithGermanAsFallback)
     Dictionary& swiss = manager.get_dictionary(Language::from_env("de_CH"));
     EXPECT_EQ("Adding language fallback de\n", testing::internal::GetCapturedStdout());
     EXPECT_EQ((std::vector<std::string>{folder + "/de_CH.po", folder + "/de.po"}), files->opened);
-    EXPECT_EQ("Gr\xc3\xbc" "ezi", swiss.translate("Hello"));
+    EXPECT_EQ("Gr\xc3\xbc"
+              "ezi",
+              swiss.translate("Hello"));
     EXPECT_EQ("Fahrrad", swiss.translate("Bicycle")); // from the fallback
-    EXPECT_EQ(&manager.get_dictionary(Language::from_env("de")), &manager.get_dictionary(Language::from_env("de")));
+    EXPECT_EQ(&manager.get_dictionary(Language::from_env("de")),
+              &manager.get_dictionary(Language::from_env("de")));
 
     testing::internal::CaptureStdout();
     Dictionary& german = manager.get_dictionary(Language::from_env("de"));
@@ -249,7 +253,8 @@ TEST_F(DictionaryManagerTest, ParserExceptionIsReportedAndEarlierEntriesStay)
         std::vector<std::string> open_directory(const std::string&) override { return {"de.po"}; }
         std::unique_ptr<std::istream> open_file(const std::string&) override
         {
-            return std::make_unique<ThrowingStream>("msgid \"Yes\"\nmsgstr \"Ja\"\n\nmsgid \"No\"\nmsgstr \"Nein");
+            return std::make_unique<ThrowingStream>(
+                "msgid \"Yes\"\nmsgstr \"Ja\"\n\nmsgid \"No\"\nmsgstr \"Nein");
         }
     };
 
@@ -258,7 +263,8 @@ TEST_F(DictionaryManagerTest, ParserExceptionIsReportedAndEarlierEntriesStay)
     Dictionary& german = broken.get_dictionary(Language::from_env("de"));
     EXPECT_EQ("Ja", german.translate("Yes"));
     EXPECT_EQ("No", german.translate("No"));
-    EXPECT_EQ((std::vector<std::string>{"error: failure parsing: po/de.po\n", "disk on fire\n"}), LogCapture::errors());
+    EXPECT_EQ((std::vector<std::string>{"error: failure parsing: po/de.po\n", "disk on fire\n"}),
+              LogCapture::errors());
     EXPECT_EQ(&german, &broken.get_dictionary(Language::from_env("de")));
 }
 
@@ -274,11 +280,22 @@ TEST(DictionaryManager, ConvertsCatalogFileNamesToLocaleStrings)
 {
     const DictionaryManager manager;
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"pt_br.po", "pt_BR"},        {"de.po", "de"},           {"a_b_c.po", "a_B_c"},
-        {"sr_rs@latin.po", "sr_RS@latin"}, {"de_CH.po", "de_CH"},  {"de_ch", "de_CH"},
-        {"de_ch.mo", "de_CH.mo"},     {"po", "po"},              {".po", ""},
-        {"a_", "a_"},                 {"_b", "_B"},              {"de", "de"},
-        {"x_\xc3\xa4" "b.po", "x_\xc3\xa4" "b"},
+        {"pt_br.po", "pt_BR"},
+        {"de.po", "de"},
+        {"a_b_c.po", "a_B_c"},
+        {"sr_rs@latin.po", "sr_RS@latin"},
+        {"de_CH.po", "de_CH"},
+        {"de_ch", "de_CH"},
+        {"de_ch.mo", "de_CH.mo"},
+        {"po", "po"},
+        {".po", ""},
+        {"a_", "a_"},
+        {"_b", "_B"},
+        {"de", "de"},
+        {"x_\xc3\xa4"
+         "b.po",
+         "x_\xc3\xa4"
+         "b"},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(expected, manager.convertFilename2Language(name)) << name;

@@ -32,7 +32,8 @@ TEST(Dictionary, FallbackChainIsFollowedForPlainLookups)
 {
     Dictionary base, middle, top;
     base.add_translation("Yes", "Ja");
-    base.add_translation("Back", "Zur\xc3\xbc" "ck");
+    base.add_translation("Back", "Zur\xc3\xbc"
+                                 "ck");
     middle.add_fallback(&base);
     middle.add_translation("Back", "Retour");
     top.add_fallback(&middle);

@@ -74,7 +74,8 @@ std::vector<std::string> splitNul(const std::string& text)
 {
     std::vector<std::string> parts;
     size_t start = 0;
-    for (size_t end = text.find('\0'); end != std::string::npos; start = end + 1, end = text.find('\0', start))
+    for (size_t end = text.find('\0'); end != std::string::npos;
+         start = end + 1, end = text.find('\0', start))
         parts.push_back(text.substr(start, end - start));
     parts.push_back(text.substr(start));
     return parts;
@@ -128,7 +129,8 @@ void expectSameEntries(const std::vector<MoEntry>& entries, const Dictionary& di
         if (!e.msgid_plural)
         {
             ASSERT_EQ(1u, e.forms.size());
-            const std::string got = e.context ? dict.translate_ctxt(*e.context, e.msgid) : dict.translate(e.msgid);
+            const std::string got =
+                e.context ? dict.translate_ctxt(*e.context, e.msgid) : dict.translate(e.msgid);
             EXPECT_EQ(e.forms[0], got) << "msgid " << e.msgid;
             continue;
         }
@@ -140,9 +142,9 @@ void expectSameEntries(const std::vector<MoEntry>& entries, const Dictionary& di
             while (count < 1000 && dict.get_plural_forms().get_plural(count) != static_cast<int>(form))
                 ++count;
             ASSERT_LT(count, 1000) << "no count takes form " << form;
-            const std::string got = e.context
-                                        ? dict.translate_ctxt_plural(*e.context, e.msgid, *e.msgid_plural, count)
-                                        : dict.translate_plural(e.msgid, *e.msgid_plural, count);
+            const std::string got =
+                e.context ? dict.translate_ctxt_plural(*e.context, e.msgid, *e.msgid_plural, count)
+                          : dict.translate_plural(e.msgid, *e.msgid_plural, count);
             EXPECT_EQ(e.forms[form], got) << "msgid " << e.msgid << " form " << form;
         }
     }
@@ -190,7 +192,6 @@ TEST_P(GnuGettextAgreement, ParserFindsTheEntriesThatMsgfmtCompiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogs, GnuGettextAgreement, testing::Values("de.po", "pl.po", "he.po"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).substr(0, 2);
-                         });
+                         [](const testing::TestParamInfo<const char*>& info)
+                         { return std::string(info.param).substr(0, 2); });
 } // namespace

@@ -36,41 +36,32 @@ TEST_P(LanguageFromEnv, ResolvesToTheBestRow)
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, LanguageFromEnv,
-    testing::Values(
-        LocaleCase{"de_DE.UTF-8@euro", "de_DE", "German (Germany)"}, // 8 against 6 for de
-        LocaleCase{"de_DE", "de_DE", "German (Germany)"},
-        LocaleCase{"de", "de", "German"},
-        LocaleCase{"de_LU", "de", "German"}, // no such country: the base row
-        LocaleCase{"fr_BE", "fr", "French"},
-        LocaleCase{"ast_ES", "ast", "Asturian"},
-        LocaleCase{"sr_RS@latin", "sr@latin", "Serbian"}, // 7 against 6 for sr, 2 for sr_YU
-        LocaleCase{"sr_RS", "sr", "Serbian"},
-        LocaleCase{"sr@Latn", "sr@Latn", "Serbian"},
-        LocaleCase{"ca_ES", "ca_ES", "Catalan (Spain)"}, // 9 against 8 for ca_ES@valencia
-        LocaleCase{"ca", "ca", "Catalan"},
-        LocaleCase{"ca_ES@valencia", "ca_ES@valencia", "Catalan (valencia)"},
-        LocaleCase{"ca@valencia", "ca@valencia", "Catalan (valencia)"},
-        LocaleCase{"en_US@piglatin", "en_US@piglatin", "English"},
-        LocaleCase{"en_US.ISO-8859-1", "en_US", "English (United States)"},
-        LocaleCase{"en_", "en", "English"}, // nothing after the underscore
-        LocaleCase{"en.UTF-8", "en", "English"},
-        LocaleCase{"en@", "en", "English"}, // nothing after the at sign
-        LocaleCase{"de_de", "de", "German"}, // no case change: country "de" has no row
-        LocaleCase{"pt_br.po", "pt", "Portuguese"}, // the ".po" is read as a charset
-        LocaleCase{"pt_BR", "pt_BR", "Brazilian"},
-        LocaleCase{"nb_NO", "nb_NO", "Norwegian Bokm\xc3\xa5l (Norway)"},
-        LocaleCase{"nb", "nb", "Norwegian Bokmal"},
-        LocaleCase{"fo_FO", "fo_FO", "Faeroese (Faroe Islands)"},
-        LocaleCase{"zh_TW", "zh_TW", "Chinese (traditional)"},
-        LocaleCase{"cz", "cz", "Unknown language"},
-        LocaleCase{"C", "", ""},
-        LocaleCase{"POSIX", "", ""},
-        LocaleCase{"", "", ""},
-        LocaleCase{"@", "", ""},
-        LocaleCase{"_", "", ""},
-        LocaleCase{".", "", ""},
-        LocaleCase{"no_NO", "", ""},
-        LocaleCase{"DE_de", "", ""})); // codes are matched case-sensitively
+    testing::Values(LocaleCase{"de_DE.UTF-8@euro", "de_DE", "German (Germany)"}, // 8 against 6 for de
+                    LocaleCase{"de_DE", "de_DE", "German (Germany)"}, LocaleCase{"de", "de", "German"},
+                    LocaleCase{"de_LU", "de", "German"}, // no such country: the base row
+                    LocaleCase{"fr_BE", "fr", "French"}, LocaleCase{"ast_ES", "ast", "Asturian"},
+                    LocaleCase{"sr_RS@latin", "sr@latin", "Serbian"}, // 7 against 6 for sr, 2 for sr_YU
+                    LocaleCase{"sr_RS", "sr", "Serbian"}, LocaleCase{"sr@Latn", "sr@Latn", "Serbian"},
+                    LocaleCase{"ca_ES", "ca_ES", "Catalan (Spain)"}, // 9 against 8 for ca_ES@valencia
+                    LocaleCase{"ca", "ca", "Catalan"},
+                    LocaleCase{"ca_ES@valencia", "ca_ES@valencia", "Catalan (valencia)"},
+                    LocaleCase{"ca@valencia", "ca@valencia", "Catalan (valencia)"},
+                    LocaleCase{"en_US@piglatin", "en_US@piglatin", "English"},
+                    LocaleCase{"en_US.ISO-8859-1", "en_US", "English (United States)"},
+                    LocaleCase{"en_", "en", "English"}, // nothing after the underscore
+                    LocaleCase{"en.UTF-8", "en", "English"},
+                    LocaleCase{"en@", "en", "English"},         // nothing after the at sign
+                    LocaleCase{"de_de", "de", "German"},        // no case change: country "de" has no row
+                    LocaleCase{"pt_br.po", "pt", "Portuguese"}, // the ".po" is read as a charset
+                    LocaleCase{"pt_BR", "pt_BR", "Brazilian"},
+                    LocaleCase{"nb_NO", "nb_NO", "Norwegian Bokm\xc3\xa5l (Norway)"},
+                    LocaleCase{"nb", "nb", "Norwegian Bokmal"},
+                    LocaleCase{"fo_FO", "fo_FO", "Faeroese (Faroe Islands)"},
+                    LocaleCase{"zh_TW", "zh_TW", "Chinese (traditional)"},
+                    LocaleCase{"cz", "cz", "Unknown language"}, LocaleCase{"C", "", ""},
+                    LocaleCase{"POSIX", "", ""}, LocaleCase{"", "", ""}, LocaleCase{"@", "", ""},
+                    LocaleCase{"_", "", ""}, LocaleCase{".", "", ""}, LocaleCase{"no_NO", "", ""},
+                    LocaleCase{"DE_de", "", ""})); // codes are matched case-sensitively
 
 TEST(Language, CountryMayFollowModifierInAStrangeString)
 {
@@ -97,7 +88,7 @@ TEST(Language, FromSpecPicksTheFirstBestRow)
 {
     EXPECT_EQ("de_CH", Language::from_spec("de", "CH").str());
     EXPECT_EQ("de", Language::from_spec("de", "XX").str());
-    EXPECT_EQ("en", Language::from_spec("en", "", "nonsense").str()); // 8 against 5 for en@quot
+    EXPECT_EQ("en", Language::from_spec("en", "", "nonsense").str());      // 8 against 5 for en@quot
     EXPECT_EQ("en_US", Language::from_spec("en", "US", "nonsense").str()); // 8 against 5 for en_US@piglatin
     EXPECT_EQ("en@quot", Language::from_spec("en", "", "quot").str());
     EXPECT_FALSE(Language::from_spec("xx"));
@@ -118,7 +109,9 @@ TEST(Language, FromNameResolvesAliasesCaseInsensitively)
     EXPECT_EQ("nb_NO", norwegian.str());
     EXPECT_EQ("Norwegian Bokm\xc3\xa5l (Norway)", norwegian.get_name());
     EXPECT_EQ("nb_NO", Language::from_name("bokm\xc3\xa5l").str());
-    EXPECT_EQ("fr_FR", Language::from_name("Fran\xc3\xa7" "ais").str());
+    EXPECT_EQ("fr_FR", Language::from_name("Fran\xc3\xa7"
+                                           "ais")
+                           .str());
     EXPECT_EQ("ja_JP", Language::from_name("Japanese.SJIS").str());
     EXPECT_FALSE(Language::from_name("no_NO"));
     const Language brazilian = Language::from_name("pt_BR");
@@ -138,9 +131,8 @@ TEST(Language, AliasMissReturnsTheNameAsGiven)
 
 TEST(Language, MatchScoresFollowTheCountryAndModifierTable)
 {
-    const auto score = [](const char* a, const char* b) {
-        return Language::match(Language::from_env(a), Language::from_env(b));
-    };
+    const auto score = [](const char* a, const char* b)
+    { return Language::match(Language::from_env(a), Language::from_env(b)); };
     // Each line names two rows of the table.
     EXPECT_EQ(9, score("de_DE", "de_DE"));
     EXPECT_EQ(8, score("en@quot", "en"));
@@ -182,7 +174,8 @@ TEST(Language, TableGroupsAreSortedAndEachHasOneBaseRow)
     std::set<std::string> seen;
     int base_rows = 0;
     std::string group;
-    const auto close_group = [&] {
+    const auto close_group = [&]
+    {
         if (!group.empty())
         {
             EXPECT_EQ(1, base_rows) << "code " << group;

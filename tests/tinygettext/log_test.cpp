@@ -26,7 +26,8 @@ TEST(CatalogLog, DefaultChannelsReachStandardError)
     EXPECT_EQ(&Log::default_log_callback, Log::log_error_callback);
 
     testing::internal::CaptureStderr();
-    Log(Log::log_error_callback).get() << "error: failure opening: x/de.po" << "\n";
+    Log(Log::log_error_callback).get() << "error: failure opening: x/de.po"
+                                       << "\n";
     EXPECT_EQ("tinygettext: error: failure opening: x/de.po\n", testing::internal::GetCapturedStderr());
 }
 

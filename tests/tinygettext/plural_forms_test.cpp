@@ -26,14 +26,16 @@ TEST(PluralForms, EveryKnownHeaderSelectsItsRule)
         {"Plural-Forms: nplurals=2; plural=(n > 1);", 2, plural2_2},
         {"Plural-Forms: nplurals=2; plural= n==1 || n%10==1 ? 0 : 1;", 2, plural2_mk},
         {"Plural-Forms: nplurals=3; plural=n==1 ? 0 : n==2 ? 1 : 2;", 3, plural3_ga},
-        {"Plural-Forms: nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && (n%100<10 || n%100>=20) ? 1 : 2);",
+        {"Plural-Forms: nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && (n%100<10 || n%100>=20) ? "
+         "1 : 2);",
          3, plural3_lt},
         {"Plural-Forms: nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || "
          "n%100>=20) ? 1 : 2);",
          3, plural3_1},
         {"Plural-Forms: nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;", 3, plural3_sk},
-        {"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);", 3,
-         plural3_pl},
+        {"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : "
+         "2);",
+         3, plural3_pl},
         {"Plural-Forms: nplurals=3; plural=(n%100==1 ? 0 : n%100==2 ? 1 : n%100==3 || n%100==4 ? 2 : 3);", 3,
          plural3_sl},
         {"Plural-Forms: nplurals=4; plural=n==1 ? 0 : n==2 ? 1 : n>=3 && n<=10 ? 2 : 3;", 4, plural4_ar},
@@ -54,12 +56,12 @@ TEST(PluralForms, EveryKnownHeaderSelectsItsRule)
 TEST(PluralForms, UnknownHeadersAreInvalid)
 {
     for (const char* header : {
-             "Plural-Forms: nplurals=2; plural=n>1;",          // only the parenthesised form is known
-             "Plural-Forms: nplurals=2; plural=(n != 1)",      // no final semicolon
-             "plural-forms: nplurals=2; plural=(n != 1);",     // label in another case
-             "Plural-Forms: nplurals=3; plural=(n != 1);",     // count and rule do not belong together
+             "Plural-Forms: nplurals=2; plural=n>1;",      // only the parenthesised form is known
+             "Plural-Forms: nplurals=2; plural=(n != 1)",  // no final semicolon
+             "plural-forms: nplurals=2; plural=(n != 1);", // label in another case
+             "Plural-Forms: nplurals=3; plural=(n != 1);", // count and rule do not belong together
              "Plural-Forms: nplurals=2; plural=(n != 1);;",
-             "nplurals=2; plural=(n != 1);",                   // no label
+             "nplurals=2; plural=(n != 1);", // no label
              "",
          })
     {
@@ -101,12 +103,17 @@ TEST(PluralForms, RulesGiveTheirForms)
         {"plural2_mk", plural2_mk, {{1, 0}, {11, 0}, {21, 0}, {2, 1}, {0, 1}, {12, 1}}},
         {"plural3_lv", plural3_lv, {{0, 2}, {1, 0}, {21, 0}, {11, 1}, {111, 1}, {2, 1}}},
         {"plural3_ga", plural3_ga, {{1, 0}, {2, 1}, {0, 2}, {3, 2}, {11, 2}}},
-        {"plural3_lt", plural3_lt, {{0, 2}, {10, 2}, {11, 2}, {12, 2}, {21, 0}, {22, 1}, {1, 0}, {9, 1}, {-1, 2}, {-21, 2}}},
-        {"plural3_1", plural3_1,
+        {"plural3_lt",
+         plural3_lt,
+         {{0, 2}, {10, 2}, {11, 2}, {12, 2}, {21, 0}, {22, 1}, {1, 0}, {9, 1}, {-1, 2}, {-21, 2}}},
+        {"plural3_1",
+         plural3_1,
          {{1, 0}, {21, 0}, {2, 1}, {22, 1}, {5, 2}, {11, 2}, {12, 2}, {111, 2}, {4, 1}, {-1, 2}, {-21, 2}}},
         {"plural3_sk", plural3_sk, {{1, 0}, {2, 1}, {4, 1}, {5, 2}, {0, 2}, {22, 2}}},
         {"plural3_pl", plural3_pl, {{1, 0}, {2, 1}, {22, 1}, {12, 2}, {21, 2}, {0, 2}, {5, 2}}},
-        {"plural3_sl", plural3_sl, {{101, 0}, {1, 0}, {102, 1}, {103, 2}, {104, 2}, {0, 3}, {5, 3}, {105, 3}}},
+        {"plural3_sl",
+         plural3_sl,
+         {{101, 0}, {1, 0}, {102, 1}, {103, 2}, {104, 2}, {0, 3}, {5, 3}, {105, 3}}},
         {"plural4_ar", plural4_ar, {{1, 0}, {2, 1}, {3, 2}, {10, 2}, {0, 3}, {11, 3}, {100, 3}}},
     };
     for (const RuleCase& c : cases)

@@ -41,26 +41,25 @@ protected:
 
 TEST_F(POParserTest, ReadsHeaderSingularContextAndPluralEntries)
 {
-    parse(std::string(HEADER) +
-          "# translator comment\n"
-          "#: src/race.cpp:12\n"
-          "msgid \"Start\"\n"
-          "msgstr \"Los\"\n"
-          "\n"
-          "msgctxt \"addons\"\n"
-          "msgid \"%s by %s\"\n"
-          "msgstr \"%s von %s\"\n"
-          "\n"
-          "msgid \"%d lap\"\n"
-          "msgid_plural \"%d laps\"\n"
-          "msgstr[0] \"%d Runde\"\n"
-          "msgstr[1] \"%d Runden\"\n"
-          "\n"
-          "msgctxt \"race\"\n"
-          "msgid \"%d kart\"\n"
-          "msgid_plural \"%d karts\"\n"
-          "msgstr[0] \"ein Kart\"\n"
-          "msgstr[1] \"%d Karts\"\n");
+    parse(std::string(HEADER) + "# translator comment\n"
+                                "#: src/race.cpp:12\n"
+                                "msgid \"Start\"\n"
+                                "msgstr \"Los\"\n"
+                                "\n"
+                                "msgctxt \"addons\"\n"
+                                "msgid \"%s by %s\"\n"
+                                "msgstr \"%s von %s\"\n"
+                                "\n"
+                                "msgid \"%d lap\"\n"
+                                "msgid_plural \"%d laps\"\n"
+                                "msgstr[0] \"%d Runde\"\n"
+                                "msgstr[1] \"%d Runden\"\n"
+                                "\n"
+                                "msgctxt \"race\"\n"
+                                "msgid \"%d kart\"\n"
+                                "msgid_plural \"%d karts\"\n"
+                                "msgstr[0] \"ein Kart\"\n"
+                                "msgstr[1] \"%d Karts\"\n");
     EXPECT_TRUE(warnings().empty()) << warnings()[0];
     EXPECT_TRUE(errors().empty()) << errors()[0];
     EXPECT_EQ(2u, dict.get_plural_forms().get_nplural());
@@ -74,12 +73,11 @@ TEST_F(POParserTest, ReadsHeaderSingularContextAndPluralEntries)
 
 TEST_F(POParserTest, ContinuationLinesAreConcatenatedAndEscapesDecoded)
 {
-    parse(std::string(HEADER) +
-          "msgid \"\"\n"
-          "\"Press a key \"\n"
-          "  \"to start\"\n"
-          "msgstr \"Tab\\there\\nquote\\\" slash\\\\ \\a\\b\\v\\r\"\n"
-          "\"!\"\n");
+    parse(std::string(HEADER) + "msgid \"\"\n"
+                                "\"Press a key \"\n"
+                                "  \"to start\"\n"
+                                "msgstr \"Tab\\there\\nquote\\\" slash\\\\ \\a\\b\\v\\r\"\n"
+                                "\"!\"\n");
     EXPECT_TRUE(warnings().empty());
     EXPECT_EQ("Tab\there\nquote\" slash\\ \a\b\v\r!", dict.translate("Press a key to start"));
 }
@@ -109,14 +107,13 @@ TEST_F(POParserTest, FuzzyEntriesAndFuzzyHeaderAreRead)
 
 TEST_F(POParserTest, EmptyTranslationsAreNotEntered)
 {
-    parse(std::string(HEADER) +
-          "msgid \"A\"\n"
-          "msgstr \"\"\n"
-          "\n"
-          "msgid \"B\"\n"
-          "msgid_plural \"Bs\"\n"
-          "msgstr[0] \"\"\n"
-          "msgstr[1] \"\"\n");
+    parse(std::string(HEADER) + "msgid \"A\"\n"
+                                "msgstr \"\"\n"
+                                "\n"
+                                "msgid \"B\"\n"
+                                "msgid_plural \"Bs\"\n"
+                                "msgstr[0] \"\"\n"
+                                "msgstr[1] \"\"\n");
     EXPECT_TRUE(warnings().empty());
     EXPECT_TRUE(errors().empty());
     EXPECT_EQ("A", dict.translate("A"));
@@ -141,18 +138,17 @@ TEST_F(POParserTest, PluralWithGapFillsTheMissingForm)
 
 TEST_F(POParserTest, CrlfLineEndsParseLikeLineFeeds)
 {
-    std::string text = std::string(HEADER) +
-                       "# comment\n"
-                       "#\n"
-                       "msgid \"A\"\n"
-                       "msgstr \"\"\n"
-                       "\"a\"\n"
-                       "\n"
-                       "msgid \"n\"\n"
-                       "msgid_plural \"ns\"\n"
-                       "msgstr[0] \"one\"\n"
-                       "msgstr[1] \"more\"\n"
-                       "\n";
+    std::string text = std::string(HEADER) + "# comment\n"
+                                             "#\n"
+                                             "msgid \"A\"\n"
+                                             "msgstr \"\"\n"
+                                             "\"a\"\n"
+                                             "\n"
+                                             "msgid \"n\"\n"
+                                             "msgid_plural \"ns\"\n"
+                                             "msgstr[0] \"one\"\n"
+                                             "msgstr[1] \"more\"\n"
+                                             "\n";
     std::string crlf;
     for (char c : text)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -186,19 +182,19 @@ TEST_F(POParserTest, EmptyInputEntersAndReportsNothing)
 
 TEST_F(POParserTest, LayoutWarningsStillReadTheString)
 {
-    parse(std::string(HEADER) +
-          "msgid  \"A\"\n"         // line 6: two blanks
-          "msgstr \"a\"\n"
-          " \"b\"\n"               // line 8: one blank before a continuation
-          "    \"c\"   \n"         // line 9: more blanks are fine, and so is trailing space
-          "\n"
-          "msgid \"B\"\n"
-          "msgstr \"b\" junk\n");  // line 12
+    parse(std::string(HEADER) + "msgid  \"A\"\n" // line 6: two blanks
+                                "msgstr \"a\"\n"
+                                " \"b\"\n"       // line 8: one blank before a continuation
+                                "    \"c\"   \n" // line 9: more blanks are fine, and so is trailing space
+                                "\n"
+                                "msgid \"B\"\n"
+                                "msgstr \"b\" junk\n"); // line 12
     ASSERT_EQ(3u, warnings().size());
     EXPECT_EQ("t.po:6: warning: keyword and string must be separated by a single space: msgid  \"A\"\n",
               warnings()[0]);
     EXPECT_EQ("t.po:8: warning: leading whitespace before string:  \"b\"\n", warnings()[1]);
-    EXPECT_EQ("t.po:12: warning: unexpected garbage after string ignoren: msgstr \"b\" junk\n", warnings()[2]);
+    EXPECT_EQ("t.po:12: warning: unexpected garbage after string ignoren: msgstr \"b\" junk\n",
+              warnings()[2]);
     EXPECT_TRUE(errors().empty());
     EXPECT_EQ("abc", dict.translate("A"));
     EXPECT_EQ("b", dict.translate("B"));
@@ -221,8 +217,10 @@ TEST_F(POParserTest, HeaderWarnings)
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"Content-Type: text/plain\\n", {"malformed Content-Type header", "charset not specified for .po, fallback to utf-8"}},
-        {"Content-Type: text/plain; charset=CHARSET\\n", {"charset not specified for .po, fallback to utf-8"}},
+        {"Content-Type: text/plain\\n",
+         {"malformed Content-Type header", "charset not specified for .po, fallback to utf-8"}},
+        {"Content-Type: text/plain; charset=CHARSET\\n",
+         {"charset not specified for .po, fallback to utf-8"}},
         {"Content-Type: text/plain; charset=\\n", {"charset not specified for .po, fallback to utf-8"}},
         {"Content-Type: text/plain; charset=UTF-8\\nPlural-Forms: nplurals=2; plural=n>1;\\n",
          {"unknown Plural-Forms given"}},
@@ -293,7 +291,8 @@ TEST_F(POParserTest, ErrorsNameTheLineAndSkipOnlyTheBrokenEntry)
 {
     const std::vector<ErrorCase> cases = {
         {"no msgid", "msgstr \"x\"\n", "t.po:6: error: expected 'msgid': msgstr \"x\"\n"},
-        {"no msgstr", "msgid \"A\"\nmsgtxt \"a\"\n", "t.po:7: error: expected 'msgstr' or 'msgid_plural': msgtxt \"a\"\n"},
+        {"no msgstr", "msgid \"A\"\nmsgtxt \"a\"\n",
+         "t.po:7: error: expected 'msgstr' or 'msgid_plural': msgtxt \"a\"\n"},
         {"two-digit index", "msgid \"A\"\nmsgid_plural \"As\"\nmsgstr[0] \"a\"\nmsgstr[10] \"b\"\n",
          "t.po:9: error: expected 'msgstr[N]': msgstr[10] \"b\"\n"},
         {"plural without forms", "msgid \"A\"\nmsgid_plural \"As\"\n",
@@ -301,15 +300,21 @@ TEST_F(POParserTest, ErrorsNameTheLineAndSkipOnlyTheBrokenEntry)
         {"singular msgstr in plural", "msgid \"A\"\nmsgid_plural \"As\"\nmsgstr \"a\"\n",
          "t.po:8: error: expected 'msgstr[N]': msgstr \"a\"\n"},
         {"no string", "msgid \"A\"\nmsgstr\n", "t.po:7: error: unexpected end of line: msgstr\n"},
-        {"keyword and space only", "msgid \"A\"\nmsgstr \n", "t.po:7: error: unexpected end of line: msgstr \n"},
+        {"keyword and space only", "msgid \"A\"\nmsgstr \n",
+         "t.po:7: error: unexpected end of line: msgstr \n"},
         {"lone quote", "msgid \"A\"\nmsgstr \"\n", "t.po:7: error: unexpected end of line: msgstr \"\n"},
-        {"text before quote", "msgid \"A\"\nmsgstr x\"a\"\n", "t.po:7: error: string must start with '\"': msgstr x\"a\"\n"},
-        {"blanks then nothing", "msgid \"A\"\nmsgstr   \n", "t.po:7: error: unexpected end of line: msgstr   \n"},
-        {"missing closing quote", "msgid \"A\"\nmsgstr \"abc\n", "t.po:7: error: unexpected end of string: msgstr \"abc\n"},
+        {"text before quote", "msgid \"A\"\nmsgstr x\"a\"\n",
+         "t.po:7: error: string must start with '\"': msgstr x\"a\"\n"},
+        {"blanks then nothing", "msgid \"A\"\nmsgstr   \n",
+         "t.po:7: error: unexpected end of line: msgstr   \n"},
+        {"missing closing quote", "msgid \"A\"\nmsgstr \"abc\n",
+         "t.po:7: error: unexpected end of string: msgstr \"abc\n"},
         {"backslash at end of line", "msgid \"A\"\nmsgstr \"abc\\\n",
          "t.po:7: error: unexpected end of string in handling '\\': msgstr \"abc\\\n"},
-        {"continuation without closing quote", "msgid \"A\"\nmsgstr \"a\"\n\"b\n", "t.po:8: error: unexpected end of string: \"b\n"},
-        {"flags right after entry", "msgid \"A\"\nmsgstr \"a\"\n#, fuzzy\n", "t.po:8: error: expected empty line: #, fuzzy\n"},
+        {"continuation without closing quote", "msgid \"A\"\nmsgstr \"a\"\n\"b\n",
+         "t.po:8: error: unexpected end of string: \"b\n"},
+        {"flags right after entry", "msgid \"A\"\nmsgstr \"a\"\n#, fuzzy\n",
+         "t.po:8: error: expected empty line: #, fuzzy\n"},
     };
     for (const ErrorCase& c : cases)
     {
@@ -328,18 +333,17 @@ TEST_F(POParserTest, ErrorsNameTheLineAndSkipOnlyTheBrokenEntry)
 
 TEST_F(POParserTest, EnteredEntryStaysWhenExpectedEmptyLineFails)
 {
-    parse(std::string(HEADER) +
-          "msgid \"A\"\n"
-          "msgstr \"a\"\n"
-          "#: src/b.cpp:1\n" // line 8: a reference is no separator
-          "msgid \"B\"\n"
-          "msgstr \"b\"\n"
-          "\n"
-          "msgid \"C\"\n"
-          "msgstr \"c\"\n"
-          "# translator comment\n" // counts as an empty line
-          "msgid \"D\"\n"
-          "msgstr \"d\"\n");
+    parse(std::string(HEADER) + "msgid \"A\"\n"
+                                "msgstr \"a\"\n"
+                                "#: src/b.cpp:1\n" // line 8: a reference is no separator
+                                "msgid \"B\"\n"
+                                "msgstr \"b\"\n"
+                                "\n"
+                                "msgid \"C\"\n"
+                                "msgstr \"c\"\n"
+                                "# translator comment\n" // counts as an empty line
+                                "msgid \"D\"\n"
+                                "msgstr \"d\"\n");
     ASSERT_EQ(1u, errors().size());
     EXPECT_EQ("t.po:8: error: expected empty line: #: src/b.cpp:1\n", errors()[0]);
     EXPECT_EQ("a", dict.translate("A"));
@@ -369,13 +373,12 @@ TEST_F(POParserTest, DuplicateIdsWarnAndTheLaterWins)
 
 TEST_F(POParserTest, ObsoleteAndPreviousEntriesAreSkippedAsComments)
 {
-    parse(std::string(HEADER) +
-          "#| msgid \"Old\"\n"
-          "msgid \"New\"\n"
-          "msgstr \"neu\"\n"
-          "\n"
-          "#~ msgid \"Gone\"\n"
-          "#~ msgstr \"weg\"\n");
+    parse(std::string(HEADER) + "#| msgid \"Old\"\n"
+                                "msgid \"New\"\n"
+                                "msgstr \"neu\"\n"
+                                "\n"
+                                "#~ msgid \"Gone\"\n"
+                                "#~ msgstr \"weg\"\n");
     EXPECT_TRUE(errors().empty()) << errors()[0];
     EXPECT_EQ("neu", dict.translate("New"));
     EXPECT_EQ("Gone", dict.translate("Gone"));
@@ -419,9 +422,10 @@ TEST_F(POParserTest, RandomBytesNeverCrashOrHang)
     tinygettext::Log::set_log_error_callback(nullptr);
     tinygettext::Log::set_log_warning_callback(nullptr);
     // Random bytes, and random splices of catalog pieces that reach deeper into the parser.
-    const std::vector<std::string> pieces = {"msgid ", "msgstr ", "msgctxt ", "msgid_plural ", "msgstr[0] ",
-                                             "msgstr[", "\"", "\\", "\n", "\r\n", "#, fuzzy\n", "#", " ", "x",
-                                             "\xA5", HEADER, "charset=BIG5\\n"};
+    const std::vector<std::string> pieces = {
+        "msgid ", "msgstr ", "msgctxt ", "msgid_plural ", "msgstr[0] ",     "msgstr[",
+        "\"",     "\\",      "\n",       "\r\n",          "#, fuzzy\n",     "#",
+        " ",      "x",       "\xA5",     HEADER,          "charset=BIG5\\n"};
     for (int round = 0; round < 300; ++round)
     {
         std::string text;

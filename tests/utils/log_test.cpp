@@ -316,3 +316,12 @@ TEST_F(LogDeathTest, FatalStillWritesAtTheHighestMinimumLevel)
         testing::ExitedWithCode(1), "");
     EXPECT_EQ("[fatal  ] main: stop\n", logFile());
 }
+
+TEST(LogDefaults, VerboseMinimumColoursOnNoFile)
+{
+    // What the game starts with before the command line and the file manager change anything.
+    EXPECT_EQ(Log::LL_VERBOSE, Log::m_min_log_level);
+    EXPECT_FALSE(Log::m_no_colors);
+    EXPECT_EQ(nullptr, Log::m_file_stdout);
+    EXPECT_TRUE(UserConfigParams::m_log_errors_to_console);
+}

@@ -1,0 +1,109 @@
+// Benchmarks of reading a 1 MB XML file: into an element tree, and with the bare engine reader.
+#include "io/xml_input.hpp"
+#include "io/xml_node.hpp"
+
+#include <benchmark/benchmark.h>
+#include <irrlicht.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+/** A generated data file of about 1 MB with the shapes the game's files have: nested groups of
+ *  elements with numeric, vector, colour and text attributes, comments and some text. */
+class XmlFile
+{
+public:
+    XmlFile()
+    {
+        m_path = (std::filesystem::temp_directory_path() / ("quavaro-xml-bench-" + std::to_string(getpid()) + ".xml"))
+                     .string();
+        std::ofstream out(m_path, std::ios::binary);
+        out << "<?xml version=\"1.0\"?>\n<track name=\"Generated\" version=\"5\">\n";
+        size_t written = 0;
+        for (int group = 0; written < 1000 * 1000; group++)
+        {
+            std::string text = "  <!-- group " + std::to_string(group) + " -->\n  <group id=\"" +
+                               std::to_string(group) + "\" enabled=\"true\">\n";
+            for (int i = 0; i < 20; i++)
+            {
+                text += "    <object type=\"movable\" model=\"crate_" + std::to_string(i) + ".b3d\" xyz=\"" +
+                        std::to_string(group * 1.5) + " 0.25 " + std::to_string(-i * 2.75) +
+                        "\" h=\"90\" colour=\"255 128 " + std::to_string(i) + " 200\" mass=\"12.5\"";
+                text += (i % 4 == 0) ? "><sound file=\"crash.ogg\" volume=\"0.8\"/></object>\n" : "/>\n";
+            }
+            text += "  </group>\n";
+            out << text;
+            written += text.size();
+        }
+        out << "</track>\n";
+    }
+    ~XmlFile() { std::remove(m_path.c_str()); }
+
+    const std::string& path() const { return m_path; }
+    size_t size() const { return (size_t)std::filesystem::file_size(m_path); }
+
+private:
+    std::string m_path;
+};
+
+const XmlFile& xmlFile()
+{
+    static XmlFile file;
+    return file;
+}
+
+irr::io::IFileSystem* engineFileSystem()
+{
+    static irr::IrrlichtDevice* device = [] {
+        irr::IrrlichtDevice* d = irr::createDevice(irr::video::EDT_NULL);
+        d->getLogger()->setLogLevel(irr::ELL_NONE);
+        return d;
+    }();
+    return device->getFileSystem();
+}
+} // namespace
+
+/** The whole file into an element tree, as the game's loaders read their files. */
+static void BM_XmlTreeRead(benchmark::State& state)
+{
+    const XmlFile& file = xmlFile();
+    irr::io::IFileSystem* fs = engineFileSystem();
+    for (auto _ : state)
+    {
+        // The same way as FileManager::createXMLReader: the guarded input, then the tree.
+        irr::io::IReadFile* input = fs->createAndOpenFile(file.path().c_str());
+        irr::io::IXMLReader* reader = XMLInput::createReader(fs, input);
+        input->drop();
+        XMLNode root(reader, file.path());
+        reader->drop();
+        benchmark::DoNotOptimize(root.getNumNodes());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)file.size());
+}
+BENCHMARK(BM_XmlTreeRead)->Unit(benchmark::kMillisecond);
+
+/** The same file through the engine's reader alone, node by node, keeping nothing. */
+static void BM_XmlBareEngineRead(benchmark::State& state)
+{
+    const XmlFile& file = xmlFile();
+    irr::io::IFileSystem* fs = engineFileSystem();
+    for (auto _ : state)
+    {
+        irr::io::IXMLReader* reader = fs->createXMLReader(file.path().c_str());
+        unsigned int elements = 0;
+        while (reader->read())
+        {
+            if (reader->getNodeType() == irr::io::EXN_ELEMENT)
+                elements++;
+        }
+        reader->drop();
+        benchmark::DoNotOptimize(elements);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)file.size());
+}
+BENCHMARK(BM_XmlBareEngineRead)->Unit(benchmark::kMillisecond);

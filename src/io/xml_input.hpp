@@ -1,0 +1,33 @@
+// XMLInput: hands files to the engine's XML reader in a form that its parser cannot overrun.
+#pragma once
+
+#include <irrlicht.h>
+
+#include <cstddef>
+#include <string>
+
+/** The engine's XML parser trusts its input: an unterminated tag, comment or attribute at the end
+ *  of a file makes it read past its buffer, and a comment shorter than "<!---->" makes it copy a
+ *  negative length. Data files come from downloads and user folders too, so every XML file is
+ *  first decoded here exactly as the engine would decode it, the constructs that would break the
+ *  parser are closed or padded, and the result goes to the engine's reader as UTF-32.
+ *
+ *  Well-formed documents pass unchanged; broken ones give the nodes the lenient parser would
+ *  have made of them, without reading outside the text. */
+class XMLInput
+{
+public:
+    /** A wide-character reader over the file's content (the caller drops it), or null when the
+     *  file cannot be read. The caller keeps its reference to `file`. */
+    static irr::io::IXMLReader* createReader(irr::io::IFileSystem* file_system, irr::io::IReadFile* file);
+
+    /** Decodes a file's bytes as the engine does: UTF-32 or UTF-16 after their byte-order marks
+     *  (one wide character per code unit), otherwise one character per byte, sign-extended; a
+     *  UTF-8 byte-order mark is skipped. */
+    static std::wstring decode(const unsigned char* data, size_t size);
+
+    /** Follows the engine parser's scanning over the text and changes what would make it run
+     *  past the end or copy a negative length: terminators are appended where a construct is
+     *  left open at the end, and blanks pad comments that are too short. */
+    static void makeSafe(std::wstring& text);
+};

@@ -1,0 +1,560 @@
+// XMLNode: builds the element tree through the engine's XML reader and converts attribute values.
+#include "io/xml_node.hpp"
+
+#include "io/file_manager.hpp"
+#include "utils/interpolation_array.hpp"
+#include "utils/string_utils.hpp"
+#include "utils/vec3.hpp"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+
+namespace
+{
+/** Keeps the low 8 bits of each wide character, up to the first character that becomes zero. */
+std::string narrow(const wchar_t* text)
+{
+    std::string result;
+    if (!text)
+        return result;
+    for (; *text; ++text)
+    {
+        const char c = (char)(*text & 0xFF);
+        if (c == 0)
+            break;
+        result.push_back(c);
+    }
+    return result;
+}
+
+std::string narrow(const irr::core::stringw& text)
+{
+    return narrow(text.c_str());
+}
+
+enum class NumberRead
+{
+    Ok,       // a number that uses the whole text
+    Trailing, // a number followed by other text (stored nevertheless)
+    None      // no number, or one outside the type's range (nothing stored)
+};
+
+/** Formatted stream extraction in the classic locale, into a scratch value first so that a text
+ *  without a number (or with an out-of-range one) never changes the caller's variable. */
+template <typename T>
+NumberRead readNumber(const std::string& text, T* value)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    T number;
+    in >> number;
+    if (in.fail())
+        return NumberRead::None;
+    *value = number;
+    return in.peek() == std::char_traits<char>::eof() ? NumberRead::Ok : NumberRead::Trailing;
+}
+
+/** Unsigned extraction would wrap "-1" round to the largest value; read it wide and check. */
+template <>
+NumberRead readNumber<unsigned int>(const std::string& text, unsigned int* value)
+{
+    long long wide = 0;
+    const NumberRead result = readNumber(text, &wide);
+    if (result == NumberRead::None || wide < 0 || wide > (long long)UINT_MAX)
+        return NumberRead::None;
+    *value = (unsigned int)wide;
+    return result;
+}
+
+/** A piece that must be a number and nothing else. */
+template <typename T>
+bool readWholeNumber(const std::string& text, T* value)
+{
+    T number;
+    if (readNumber(text, &number) != NumberRead::Ok)
+        return false;
+    *value = number;
+    return true;
+}
+
+std::vector<std::string> pieces(const std::string& text)
+{
+    return StringUtils::split(text, ' ', false);
+}
+} // namespace
+
+/** What the nodes of one tree share while it is being built. */
+struct XMLNode::BuildState
+{
+    std::string file_name;
+    bool depth_warned = false;
+};
+
+namespace
+{
+/** Reads past the element the reader stands on, with everything inside it, without recursion. */
+void skipElement(XMLNode::Reader* reader)
+{
+    if (reader->isEmptyElement())
+        return;
+    unsigned long open = 1;
+    while (open > 0 && reader->read())
+    {
+        const irr::io::EXML_NODE type = reader->getNodeType();
+        if (type == irr::io::EXN_ELEMENT && !reader->isEmptyElement())
+            open++;
+        else if (type == irr::io::EXN_ELEMENT_END)
+            open--;
+    }
+}
+} // namespace
+
+// ----------------------------------------------------------------------------
+XMLNode::XMLNode(const std::string& filename) : m_file_name(filename)
+{
+    Reader* reader = file_manager->createXMLReader(filename);
+    if (!reader)
+        throw std::runtime_error("Cannot find file " + filename);
+    readDocument(reader);
+    reader->drop();
+}
+
+// ----------------------------------------------------------------------------
+XMLNode::XMLNode(Reader* reader, const std::string& filename) : m_file_name(filename)
+{
+    readDocument(reader);
+}
+
+// ----------------------------------------------------------------------------
+XMLNode::XMLNode(Reader* reader) : m_file_name("[unknown]")
+{
+    while (reader->getNodeType() != irr::io::EXN_ELEMENT && reader->read())
+    {
+    }
+    if (reader->getNodeType() != irr::io::EXN_ELEMENT)
+        return;
+    BuildState state;
+    state.file_name = m_file_name;
+    readXML(reader, state, 1);
+}
+
+// ----------------------------------------------------------------------------
+XMLNode::XMLNode(Reader* reader, BuildState& state, unsigned int depth) : m_file_name(state.file_name)
+{
+    readXML(reader, state, depth);
+}
+
+// ----------------------------------------------------------------------------
+XMLNode::~XMLNode()
+{
+    for (XMLNode* node : m_nodes)
+        delete node;
+}
+
+// ----------------------------------------------------------------------------
+/** The first top-level element becomes this node; any further one is reported and dropped. */
+void XMLNode::readDocument(Reader* reader)
+{
+    BuildState state;
+    state.file_name = m_file_name;
+    bool have_root = false;
+    while (reader->read())
+    {
+        if (reader->getNodeType() != irr::io::EXN_ELEMENT)
+            continue;
+        if (!have_root)
+        {
+            have_root = true;
+            readXML(reader, state, 1);
+        }
+        else
+        {
+            fprintf(stderr, "More than one root element in '%s' - ignored.\n", m_file_name.c_str());
+            skipElement(reader);
+        }
+    }
+}
+
+// ----------------------------------------------------------------------------
+/** Reads the element the reader stands on: its name, attributes and (recursively) children.
+ *  `depth` is this element's nesting level, 1 for a root. */
+void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
+{
+    m_name = narrow(reader->getNodeName());
+    const int count = (int)reader->getAttributeCount();
+    for (int i = 0; i < count; i++)
+    {
+        // A repeated attribute name replaces the earlier value.
+        m_attributes.insert_or_assign(narrow(reader->getAttributeName(i)),
+                                      irr::core::stringw(reader->getAttributeValue(i)));
+    }
+    if (reader->isEmptyElement())
+        return;
+
+    while (reader->read())
+    {
+        switch (reader->getNodeType())
+        {
+        case irr::io::EXN_ELEMENT:
+            if (depth >= MAX_DEPTH)
+            {
+                if (!state.depth_warned)
+                {
+                    state.depth_warned = true;
+                    fprintf(stderr,
+                            "[XMLNode] WARNING: Elements nested deeper than %u levels in file %s are "
+                            "ignored.\n",
+                            MAX_DEPTH, state.file_name.c_str());
+                }
+                skipElement(reader);
+            }
+            else
+            {
+                m_nodes.push_back(new XMLNode(reader, state, depth + 1));
+            }
+            break;
+        case irr::io::EXN_ELEMENT_END:
+            return;
+        default:
+            break; // text, comments, CDATA and the like are not kept
+        }
+    }
+}
+
+// ----------------------------------------------------------------------------
+const XMLNode* XMLNode::getNode(const std::string& name) const
+{
+    for (const XMLNode* node : m_nodes)
+    {
+        if (node->m_name == name)
+            return node;
+    }
+    return nullptr;
+}
+
+// ----------------------------------------------------------------------------
+void XMLNode::getNodes(const std::string& name, std::vector<XMLNode*>& out) const
+{
+    for (XMLNode* node : m_nodes)
+    {
+        if (node->m_name == name)
+            out.push_back(node);
+    }
+}
+
+// ----------------------------------------------------------------------------
+bool XMLNode::hasChildNamed(const char* name) const
+{
+    return getNode(name) != nullptr;
+}
+
+// ----------------------------------------------------------------------------
+const irr::core::stringw* XMLNode::findAttribute(const std::string& attribute) const
+{
+    const auto it = m_attributes.find(attribute);
+    return it == m_attributes.end() ? nullptr : &it->second;
+}
+
+// ----------------------------------------------------------------------------
+int XMLNode::get(const std::string& attribute, std::string* value) const
+{
+    const irr::core::stringw* text = findAttribute(attribute);
+    if (!text)
+        return 0;
+    *value = narrow(*text);
+    return 1;
+}
+
+// ----------------------------------------------------------------------------
+int XMLNode::get(const std::string& attribute, irr::core::stringw* value) const
+{
+    const irr::core::stringw* text = findAttribute(attribute);
+    if (!text)
+        return 0;
+    *value = *text;
+    return 1;
+}
+
+// ----------------------------------------------------------------------------
+int XMLNode::get(const std::string& attribute, bool* value) const
+{
+    const irr::core::stringw* wide = findAttribute(attribute);
+    if (!wide)
+        return 0;
+    const std::string text = narrow(*wide);
+    const char first = text.empty() ? 0 : text[0];
+    *value = first == 'T' || first == 't' || first == 'Y' || first == 'y' || text == "#t" || text == "#T" ||
+             text == "1";
+    return 1;
+}
+
+// ----------------------------------------------------------------------------
+template <typename T>
+int XMLNode::getNumber(const std::string& attribute, T* value, const char* warning) const
+{
+    const irr::core::stringw* wide = findAttribute(attribute);
+    if (!wide)
+        return 0;
+    const std::string text = narrow(*wide);
+    if (readNumber(text, value) == NumberRead::Ok)
+        return 1;
+    fprintf(stderr, "[XMLNode] WARNING: Expected %s but found '%s' for attribute '%s' of node '%s' in file %s\n",
+            warning, text.c_str(), attribute.c_str(), m_name.c_str(), m_file_name.c_str());
+    return 0;
+}
+
+int XMLNode::get(const std::string& attribute, int* value) const
+{
+    return getNumber(attribute, value, "int");
+}
+
+int XMLNode::get(const std::string& attribute, unsigned int* value) const
+{
+    return getNumber(attribute, value, "uint");
+}
+
+int XMLNode::get(const std::string& attribute, long long* value) const
+{
+    return getNumber(attribute, value, "int");
+}
+
+int XMLNode::get(const std::string& attribute, float* value) const
+{
+    return getNumber(attribute, value, "float");
+}
+
+// ----------------------------------------------------------------------------
+int XMLNode::get(const std::string& attribute, irr::core::vector2df* value) const
+{
+    std::string text;
+    if (!get(attribute, &text))
+        return 0;
+    const std::vector<std::string> v = pieces(text);
+    if (v.size() != 2)
+        return 0;
+    value->X = (float)atof(v[0].c_str());
+    value->Y = (float)atof(v[1].c_str());
+    return 1;
+}
+
+// ----------------------------------------------------------------------------
+namespace
+{
+/** Three numbers separated by single spaces, or false. */
+bool readThreeFloats(const std::string& text, float* xyz)
+{
+    const std::vector<std::string> v = pieces(text);
+    if (v.size() != 3)
+        return false;
+    for (unsigned int i = 0; i < 3; i++)
+    {
+        if (!readWholeNumber(v[i], &xyz[i]))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int XMLNode::get(const std::string& attribute, irr::core::vector3df* value) const
+{
+    std::string text;
+    if (!get(attribute, &text))
+        return 0;
+    float xyz[3];
+    if (!readThreeFloats(text, xyz))
+    {
+        fprintf(stderr, "[XMLNode] WARNING: Expected 3 floating-point values, but found '%s' in file %s\n",
+                text.c_str(), m_file_name.c_str());
+        return 0;
+    }
+    value->set(xyz[0], xyz[1], xyz[2]);
+    return 1;
+}
+
+int XMLNode::get(const std::string& attribute, Vec3* value) const
+{
+    irr::core::vector3df v;
+    if (!get(attribute, &v))
+        return 0;
+    // The spare fourth component stays as it was.
+    value->setX(v.X);
+    value->setY(v.Y);
+    value->setZ(v.Z);
+    return 1;
+}
+
+// ----------------------------------------------------------------------------
+int XMLNode::get(const std::string& attribute, irr::video::SColor* value) const
+{
+    std::string text;
+    if (!get(attribute, &text))
+        return 0;
+    const std::vector<std::string> v = pieces(text);
+    if (v.size() != 3 && v.size() != 4)
+        return 0;
+    // Each channel keeps the low 8 bits of its number (256 becomes 0, -1 becomes 255).
+    const auto channel = [](const std::string& piece) { return (irr::u32)strtol(piece.c_str(), nullptr, 10) & 0xFF; };
+    value->setRed(channel(v[0]));
+    value->setGreen(channel(v[1]));
+    value->setBlue(channel(v[2]));
+    if (v.size() == 4)
+        value->setAlpha(channel(v[3]));
+    return 1;
+}
+
+// ----------------------------------------------------------------------------
+int XMLNode::get(const std::string& attribute, irr::video::SColorf* value) const
+{
+    std::string text;
+    if (!get(attribute, &text))
+        return 0;
+    const std::vector<std::string> v = pieces(text);
+    if (v.size() != 4)
+        return 0;
+    value->r = (float)atof(v[0].c_str());
+    value->g = (float)atof(v[1].c_str());
+    value->b = (float)atof(v[2].c_str());
+    value->a = (float)atof(v[3].c_str());
+    return 1;
+}
+
+// ----------------------------------------------------------------------------
+int XMLNode::get(const std::string& attribute, std::vector<std::string>* value) const
+{
+    std::string text;
+    if (!get(attribute, &text))
+        return 0;
+    *value = pieces(text);
+    return (int)value->size();
+}
+
+// ----------------------------------------------------------------------------
+template <typename T>
+int XMLNode::getNumberList(const std::string& attribute, std::vector<T>* value, bool with_file) const
+{
+    std::string text;
+    if (!get(attribute, &text))
+        return 0;
+    value->clear();
+    for (const std::string& piece : pieces(text))
+    {
+        T number;
+        if (!readWholeNumber(piece, &number))
+        {
+            if (with_file)
+                fprintf(stderr,
+                        "[XMLNode] WARNING: Expected float but found '%s' for attribute '%s' of node '%s' in file "
+                        "%s\n",
+                        piece.c_str(), attribute.c_str(), m_name.c_str(), m_file_name.c_str());
+            else
+                fprintf(stderr, "[XMLNode] WARNING: Expected int but found '%s' for attribute '%s' of node '%s'\n",
+                        piece.c_str(), attribute.c_str(), m_name.c_str());
+            return 0;
+        }
+        value->push_back(number);
+    }
+    return (int)value->size();
+}
+
+int XMLNode::get(const std::string& attribute, std::vector<float>* value) const
+{
+    return getNumberList(attribute, value, true);
+}
+
+int XMLNode::get(const std::string& attribute, std::vector<int>* value) const
+{
+    return getNumberList(attribute, value, false);
+}
+
+// ----------------------------------------------------------------------------
+int XMLNode::get(const std::string& attribute, InterpolationArray* value) const
+{
+    std::string text;
+    if (!get(attribute, &text))
+        return 0;
+    for (const std::string& piece : pieces(text))
+    {
+        const std::vector<std::string> pair = StringUtils::split(piece, ':', false);
+        if (pair.size() != 2)
+            throw std::runtime_error("Incorrect interpolation pair '" + piece + "' in '" + attribute +
+                                     "'. Must be x:y.");
+        float x = 0, y = 0;
+        if (!StringUtils::fromString(pair[0], x))
+            throw std::runtime_error("Incorrect x in pair '" + piece + "' of '" + attribute + "'.");
+        if (!StringUtils::fromString(pair[1], y))
+            throw std::runtime_error("Incorrect y in pair '" + pair[1] + "' in '" + attribute + "'.");
+        // x values must not decrease; the points read so far stay.
+        if (!value->push_back(x, y))
+            return 0;
+    }
+    return 1;
+}
+
+// ----------------------------------------------------------------------------
+/** Reads up to three float attributes; a component found is written, the result has bit
+ *  1 << i set for each component i written. A malformed component counts as missing. */
+int XMLNode::getFloatGroup(const char* const* names, const int* bits, unsigned int count, float* x, float* y,
+                           float* z) const
+{
+    float* const targets[3] = {x, y, z};
+    int result = 0;
+    for (unsigned int i = 0; i < count; i++)
+    {
+        float number = 0;
+        if (getNumber(names[i], &number, "float") == 1)
+        {
+            *targets[bits[i] == 1 ? 0 : bits[i] == 2 ? 1 : 2] = number;
+            result |= bits[i];
+        }
+    }
+    return result;
+}
+
+namespace
+{
+const char* const XYZ_NAMES[] = {"x", "y", "z"};
+const char* const HPR_NAMES[] = {"h", "p", "r"};
+const int XYZ_BITS[] = {1, 2, 4};
+} // namespace
+
+int XMLNode::getXYZ(irr::core::vector3df* value) const
+{
+    return getFloatGroup(XYZ_NAMES, XYZ_BITS, 3, &value->X, &value->Y, &value->Z);
+}
+
+int XMLNode::getXYZ(Vec3* value) const
+{
+    float xyz[3] = {value->getX(), value->getY(), value->getZ()};
+    const int result = getFloatGroup(XYZ_NAMES, XYZ_BITS, 3, &xyz[0], &xyz[1], &xyz[2]);
+    value->setX(xyz[0]);
+    value->setY(xyz[1]);
+    value->setZ(xyz[2]);
+    return result;
+}
+
+int XMLNode::getHPR(irr::core::vector3df* value) const
+{
+    return getFloatGroup(HPR_NAMES, XYZ_BITS, 3, &value->X, &value->Y, &value->Z);
+}
+
+int XMLNode::getHPR(Vec3* value) const
+{
+    float hpr[3] = {value->getX(), value->getY(), value->getZ()};
+    const int result = getFloatGroup(HPR_NAMES, XYZ_BITS, 3, &hpr[0], &hpr[1], &hpr[2]);
+    value->setX(hpr[0]);
+    value->setY(hpr[1]);
+    value->setZ(hpr[2]);
+    return result;
+}
+
+int XMLNode::get(irr::core::vector3df* value) const
+{
+    // The angle letter is read second, so it wins when both letters of a pair are present.
+    static const char* const names[] = {"x", "h", "y", "p", "z", "r"};
+    static const int bits[] = {1, 1, 2, 2, 4, 4};
+    return getFloatGroup(names, bits, 6, &value->X, &value->Y, &value->Z);
+}

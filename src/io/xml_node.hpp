@@ -1,0 +1,111 @@
+// XMLNode: a read-only tree of the elements and attributes of an XML file, with typed attribute reads.
+#pragma once
+
+#include <irrlicht.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class InterpolationArray;
+class Vec3;
+
+/** One element of an XML file with its attributes and child elements.
+ *
+ *  The whole file is parsed in the root's constructor; the tree never changes afterwards. The
+ *  root belongs to whoever built it; child pointers handed out by getNode()/getNodes() stay valid
+ *  while the root lives.
+ *
+ *  Every typed get(name, &value) leaves `value` untouched and returns 0 when the attribute is
+ *  missing, so loaders preset their defaults and let the file overwrite them. A malformed value
+ *  returns 0 and prints a warning on the standard error stream.
+ *
+ *  Names and narrow reads keep the low 8 bits of each character, so an 8-bit (UTF-8) file reads
+ *  back byte for byte; text that may hold any Unicode character is read with the wide get(). */
+class XMLNode
+{
+public:
+    using Reader = irr::io::IIrrXMLReader<wchar_t, irr::IReferenceCounted>;
+
+    /** Elements nested deeper than this are skipped with a warning, so that a hostile file
+     *  cannot exhaust the stack. */
+    static constexpr unsigned int MAX_DEPTH = 256;
+
+    /** Reads the whole file through the file manager.
+     *  @throws std::runtime_error "Cannot find file <filename>" when it cannot be opened. */
+    explicit XMLNode(const std::string& filename);
+    /** Reads the next element (and its subtree) from a reader standing on or before an element
+     *  start; the file name is "[unknown]". The caller keeps its reference to the reader. */
+    explicit XMLNode(Reader* reader);
+    /** Reads a whole document from an open reader (for instance one over a memory buffer):
+     *  the first top-level element becomes this node, later top-level elements are reported
+     *  and dropped. `filename` is only used in warnings. The caller keeps its reference. */
+    XMLNode(Reader* reader, const std::string& filename);
+    ~XMLNode();
+
+    XMLNode(const XMLNode&) = delete;
+    XMLNode& operator=(const XMLNode&) = delete;
+
+    const std::string& getName() const { return m_name; }
+    const std::string& getFilename() const { return m_file_name; }
+    unsigned int getNumNodes() const { return (unsigned int)m_nodes.size(); }
+    /** The i-th child element; i must be below getNumNodes(). */
+    const XMLNode* getNode(unsigned int i) const { return m_nodes[i]; }
+    /** The first child element with exactly this name, or null. */
+    const XMLNode* getNode(const std::string& name) const;
+    /** Appends every child element with this name to `out` (which is not cleared). */
+    void getNodes(const std::string& name, std::vector<XMLNode*>& out) const;
+    bool hasChildNamed(const char* name) const;
+
+    int get(const std::string& attribute, std::string* value) const;
+    int get(const std::string& attribute, irr::core::stringw* value) const;
+    int get(const std::string& attribute, bool* value) const;
+    int get(const std::string& attribute, int* value) const;
+    int get(const std::string& attribute, unsigned int* value) const;
+    int get(const std::string& attribute, long long* value) const;
+    int get(const std::string& attribute, float* value) const;
+    int get(const std::string& attribute, irr::core::vector2df* value) const;
+    int get(const std::string& attribute, irr::core::vector3df* value) const;
+    int get(const std::string& attribute, Vec3* value) const;
+    int get(const std::string& attribute, irr::video::SColor* value) const;
+    int get(const std::string& attribute, irr::video::SColorf* value) const;
+    /** Replaces the vector by the space-separated pieces; returns their number. */
+    int get(const std::string& attribute, std::vector<std::string>* value) const;
+    /** Clears the vector and appends each number; returns their number, 0 at a malformed piece
+     *  (the numbers before it stay). */
+    int get(const std::string& attribute, std::vector<float>* value) const;
+    int get(const std::string& attribute, std::vector<int>* value) const;
+    /** Appends the "x:y" pairs to the array; returns 0 when an x is below the previous one.
+     *  @throws std::runtime_error for a piece that is not a pair of numbers. */
+    int get(const std::string& attribute, InterpolationArray* value) const;
+
+    /** Reads "x", "y", "z" (bits 1, 2, 4 of the result for the components found). */
+    int getXYZ(irr::core::vector3df* value) const;
+    int getXYZ(Vec3* value) const;
+    /** Reads "h", "p", "r" into X, Y, Z (bits 1, 2, 4). */
+    int getHPR(irr::core::vector3df* value) const;
+    int getHPR(Vec3* value) const;
+    /** Reads "x" or "h" into X, "y" or "p" into Y, "z" or "r" into Z; the angle letter wins. */
+    int get(irr::core::vector3df* value) const;
+
+private:
+    struct BuildState;
+
+    XMLNode(Reader* reader, BuildState& state, unsigned int depth);
+
+    void readDocument(Reader* reader);
+    void readXML(Reader* reader, BuildState& state, unsigned int depth);
+    /** The narrowed attribute value, or null when the attribute is missing. */
+    const irr::core::stringw* findAttribute(const std::string& attribute) const;
+    template <typename T>
+    int getNumber(const std::string& attribute, T* value, const char* warning) const;
+    template <typename T>
+    int getNumberList(const std::string& attribute, std::vector<T>* value, bool with_file) const;
+    int getFloatGroup(const char* const* names, const int* bits, unsigned int count, float* x, float* y,
+                      float* z) const;
+
+    std::string m_name;
+    std::map<std::string, irr::core::stringw> m_attributes;
+    std::vector<XMLNode*> m_nodes;
+    std::string m_file_name;
+};

@@ -1,0 +1,9 @@
+// KartPropertiesManager: the kart search path.
+#include "karts/kart_properties_manager.hpp"
+
+std::vector<std::string> KartPropertiesManager::m_kart_search_path;
+
+void KartPropertiesManager::addKartSearchDir(const std::string& dir)
+{
+    m_kart_search_path.push_back(dir);
+}

@@ -1,0 +1,17 @@
+// TrackManager: the registry of all tracks and the directories they are loaded from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TrackManager
+{
+public:
+    /** Appends a directory (ending with '/') to the track search path; duplicates are kept. */
+    static void addTrackSearchDir(const std::string& dir);
+    /** The directories the track list is read from, in the order they were added. */
+    static const std::vector<std::string>& getTrackSearchPath() { return m_track_search_path; }
+
+private:
+    static std::vector<std::string> m_track_search_path;
+};
