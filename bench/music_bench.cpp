@@ -5,8 +5,10 @@
 #include <AL/alc.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -65,6 +67,30 @@ static void BM_MusicStreamUpdateWhilePlaying(benchmark::State& state)
     stream.stopMusic();
 }
 BENCHMARK(BM_MusicStreamUpdateWhilePlaying)->MinTime(2.0);
+
+/** The update at a steady 60 frames per second: between frames the audio thread plays on (not
+ *  timed), so about every fifteenth frame pays for refilling a buffer. */
+static void BM_MusicStreamUpdateAt60Fps(benchmark::State& state)
+{
+    NullAudio audio;
+    MusicOggStream stream;
+    if (!audio.ok() || !stream.load(MUSIC_FILE) || !stream.playMusic())
+    {
+        state.SkipWithError("cannot open the null audio device or the music file");
+        return;
+    }
+    const unsigned long refills_before = stream.getRefillCount();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        state.ResumeTiming();
+        stream.update();
+    }
+    state.counters["refills"] = (double)(stream.getRefillCount() - refills_before);
+    stream.stopMusic();
+}
+BENCHMARK(BM_MusicStreamUpdateAt60Fps)->Iterations(180);
 
 /** Opening a piece and priming its two buffers, as a music description does at the start. */
 static void BM_MusicStreamStart(benchmark::State& state)
