@@ -18,17 +18,20 @@ QUAVARO_FUZZ_TARGET(ogg_sound)
     // One OpenAL context on the null device for the whole run, so that buffers can be filled.
     static ALCdevice* device = nullptr;
     static ALCcontext* context = nullptr;
-    static const bool audio = [] {
+    static const bool audio = []
+    {
         setenv("ALSOFT_DRIVERS", "null", 0);
         device = alcOpenDevice(nullptr);
         context = device ? alcCreateContext(device, nullptr) : nullptr;
-        std::atexit([] {
-            alcMakeContextCurrent(nullptr);
-            if (context)
-                alcDestroyContext(context);
-            if (device)
-                alcCloseDevice(device);
-        });
+        std::atexit(
+            []
+            {
+                alcMakeContextCurrent(nullptr);
+                if (context)
+                    alcDestroyContext(context);
+                if (device)
+                    alcCloseDevice(device);
+            });
         return context && alcMakeContextCurrent(context);
     }();
     // The loaders only take files: hand them the bytes through a temporary one.

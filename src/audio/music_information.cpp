@@ -27,7 +27,8 @@ MusicInformation* MusicInformation::create(const std::string& filename)
     }
 
     std::string title, composer, file;
-    if (root->get("title", &title) == 0 || root->get("composer", &composer) == 0 || root->get("file", &file) == 0)
+    if (root->get("title", &title) == 0 || root->get("composer", &composer) == 0 ||
+        root->get("file", &file) == 0)
     {
         Log::error("MusicInformation",
                    "One of 'title', 'composer' or 'file' attribute is missing in the music XML file '%s'!\n",

@@ -17,9 +17,9 @@ const int BIG_ENDIAN_SAMPLES = 0;
 } // namespace
 
 MusicOggStream::MusicOggStream()
-    : m_oggFile(nullptr), m_oggStream(), m_vorbisInfo(nullptr), m_error(false), m_playing(false),
-      m_soundBuffers{0, 0}, m_sound_source(NO_SOURCE), m_format(AL_FORMAT_STEREO16), m_paused(true),
-      m_decoder_open(false), m_refill_count(0)
+    : m_oggFile(nullptr), m_oggStream(), m_vorbisInfo(nullptr), m_error(false),
+      m_playing(false), m_soundBuffers{0, 0}, m_sound_source(NO_SOURCE), m_format(AL_FORMAT_STEREO16),
+      m_paused(true), m_decoder_open(false), m_refill_count(0)
 {
 }
 
@@ -54,12 +54,24 @@ bool MusicOggStream::load(const std::string& filename)
         const char* name;
         switch (result)
         {
-        case OV_EREAD: name = "OV_EREAD"; break;
-        case OV_EFAULT: name = "OV_EFAULT"; break;
-        case OV_ENOTVORBIS: name = "OV_ENOTVORBIS"; break;
-        case OV_EBADHEADER: name = "OV_EBADHEADER"; break;
-        case OV_EVERSION: name = "OV_EVERSION"; break;
-        default: name = "Unknown Error"; break;
+        case OV_EREAD:
+            name = "OV_EREAD";
+            break;
+        case OV_EFAULT:
+            name = "OV_EFAULT";
+            break;
+        case OV_ENOTVORBIS:
+            name = "OV_ENOTVORBIS";
+            break;
+        case OV_EBADHEADER:
+            name = "OV_EBADHEADER";
+            break;
+        case OV_EVERSION:
+            name = "OV_EVERSION";
+            break;
+        default:
+            name = "Unknown Error";
+            break;
         }
         Log::error("MusicOgg", "Loading Music: %s failed : ov_open returned error code %i (%s)\n",
                    m_file_name.c_str(), result, name);
@@ -291,7 +303,8 @@ bool MusicOggStream::streamIntoBuffer(ALuint buffer)
     while (size < block)
     {
         int section = 0;
-        const long result = ov_read(&m_oggStream, pcm + size, block - size, BIG_ENDIAN_SAMPLES, 2, 1, &section);
+        const long result =
+            ov_read(&m_oggStream, pcm + size, block - size, BIG_ENDIAN_SAMPLES, 2, 1, &section);
         if (result > 0)
             size += (int)result;
         else if (result < 0)

@@ -127,8 +127,9 @@ bool SFXBuffer::loadVorbisBuffer(const std::string& name, ALuint buffer)
     while (filled < data.size())
     {
         int section = 0;
-        const long read = ov_read(&ogg_file, data.data() + filled, (int)std::min<size_t>(data.size() - filled, 1 << 30),
-                                  big_endian, 2, 1, &section);
+        const long read =
+            ov_read(&ogg_file, data.data() + filled, (int)std::min<size_t>(data.size() - filled, 1 << 30),
+                    big_endian, 2, 1, &section);
         if (read < 0)
         {
             failed = true;

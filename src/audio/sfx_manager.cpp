@@ -208,7 +208,8 @@ SFXBase* SFXManager::createSoundSource(const std::string& name, bool add_to_sfx_
     auto it = m_all_sfx_types.find(name);
     if (it == m_all_sfx_types.end())
     {
-        Log::error("SFXManager", "SFXManager::createSoundSource could not find the requested sound effect : '%s'\n",
+        Log::error("SFXManager",
+                   "SFXManager::createSoundSource could not find the requested sound effect : '%s'\n",
                    name.c_str());
         return nullptr;
     }

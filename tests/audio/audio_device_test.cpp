@@ -136,8 +136,10 @@ TEST_F(AudioDeviceTest, WaveOutputHoldsTheSoundAndTheMusic)
 {
     TestEnv::TempDir out;
     const std::string wave = out.str() + "out.wav";
-    const std::string conf = out.write("alsoft.conf", "[general]\ndrivers=wave\nfrequency=22050\nchannels=stereo\n"
-                                                      "sample-type=int16\ndither=false\n[wave]\nfile=" + wave + "\n");
+    const std::string conf =
+        out.write("alsoft.conf", "[general]\ndrivers=wave\nfrequency=22050\nchannels=stereo\n"
+                                 "sample-type=int16\ndither=false\n[wave]\nfile=" +
+                                     wave + "\n");
     TestEnv::ScopedEnv conf_env("ALSOFT_CONF", conf);
     TestEnv::ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
     writeSoundList(AudioTest::twoBeeps());
@@ -168,8 +170,10 @@ TEST_F(AudioDeviceTest, WaveOutputIsSilentAtVolumeZero)
 {
     TestEnv::TempDir out;
     const std::string wave = out.str() + "out.wav";
-    const std::string conf = out.write("alsoft.conf", "[general]\ndrivers=wave\nfrequency=22050\nchannels=stereo\n"
-                                                      "sample-type=int16\ndither=false\n[wave]\nfile=" + wave + "\n");
+    const std::string conf =
+        out.write("alsoft.conf", "[general]\ndrivers=wave\nfrequency=22050\nchannels=stereo\n"
+                                 "sample-type=int16\ndither=false\n[wave]\nfile=" +
+                                     wave + "\n");
     TestEnv::ScopedEnv conf_env("ALSOFT_CONF", conf);
     TestEnv::ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
     UserConfigParams::m_sfx_volume = 0.0f;

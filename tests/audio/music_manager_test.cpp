@@ -27,7 +27,8 @@ protected:
 
     static std::string musicXml(const std::string& title, const std::string& extra = "")
     {
-        return "<music title=\"" + title + "\" composer=\"Q. Composer\" file=\"music_loop.ogg\" " + extra + "/>\n";
+        return "<music title=\"" + title + "\" composer=\"Q. Composer\" file=\"music_loop.ogg\" " + extra +
+               "/>\n";
     }
 
     static MusicOggStream* stream(Music* music) { return dynamic_cast<MusicOggStream*>(music); }
@@ -39,10 +40,10 @@ protected:
 TEST_F(MusicTest, DescriptionReadsEveryAttribute)
 {
     startFileManager();
-    const std::string path =
-        writeMusic(m_user.str() + "songs", "tune.music",
-                   "<music title=\"Caf&#233; &#x263A;\" composer=\"Ana &amp; Bo\" file=\"music_loop.ogg\" "
-                   "gain=\"0.6\" tracks=\"jungle emberhold\" fast=\"true\" fast-filename=\"music_fast.ogg\"/>\n");
+    const std::string path = writeMusic(
+        m_user.str() + "songs", "tune.music",
+        "<music title=\"Caf&#233; &#x263A;\" composer=\"Ana &amp; Bo\" file=\"music_loop.ogg\" "
+        "gain=\"0.6\" tracks=\"jungle emberhold\" fast=\"true\" fast-filename=\"music_fast.ogg\"/>\n");
     std::unique_ptr<MusicInformation> mi(MusicInformation::create(path));
     ASSERT_NE(nullptr, mi);
     EXPECT_EQ(irr::core::stringw(L"Caf\u00e9 \u263a"), mi->getTitle());
@@ -85,7 +86,8 @@ TEST_F(MusicTest, UnusableDescriptionsGiveNullWithAMessage)
          "One of 'title', 'composer' or 'file' attribute is missing in the music XML file"},
         {"no_file.music", "<music title=\"t\" composer=\"c\"/>",
          "One of 'title', 'composer' or 'file' attribute is missing in the music XML file"},
-        {"other_root.music", "<song title=\"t\" composer=\"c\" file=\"a.ogg\"/>", "does not contain music node."},
+        {"other_root.music", "<song title=\"t\" composer=\"c\" file=\"a.ogg\"/>",
+         "does not contain music node."},
     };
     for (const Case& c : cases)
     {
@@ -108,8 +110,9 @@ TEST_F(MusicTest, CrossFadeToTheFastMusicFollowsTheMusicVolume)
     for (float volume : {1.0f, 0.5f, 0.0f})
     {
         SCOPED_TRACE(volume);
-        const std::string path = writeMusic(m_user.str() + "songs", "fade.music",
-                                            musicXml("Fade", "fast=\"true\" fast-filename=\"music_fast.ogg\""));
+        const std::string path =
+            writeMusic(m_user.str() + "songs", "fade.music",
+                       musicXml("Fade", "fast=\"true\" fast-filename=\"music_fast.ogg\""));
         std::unique_ptr<MusicInformation> mi(MusicInformation::create(path));
         ASSERT_NE(nullptr, mi);
         mi->volumeMusic(volume);
@@ -144,7 +147,8 @@ TEST_F(MusicTest, CrossFadeToTheFastMusicFollowsTheMusicVolume)
 TEST_F(MusicTest, WithoutFastFileThePitchRisesAndStays)
 {
     startManagers();
-    const std::string path = writeMusic(m_user.str() + "songs", "pitch.music", musicXml("Pitch", "fast=\"yes\""));
+    const std::string path =
+        writeMusic(m_user.str() + "songs", "pitch.music", musicXml("Pitch", "fast=\"yes\""));
     std::unique_ptr<MusicInformation> mi(MusicInformation::create(path));
     mi->startMusic();
     ASSERT_NE(nullptr, mi->getNormalMusic());
@@ -203,13 +207,13 @@ TEST_F(MusicTest, MissingOrForeignMusicFilesStaySilent)
         const char* message;
     };
     const Case cases[] = {
-        {"<music title=\"t\" composer=\"c\" file=\"nowhere.ogg\"/>",
-         "Unable to load music"},
+        {"<music title=\"t\" composer=\"c\" file=\"nowhere.ogg\"/>", "Unable to load music"},
         {"<music title=\"t\" composer=\"c\" file=\"song.mp3\"/>",
          "is not found or file format is not recognized."},
         {"<music title=\"t\" composer=\"c\" file=\"music_loop.ogg\" fast=\"true\" fast-filename=\"f.mp3\"/>",
          "format not recognized, fast music is ignored"},
-        {"<music title=\"t\" composer=\"c\" file=\"music_loop.ogg\" fast=\"true\" fast-filename=\"gone.ogg\"/>",
+        {"<music title=\"t\" composer=\"c\" file=\"music_loop.ogg\" fast=\"true\" "
+         "fast-filename=\"gone.ogg\"/>",
          "Unabled to load fast music"},
     };
     for (const Case& c : cases)
@@ -249,7 +253,8 @@ TEST_F(MusicTest, ManagerLoadsEveryDescriptionAndLaterFoldersWin)
     EXPECT_EQ(2u, all.count("shared.music") + all.count("only_data.music"));
     EXPECT_EQ(0u, all.count("broken.music"));
     EXPECT_EQ(0u, all.count("notes.txt"));
-    EXPECT_EQ(irr::core::stringw(L"From the extra folder"), music_manager->getMusicInformation("shared.music")->getTitle());
+    EXPECT_EQ(irr::core::stringw(L"From the extra folder"),
+              music_manager->getMusicInformation("shared.music")->getTitle());
     EXPECT_EQ(irr::core::stringw(L"Data only"),
               music_manager->getMusicInformation(musicDir() + "only_data.music")->getTitle());
 }
@@ -260,7 +265,8 @@ TEST_F(MusicTest, GetMusicInformationLoadsOnFirstRequestAndCaches)
     EXPECT_EQ(nullptr, music_manager->getMusicInformation(""));
     EXPECT_EQ(nullptr, music_manager->getMusicInformation(m_user.str() + "nowhere.music"));
     music_manager->setMasterMusicVolume(0.5f);
-    const std::string path = writeMusic(m_user.str() + "songs", "late.music", musicXml("Late", "gain=\"0.8\""));
+    const std::string path =
+        writeMusic(m_user.str() + "songs", "late.music", musicXml("Late", "gain=\"0.8\""));
     MusicInformation* mi = music_manager->getMusicInformation(path);
     ASSERT_NE(nullptr, mi);
     EXPECT_FLOAT_EQ(0.4f, mi->getCurrentVolume());

@@ -24,7 +24,8 @@ protected:
     bool updateUntil(MusicOggStream& stream, const std::function<bool()>& condition, double seconds = 10.0)
     {
         return waitFor(
-            [&] {
+            [&]
+            {
                 stream.update();
                 return condition();
             },
@@ -76,7 +77,8 @@ TEST_F(MusicOggStreamTest, PausedStreamIsNeitherRefilledNorRestarted)
     EXPECT_FALSE(stream.isPlaying());
     EXPECT_TRUE(stream.isPaused());
     const unsigned long refills = stream.getRefillCount();
-    EXPECT_FALSE(updateUntil(stream, [&] { return stream.getRefillCount() != refills; }, 0.6));
+    EXPECT_FALSE(updateUntil(
+        stream, [&] { return stream.getRefillCount() != refills; }, 0.6));
     EXPECT_NE(AL_PLAYING, sourceInt(stream.getSourceID(), AL_SOURCE_STATE));
 
     ASSERT_TRUE(stream.resumeMusic());
@@ -152,7 +154,8 @@ TEST_F(MusicOggStreamTest, BadFilesFailToLoadWithAMessage)
     };
     const Case cases[] = {
         {"missing.ogg", "", false, "failed (fopen returned NULL)"},
-        {"text.ogg", "plain text, no Ogg pages here\n", true, "ov_open returned error code -132 (OV_ENOTVORBIS)"},
+        {"text.ogg", "plain text, no Ogg pages here\n", true,
+         "ov_open returned error code -132 (OV_ENOTVORBIS)"},
         {"empty.ogg", "", true, "ov_open returned error code"},
         {"headers.ogg", whole.substr(0, 100), true, "ov_open returned error code"},
     };
@@ -185,7 +188,8 @@ TEST_F(MusicOggStreamTest, TruncatedMusicPlaysWhatItHasAndLoops)
     // About one second of music is left; keep going well past it. Decoding errors, if the
     // decoder reports any, stop the stream with a message instead of ending the program.
     waitFor(
-        [&] {
+        [&]
+        {
             stream.update();
             return stream.getRefillCount() >= 8 || !stream.isPlaying();
         },
@@ -204,9 +208,10 @@ TEST_F(MusicOggStreamTest, ErrorTexts)
         int code;
         const char* text;
     };
-    for (const Case& c : {Case{-134, "Vorbis version mismatch."}, Case{-133, "Invalid Vorbis bitstream header."},
-                          Case{-132, "It is not Vorbis data."},
-                          Case{-129, "Internal logic fault (bug or heap/stack corruption)."},
-                          Case{-128, "Read error from media."}, Case{-3, "Unknown Vorbis error."}})
+    for (const Case& c :
+         {Case{-134, "Vorbis version mismatch."}, Case{-133, "Invalid Vorbis bitstream header."},
+          Case{-132, "It is not Vorbis data."},
+          Case{-129, "Internal logic fault (bug or heap/stack corruption)."},
+          Case{-128, "Read error from media."}, Case{-3, "Unknown Vorbis error."}})
         EXPECT_EQ(c.text, MusicOggStream::errorString(c.code)) << c.code;
 }

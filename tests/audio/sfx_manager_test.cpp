@@ -60,7 +60,8 @@ TEST_F(SFXManagerTest, EntryWithoutFileNameIsSkipped)
                                       "  <sfx volume=\"0.5\"/>\n"
                                       "  <sfx filename=\"beep_mono.ogg\"/>\n"
                                       "</sfx-config>\n");
-    EXPECT_NE(std::string::npos, out.find("The 'filename' attribute is mandatory in the SFX XML file!")) << out;
+    EXPECT_NE(std::string::npos, out.find("The 'filename' attribute is mandatory in the SFX XML file!"))
+        << out;
     EXPECT_TRUE(sfx_manager->soundExist("beep_mono"));
     EXPECT_TRUE(sfx_manager->getBuffer("beep_mono")->isLoaded());
 }
@@ -73,7 +74,8 @@ TEST_F(SFXManagerTest, DuplicateNameIsRefusedAndFirstKeepsItsParameters)
                                       "  <sfx filename=\"beep_mono.wav\" volume=\"0.9\" positional=\"y\"/>\n"
                                       "</sfx-config>\n");
     EXPECT_NE(std::string::npos,
-              out.find("There is already a sfx named 'beep_mono' installed - new one is ignored.")) << out;
+              out.find("There is already a sfx named 'beep_mono' installed - new one is ignored."))
+        << out;
     const SFXBuffer* buffer = sfx_manager->getBuffer("beep_mono");
     EXPECT_EQ(sfxDir() + "beep_mono.ogg", buffer->getFileName());
     EXPECT_FLOAT_EQ(0.3f, buffer->getGain());
@@ -91,7 +93,8 @@ TEST_F(SFXManagerTest, MissingOrBrokenSoundListLeavesNoSounds)
         testing::internal::CaptureStderr();
         sfx_manager = new SFXManager();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(std::string::npos, err.find("Could not read sounf effects XML file " + sfxDir() + "sfx.xml"))
+        EXPECT_NE(std::string::npos,
+                  err.find("Could not read sounf effects XML file " + sfxDir() + "sfx.xml"))
             << err;
         EXPECT_FALSE(sfx_manager->soundExist("beep_mono"));
         EXPECT_EQ(nullptr, sfx_manager->createSoundSource("beep_mono"));
@@ -128,9 +131,10 @@ TEST_F(SFXManagerTest, SourcesForUnknownNamesAreNull)
     startWith(AudioTest::twoBeeps());
     testing::internal::CaptureStdout();
     EXPECT_EQ(nullptr, sfx_manager->createSoundSource("no_such_sound"));
-    EXPECT_NE(std::string::npos,
-              testing::internal::GetCapturedStdout().find(
-                  "SFXManager::createSoundSource could not find the requested sound effect : 'no_such_sound'"));
+    EXPECT_NE(
+        std::string::npos,
+        testing::internal::GetCapturedStdout().find(
+            "SFXManager::createSoundSource could not find the requested sound effect : 'no_such_sound'"));
     EXPECT_EQ(nullptr, sfx_manager->quickSound("no_such_sound"));
     EXPECT_EQ(nullptr, SFXManager::getQuickSound("no_such_sound"));
 }
@@ -168,8 +172,8 @@ TEST_F(SFXManagerTest, DeleteSFXRemovesOnlyListedSources)
 
     testing::internal::CaptureStdout();
     sfx_manager->deleteSFX(outside);
-    EXPECT_NE(std::string::npos,
-              testing::internal::GetCapturedStdout().find("SFXManager::deleteSFX : Warning: sfx not found in list."));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+                                     "SFXManager::deleteSFX : Warning: sfx not found in list."));
     // Not deleted, but stopped.
     EXPECT_EQ(SFXBase::SFX_STOPPED, outside->getStatus());
     delete outside;
@@ -297,7 +301,8 @@ TEST_F(SFXManagerTest, MaterialSoundsRegisterWithTheirOwnPathAndCanBeRemoved)
     startWith(AudioTest::twoBeeps());
     XMLNode* node = nullptr;
     {
-        const std::string path = writeData("material_sfx.xml", "<sfx filename=\"squeak.ogg\" rolloff=\"0.3\"/>");
+        const std::string path =
+            writeData("material_sfx.xml", "<sfx filename=\"squeak.ogg\" rolloff=\"0.3\"/>");
         node = file_manager->createXMLTree(path);
         ASSERT_NE(nullptr, node);
     }

@@ -26,7 +26,8 @@ protected:
     }
 
     /** A loaded buffer of a fixture, owned by the test. */
-    std::unique_ptr<SFXBuffer> loadedBuffer(const std::string& name, bool positional = false, float gain = 1.0f)
+    std::unique_ptr<SFXBuffer> loadedBuffer(const std::string& name, bool positional = false,
+                                            float gain = 1.0f)
     {
         auto buffer = std::make_unique<SFXBuffer>(fixture(name), positional, 0.1f, 300.0f, gain);
         EXPECT_TRUE(buffer->load());
@@ -240,8 +241,8 @@ TEST_F(SFXOpenALTest, PositioningANonPositionalSourceIsReportedAndIgnored)
     UserConfigParams::m_sfx = true;
     testing::internal::CaptureStderr();
     silent.position(Vec3(5, 6, 7));
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("position called on non-ok SFX <" +
-                                                                              fixture("beep_mono.ogg") + ">"));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
+                                     "position called on non-ok SFX <" + fixture("beep_mono.ogg") + ">"));
     buffer->unload();
 }
 

@@ -37,12 +37,42 @@ TEST_F(ShippedAudioTest, EverySoundOfTheListLoads)
     ASSERT_TRUE(SFXManager::sfxAllowed());
 
     // Every name that the game asks for by name.
-    for (const char* name :
-         {"horn", "crash", "boing", "goo", "skid", "forcefield", "jump", "bzzt", "wee", "ugh", "grab_collectable",
-          "energy_bar_full", "clock", "explosion", "bubblegum_explode", "bowling_roll", "strike", "parachute",
-          "bowling_shoot", "anvil", "swap", "shoot", "inflate", "ball_bounce", "swatter", "hammer", "plunger",
-          "pre_start_race", "start_race", "track_intro", "last_lap_fanfare", "goal_scored", "thunder", "locked",
-          "race_finish", "gp_end"})
+    for (const char* name : {"horn",
+                             "crash",
+                             "boing",
+                             "goo",
+                             "skid",
+                             "forcefield",
+                             "jump",
+                             "bzzt",
+                             "wee",
+                             "ugh",
+                             "grab_collectable",
+                             "energy_bar_full",
+                             "clock",
+                             "explosion",
+                             "bubblegum_explode",
+                             "bowling_roll",
+                             "strike",
+                             "parachute",
+                             "bowling_shoot",
+                             "anvil",
+                             "swap",
+                             "shoot",
+                             "inflate",
+                             "ball_bounce",
+                             "swatter",
+                             "hammer",
+                             "plunger",
+                             "pre_start_race",
+                             "start_race",
+                             "track_intro",
+                             "last_lap_fanfare",
+                             "goal_scored",
+                             "thunder",
+                             "locked",
+                             "race_finish",
+                             "gp_end"})
         EXPECT_TRUE(sfx_manager->soundExist(name)) << name;
 
     // Every sound of the list decodes into a buffer and plays.
