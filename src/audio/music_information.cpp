@@ -7,6 +7,8 @@
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
 
+#include <filesystem>
+
 #if __has_include("tracks/track_manager.hpp") && __has_include("tracks/track.hpp")
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
@@ -17,7 +19,14 @@ MusicInformation* MusicInformation::create(const std::string& filename)
 {
     XMLNode* root = file_manager->createXMLTree(filename);
     if (!root)
+    {
+        // A missing file is the caller's business (it may try another folder); a file that is
+        // there but unreadable is a broken description and is reported.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(filename, ec))
+            Log::error("MusicInformation", "Music file '%s' cannot be read as XML.\n", filename.c_str());
         return nullptr;
+    }
 
     if (root->getName() != "music")
     {

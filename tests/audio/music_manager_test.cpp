@@ -99,9 +99,20 @@ TEST_F(MusicTest, UnusableDescriptionsGiveNullWithAMessage)
         EXPECT_NE(std::string::npos, out.find(c.message)) << out;
         EXPECT_NE(std::string::npos, out.find(path)) << out;
     }
-    // A file that does not parse or does not exist gives null too.
-    EXPECT_EQ(nullptr, MusicInformation::create(m_user.write("songs/broken.music", "<music title=\"t")));
+    // A file that does not parse is reported; one that does not exist gives null quietly, as
+    // callers look for descriptions in several folders.
+    for (const char* text : {"<music title=\"t", "no markup at all", ""})
+    {
+        SCOPED_TRACE(text);
+        const std::string broken = m_user.write("songs/broken.music", text);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(nullptr, MusicInformation::create(broken));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, out.find("[error  ] MusicInformation: Music file '" + broken + "'")) << out;
+    }
+    testing::internal::CaptureStdout();
     EXPECT_EQ(nullptr, MusicInformation::create(m_user.str() + "songs/none.music"));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
 }
 
 TEST_F(MusicTest, CrossFadeToTheFastMusicFollowsTheMusicVolume)
