@@ -20,7 +20,8 @@ class XmlFile
 public:
     XmlFile()
     {
-        m_path = (std::filesystem::temp_directory_path() / ("quavaro-xml-bench-" + std::to_string(getpid()) + ".xml"))
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("quavaro-xml-bench-" + std::to_string(getpid()) + ".xml"))
                      .string();
         std::ofstream out(m_path, std::ios::binary);
         out << "<?xml version=\"1.0\"?>\n<track name=\"Generated\" version=\"5\">\n";
@@ -59,7 +60,8 @@ const XmlFile& xmlFile()
 
 irr::io::IFileSystem* engineFileSystem()
 {
-    static irr::IrrlichtDevice* device = [] {
+    static irr::IrrlichtDevice* device = []
+    {
         irr::IrrlichtDevice* d = irr::createDevice(irr::video::EDT_NULL);
         d->getLogger()->setLogLevel(irr::ELL_NONE);
         return d;

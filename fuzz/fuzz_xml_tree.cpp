@@ -17,7 +17,8 @@ namespace
 /** The engine's file system of a window-less device, made once for all inputs. */
 irr::io::IFileSystem* engineFileSystem()
 {
-    static irr::IrrlichtDevice* device = [] {
+    static irr::IrrlichtDevice* device = []
+    {
         irr::IrrlichtDevice* d = irr::createDevice(irr::video::EDT_NULL);
         d->getLogger()->setLogLevel(irr::ELL_NONE);
         return d;

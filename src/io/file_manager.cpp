@@ -133,21 +133,25 @@ void FileManager::createUserDirectories()
         m_config_dir += "/";
     if (!checkAndCreateDirectory(m_config_dir))
     {
-        Log::warn("FileManager", "Can not  create config dir '%s', falling back to '.'.", m_config_dir.c_str());
+        Log::warn("FileManager", "Can not  create config dir '%s', falling back to '.'.",
+                  m_config_dir.c_str());
         m_config_dir = "./";
     }
 
     m_addons_dir = base + "/Quavaro/Addons/";
     if (!checkAndCreateDirectory(m_addons_dir))
     {
-        Log::error("FileManager", "Can not create add-ons dir '%s', falling back to '.'.", m_addons_dir.c_str());
+        Log::error("FileManager", "Can not create add-ons dir '%s', falling back to '.'.",
+                   m_addons_dir.c_str());
         m_addons_dir = "./";
         m_addons_dir_is_fallback = true;
     }
     if (!checkAndCreateDirectory(m_addons_dir + "icons/"))
-        Log::error("FileManager", "Failed to create add-ons icon dir at '%s'.", (m_addons_dir + "icons/").c_str());
+        Log::error("FileManager", "Failed to create add-ons icon dir at '%s'.",
+                   (m_addons_dir + "icons/").c_str());
     if (!checkAndCreateDirectory(m_addons_dir + "tmp/"))
-        Log::error("FileManager", "Failed to create add-ons tmp dir at '%s'.", (m_addons_dir + "tmp/").c_str());
+        Log::error("FileManager", "Failed to create add-ons tmp dir at '%s'.",
+                   (m_addons_dir + "tmp/").c_str());
 
     m_screenshot_dir = base + "/Quavaro/Screenshots/";
     if (!checkAndCreateDirectory(m_screenshot_dir))
@@ -421,7 +425,8 @@ void FileManager::cleanTmpDirectory(std::time_t now)
         }
         else if (UserConfigParams::logAddons())
         {
-            Log::verbose("FileManager", "'%s' is less than 24h old and will not be deleted.", full_path.c_str());
+            Log::verbose("FileManager", "'%s' is less than 24h old and will not be deleted.",
+                         full_path.c_str());
         }
     }
 }

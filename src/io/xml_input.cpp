@@ -6,9 +6,9 @@
 
 namespace
 {
-bool isWhiteSpace(wchar_t c)
+template <typename Char> bool isWhiteSpace(Char c)
 {
-    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 uint32_t read32(const unsigned char* p, bool little_endian)
@@ -17,13 +17,17 @@ uint32_t read32(const unsigned char* p, bool little_endian)
                          : (uint32_t)p[3] | (uint32_t)p[2] << 8 | (uint32_t)p[1] << 16 | (uint32_t)p[0] << 24;
 }
 
-/** The scan of the engine's parser over one document. Positions at or past the end read as
- *  zero, as the engine's terminator does; a loop of the parser that does not stop at zero gets
- *  the character that ends it appended instead. */
-class Scanner
+/** The scan of the engine's parser over one document, on the wide text or (for 8-bit files,
+ *  whose markup characters are the same bytes) on the file's bytes. Positions at or past the end
+ *  read as zero, as the engine's terminator does; a loop of the parser that does not stop at zero
+ *  gets the character that ends it appended instead. */
+template <typename Text> class Scanner
 {
+    using Char = typename Text::value_type;
+
 public:
-    explicit Scanner(std::wstring& text) : m_text(text) {}
+    /** Scans the text from `start` (the characters before it are not part of the document). */
+    Scanner(Text& text, size_t start) : m_text(text), m_p(start) {}
 
     void run()
     {
@@ -31,24 +35,24 @@ public:
         while (m_p < m_text.size() && m_text[m_p] != 0)
         {
             // Text up to the next '<' (this loop stops at zero).
-            while (at(m_p) != L'<' && at(m_p) != 0)
+            while (at(m_p) != Char('<') && at(m_p) != 0)
                 m_p++;
             if (at(m_p) == 0)
                 break;
             m_p++;
             switch (at(m_p))
             {
-            case L'/': // closing tag: up to '>'
+            case Char('/'): // closing tag: up to '>'
                 m_p++;
-                skipTo(L'>');
-                m_p++;
-                break;
-            case L'?': // declaration: up to '>'
-                skipTo(L'>');
+                skipTo(Char('>'));
                 m_p++;
                 break;
-            case L'!':
-                if (at(m_p + 1) == L'[')
+            case Char('?'): // declaration: up to '>'
+                skipTo(Char('>'));
+                m_p++;
+                break;
+            case Char('!'):
+                if (at(m_p + 1) == Char('['))
                     cdata();
                 else
                     comment();
@@ -63,16 +67,16 @@ public:
     }
 
 private:
-    wchar_t at(size_t i) const { return i < m_text.size() ? m_text[i] : 0; }
+    Char at(size_t i) const { return i < m_text.size() ? m_text[i] : 0; }
 
     /** Ensures that a character exists at `i`, appending `c` at the end when it does not. */
-    void need(size_t i, wchar_t c)
+    void need(size_t i, Char c)
     {
         while (i >= m_text.size())
             m_text.push_back(c);
     }
 
-    void skipTo(wchar_t c)
+    void skipTo(Char c)
     {
         for (;;)
         {
@@ -92,7 +96,7 @@ private:
             return;
         while (at(m_p) != 0)
         {
-            const bool end = at(m_p) == L'>' && at(m_p - 1) == L']' && at(m_p - 2) == L']';
+            const bool end = at(m_p) == Char('>') && at(m_p - 1) == Char(']') && at(m_p - 2) == Char(']');
             m_p++;
             if (end)
                 return;
@@ -109,10 +113,10 @@ private:
         int count = 1;
         while (count > 0)
         {
-            need(m_p, L'>');
-            if (m_text[m_p] == L'>')
+            need(m_p, Char('>'));
+            if (m_text[m_p] == Char('>'))
                 count--;
-            else if (m_text[m_p] == L'<')
+            else if (m_text[m_p] == Char('<'))
                 count++;
             m_p++;
         }
@@ -128,23 +132,23 @@ private:
         // The name ends at '>' or a blank.
         for (;;)
         {
-            need(m_p, L'>');
-            if (m_text[m_p] == L'>' || isWhiteSpace(m_text[m_p]))
+            need(m_p, Char('>'));
+            if (m_text[m_p] == Char('>') || isWhiteSpace(m_text[m_p]))
                 break;
             m_p++;
         }
         for (;;)
         {
-            need(m_p, L'>');
-            const wchar_t c = m_text[m_p];
-            if (c == L'>')
+            need(m_p, Char('>'));
+            const Char c = m_text[m_p];
+            if (c == Char('>'))
                 break;
             if (isWhiteSpace(c))
             {
                 m_p++;
                 continue;
             }
-            if (c == L'/')
+            if (c == Char('/'))
             {
                 // Empty element: the parser steps over the '/' and then over one more character.
                 m_p++;
@@ -153,17 +157,17 @@ private:
             // An attribute name ends only at a blank or '='.
             for (;;)
             {
-                need(m_p, L' ');
-                if (isWhiteSpace(m_text[m_p]) || m_text[m_p] == L'=')
+                need(m_p, Char(' '));
+                if (isWhiteSpace(m_text[m_p]) || m_text[m_p] == Char('='))
                     break;
                 m_p++;
             }
             m_p++;
-            while (at(m_p) != L'"' && at(m_p) != L'\'' && at(m_p) != 0)
+            while (at(m_p) != Char('"') && at(m_p) != Char('\'') && at(m_p) != 0)
                 m_p++;
             if (at(m_p) == 0)
                 return false;
-            const wchar_t quote = m_text[m_p++];
+            const Char quote = m_text[m_p++];
             while (at(m_p) != quote && at(m_p) != 0)
                 m_p++;
             if (at(m_p) == 0)
@@ -179,7 +183,7 @@ private:
     {
         if (m_padding.empty())
             return;
-        std::wstring result;
+        Text result;
         size_t extra = 0;
         for (const Padding& p : m_padding)
             extra += p.count;
@@ -188,10 +192,10 @@ private:
         for (const Padding& p : m_padding)
         {
             result.append(m_text, from, p.before - from);
-            result.append(p.count, L' ');
+            result.append(p.count, Char(' '));
             from = p.before;
         }
-        result.append(m_text, from, std::wstring::npos);
+        result.append(m_text, from, Text::npos);
         m_text.swap(result);
     }
 
@@ -201,7 +205,7 @@ private:
         size_t count;
     };
 
-    std::wstring& m_text;
+    Text& m_text;
     size_t m_p = 0;
     std::vector<Padding> m_padding;
 };
@@ -211,52 +215,52 @@ private:
 std::wstring XMLInput::decode(const unsigned char* data, size_t size)
 {
     std::wstring text;
-    if (size >= 4 && read32(data, true) == 0x0000FEFF) // UTF-32 little-endian
+    decodeAppend(data, size, text);
+    return text;
+}
+
+// ----------------------------------------------------------------------------
+void XMLInput::decodeAppend(const unsigned char* data, size_t size, std::wstring& text)
+{
+    const size_t start = text.size();
+    if (size >= 4 && (read32(data, true) == 0x0000FEFF || read32(data, false) == 0x0000FEFF)) // UTF-32
     {
-        text.reserve((size - 4 + 3) / 4);
-        for (size_t i = 4; i < size; i += 4)
+        const bool little_endian = read32(data, true) == 0x0000FEFF;
+        text.resize(start + (size - 4 + 3) / 4);
+        for (size_t i = 4, j = start; i < size; i += 4, j++)
         {
             unsigned char unit[4] = {0, 0, 0, 0};
             memcpy(unit, data + i, size - i < 4 ? size - i : 4);
-            text.push_back((wchar_t)read32(unit, true));
+            text[j] = (wchar_t)read32(unit, little_endian);
         }
     }
-    else if (size >= 4 && read32(data, false) == 0x0000FEFF) // UTF-32 big-endian
-    {
-        text.reserve((size - 4 + 3) / 4);
-        for (size_t i = 4; i < size; i += 4)
-        {
-            unsigned char unit[4] = {0, 0, 0, 0};
-            memcpy(unit, data + i, size - i < 4 ? size - i : 4);
-            text.push_back((wchar_t)read32(unit, false));
-        }
-    }
-    else if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))
+    else if (size >= 2 &&
+             ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) // UTF-16
     {
         const bool little_endian = data[0] == 0xFF;
-        text.reserve((size - 2 + 1) / 2);
-        for (size_t i = 2; i < size; i += 2)
+        text.resize(start + (size - 2 + 1) / 2);
+        for (size_t i = 2, j = start; i < size; i += 2, j++)
         {
             const unsigned int a = data[i], b = i + 1 < size ? data[i + 1] : 0;
-            text.push_back((wchar_t)(little_endian ? (a | b << 8) : (a << 8 | b)));
+            text[j] = (wchar_t)(little_endian ? (a | b << 8) : (a << 8 | b));
         }
     }
     else
     {
-        size_t start = 0;
+        size_t first = 0;
         if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
-            start = 3;
-        text.resize(size - start);
-        for (size_t i = start; i < size; i++)
-            text[i - start] = (wchar_t)(signed char)data[i];
+            first = 3;
+        text.resize(start + size - first);
+        wchar_t* out = &text[start];
+        for (size_t i = first; i < size; i++)
+            *out++ = (wchar_t)data[i];
     }
-    return text;
 }
 
 // ----------------------------------------------------------------------------
 void XMLInput::makeSafe(std::wstring& text)
 {
-    Scanner(text).run();
+    Scanner<std::wstring>(text, 0).run();
 }
 
 // ----------------------------------------------------------------------------
@@ -266,32 +270,49 @@ irr::io::IXMLReader* XMLInput::createReader(irr::io::IFileSystem* file_system, i
     // The engine addresses its text with 32-bit counts.
     if (size < 0 || size > (1L << 28))
         return nullptr;
-    std::vector<unsigned char> bytes((size_t)size);
+    std::string bytes((size_t)size, '\0');
     file->seek(0);
-    if (size > 0 && file->read(bytes.data(), (irr::u32)size) != (irr::s32)size)
+    if (size > 0 && file->read(&bytes[0], (irr::u32)size) != (irr::s32)size)
         return nullptr;
+    const unsigned char* data = (const unsigned char*)bytes.data();
 
-    std::wstring text = decode(bytes.data(), bytes.size());
-    makeSafe(text);
-
-    // UTF-32 little-endian with its byte-order mark: the engine takes it character for character.
-    const size_t length = 4 + 4 * text.size();
-    unsigned char* buffer = new unsigned char[length];
-    const unsigned char bom[4] = {0xFF, 0xFE, 0x00, 0x00};
-    memcpy(buffer, bom, 4);
-    for (size_t i = 0; i < text.size(); i++)
+    const bool utf32 = size >= 4 && (read32(data, true) == 0x0000FEFF || read32(data, false) == 0x0000FEFF);
+    const bool utf16 =
+        size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+    if (!utf32 && !utf16)
     {
-        const uint32_t c = (uint32_t)text[i];
-        unsigned char* out = buffer + 4 + 4 * i;
-        out[0] = (unsigned char)(c & 0xFF);
-        out[1] = (unsigned char)((c >> 8) & 0xFF);
-        out[2] = (unsigned char)((c >> 16) & 0xFF);
-        out[3] = (unsigned char)((c >> 24) & 0xFF);
+        // 8-bit text (most data files): checked and handed over as it is.
+        const bool utf8_mark = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+        Scanner<std::string>(bytes, utf8_mark ? 3 : 0).run();
+        return createFromMemory(file_system, bytes.data(), bytes.size(), file->getFileName());
     }
-    // The memory file owns the buffer and frees it when dropped.
-    irr::io::IReadFile* converted =
-        file_system->createMemoryReadFile(buffer, (irr::s32)length, file->getFileName(), true);
-    irr::io::IXMLReader* reader = file_system->createXMLReader(converted);
-    converted->drop();
+
+    // UTF-16 and UTF-32 go to the engine as UTF-32 with its byte-order mark, which it takes
+    // character for character: the mark is the first character of the buffer.
+    static_assert(sizeof(wchar_t) == 4, "wide characters are UTF-32 units");
+    std::wstring text(1, (wchar_t)0xFEFF);
+    decodeAppend(data, bytes.size(), text);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    Scanner<std::wstring>(text, 1).run();
+    const uint16_t probe = 1;
+    if (*(const unsigned char*)&probe != 1) // the mark announces little-endian units
+    {
+        for (wchar_t& c : text)
+            c = (wchar_t)__builtin_bswap32((uint32_t)c);
+    }
+    return createFromMemory(file_system, text.data(), text.size() * sizeof(wchar_t), file->getFileName());
+}
+
+// ----------------------------------------------------------------------------
+irr::io::IXMLReader* XMLInput::createFromMemory(irr::io::IFileSystem* file_system, const void* data,
+                                                size_t size, const irr::io::path& name)
+{
+    // The engine reads the whole buffer while it creates the reader, so the buffer only has to
+    // live until then.
+    irr::io::IReadFile* memory =
+        file_system->createMemoryReadFile(const_cast<void*>(data), (irr::s32)size, name, false);
+    irr::io::IXMLReader* reader = file_system->createXMLReader(memory);
+    memory->drop();
     return reader;
 }

@@ -22,12 +22,18 @@ public:
     static irr::io::IXMLReader* createReader(irr::io::IFileSystem* file_system, irr::io::IReadFile* file);
 
     /** Decodes a file's bytes as the engine does: UTF-32 or UTF-16 after their byte-order marks
-     *  (one wide character per code unit), otherwise one character per byte, sign-extended; a
-     *  UTF-8 byte-order mark is skipped. */
+     *  (one wide character per code unit), otherwise one character per byte (0x00-0xFF, so
+     *  UTF-8 sequences are not joined); a UTF-8 byte-order mark is skipped. */
     static std::wstring decode(const unsigned char* data, size_t size);
+    /** The same, appending to `text`. */
+    static void decodeAppend(const unsigned char* data, size_t size, std::wstring& text);
 
     /** Follows the engine parser's scanning over the text and changes what would make it run
      *  past the end or copy a negative length: terminators are appended where a construct is
      *  left open at the end, and blanks pad comments that are too short. */
     static void makeSafe(std::wstring& text);
+
+private:
+    static irr::io::IXMLReader* createFromMemory(irr::io::IFileSystem* file_system, const void* data,
+                                                 size_t size, const irr::io::path& name);
 };

@@ -6,9 +6,11 @@
 #include "utils/string_utils.hpp"
 #include "utils/vec3.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -31,9 +33,18 @@ std::string narrow(const wchar_t* text)
     return result;
 }
 
-std::string narrow(const irr::core::stringw& text)
+std::string narrow(const wchar_t* text, size_t length)
 {
-    return narrow(text.c_str());
+    std::string result;
+    result.reserve(length);
+    for (size_t i = 0; i < length; i++)
+    {
+        const char c = (char)(text[i] & 0xFF);
+        if (c == 0)
+            break;
+        result.push_back(c);
+    }
+    return result;
 }
 
 enum class NumberRead
@@ -45,8 +56,7 @@ enum class NumberRead
 
 /** Formatted stream extraction in the classic locale, into a scratch value first so that a text
  *  without a number (or with an out-of-range one) never changes the caller's variable. */
-template <typename T>
-NumberRead readNumber(const std::string& text, T* value)
+template <typename T> NumberRead readNumber(const std::string& text, T* value)
 {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
@@ -59,8 +69,7 @@ NumberRead readNumber(const std::string& text, T* value)
 }
 
 /** Unsigned extraction would wrap "-1" round to the largest value; read it wide and check. */
-template <>
-NumberRead readNumber<unsigned int>(const std::string& text, unsigned int* value)
+template <> NumberRead readNumber<unsigned int>(const std::string& text, unsigned int* value)
 {
     long long wide = 0;
     const NumberRead result = readNumber(text, &wide);
@@ -71,8 +80,7 @@ NumberRead readNumber<unsigned int>(const std::string& text, unsigned int* value
 }
 
 /** A piece that must be a number and nothing else. */
-template <typename T>
-bool readWholeNumber(const std::string& text, T* value)
+template <typename T> bool readWholeNumber(const std::string& text, T* value)
 {
     T number;
     if (readNumber(text, &number) != NumberRead::Ok)
@@ -90,7 +98,7 @@ std::vector<std::string> pieces(const std::string& text)
 /** What the nodes of one tree share while it is being built. */
 struct XMLNode::BuildState
 {
-    std::string file_name;
+    std::shared_ptr<const std::string> file_name;
     bool depth_warned = false;
 };
 
@@ -114,7 +122,7 @@ void skipElement(XMLNode::Reader* reader)
 } // namespace
 
 // ----------------------------------------------------------------------------
-XMLNode::XMLNode(const std::string& filename) : m_file_name(filename)
+XMLNode::XMLNode(const std::string& filename) : m_file_name(std::make_shared<const std::string>(filename))
 {
     Reader* reader = file_manager->createXMLReader(filename);
     if (!reader)
@@ -124,13 +132,14 @@ XMLNode::XMLNode(const std::string& filename) : m_file_name(filename)
 }
 
 // ----------------------------------------------------------------------------
-XMLNode::XMLNode(Reader* reader, const std::string& filename) : m_file_name(filename)
+XMLNode::XMLNode(Reader* reader, const std::string& filename)
+    : m_file_name(std::make_shared<const std::string>(filename))
 {
     readDocument(reader);
 }
 
 // ----------------------------------------------------------------------------
-XMLNode::XMLNode(Reader* reader) : m_file_name("[unknown]")
+XMLNode::XMLNode(Reader* reader) : m_file_name(std::make_shared<const std::string>("[unknown]"))
 {
     while (reader->getNodeType() != irr::io::EXN_ELEMENT && reader->read())
     {
@@ -149,11 +158,7 @@ XMLNode::XMLNode(Reader* reader, BuildState& state, unsigned int depth) : m_file
 }
 
 // ----------------------------------------------------------------------------
-XMLNode::~XMLNode()
-{
-    for (XMLNode* node : m_nodes)
-        delete node;
-}
+XMLNode::~XMLNode() = default;
 
 // ----------------------------------------------------------------------------
 /** The first top-level element becomes this node; any further one is reported and dropped. */
@@ -173,7 +178,7 @@ void XMLNode::readDocument(Reader* reader)
         }
         else
         {
-            fprintf(stderr, "More than one root element in '%s' - ignored.\n", m_file_name.c_str());
+            fprintf(stderr, "More than one root element in '%s' - ignored.\n", m_file_name->c_str());
             skipElement(reader);
         }
     }
@@ -185,13 +190,7 @@ void XMLNode::readDocument(Reader* reader)
 void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
 {
     m_name = narrow(reader->getNodeName());
-    const int count = (int)reader->getAttributeCount();
-    for (int i = 0; i < count; i++)
-    {
-        // A repeated attribute name replaces the earlier value.
-        m_attributes.insert_or_assign(narrow(reader->getAttributeName(i)),
-                                      irr::core::stringw(reader->getAttributeValue(i)));
-    }
+    readAttributes(reader);
     if (reader->isEmptyElement())
         return;
 
@@ -208,13 +207,13 @@ void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
                     fprintf(stderr,
                             "[XMLNode] WARNING: Elements nested deeper than %u levels in file %s are "
                             "ignored.\n",
-                            MAX_DEPTH, state.file_name.c_str());
+                            MAX_DEPTH, state.file_name->c_str());
                 }
                 skipElement(reader);
             }
             else
             {
-                m_nodes.push_back(new XMLNode(reader, state, depth + 1));
+                m_nodes.emplace_back(reader, state, depth + 1);
             }
             break;
         case irr::io::EXN_ELEMENT_END:
@@ -226,12 +225,56 @@ void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
 }
 
 // ----------------------------------------------------------------------------
+void XMLNode::readAttributes(Reader* reader)
+{
+    const unsigned int count = reader->getAttributeCount();
+    if (count == 0)
+        return;
+    size_t value_length = 0;
+    for (unsigned int i = 0; i < count; i++)
+        value_length += wcslen(reader->getAttributeValue((int)i));
+    m_attribute_values.reserve(value_length);
+    m_attributes.reserve(count);
+    for (unsigned int i = 0; i < count; i++)
+    {
+        Attribute a;
+        const std::string name = narrow(reader->getAttributeName((int)i));
+        a.name = (uint32_t)m_attribute_names.size();
+        a.name_length = (uint32_t)name.size();
+        m_attribute_names += name;
+        const wchar_t* value = reader->getAttributeValue((int)i);
+        a.value = (uint32_t)m_attribute_values.size();
+        a.value_length = (uint32_t)wcslen(value);
+        m_attribute_values.append(value, a.value_length);
+        m_attributes.push_back(a);
+    }
+    if (count == 1)
+        return;
+    // Sorted by name and then by position, so that of a repeated name the last one is kept.
+    std::sort(m_attributes.begin(), m_attributes.end(),
+              [this](const Attribute& x, const Attribute& y)
+              {
+                  const int order = attributeName(x).compare(attributeName(y));
+                  return order != 0 ? order < 0 : x.value < y.value;
+              });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_attributes.size(); i++)
+    {
+        if (i + 1 < m_attributes.size() &&
+            attributeName(m_attributes[i]) == attributeName(m_attributes[i + 1]))
+            continue;
+        m_attributes[kept++] = m_attributes[i];
+    }
+    m_attributes.resize(kept);
+}
+
+// ----------------------------------------------------------------------------
 const XMLNode* XMLNode::getNode(const std::string& name) const
 {
-    for (const XMLNode* node : m_nodes)
+    for (const XMLNode& node : m_nodes)
     {
-        if (node->m_name == name)
-            return node;
+        if (node.m_name == name)
+            return &node;
     }
     return nullptr;
 }
@@ -239,10 +282,11 @@ const XMLNode* XMLNode::getNode(const std::string& name) const
 // ----------------------------------------------------------------------------
 void XMLNode::getNodes(const std::string& name, std::vector<XMLNode*>& out) const
 {
-    for (XMLNode* node : m_nodes)
+    for (const XMLNode& node : m_nodes)
     {
-        if (node->m_name == name)
-            out.push_back(node);
+        // The tree is read-only for everyone; the pointer type is the loaders' convention.
+        if (node.m_name == name)
+            out.push_back(const_cast<XMLNode*>(&node));
     }
 }
 
@@ -253,39 +297,53 @@ bool XMLNode::hasChildNamed(const char* name) const
 }
 
 // ----------------------------------------------------------------------------
-const irr::core::stringw* XMLNode::findAttribute(const std::string& attribute) const
+const XMLNode::Attribute* XMLNode::findAttribute(const std::string& attribute) const
 {
-    const auto it = m_attributes.find(attribute);
-    return it == m_attributes.end() ? nullptr : &it->second;
+    const auto it = std::lower_bound(m_attributes.begin(), m_attributes.end(), attribute,
+                                     [this](const Attribute& a, const std::string& name)
+                                     { return attributeName(a).compare(name) < 0; });
+    if (it == m_attributes.end() || attributeName(*it) != attribute)
+        return nullptr;
+    return &*it;
+}
+
+irr::core::stringw XMLNode::wideValue(const Attribute& a) const
+{
+    return irr::core::stringw(m_attribute_values.data() + a.value, a.value_length);
+}
+
+std::string XMLNode::narrowValue(const Attribute& a) const
+{
+    return narrow(m_attribute_values.data() + a.value, a.value_length);
 }
 
 // ----------------------------------------------------------------------------
 int XMLNode::get(const std::string& attribute, std::string* value) const
 {
-    const irr::core::stringw* text = findAttribute(attribute);
-    if (!text)
+    const Attribute* a = findAttribute(attribute);
+    if (!a)
         return 0;
-    *value = narrow(*text);
+    *value = narrowValue(*a);
     return 1;
 }
 
 // ----------------------------------------------------------------------------
 int XMLNode::get(const std::string& attribute, irr::core::stringw* value) const
 {
-    const irr::core::stringw* text = findAttribute(attribute);
-    if (!text)
+    const Attribute* a = findAttribute(attribute);
+    if (!a)
         return 0;
-    *value = *text;
+    *value = wideValue(*a);
     return 1;
 }
 
 // ----------------------------------------------------------------------------
 int XMLNode::get(const std::string& attribute, bool* value) const
 {
-    const irr::core::stringw* wide = findAttribute(attribute);
-    if (!wide)
+    const Attribute* a = findAttribute(attribute);
+    if (!a)
         return 0;
-    const std::string text = narrow(*wide);
+    const std::string text = narrowValue(*a);
     const char first = text.empty() ? 0 : text[0];
     *value = first == 'T' || first == 't' || first == 'Y' || first == 'y' || text == "#t" || text == "#T" ||
              text == "1";
@@ -296,14 +354,15 @@ int XMLNode::get(const std::string& attribute, bool* value) const
 template <typename T>
 int XMLNode::getNumber(const std::string& attribute, T* value, const char* warning) const
 {
-    const irr::core::stringw* wide = findAttribute(attribute);
-    if (!wide)
+    const Attribute* a = findAttribute(attribute);
+    if (!a)
         return 0;
-    const std::string text = narrow(*wide);
+    const std::string text = narrowValue(*a);
     if (readNumber(text, value) == NumberRead::Ok)
         return 1;
-    fprintf(stderr, "[XMLNode] WARNING: Expected %s but found '%s' for attribute '%s' of node '%s' in file %s\n",
-            warning, text.c_str(), attribute.c_str(), m_name.c_str(), m_file_name.c_str());
+    fprintf(stderr,
+            "[XMLNode] WARNING: Expected %s but found '%s' for attribute '%s' of node '%s' in file %s\n",
+            warning, text.c_str(), attribute.c_str(), m_name.c_str(), m_file_name->c_str());
     return 0;
 }
 
@@ -368,7 +427,7 @@ int XMLNode::get(const std::string& attribute, irr::core::vector3df* value) cons
     if (!readThreeFloats(text, xyz))
     {
         fprintf(stderr, "[XMLNode] WARNING: Expected 3 floating-point values, but found '%s' in file %s\n",
-                text.c_str(), m_file_name.c_str());
+                text.c_str(), m_file_name->c_str());
         return 0;
     }
     value->set(xyz[0], xyz[1], xyz[2]);
@@ -397,7 +456,8 @@ int XMLNode::get(const std::string& attribute, irr::video::SColor* value) const
     if (v.size() != 3 && v.size() != 4)
         return 0;
     // Each channel keeps the low 8 bits of its number (256 becomes 0, -1 becomes 255).
-    const auto channel = [](const std::string& piece) { return (irr::u32)strtol(piece.c_str(), nullptr, 10) & 0xFF; };
+    const auto channel = [](const std::string& piece)
+    { return (irr::u32)strtol(piece.c_str(), nullptr, 10) & 0xFF; };
     value->setRed(channel(v[0]));
     value->setGreen(channel(v[1]));
     value->setBlue(channel(v[2]));
@@ -447,11 +507,13 @@ int XMLNode::getNumberList(const std::string& attribute, std::vector<T>* value, 
         {
             if (with_file)
                 fprintf(stderr,
-                        "[XMLNode] WARNING: Expected float but found '%s' for attribute '%s' of node '%s' in file "
+                        "[XMLNode] WARNING: Expected float but found '%s' for attribute '%s' of node '%s' in "
+                        "file "
                         "%s\n",
-                        piece.c_str(), attribute.c_str(), m_name.c_str(), m_file_name.c_str());
+                        piece.c_str(), attribute.c_str(), m_name.c_str(), m_file_name->c_str());
             else
-                fprintf(stderr, "[XMLNode] WARNING: Expected int but found '%s' for attribute '%s' of node '%s'\n",
+                fprintf(stderr,
+                        "[XMLNode] WARNING: Expected int but found '%s' for attribute '%s' of node '%s'\n",
                         piece.c_str(), attribute.c_str(), m_name.c_str());
             return 0;
         }

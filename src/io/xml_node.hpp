@@ -3,8 +3,10 @@
 
 #include <irrlicht.h>
 
-#include <map>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class InterpolationArray;
@@ -45,12 +47,15 @@ public:
 
     XMLNode(const XMLNode&) = delete;
     XMLNode& operator=(const XMLNode&) = delete;
+    /** Children are kept by value while the tree is built; a finished tree is never moved. */
+    XMLNode(XMLNode&&) noexcept = default;
+    XMLNode& operator=(XMLNode&&) = delete;
 
     const std::string& getName() const { return m_name; }
-    const std::string& getFilename() const { return m_file_name; }
+    const std::string& getFilename() const { return *m_file_name; }
     unsigned int getNumNodes() const { return (unsigned int)m_nodes.size(); }
     /** The i-th child element; i must be below getNumNodes(). */
-    const XMLNode* getNode(unsigned int i) const { return m_nodes[i]; }
+    const XMLNode* getNode(unsigned int i) const { return &m_nodes[i]; }
     /** The first child element with exactly this name, or null. */
     const XMLNode* getNode(const std::string& name) const;
     /** Appends every child element with this name to `out` (which is not cleared). */
@@ -91,21 +96,43 @@ public:
 private:
     struct BuildState;
 
+public:
+    /** Reads a child element while a tree is built (BuildState is private to the tree). */
     XMLNode(Reader* reader, BuildState& state, unsigned int depth);
+
+private:
+    /** One attribute: its narrowed name in m_attribute_names and its value in
+     *  m_attribute_values. Sorted by name, each name once. */
+    struct Attribute
+    {
+        uint32_t name, name_length, value, value_length;
+    };
 
     void readDocument(Reader* reader);
     void readXML(Reader* reader, BuildState& state, unsigned int depth);
-    /** The narrowed attribute value, or null when the attribute is missing. */
-    const irr::core::stringw* findAttribute(const std::string& attribute) const;
-    template <typename T>
-    int getNumber(const std::string& attribute, T* value, const char* warning) const;
+    void readAttributes(Reader* reader);
+    std::string_view attributeName(const Attribute& a) const
+    {
+        return std::string_view(m_attribute_names).substr(a.name, a.name_length);
+    }
+    /** The attribute's value, or null when the attribute is missing. */
+    const Attribute* findAttribute(const std::string& attribute) const;
+    irr::core::stringw wideValue(const Attribute& a) const;
+    std::string narrowValue(const Attribute& a) const;
+    template <typename T> int getNumber(const std::string& attribute, T* value, const char* warning) const;
     template <typename T>
     int getNumberList(const std::string& attribute, std::vector<T>* value, bool with_file) const;
     int getFloatGroup(const char* const* names, const int* bits, unsigned int count, float* x, float* y,
                       float* z) const;
 
     std::string m_name;
-    std::map<std::string, irr::core::stringw> m_attributes;
-    std::vector<XMLNode*> m_nodes;
-    std::string m_file_name;
+    // The attributes of an element live in three buffers rather than a map of strings: a data
+    // file holds thousands of elements, and this keeps building a tree close to the cost of
+    // parsing the file.
+    std::vector<Attribute> m_attributes;
+    std::string m_attribute_names;
+    std::wstring m_attribute_values;
+    std::vector<XMLNode> m_nodes;
+    /** Shared by all nodes of a tree. */
+    std::shared_ptr<const std::string> m_file_name;
 };

@@ -71,11 +71,21 @@ irr::core::stringw XMLWriter::escape(const irr::core::stringw& text)
     {
         switch (text[i])
         {
-        case L'&': result += L"&amp;"; break;
-        case L'<': result += L"&lt;"; break;
-        case L'>': result += L"&gt;"; break;
-        case L'"': result += L"&quot;"; break;
-        default: result.append(text[i]); break;
+        case L'&':
+            result += L"&amp;";
+            break;
+        case L'<':
+            result += L"&lt;";
+            break;
+        case L'>':
+            result += L"&gt;";
+            break;
+        case L'"':
+            result += L"&quot;";
+            break;
+        default:
+            result.append(text[i]);
+            break;
         }
     }
     return result;

@@ -27,7 +27,8 @@ public:
     XMLWriter& operator<<(const wchar_t* txt);
 
     /** Flushes and closes the file; false when anything could not be written (a full disk, for
-     *  one), so that callers never take a truncated file for a saved one. */
+     *  one), so that callers never take a truncated file for a saved one, and when the file
+     *  was already closed. */
     bool close();
 
     /** The text with & < > " replaced by their entities, for use inside a quoted attribute. */

@@ -71,17 +71,32 @@ TEST_F(FileManagerStartTest, UsesTheEnvironmentAndCreatesTheUserDirectories)
     EXPECT_EQ(file_manager->getConfigDir(), home + "/config/");
     EXPECT_EQ(file_manager->getAddonsDir(), home + "/Quavaro/Addons/");
     EXPECT_EQ(file_manager->getScreenshotDir(), home + "/Quavaro/Screenshots/");
-    for (const std::string& dir : {home + "/config", home + "/Quavaro/Addons/icons", home + "/Quavaro/Addons/tmp",
-                                   home + "/Quavaro/Screenshots"})
+    for (const std::string& dir : {home + "/config", home + "/Quavaro/Addons/icons",
+                                   home + "/Quavaro/Addons/tmp", home + "/Quavaro/Screenshots"})
         EXPECT_TRUE(fs::is_directory(dir)) << dir;
 
-    EXPECT_TRUE(contains(out, "[info   ] FileManager: Data files will be fetched from: '" + tmp() + "data/'")) << out;
+    EXPECT_TRUE(contains(out, "[info   ] FileManager: Data files will be fetched from: '" + tmp() + "data/'"))
+        << out;
     EXPECT_TRUE(contains(out, "User directory is '" + home + "/config/'.")) << out;
     EXPECT_TRUE(contains(out, "Addons files will be stored in '" + home + "/Quavaro/Addons/'.")) << out;
     EXPECT_TRUE(contains(out, "Screenshots will be stored in '" + home + "/Quavaro/Screenshots/'.")) << out;
     EXPECT_LT(out.find("Data files"), out.find("User directory"));
     EXPECT_LT(out.find("Addons files"), out.find("Screenshots will"));
     EXPECT_EQ(m_err, "");
+}
+
+TEST_F(FileManagerStartTest, WithoutSaveDirTheConfigDirectoryIsBelowPwd)
+{
+    const ScopedEnv save("QUAVARO_SAVEDIR", std::nullopt);
+    std::filesystem::remove(m_tmp.path() / "home" / "Quavaro");
+    start();
+    const std::string home = tmp() + "home";
+    EXPECT_EQ(file_manager->getConfigDir(), home + "/Quavaro/");
+    EXPECT_EQ(file_manager->getLogFile("stdout.log"), home + "/Quavaro//stdout.log");
+    // The config directory is created first, so the add-ons and screenshots can go below it.
+    EXPECT_EQ(file_manager->getAddonsDir(), home + "/Quavaro/Addons/");
+    EXPECT_EQ(file_manager->getScreenshotDir(), home + "/Quavaro/Screenshots/");
+    EXPECT_TRUE(fs::is_directory(home + "/Quavaro/Addons/tmp"));
 }
 
 TEST_F(FileManagerStartTest, FixedLocations)
@@ -156,8 +171,10 @@ TEST_F(FileManagerStartTest, UnwritableUserFoldersFallBackToTheCurrentDirectory)
     EXPECT_EQ(file_manager->getConfigDir(), "./");
     EXPECT_EQ(file_manager->getAddonsDir(), "./");
     EXPECT_EQ(file_manager->getScreenshotDir(), "./");
-    EXPECT_TRUE(contains(out, "Can not  create config dir '" + file + "/Quavaro/', falling back to '.'.")) << out;
-    EXPECT_TRUE(contains(out, "Can not create add-ons dir '" + file + "/Quavaro/Addons/', falling back to '.'."));
+    EXPECT_TRUE(contains(out, "Can not  create config dir '" + file + "/Quavaro/', falling back to '.'."))
+        << out;
+    EXPECT_TRUE(
+        contains(out, "Can not create add-ons dir '" + file + "/Quavaro/Addons/', falling back to '.'."));
     EXPECT_TRUE(contains(out, "Can not create screenshot directory '" + file + "/Quavaro/Screenshots/'"));
     EXPECT_EQ(m_err, "");
     EXPECT_EQ(TestEnv::readFile(file), "x");
@@ -221,7 +238,8 @@ TEST_F(IoTest, ReInitFillsTheSearchListsAndTheManagersPaths)
     EXPECT_EQ(TrackManager::getTrackSearchPath().back(), root + "data/tracks/");
     EXPECT_EQ(KartPropertiesManager::getKartSearchPath().size(), karts + 1);
     EXPECT_EQ(KartPropertiesManager::getKartSearchPath().back(), root + "data/karts/");
-    EXPECT_EQ(file_manager->getMusicDirs(), (std::vector<std::string>{root + "data/music/", "/a/", "/b/", "c/"}));
+    EXPECT_EQ(file_manager->getMusicDirs(),
+              (std::vector<std::string>{root + "data/music/", "/a/", "/b/", "c/"}));
 
     // The GUI folder is searched before the deprecated textures, which come before the textures.
     write("data/data/textures/t.png", "1");
@@ -396,7 +414,8 @@ TEST_F(IoTest, CleanTmpDirectoryDeletesOnlyOldDownloads)
     file_manager->cleanTmpDirectory(now + 23 * 3600);
     const std::string out = GetCapturedStdout();
     EXPECT_TRUE(fs::exists(tmp_dir + "old.zip"));
-    EXPECT_TRUE(contains(out, "Unexpected tmp file '" + file_manager->getAddonsDir() + "tmp/x.txt' found.")) << out;
+    EXPECT_TRUE(contains(out, "Unexpected tmp file '" + file_manager->getAddonsDir() + "tmp/x.txt' found."))
+        << out;
     EXPECT_TRUE(contains(out, "is a directory and will not be deleted.")) << out;
 
     CaptureStdout();

@@ -23,7 +23,8 @@ protected:
         std::filesystem::create_directories(m_tmp.path() / "home" / "Quavaro");
         m_data = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_DATADIR", (m_tmp.path() / "data").string());
         m_pwd = std::make_unique<TestEnv::ScopedEnv>("PWD", (m_tmp.path() / "home").string());
-        m_save = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_SAVEDIR", (m_tmp.path() / "home" / "config").string());
+        m_save = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_SAVEDIR",
+                                                      (m_tmp.path() / "home" / "config").string());
         irr_driver = new IrrDriver();
         if (createFileManager())
         {

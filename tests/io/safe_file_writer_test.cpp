@@ -60,9 +60,11 @@ TEST(SafeFileWriter, FailuresKeepTheOldFileAndReportTheError)
     const std::string existing = dir.write("config.xml", OLD);
     const std::vector<Case> cases = {
         {"parent is a file", file + "/config.xml", writeSettings, "Failed to open file for writing"},
-        {"missing folder", dir.str() + "missing/config.xml", writeSettings, "Failed to open file for writing"},
+        {"missing folder", dir.str() + "missing/config.xml", writeSettings,
+         "Failed to open file for writing"},
         {"writer reports failure", existing, [](const std::string&) { return false; }, "could not write"},
-        {"writer throws", existing, [](const std::string&) -> bool { throw std::runtime_error("boom"); }, "boom"},
+        {"writer throws", existing, [](const std::string&) -> bool { throw std::runtime_error("boom"); },
+         "boom"},
         {"writer leaves no file", existing, [](const std::string&) { return true; }, "missing after writing"},
     };
     for (const Case& c : cases)

@@ -22,8 +22,8 @@ std::wstring safe(std::wstring text)
 
 TEST(XMLInput, DecodesAsTheEngineReadsFiles)
 {
-    // 8-bit text: one character per byte, sign-extended; the UTF-8 mark is skipped.
-    EXPECT_EQ(decode("<a\xC3\xA4>"), (std::wstring{L'<', L'a', (wchar_t)-61, (wchar_t)-92, L'>'}));
+    // 8-bit text: one character per byte; the UTF-8 mark is skipped.
+    EXPECT_EQ(decode("<a\xC3\xA4>"), (std::wstring{L'<', L'a', 0xC3, 0xA4, L'>'}));
     EXPECT_EQ(decode("\xEF\xBB\xBF<a/>"), L"<a/>");
     EXPECT_EQ(decode(""), L"");
     // UTF-16 in both byte orders, one character per unit (surrogates are not joined).
@@ -62,14 +62,14 @@ TEST(XMLInput, BrokenMarkupIsClosedOrPadded)
         {L"<", L"<>"},
         {L"text<", L"text<>"},
         {L"<a b=\"1\"", L"<a b=\"1\">"},
-        {L"<a b", L"<a b "},          // the name ends at a blank; then the value is missing
-        {L"<a b=\"1", L"<a b=\"1"},   // the parser checks for the end inside values
+        {L"<a b", L"<a b "},        // the name ends at a blank; then the value is missing
+        {L"<a b=\"1", L"<a b=\"1"}, // the parser checks for the end inside values
         {L"</abc", L"</abc>"},
         {L"<?xml ver", L"<?xml ver>"},
         {L"<!-- open", L"<!-- open>"},
-        {L"<!-- <<", L"<!-- <<>>>"},  // '<' and '>' inside a comment must balance
+        {L"<!-- <<", L"<!-- <<>>>"}, // '<' and '>' inside a comment must balance
         {L"<![CDATA[ open", L"<![CDATA[ open"},
-        {L"<!>", L"<!    >"},         // at least four characters between "<!" and '>'
+        {L"<!>", L"<!    >"}, // at least four characters between "<!" and '>'
         {L"<!-->x<!>", L"<!--  >x<!    >"},
         {L"<!---->", L"<!---->"},
         {L"<!", L"<!    >"},

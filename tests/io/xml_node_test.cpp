@@ -24,8 +24,7 @@ protected:
     /** A tree of one element "e" whose attribute "v" holds `value` (markup-free text). */
     std::unique_ptr<XMLNode> element(const std::string& value) { return parse("<e v=\"" + value + "\"/>"); }
 
-    template <typename T>
-    struct NumberCase
+    template <typename T> struct NumberCase
     {
         const char* text;
         int result;
@@ -34,8 +33,7 @@ protected:
     };
 
     /** Reads each text as attribute "v" of element "e" and checks result, value and warning. */
-    template <typename T>
-    void checkNumbers(const std::vector<NumberCase<T>>& cases, const std::string& type)
+    template <typename T> void checkNumbers(const std::vector<NumberCase<T>>& cases, const std::string& type)
     {
         for (const NumberCase<T>& c : cases)
         {
@@ -75,8 +73,9 @@ std::string utf32(const std::u32string& text)
 
 TEST_F(XMLNodeTest, BuildsElementsInDocumentOrderAndSkipsEverythingElse)
 {
-    auto root = parse("<?xml version=\"1.0\"?>\n<!-- comment -->\n"
-                      "<root a=\"1\">text<b n=\"1\"/><![CDATA[<c/>]]><c><d/></c><b n=\"2\"></b><!-- x --></root>");
+    auto root =
+        parse("<?xml version=\"1.0\"?>\n<!-- comment -->\n"
+              "<root a=\"1\">text<b n=\"1\"/><![CDATA[<c/>]]><c><d/></c><b n=\"2\"></b><!-- x --></root>");
     EXPECT_EQ(root->getName(), "root");
     ASSERT_EQ(root->getNumNodes(), 3u);
     EXPECT_EQ(root->getNode(0u)->getName(), "b");
@@ -151,8 +150,8 @@ TEST_F(XMLNodeTest, CreateXMLTreeGivesNullForWhatCannotBeRead)
 
 TEST_F(XMLNodeTest, InputWithoutElementsGivesAnEmptyRoot)
 {
-    const std::vector<std::string> inputs = {"", "just text", "<!-- only a comment -->", "<?xml version=\"1.0\"?>",
-                                             "\xEF\xBB\xBF"};
+    const std::vector<std::string> inputs = {"", "just text", "<!-- only a comment -->",
+                                             "<?xml version=\"1.0\"?>", "\xEF\xBB\xBF"};
     for (const std::string& input : inputs)
     {
         SCOPED_TRACE(input);
@@ -168,8 +167,8 @@ TEST_F(XMLNodeTest, InputWithoutElementsGivesAnEmptyRoot)
 TEST_F(XMLNodeTest, TruncatedOrBrokenMarkupStillGivesATree)
 {
     const std::vector<std::string> inputs = {"<root a=\"1\"><child", "<root><a><b></root>", "<root a=\"1",
-                                             "<root></wrong>", "</only-end>", "<<<>>>", "<a b=c d='e'>",
-                                             "<root a=\"&amp\"/>"};
+                                             "<root></wrong>",       "</only-end>",         "<<<>>>",
+                                             "<a b=c d='e'>",        "<root a=\"&amp\"/>"};
     for (const std::string& input : inputs)
     {
         SCOPED_TRACE(input);
@@ -232,16 +231,20 @@ TEST_F(XMLNodeTest, ReaderConstructorReadsOneElementAsUnknownFile)
 
 TEST_F(XMLNodeTest, Utf8FileReadsAsBytes)
 {
-    auto root = parse("\xEF\xBB\xBF<e name=\"\xC3\xA4\"/>");
-    EXPECT_EQ(root->getName(), "e");
-    std::string narrow;
-    irr::core::stringw wide;
-    ASSERT_EQ(root->get("name", &narrow), 1);
-    ASSERT_EQ(root->get("name", &wide), 1);
-    EXPECT_EQ(narrow, "\xC3\xA4");
-    ASSERT_EQ(wide.size(), 2u);
-    EXPECT_EQ((int)wide[0], -61);
-    EXPECT_EQ((int)wide[1], -92);
+    // The engine widens each byte on its own (without its sign), with or without the mark.
+    for (const std::string mark : {"\xEF\xBB\xBF", ""})
+    {
+        auto root = parse(mark + "<e name=\"\xC3\xA4\"/>");
+        EXPECT_EQ(root->getName(), "e");
+        std::string narrow;
+        irr::core::stringw wide;
+        ASSERT_EQ(root->get("name", &narrow), 1);
+        ASSERT_EQ(root->get("name", &wide), 1);
+        EXPECT_EQ(narrow, "\xC3\xA4");
+        ASSERT_EQ(wide.size(), 2u);
+        EXPECT_EQ((int)wide[0], 0xC3);
+        EXPECT_EQ((int)wide[1], 0xA4);
+    }
 }
 
 TEST_F(XMLNodeTest, Utf32FileReadsCharacterForCharacter)
@@ -326,9 +329,9 @@ TEST_F(XMLNodeTest, MissingAttributeLeavesEveryTypeUntouchedSilently)
     InterpolationArray ia;
     EXPECT_EQ(root->get("v", &s) + root->get("v", &w) + root->get("v", &b) + root->get("v", &i) +
                   root->get("v", &u) + root->get("v", &ll) + root->get("v", &f) + root->get("v", &v2) +
-                  root->get("v", &v3) + root->get("v", &vec) + root->get("v", &color) + root->get("v", &colorf) +
-                  root->get("v", &vs) + root->get("v", &vf) + root->get("v", &vi) + root->get("v", &ia) +
-                  root->getXYZ(&v3) + root->getHPR(&vec) + root->get(&v3),
+                  root->get("v", &v3) + root->get("v", &vec) + root->get("v", &color) +
+                  root->get("v", &colorf) + root->get("v", &vs) + root->get("v", &vf) + root->get("v", &vi) +
+                  root->get("v", &ia) + root->getXYZ(&v3) + root->getHPR(&vec) + root->get(&v3),
               0);
     EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_EQ(s, "s");
@@ -408,9 +411,9 @@ TEST_F(XMLNodeTest, FloatReads)
 TEST_F(XMLNodeTest, BoolReads)
 {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"true", true}, {"Yes", true}, {"t", true},      {"1", true},      {"#t", true},  {"#T", true},
-        {"y", true},    {"TRUE", true}, {"false", false}, {"no", false},    {"0", false},  {"10", false},
-        {"", false},    {" true", false}, {"#f", false}, {"on", false}};
+        {"true", true}, {"Yes", true},    {"t", true},      {"1", true},   {"#t", true}, {"#T", true},
+        {"y", true},    {"TRUE", true},   {"false", false}, {"no", false}, {"0", false}, {"10", false},
+        {"", false},    {" true", false}, {"#f", false},    {"on", false}};
     for (const auto& [text, expected] : cases)
     {
         SCOPED_TRACE(text);
@@ -484,9 +487,9 @@ TEST_F(XMLNodeTest, ThreeValueReads)
         const char* text;
         bool accepted;
     };
-    const std::vector<Case> cases = {{"1 2 3", true},   {"1 2 3 ", true},  {" 1 2 3", false}, {"1  2 3", false},
-                                     {"1 2", false},    {"1 2 3 4", false}, {"1 x 3", false},  {"1 2 3a", false},
-                                     {"", false}};
+    const std::vector<Case> cases = {{"1 2 3", true},   {"1 2 3 ", true},  {" 1 2 3", false},
+                                     {"1  2 3", false}, {"1 2", false},    {"1 2 3 4", false},
+                                     {"1 x 3", false},  {"1 2 3a", false}, {"", false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
@@ -508,8 +511,9 @@ TEST_F(XMLNodeTest, ThreeValueReads)
         {
             EXPECT_TRUE(sameXYZ(vec, 9, 9, 9));
             EXPECT_EQ(v3, irr::core::vector3df(9, 9, 9));
-            const std::string warning = std::string("[XMLNode] WARNING: Expected 3 floating-point values, but found '") +
-                                        c.text + "' in file " + node->getFilename() + "\n";
+            const std::string warning =
+                std::string("[XMLNode] WARNING: Expected 3 floating-point values, but found '") + c.text +
+                "' in file " + node->getFilename() + "\n";
             EXPECT_EQ(err, warning + warning);
         }
     }
@@ -530,8 +534,9 @@ TEST_F(XMLNodeTest, ListReads)
     auto bad = element("1 2 x 4");
     CaptureStderr();
     EXPECT_EQ(bad->get("v", &floats), 0);
-    EXPECT_EQ(GetCapturedStderr(), "[XMLNode] WARNING: Expected float but found 'x' for attribute 'v' of node 'e' in file " +
-                                       bad->getFilename() + "\n");
+    EXPECT_EQ(GetCapturedStderr(),
+              "[XMLNode] WARNING: Expected float but found 'x' for attribute 'v' of node 'e' in file " +
+                  bad->getFilename() + "\n");
     EXPECT_EQ(floats, (std::vector<float>{1, 2}));
 
     std::vector<int> ints{9};
@@ -539,7 +544,8 @@ TEST_F(XMLNodeTest, ListReads)
     EXPECT_EQ(ints, (std::vector<int>{4, 5}));
     CaptureStderr();
     EXPECT_EQ(element("4 5.5")->get("v", &ints), 0);
-    EXPECT_EQ(GetCapturedStderr(), "[XMLNode] WARNING: Expected int but found '5.5' for attribute 'v' of node 'e'\n");
+    EXPECT_EQ(GetCapturedStderr(),
+              "[XMLNode] WARNING: Expected int but found '5.5' for attribute 'v' of node 'e'\n");
     EXPECT_EQ(ints, (std::vector<int>{4}));
     EXPECT_EQ(element("")->get("v", &ints), 0);
     EXPECT_TRUE(ints.empty());
@@ -612,7 +618,8 @@ TEST_F(XMLNodeTest, NamedAttributeGroups)
     irr::core::vector3df v(7, 8, 9);
     CaptureStderr();
     EXPECT_EQ(node->get(&v), 5);
-    EXPECT_NE(GetCapturedStderr().find("Expected float but found 'bad' for attribute 'y'"), std::string::npos);
+    EXPECT_NE(GetCapturedStderr().find("Expected float but found 'bad' for attribute 'y'"),
+              std::string::npos);
     EXPECT_EQ(v, irr::core::vector3df(2, 8, 3));
 
     irr::core::vector3df xyz(7, 8, 9);

@@ -1,0 +1,141 @@
+// A test fixture for the user settings: graphics driver and file manager over temporary folders.
+#pragma once
+
+#include "config/player_profile.hpp"
+#include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
+#include "guiengine/message_queue.hpp"
+#include "io/file_manager.hpp"
+#include "io/xml_node.hpp"
+#include "io/xml_writer.hpp"
+#include "support/test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ConfigTest
+{
+/** Decodes a file written by the XML writer (UTF-32LE after a byte-order mark) to UTF-8. An
+ *  empty string marks a file without the byte-order mark or with a broken length. */
+inline std::string decodeUtf32(const std::string& bytes)
+{
+    if (bytes.size() < 4 || bytes.size() % 4 != 0 || bytes.compare(0, 4, "\xFF\xFE\x00\x00", 4) != 0)
+        return "";
+    std::string out;
+    for (size_t i = 4; i < bytes.size(); i += 4)
+    {
+        const uint32_t c = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                           uint32_t(uint8_t(bytes[i + 2])) << 16 | uint32_t(uint8_t(bytes[i + 3])) << 24;
+        if (c < 0x80)
+            out += char(c);
+        else if (c < 0x800)
+        {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+} // namespace ConfigTest
+
+/** Each test gets a fresh folder with "data/" (the data root), "home/" (PWD) and "home/config/"
+ *  (QUAVARO_SAVEDIR, the folder of "config.xml"), the graphics driver, the file manager and a
+ *  `user_config`. Profiles, saved grand prix and queued messages are dropped afterwards. */
+class ConfigTestBase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_tmp.path() / "data" / "data");
+        std::filesystem::create_directories(m_tmp.path() / "home" / "Quavaro");
+        m_data = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_DATADIR", (m_tmp.path() / "data").string());
+        m_pwd = std::make_unique<TestEnv::ScopedEnv>("PWD", (m_tmp.path() / "home").string());
+        m_save = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_SAVEDIR",
+                                                      (m_tmp.path() / "home" / "config").string());
+        irr_driver = new IrrDriver();
+        static char program[] = "quavaro";
+        static char* argv[] = {program, nullptr};
+        file_manager = new FileManager(argv);
+        user_config = new UserConfig();
+        GUIEngine::gui_messages.clear();
+    }
+
+    void TearDown() override
+    {
+        delete user_config; // deletes the profiles and saved grand prix
+        user_config = nullptr;
+        delete file_manager;
+        file_manager = nullptr;
+        delete irr_driver;
+        irr_driver = nullptr;
+        GUIEngine::gui_messages.clear();
+    }
+
+    /** The folder of "config.xml". */
+    std::filesystem::path configDir() const { return m_tmp.path() / "home" / "config"; }
+    /** The settings file as the game names it. */
+    std::string configPath() const { return user_config->getFilePath(); }
+
+    /** Writes a settings file with the given text (UTF-8 is read byte by byte). */
+    void writeConfig(const std::string& content) const
+    {
+        m_tmp.write("home/config/config.xml", content);
+    }
+
+    /** The saved settings file decoded to UTF-8. */
+    std::string savedConfig() const { return ConfigTest::decodeUtf32(TestEnv::readFile(configPath())); }
+
+    /** Writes `content` into a file and parses it as the game parses its files. */
+    std::unique_ptr<XMLNode> parse(const std::string& content) const
+    {
+        return std::make_unique<XMLNode>(m_tmp.write("parse.xml", content));
+    }
+
+    /** Writes one setting through `write` into a file and returns the file decoded to UTF-8. */
+    template <typename F>
+    std::string writeToText(F write) const
+    {
+        const std::string path = (m_tmp.path() / "out.xml").string();
+        {
+            XMLWriter writer(path.c_str());
+            write(writer);
+            EXPECT_TRUE(writer.close());
+        }
+        return ConfigTest::decodeUtf32(TestEnv::readFile(path));
+    }
+
+    /** The names of the loaded profiles in list order, as UTF-8 of their low bytes. */
+    static std::vector<std::string> playerNames()
+    {
+        std::vector<std::string> names;
+        for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
+        {
+            const irr::core::stringw name = UserConfigParams::m_all_players[i]->getName();
+            std::string narrow;
+            for (irr::u32 j = 0; j < name.size(); j++)
+                narrow += char(name[j]);
+            names.push_back(narrow);
+        }
+        return names;
+    }
+
+    TestEnv::TempDir m_tmp;
+    std::unique_ptr<TestEnv::ScopedEnv> m_data, m_pwd, m_save;
+};

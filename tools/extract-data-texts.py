@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Writes a translation template (.pot) of the player-visible texts in the game's data files.
+
+The code's texts come from xgettext (see update-translations.sh); names and texts that live in XML
+data files (kart and track names, track subtitles, grand-prix names, challenge texts, the texts of
+screen files) are collected here. Each rule names a file pattern below the data folder, the element
+(or "*" for any element) and the attributes whose values are shown to the player.
+
+    tools/extract-data-texts.py DATA_DIR OUTPUT.pot
+"""
+import glob
+import os
+import sys
+import xml.etree.ElementTree as ET
+
+RULES = [
+    # (file pattern below data/, element, attributes)
+    ("karts/*/kart.xml", "kart", ["name"]),
+    ("tracks/*/track.xml", "track", ["name"]),
+    ("tracks/*/scene.xml", "subtitle", ["text"]),
+    ("grandprix/*.grandprix", "*", ["name"]),
+    ("challenges/*.challenge", "*", ["name", "description"]),
+    ("gui/**/*.qvrgui", "*", ["text"]),
+]
+
+
+def escape(text):
+    return (text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n").replace("\t", "\\t"))
+
+
+def collect(data_dir):
+    """Returns {message: [references]} in the order the texts were first seen."""
+    messages = {}
+    for pattern, element, attributes in RULES:
+        for path in sorted(glob.glob(os.path.join(data_dir, pattern), recursive=True)):
+            relative = os.path.relpath(path, os.path.dirname(os.path.normpath(data_dir)))
+            try:
+                root = ET.parse(path).getroot()
+            except ET.ParseError as error:
+                print(f"{relative}: skipped, not well-formed XML: {error}", file=sys.stderr)
+                continue
+            nodes = root.iter() if element == "*" else root.iter(element)
+            for node in nodes:
+                for attribute in attributes:
+                    value = node.get(attribute)
+                    if value and value.strip():
+                        messages.setdefault(value, []).append(relative)
+    return messages
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__.strip().splitlines()[-1].strip(), file=sys.stderr)
+        return 2
+    data_dir, output = sys.argv[1], sys.argv[2]
+    messages = collect(data_dir)
+    with open(output, "w", encoding="utf-8") as out:
+        out.write('msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n')
+        for message, references in messages.items():
+            out.write("\n")
+            for reference in dict.fromkeys(references):
+                out.write(f"#: {reference}\n")
+            out.write(f'msgid "{escape(message)}"\nmsgstr ""\n')
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
