@@ -220,7 +220,8 @@ void MusicInformation::pauseMusic()
 
 void MusicInformation::resumeMusic()
 {
-    if (m_normal_music)
+    // Once the fast music has taken over, the normal stream is finished and stays so.
+    if (m_normal_music && m_mode != SOUND_FAST)
         m_normal_music->resumeMusic();
     // The fast stream is only started by the switch to the fast music; resuming it before would
     // mark it as playing without data, and the switch would then never start it.

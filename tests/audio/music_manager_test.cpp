@@ -149,6 +149,13 @@ TEST_F(MusicTest, CrossFadeToTheFastMusicFollowsTheMusicVolume)
         EXPECT_FALSE(mi->getNormalMusic()->isPlaying());
         EXPECT_TRUE(mi->getFastMusic()->isPlaying());
         EXPECT_FLOAT_EQ(volume, gainOf(mi->getFastMusic()));
+
+        // Pausing and resuming the race keeps playing the fast music only.
+        mi->pauseMusic();
+        EXPECT_FALSE(mi->isPlaying());
+        mi->resumeMusic();
+        EXPECT_FALSE(mi->getNormalMusic()->isPlaying());
+        EXPECT_TRUE(mi->getFastMusic()->isPlaying());
         mi->stopMusic();
         EXPECT_EQ(nullptr, mi->getNormalMusic());
         EXPECT_EQ(nullptr, mi->getFastMusic());
