@@ -85,5 +85,14 @@ bool SafeFileWriter::save(const std::string& path, const WriteFunction& write, s
         unlink(tmp.c_str());
         return fail(error, "Failed to save '" + path + "': could not replace it (" + text + ")");
     }
+    // The new name itself reaches the disk with its folder; the content is complete either way.
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0)
+    {
+        fsync(dir);
+        close(dir);
+    }
     return true;
 }

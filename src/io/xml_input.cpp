@@ -94,6 +94,12 @@ private:
             m_p++;
         if (at(m_p) == 0)
             return;
+        // The parser skips eight characters ("![CDATA[") and then looks for "]]>", testing the two
+        // characters before each '>': a "]]" in the skipped part would end the section before it
+        // began, a negative length. The skipped characters mean nothing else, so a ']' there
+        // becomes a blank.
+        if (m_text[m_p - 1] == Char(']'))
+            m_text[m_p - 1] = Char(' ');
         while (at(m_p) != 0)
         {
             const bool end = at(m_p) == Char('>') && at(m_p - 1) == Char(']') && at(m_p - 2) == Char(']');

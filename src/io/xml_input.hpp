@@ -9,8 +9,9 @@
 /** The engine's XML parser trusts its input: an unterminated tag, comment or attribute at the end
  *  of a file makes it read past its buffer, and a comment shorter than "<!---->" makes it copy a
  *  negative length. Data files come from downloads and user folders too, so every XML file is
- *  first decoded here exactly as the engine would decode it, the constructs that would break the
- *  parser are closed or padded, and the result goes to the engine's reader as UTF-32.
+ *  first checked here with the engine parser's own scan, and the constructs that would break it
+ *  are closed or padded (a CDATA section that ends inside its own "<![CDATA[" marker is the
+ *  other case). 8-bit files then go to the engine as they are, UTF-16 and UTF-32 ones as UTF-32.
  *
  *  Well-formed documents pass unchanged; broken ones give the nodes the lenient parser would
  *  have made of them, without reading outside the text. */

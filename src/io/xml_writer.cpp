@@ -47,7 +47,8 @@ XMLWriter& XMLWriter::operator<<(const irr::core::stringw& txt)
 // ----------------------------------------------------------------------------
 XMLWriter& XMLWriter::operator<<(const wchar_t* txt)
 {
-    write(txt, wcslen(txt));
+    if (txt)
+        write(txt, wcslen(txt));
     return *this;
 }
 

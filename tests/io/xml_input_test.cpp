@@ -74,6 +74,8 @@ TEST(XMLInput, BrokenMarkupIsClosedOrPadded)
         {L"<!---->", L"<!---->"},
         {L"<!", L"<!    >"},
         {L"<a/", L"<a/>"},
+        {L"<![CDA>]]>x]]>", L"<![CDA>] >x]]>"}, // a "]]>" inside the marker would end it early
+        {L"<![CDATA]>]]>", L"<![CDATA >]]>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(safe(c.input), c.expected) << std::string(c.input.begin(), c.input.end());

@@ -1,0 +1,204 @@
+// Tests of the audio with no device at all, and of what is really heard through the wave writer.
+#include "audio/music_information.hpp"
+#include "audio/sfx_base.hpp"
+#include "audio/sfx_buffer.hpp"
+#include "audio_test_env.hpp"
+#include "utils/vec3.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+using AudioTest::fixture;
+
+namespace
+{
+/** OpenAL reads its configuration once per process, when the first device opens. ctest runs every
+ *  test case in a process of its own, so these cases can choose the back-end through the
+ *  environment before anything else touches OpenAL. */
+class AudioDeviceTest : public AudioTest::Env
+{
+protected:
+    std::string writeMusicFiles()
+    {
+        copyFixture("music_loop.ogg", musicDir());
+        copyFixture("music_fast.ogg", musicDir());
+        return writeData("data/music/race.music",
+                         "<music title=\"Race\" composer=\"Q\" file=\"music_loop.ogg\" fast=\"true\" "
+                         "fast-filename=\"music_fast.ogg\"/>\n");
+    }
+
+    /** Lets the audio thread run while the music is updated like the main loop does it. */
+    static void playFor(double seconds, MusicInformation* music)
+    {
+        auto last = std::chrono::steady_clock::now();
+        const auto end = last + std::chrono::duration<double>(seconds);
+        while (last < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto now = std::chrono::steady_clock::now();
+            if (music)
+                music->update(std::chrono::duration<float>(now - last).count());
+            last = now;
+        }
+    }
+};
+
+/** The 16-bit samples of the "data" chunk of a wave file (empty when there is none). */
+std::vector<int16_t> waveSamples(const std::string& path)
+{
+    const std::string bytes = TestEnv::readFile(path);
+    std::vector<int16_t> samples;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return samples;
+    size_t pos = 12;
+    while (pos + 8 <= bytes.size())
+    {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + pos + 4, 4);
+        const std::string id = bytes.substr(pos, 4);
+        pos += 8;
+        if (id == "data")
+        {
+            // The writer may not have patched the size in yet: take what is there.
+            const size_t available = bytes.size() - pos;
+            const size_t length = (size == 0 || size > available) ? available : size;
+            samples.resize(length / 2);
+            std::memcpy(samples.data(), bytes.data() + pos, samples.size() * 2);
+            return samples;
+        }
+        pos += size + (size & 1);
+    }
+    return samples;
+}
+
+int peak(const std::vector<int16_t>& samples)
+{
+    int result = 0;
+    for (int16_t s : samples)
+        result = std::max(result, std::abs((int)s));
+    return result;
+}
+} // namespace
+
+TEST_F(AudioDeviceTest, WithoutADeviceTheGameRunsSilently)
+{
+    TestEnv::ScopedEnv no_backend("ALSOFT_DRIVERS", "no-such-backend");
+    writeSoundList(AudioTest::twoBeeps());
+    const std::string music = writeMusicFiles();
+
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    startManagers();
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, err.find("WARNING: Could not open the default sound device.")) << err;
+    EXPECT_FALSE(music_manager->initialized());
+    EXPECT_FALSE(SFXManager::sfxAllowed());
+
+    // Sounds are registered but nothing can be loaded or played.
+    EXPECT_TRUE(sfx_manager->soundExist("beep_mono"));
+    EXPECT_FALSE(sfx_manager->getBuffer("beep_mono")->isLoaded());
+    EXPECT_EQ(nullptr, sfx_manager->quickSound("beep_mono"));
+    SFXBase* sound = sfx_manager->createSoundSource("beep_stereo");
+    ASSERT_NE(nullptr, sound);
+    sound->setLoop(true);
+    sound->play();
+    sound->position(Vec3(1, 2, 3));
+    sound->volume(0.5f);
+    sound->speed(1.5f);
+    EXPECT_EQ(SFXBase::SFX_UNKNOWN, sound->getStatus());
+    sfx_manager->positionListener(Vec3(1, 0, 0), Vec3(0, 0, 1));
+    sfx_manager->setMasterSFXVolume(0.3f);
+    sfx_manager->pauseAll();
+    sfx_manager->resumeAll();
+    sfx_manager->soundToggled(true);
+    EXPECT_EQ(SFXBase::SFX_UNKNOWN, sound->getStatus());
+    sfx_manager->deleteSFX(sound);
+
+    // The music is remembered as current but never starts.
+    MusicInformation* race = music_manager->getMusicInformation("race.music");
+    ASSERT_NE(nullptr, race);
+    music_manager->startMusic(race);
+    EXPECT_EQ(race, music_manager->getCurrentMusic());
+    EXPECT_FALSE(race->isPlaying());
+    race->update(0.1f);
+    race->switchToFastMusic();
+    race->update(0.6f);
+    race->update(0.6f);
+    music_manager->setMasterMusicVolume(0.2f);
+    music_manager->stopMusic();
+}
+
+TEST_F(AudioDeviceTest, WaveOutputHoldsTheSoundAndTheMusic)
+{
+    TestEnv::TempDir out;
+    const std::string wave = out.str() + "out.wav";
+    const std::string conf =
+        out.write("alsoft.conf", "[general]\ndrivers=wave\nfrequency=22050\nchannels=stereo\n"
+                                 "sample-type=int16\ndither=false\n[wave]\nfile=" +
+                                     wave + "\n");
+    TestEnv::ScopedEnv conf_env("ALSOFT_CONF", conf);
+    TestEnv::ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+    writeSoundList(AudioTest::twoBeeps());
+    writeMusicFiles();
+    startManagers();
+    ASSERT_TRUE(music_manager->initialized());
+
+    ASSERT_NE(nullptr, sfx_manager->quickSound("beep_stereo"));
+    playFor(0.5, nullptr);
+    // What the writer has put out so far (it may hold back a little in its buffers).
+    const size_t after_sound = waveSamples(wave).size();
+
+    MusicInformation* race = music_manager->getMusicInformation("race.music");
+    ASSERT_NE(nullptr, race);
+    music_manager->startMusic(race);
+    playFor(1.0, race);
+    stopManagers(); // closes the device, which completes the file
+
+    const std::vector<int16_t> samples = waveSamples(wave);
+    ASSERT_GT(samples.size(), after_sound);
+    const std::vector<int16_t> sound_part(samples.begin(), samples.begin() + after_sound);
+    EXPECT_GT(peak(sound_part), 3000) << "the sound effect was not heard";
+    const std::vector<int16_t> music_part(samples.begin() + after_sound, samples.end());
+    EXPECT_GT(peak(music_part), 3000) << "the music was not heard";
+}
+
+TEST_F(AudioDeviceTest, WaveOutputIsSilentAtVolumeZero)
+{
+    TestEnv::TempDir out;
+    const std::string wave = out.str() + "out.wav";
+    const std::string conf =
+        out.write("alsoft.conf", "[general]\ndrivers=wave\nfrequency=22050\nchannels=stereo\n"
+                                 "sample-type=int16\ndither=false\n[wave]\nfile=" +
+                                     wave + "\n");
+    TestEnv::ScopedEnv conf_env("ALSOFT_CONF", conf);
+    TestEnv::ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+    UserConfigParams::m_sfx_volume = 0.0f;
+    UserConfigParams::m_music_volume = 0.0f;
+    writeSoundList(AudioTest::twoBeeps());
+    writeMusicFiles();
+    startManagers();
+    ASSERT_TRUE(music_manager->initialized());
+
+    SFXBase* sound = sfx_manager->createSoundSource("beep_stereo");
+    sound->setLoop(true);
+    sound->play();
+    ASSERT_NE(nullptr, sfx_manager->quickSound("beep_mono"));
+
+    // The music at volume 0, including its cross-fade to the fast music.
+    MusicInformation* race = music_manager->getMusicInformation("race.music");
+    music_manager->startMusic(race);
+    playFor(0.3, race);
+    race->switchToFastMusic();
+    playFor(1.3, race);
+    EXPECT_EQ(MusicInformation::SOUND_FAST, race->getMode());
+    stopManagers();
+
+    const std::vector<int16_t> samples = waveSamples(wave);
+    // About 1.6 s of stereo output at 22050 Hz was written, all of it silent.
+    EXPECT_GT(samples.size(), 22050u);
+    EXPECT_EQ(0, peak(samples));
+}
