@@ -63,6 +63,7 @@ void QVRConfig::init_defaults()
     m_leader_intervals.clear();
     m_switch_items.clear();
     m_scores.clear();
+    delete m_title_music;
     m_title_music = nullptr;
 }
 

@@ -367,3 +367,63 @@ TEST_F(QVRConfigTest, DefaultsWithoutSkidBonusLevelsOnlyLogAnError)
     EXPECT_NE(std::string::npos, out.find("Warning: no skid time declared,can be ignored.")) << out;
     EXPECT_TRUE(qvr_config->getDefaultKartProperties()->getSkiddingProperties()->getSkidTimeTillBonus().empty());
 }
+
+TEST_F(QVRConfigTest, ShippedValuesAreConsistent)
+{
+    loadShipped();
+    const QVRConfig& c = *qvr_config;
+    EXPECT_LE(c.m_min_kart_version, c.m_max_kart_version);
+    EXPECT_LE(c.m_min_track_version, c.m_max_track_version);
+    EXPECT_GT(c.m_anvil_speed_factor, 0.0f);
+    EXPECT_LE(c.m_anvil_speed_factor, 1.0f);
+    EXPECT_GT(c.m_parachute_done_fraction, 0.0f);
+    EXPECT_LT(c.m_parachute_done_fraction, 1.0f);
+    for (float interval : c.m_leader_intervals)
+        EXPECT_GT(interval, 0.0f);
+    for (int kind : c.m_switch_items)
+        EXPECT_TRUE(kind >= 0 && kind < 8) << kind;
+    // Every better position earns at least as many points as the one behind it.
+    std::vector<int> scores;
+    c.getAllScores(&scores, c.m_max_karts);
+    for (size_t i = 1; i < scores.size(); i++)
+        EXPECT_GE(scores[i - 1], scores[i]);
+
+    const KartProperties& k = *c.getDefaultKartProperties();
+    for (int d = 1; d < KartProperties::DIFFICULTY_COUNT; d++)
+    {
+        // Harder difficulties are never slower or weaker.
+        EXPECT_GE(k.getMaxSpeed()[d], k.getMaxSpeed()[d - 1]);
+        EXPECT_GE(k.getMaxPower()[d], k.getMaxPower()[d - 1]);
+    }
+    const std::vector<float>& gears = k.getGearSwitchRatio();
+    for (size_t i = 1; i < gears.size(); i++)
+        EXPECT_LT(gears[i - 1], gears[i]);
+    EXPECT_GE(gears.back(), 1.0f) << "the last gear must reach the maximum speed";
+    for (size_t i = 1; i < k.getStartupTimes().size(); i++)
+        EXPECT_LT(k.getStartupTimes()[i - 1], k.getStartupTimes()[i]);
+    EXPECT_LT(k.getNitroSmallContainer(), k.getNitroBigContainer());
+    EXPECT_LE(k.getNitroBigContainer(), k.getNitroMax());
+    EXPECT_GT(k.getWheelRadius(), 0.0f);
+    EXPECT_GT(k.getMass(), 0.0f);
+    EXPECT_GT(k.getTurnRadius().size(), 0u);
+    EXPECT_GT(k.getTimeFullSteer().size(), 0u);
+    const SkiddingProperties& skid = *k.getSkiddingProperties();
+    EXPECT_LE(skid.getSkidReduceTurnMin(), skid.getSkidReduceTurnMax());
+
+    for (int d = 0; d < KartProperties::DIFFICULTY_COUNT; d++)
+    {
+        const AIProperties& ai = *k.getAIProperties(d);
+        SCOPED_TRACE(ai.getIdent());
+        EXPECT_LE(ai.getMinStartDelay(), ai.getMaxStartDelay());
+        EXPECT_GE(ai.getFalseStartProbability(), 0.0f);
+        EXPECT_LE(ai.getFalseStartProbability(), 1.0f);
+        for (const InterpolationArray* a : {&ai.getSpeedCap(), &ai.getSkiddingProbability(), &ai.getCollectItemProbability()})
+        {
+            for (unsigned int i = 0; i < a->size(); i++)
+            {
+                EXPECT_GE(a->getY(i), 0.0f);
+                EXPECT_LE(a->getY(i), 1.0f);
+            }
+        }
+    }
+}
