@@ -4,6 +4,8 @@
 // the graphics driver first (its window-less device gives the engine's file system), then the file
 // manager, the user settings, the translations and the game constants. Shut-down saves the
 // settings and deletes the managers in the reverse order, the graphics driver last.
+#include "audio/music_manager.hpp"
+#include "audio/sfx_manager.hpp"
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
@@ -48,12 +50,19 @@ void initUserConfig(char* argv[])
 void initRest()
 {
     qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
+    // The music manager opens the audio device; without one the game runs silently.
+    music_manager = new MusicManager();
+    sfx_manager = new SFXManager();
 }
 
 /** Deletes every manager that exists, in the fixed order: the graphics driver last, since the
  *  file manager holds its file system. */
 void cleanQuavaro()
 {
+    delete sfx_manager;
+    sfx_manager = nullptr;
+    delete music_manager;
+    music_manager = nullptr;
     delete qvr_config;
     qvr_config = nullptr;
     delete user_config;
