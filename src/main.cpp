@@ -1,12 +1,109 @@
 // The program's entry point: start-up, the main loop and shut-down.
-#include "utils/constants.hpp"
+//
+// Start-up creates the managers in a fixed order, because each one relies on those before it:
+// the graphics driver first (its window-less device gives the engine's file system), then the file
+// manager, the user settings, the translations and the game constants. Shut-down saves the
+// settings and deletes the managers in the reverse order, the graphics driver last.
+#include "audio/music_manager.hpp"
+#include "audio/sfx_manager.hpp"
+#include "config/qvr_config.hpp"
+#include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
+#include "io/file_manager.hpp"
+#include "utils/log.hpp"
+#include "utils/translation.hpp"
 
-#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <string>
+
+namespace
+{
+/** Creates the objects needed before anything can be read: the graphics driver without a
+ *  window, the file manager, the user settings (with the player profiles), the translations and
+ *  the empty game constants. */
+void initUserConfig(char* argv[])
+{
+    irr_driver = new IrrDriver();
+    file_manager = new FileManager(argv);
+    user_config = new UserConfig();
+    const bool config_ok = user_config->loadConfig();
+
+    // A language chosen in the options wins over the environment's.
+    const std::string language = UserConfigParams::m_language;
+    if (language != "system")
+        setenv("LANGUAGE", language.c_str(), 1);
+
+    translations = new Translations();
+    qvr_config = new QVRConfig();
+    user_config->postLoadInit();
+
+    if (!config_ok || UserConfigParams::m_all_players.size() == 0)
+    {
+        user_config->addDefaultPlayer();
+        user_config->saveConfig();
+    }
+}
+
+/** Loads the game constants and creates the remaining managers. */
+void initRest()
+{
+    qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
+    // The music manager opens the audio device; without one the game runs silently.
+    music_manager = new MusicManager();
+    sfx_manager = new SFXManager();
+}
+
+/** Deletes every manager that exists, in the fixed order: the graphics driver last, since the
+ *  file manager holds its file system. */
+void cleanQuavaro()
+{
+    delete sfx_manager;
+    sfx_manager = nullptr;
+    delete music_manager;
+    music_manager = nullptr;
+    delete qvr_config;
+    qvr_config = nullptr;
+    delete user_config;
+    user_config = nullptr;
+    delete translations;
+    translations = nullptr;
+    delete file_manager;
+    file_manager = nullptr;
+    delete irr_driver;
+    irr_driver = nullptr;
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
     (void)argc;
-    (void)argv;
-    std::printf("%s %s\n", Constants::GAME_NAME, Constants::GAME_VERSION);
+    std::srand(static_cast<unsigned int>(std::time(nullptr)));
+
+    try
+    {
+        initUserConfig(argv);
+        initRest();
+        // From here on the log also goes to "stdout.log" in the user's config directory.
+        file_manager->redirectOutput();
+    }
+    catch (const std::exception& e)
+    {
+        Log::error("main", "Exception caught : %s.", e.what());
+        Log::error("main", "Aborting Quavaro.");
+    }
+
+    // Shut-down: a normal exit clears the crash flag before the settings are saved.
+    const bool had_user_config = user_config != nullptr;
+    if (user_config != nullptr)
+    {
+        if (UserConfigParams::m_crashed)
+            UserConfigParams::m_crashed = false;
+        user_config->saveConfig();
+    }
+    cleanQuavaro();
+    if (had_user_config)
+        Log::closeOutputFiles();
     return 0;
 }

@@ -416,8 +416,10 @@ WStringUserConfigParam m_default_player(L"", "default_player",
                                         "Which player to use by default (if empty, will prompt)");
 
 GroupUserConfigParam  m_addon_group("AddonAndNews", "Addon and news related settings");
-// Downloads fetch names relative to this address, after a "/".
-StringUserConfigParam m_server_addons("http://addons.quavaro.net/dl/xml", "server_addons",
+// Downloads fetch names relative to this address, after a "/". The project runs no public add-ons
+// server yet, so the default is a reserved name that never resolves: no download can reach a host
+// that nobody here controls. Installations point it at their server (or the news file replaces it).
+StringUserConfigParam m_server_addons("http://addons.quavaro.invalid/dl/xml", "server_addons",
                                       &m_addon_group, "The server used for addon.");
 TimeUserConfigParam   m_news_last_updated(0, "news_last_updated", &m_addon_group,
                                           "Time news was updated last.");

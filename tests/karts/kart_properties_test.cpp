@@ -1,0 +1,237 @@
+// Tests of the kart characteristics: reading a kart file over the game's defaults, the
+// conversions of the kart file vocabulary and the rejection of broken kart files.
+#include "karts/kart_properties.hpp"
+
+#include "config/qvr_config.hpp"
+#include "io/file_manager.hpp"
+#include "karts/constants_env.hpp"
+#include "karts/controllers/ai_properties.hpp"
+#include "karts/skidding_properties.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+const std::string kFixtures = QUAVARO_TEST_FIXTURES;
+const float kPi = 3.14159265358979f;
+
+/** The smallest kart file the game accepts; `inner` goes inside the root element. */
+std::string kartFile(const std::string& inner, const std::string& root_attributes = "version=\"1\"")
+{
+    return "<?xml version=\"1.0\"?>\n<kart " + root_attributes + ">\n" + inner + "\n</kart>\n";
+}
+} // namespace
+
+class KartPropertiesTest : public ConstantsEnv::ManagersTest
+{
+protected:
+    void SetUp() override
+    {
+        ConstantsEnv::ManagersTest::SetUp();
+        loadShipped();
+        defaults = qvr_config->getDefaultKartProperties();
+    }
+
+    /** Writes a kart file as <tmp>/karts/<ident>/kart.xml and returns its path. */
+    std::string writeKart(const std::string& ident, const std::string& content)
+    {
+        return m_tmp.write("karts/" + ident + "/kart.xml", content);
+    }
+
+    const KartProperties* defaults = nullptr;
+};
+
+TEST_F(KartPropertiesTest, KartFileOverridesSomeDefaultsAndKeepsTheRest)
+{
+    KartProperties kart(kFixtures + "/karts/zephyr/kart.xml");
+
+    EXPECT_EQ("zephyr", kart.getIdent());
+    EXPECT_EQ("Zephyr", kart.getName());
+    EXPECT_EQ(1, kart.getVersion());
+    EXPECT_EQ(kFixtures + "/karts/zephyr/", kart.getKartDir());
+    EXPECT_EQ(kFixtures + "/karts/zephyr/zephyr-icon.png", kart.getIconFile());
+    EXPECT_EQ((std::vector<std::string>{"standard", "racers"}), kart.getGroups());
+
+    // Overridden.
+    EXPECT_FLOAT_EQ(20.0f, kart.getNitroMax());
+    EXPECT_FLOAT_EQ(500.0f, kart.getNitroEngineForce());
+    EXPECT_FLOAT_EQ(9.5f, kart.getBrakeFactor());
+    EXPECT_EQ(KartProperties::IMPULSE_TO_DRIVELINE, kart.getTerrainImpulseType());
+    EXPECT_EQ("engine_large", kart.getEngineSfxType());
+    EXPECT_FALSE(kart.getSkiddingProperties()->hasSkidmarks());
+    EXPECT_EQ(AIProperties::NITRO_SOME, kart.getAIProperties(2)->getNitroUsage());
+    ASSERT_EQ(2u, kart.getTurnRadius().size());
+    EXPECT_FLOAT_EQ(12.0f, kart.getTurnRadius().getY(1));
+
+    // From the defaults, including the parts of an element the kart file only partly gives.
+    EXPECT_FLOAT_EQ(defaults->getMass(), kart.getMass());
+    EXPECT_FLOAT_EQ(defaults->getNitroConsumption(), kart.getNitroConsumption());
+    EXPECT_EQ(defaults->getMaxPower(), kart.getMaxPower());
+    EXPECT_EQ(defaults->getMaxSpeed(), kart.getMaxSpeed());
+    EXPECT_EQ(defaults->getGearSwitchRatio(), kart.getGearSwitchRatio());
+    EXPECT_FLOAT_EQ(defaults->getSkiddingProperties()->getSkidMax(), kart.getSkiddingProperties()->getSkidMax());
+    EXPECT_EQ(defaults->getSkiddingProperties()->getSkidBonusSpeed(),
+              kart.getSkiddingProperties()->getSkidBonusSpeed());
+    EXPECT_EQ(defaults->getAIProperties(2)->getSpeedCap().size(), kart.getAIProperties(2)->getSpeedCap().size());
+    EXPECT_EQ(defaults->getAIProperties(3)->getNitroUsage(), kart.getAIProperties(3)->getNitroUsage());
+    EXPECT_FLOAT_EQ(defaults->getLeanSpeed(), kart.getLeanSpeed());
+    EXPECT_FLOAT_EQ(defaults->getCameraForwardUpAngle(), kart.getCameraForwardUpAngle());
+}
+
+TEST_F(KartPropertiesTest, LoadingAKartLeavesTheDefaultsUnchanged)
+{
+    const float nitro_max = defaults->getNitroMax();
+    const bool skidmarks = defaults->getSkiddingProperties()->hasSkidmarks();
+    const AIProperties::NitroUsage hard_nitro = defaults->getAIProperties(2)->getNitroUsage();
+    const float hard_closeness = defaults->getAIProperties(2)->getBadItemClosenessSquared();
+    {
+        KartProperties kart(kFixtures + "/karts/zephyr/kart.xml");
+        EXPECT_NE(defaults->getSkiddingProperties(), kart.getSkiddingProperties());
+        EXPECT_NE(defaults->getAIProperties(2), kart.getAIProperties(2));
+    }
+    EXPECT_FLOAT_EQ(nitro_max, defaults->getNitroMax());
+    EXPECT_EQ(skidmarks, defaults->getSkiddingProperties()->hasSkidmarks());
+    EXPECT_EQ(hard_nitro, defaults->getAIProperties(2)->getNitroUsage());
+    EXPECT_FLOAT_EQ(hard_closeness, defaults->getAIProperties(2)->getBadItemClosenessSquared());
+}
+
+TEST_F(KartPropertiesTest, ConvertsUnitsOnlyForValuesTheFileGives)
+{
+    KartProperties kart(kFixtures + "/karts/zephyr/kart.xml");
+    // Degrees to radians; the inherited lean speed is already in radians.
+    EXPECT_NEAR(kPi / 2, kart.getMaxLean(), 1e-6);
+    EXPECT_FLOAT_EQ(defaults->getLeanSpeed(), kart.getLeanSpeed());
+    EXPECT_LT(defaults->getLeanSpeed(), 1.0f);
+    // Squared distances.
+    EXPECT_FLOAT_EQ(9.0f, kart.getSwatterDistance2());
+    EXPECT_FLOAT_EQ(16.0f, kart.getAIProperties(2)->getBadItemClosenessSquared());
+    EXPECT_FLOAT_EQ(defaults->getAIProperties(1)->getBadItemClosenessSquared(),
+                    kart.getAIProperties(1)->getBadItemClosenessSquared());
+    // Colour: alpha 255, each component truncated.
+    EXPECT_EQ(irr::video::SColor(255, 255, 127, 0), kart.getColor());
+}
+
+TEST_F(KartPropertiesTest, StartupBoostOfTheFirstTimeNotYetPassed)
+{
+    KartProperties kart(kFixtures + "/karts/zephyr/kart.xml");
+    EXPECT_FLOAT_EQ(8.0f, kart.getStartupBoost(0.2f));
+    EXPECT_FLOAT_EQ(8.0f, kart.getStartupBoost(0.3f));
+    EXPECT_FLOAT_EQ(4.0f, kart.getStartupBoost(0.4f));
+    EXPECT_FLOAT_EQ(0.0f, kart.getStartupBoost(0.6f));
+
+    KartProperties no_boost(writeKart("plain", kartFile("<startup time=\"\" boost=\"\"/>")));
+    EXPECT_FLOAT_EQ(0.0f, no_boost.getStartupBoost(0.0f));
+}
+
+TEST_F(KartPropertiesTest, GroupsAndIdent)
+{
+    KartProperties plain(writeKart("plain", kartFile("")));
+    EXPECT_EQ("plain", plain.getIdent());
+    EXPECT_EQ((std::vector<std::string>{"standard"}), plain.getGroups());
+
+    const std::string addon_path = file_manager->getAddonsDir() + "karts/fancy/kart.xml";
+    std::filesystem::create_directories(std::filesystem::path(addon_path).parent_path());
+    {
+        std::ofstream(addon_path) << kartFile("");
+    }
+    KartProperties addon(addon_path);
+    EXPECT_EQ("addon_fancy", addon.getIdent());
+}
+
+TEST_F(KartPropertiesTest, EngineSoundFallsBackToSmall)
+{
+    testing::internal::CaptureStdout();
+    KartProperties kart(writeKart("quiet", kartFile("<sounds/>", "version=\"1\" name=\"Quiet\"")));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("engine_small", kart.getEngineSfxType());
+    EXPECT_NE(std::string::npos, out.find("Kart 'Quiet' has invalid engine ''.")) << out;
+}
+
+TEST_F(KartPropertiesTest, UnreadableFileKeepsTheDefaultsWithoutEndingTheProgram)
+{
+    testing::internal::CaptureStdout();
+    const std::string path = writeKart("wrongroot", "<karts version=\"1\"><nitro max=\"99\"/></karts>");
+    KartProperties kart(path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("Error while parsing KartProperties '" + path + "':")) << out;
+    EXPECT_NE(std::string::npos, out.find("Couldn't load kart properties '" + path + "': no kart node.")) << out;
+    // The defaults carry no version, so the kart manager rejects this kart.
+    EXPECT_EQ(0, kart.getVersion());
+    EXPECT_FLOAT_EQ(defaults->getNitroMax(), kart.getNitroMax());
+    EXPECT_EQ((std::vector<std::string>{"standard"}), kart.getGroups());
+
+    KartProperties missing(m_tmp.str() + "karts/missing/kart.xml");
+    EXPECT_EQ(0, missing.getVersion());
+}
+
+struct BadKartCase
+{
+    const char* name;
+    std::string content;
+    std::string problem;
+};
+
+void PrintTo(const BadKartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KartPropertiesBadFileTest : public KartPropertiesTest, public testing::WithParamInterface<BadKartCase>
+{
+};
+
+TEST_P(KartPropertiesBadFileTest, IsRejectedWithAnErrorNamingTheFile)
+{
+    const std::string path = writeKart("broken", kartFile(GetParam().content));
+    testing::internal::CaptureStdout();
+    try
+    {
+        KartProperties kart(path);
+        testing::internal::GetCapturedStdout();
+        FAIL() << "the kart file was accepted";
+    }
+    catch (const std::runtime_error& e)
+    {
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string what = e.what();
+        EXPECT_NE(std::string::npos, what.find(path)) << what;
+        EXPECT_NE(std::string::npos, what.find(GetParam().problem)) << what;
+        EXPECT_NE(std::string::npos, out.find(path)) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, KartPropertiesBadFileTest,
+    testing::Values(
+        BadKartCase{"EnginePowerOfTwo", "<engine power=\"1 2\"/>", "Incorrect engine-power specifications for kart 'broken'"},
+        BadKartCase{"MaxSpeedOfFive", "<engine max-speed=\"1 2 3 4 5\"/>", "Incorrect max-speed specifications"},
+        BadKartCase{"MalformedPowerList", "<engine power=\"1 2 x 4\"/>", "Incorrect engine-power specifications"},
+        BadKartCase{"PlungerList", "<plunger in-face-time=\"1 2 3\"/>", "Invalid plunger in-face-time specification."},
+        BadKartCase{"ImpulseTypeMissing", "<collision impulse=\"5\"/>", "Missing or incorrect value for impulse-type: ''."},
+        BadKartCase{"ImpulseTypeUnknown", "<collision impulse-type=\"sideways\"/>", "impulse-type: 'sideways'"},
+        BadKartCase{"NitroUsageMissing", "<ai><easy max-item-angle=\"1\"/></ai>", "Incorrect nitro-usage '' in AI 'easy'."},
+        BadKartCase{"InterpolationPair", "<turn turn-radius=\"0:1  2:3\"/>", "Incorrect interpolation pair"},
+        BadKartCase{"InterpolationNotANumber", "<turn time-full-steer=\"0:x\"/>", "Incorrect y"},
+        BadKartCase{"GearListsOfUnequalLength", "<gear switch-ratio=\"0.5\"/>", "gear switch-ratio and power-increase"},
+        BadKartCase{"EmptyGearList", "<gear switch-ratio=\"\" power-increase=\"\"/>", "must not be empty"},
+        BadKartCase{"StartupListsOfUnequalLength", "<startup time=\"0.3\"/>", "startup time and boost"},
+        BadKartCase{"SkidBonusListsOfUnequalLength", "<skid bonus-speed=\"4\"/>", "bonus-speed"},
+        BadKartCase{"SkidBonusForce", "<skid bonus-force=\"1 2 3\"/>", "bonus-force"},
+        BadKartCase{"SkidBonusTimesNotAscending", "<skid time-till-bonus=\"3 1\"/>", "not sorted"}),
+    [](const testing::TestParamInfo<BadKartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KartPropertiesTest, ValuesThatOnlyWarnLeaveTheDefaultInPlace)
+{
+    testing::internal::CaptureStderr();
+    KartProperties kart(writeKart("sloppy", kartFile("<mass value=\"heavy\"/><nitro max=\"\"/>")));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FLOAT_EQ(defaults->getMass(), kart.getMass());
+    EXPECT_FLOAT_EQ(defaults->getNitroMax(), kart.getNitroMax());
+}
