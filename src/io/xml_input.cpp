@@ -2,6 +2,8 @@
 #include "io/xml_input.hpp"
 
 #include <cstring>
+#include <cwchar>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -26,8 +28,12 @@ template <typename Text> class Scanner
     using Char = typename Text::value_type;
 
 public:
-    /** Scans the text from `start` (the characters before it are not part of the document). */
-    Scanner(Text& text, size_t start) : m_text(text), m_p(start) {}
+    /** Scans the text from `start` (the characters before it are not part of the document).
+     *  With a `marker` other than zero, every '&' in text and attribute values becomes it. */
+    Scanner(Text& text, size_t start, Char marker = 0) : m_text(text), m_p(start), m_marker(marker) {}
+
+    /** The number of '&' replaced by the marker. */
+    size_t replaced() const { return m_replaced; }
 
     void run()
     {
@@ -36,7 +42,7 @@ public:
         {
             // Text up to the next '<' (this loop stops at zero).
             while (at(m_p) != Char('<') && at(m_p) != 0)
-                m_p++;
+                mark(m_p++);
             if (at(m_p) == 0)
                 break;
             m_p++;
@@ -74,6 +80,16 @@ private:
     {
         while (i >= m_text.size())
             m_text.push_back(c);
+    }
+
+    /** In text and attribute values: hides a '&' from the engine's entity decoding. */
+    void mark(size_t i)
+    {
+        if (m_text[i] == Char('&') && m_marker != 0)
+        {
+            m_text[i] = m_marker;
+            m_replaced++;
+        }
     }
 
     void skipTo(Char c)
@@ -175,7 +191,7 @@ private:
                 return false;
             const Char quote = m_text[m_p++];
             while (at(m_p) != quote && at(m_p) != 0)
-                m_p++;
+                mark(m_p++);
             if (at(m_p) == 0)
                 return false;
             m_p++;
@@ -213,8 +229,183 @@ private:
 
     Text& m_text;
     size_t m_p = 0;
+    const Char m_marker;
+    size_t m_replaced = 0;
     std::vector<Padding> m_padding;
 };
+/** A control character that occurs nowhere in the document from `start` on, to stand for '&' in
+ *  text and attribute values while the engine parses them (XML allows no control characters but
+ *  tab, line feed and carriage return, so a well-formed file never holds one). Zero when the
+ *  document has no '&' or holds every candidate. */
+template <typename Text> typename Text::value_type chooseMarker(const Text& text, size_t start)
+{
+    using Char = typename Text::value_type;
+    if (text.find(Char('&'), start) == Text::npos)
+        return 0;
+    uint32_t present = 1u << 0 | 1u << '\t' | 1u << '\n' | 1u << '\r';
+    for (size_t i = start; i < text.size(); i++)
+    {
+        const auto c = (std::make_unsigned_t<Char>)text[i];
+        if (c < 32)
+            present |= 1u << c;
+    }
+    if (present == 0xFFFFFFFFu)
+        return 0;
+    return (Char)__builtin_ctz(~present);
+}
+
+/** Decodes text in which every '&' is `marker`: the five predefined entities become their
+ *  characters, and any other '&' stays a '&' with everything after it, as the engine does (but
+ *  without dropping a character, which the engine does when exactly one follows an entity). */
+void decodeEntities(const wchar_t* text, wchar_t marker, std::wstring& out)
+{
+    static const struct
+    {
+        const wchar_t* name;
+        size_t length;
+        wchar_t character;
+    } entities[] = {{L"amp;", 4, L'&'}, {L"lt;", 3, L'<'}, {L"gt;", 3, L'>'}, {L"quot;", 5, L'"'},
+                    {L"apos;", 5, L'\''}};
+    out.clear();
+    for (const wchar_t* p = text; *p;)
+    {
+        const wchar_t* next = wcschr(p, marker);
+        if (!next)
+        {
+            out.append(p);
+            break;
+        }
+        out.append(p, next);
+        p = next + 1;
+        wchar_t character = L'&';
+        for (const auto& e : entities)
+        {
+            if (wcsncmp(p, e.name, e.length) == 0)
+            {
+                character = e.character;
+                p += e.length;
+                break;
+            }
+        }
+        out.push_back(character);
+    }
+}
+
+/** The engine's reader over a document whose '&' in text and attribute values were replaced by
+ *  a marker, so that the engine's entity decoding never ran on them: attribute values and text
+ *  are handed out decoded here instead. Everything else comes from the engine's reader as it is. */
+class EntityDecodingReader : public irr::io::IXMLReader
+{
+public:
+    /** Takes over the caller's reference to `reader`. */
+    EntityDecodingReader(irr::io::IXMLReader* reader, wchar_t marker) : m_reader(reader), m_marker(marker)
+    {
+        update();
+    }
+    ~EntityDecodingReader() override { m_reader->drop(); }
+
+    bool read() override
+    {
+        const bool result = m_reader->read();
+        update();
+        return result;
+    }
+    irr::io::EXML_NODE getNodeType() const override { return m_reader->getNodeType(); }
+    unsigned int getAttributeCount() const override { return m_reader->getAttributeCount(); }
+    const wchar_t* getAttributeName(int idx) const override { return m_reader->getAttributeName(idx); }
+    const wchar_t* getAttributeValue(int idx) const override
+    {
+        if (idx < 0 || (size_t)idx >= m_values.size())
+            return m_reader->getAttributeValue(idx);
+        return m_values[(size_t)idx];
+    }
+    const wchar_t* getAttributeValue(const wchar_t* name) const override
+    {
+        return decoded(m_reader->getAttributeValue(name));
+    }
+    const wchar_t* getAttributeValueSafe(const wchar_t* name) const override
+    {
+        return decoded(m_reader->getAttributeValueSafe(name));
+    }
+    // Numbers end before a '&' and before each character an entity stands for, so the engine
+    // converts the marked value to the same number.
+    int getAttributeValueAsInt(const wchar_t* name) const override
+    {
+        return m_reader->getAttributeValueAsInt(name);
+    }
+    int getAttributeValueAsInt(int idx) const override { return m_reader->getAttributeValueAsInt(idx); }
+    float getAttributeValueAsFloat(const wchar_t* name) const override
+    {
+        return m_reader->getAttributeValueAsFloat(name);
+    }
+    float getAttributeValueAsFloat(int idx) const override { return m_reader->getAttributeValueAsFloat(idx); }
+    // The engine hands out a text node's text as its name too.
+    const wchar_t* getNodeName() const override { return m_text ? m_text : m_reader->getNodeName(); }
+    const wchar_t* getNodeData() const override { return m_text ? m_text : m_reader->getNodeData(); }
+    bool isEmptyElement() const override { return m_reader->isEmptyElement(); }
+    irr::io::ETEXT_FORMAT getSourceFormat() const override { return m_reader->getSourceFormat(); }
+    irr::io::ETEXT_FORMAT getParserFormat() const override { return m_reader->getParserFormat(); }
+
+private:
+    /** Decodes the values (and text) of the node the engine's reader now stands on. */
+    void update()
+    {
+        const unsigned int count = m_reader->getAttributeCount();
+        m_values.resize(count);
+        if (m_decoded.size() < count)
+            m_decoded.resize(count);
+        for (unsigned int i = 0; i < count; i++)
+        {
+            const wchar_t* value = m_reader->getAttributeValue((int)i);
+            if (value && wcschr(value, m_marker))
+            {
+                decodeEntities(value, m_marker, m_decoded[i]);
+                value = m_decoded[i].c_str();
+            }
+            m_values[i] = value;
+        }
+        m_text = nullptr;
+        if (m_reader->getNodeType() == irr::io::EXN_TEXT)
+        {
+            const wchar_t* text = m_reader->getNodeData();
+            if (text && wcschr(text, m_marker))
+            {
+                decodeEntities(text, m_marker, m_decoded_text);
+                m_text = m_decoded_text.c_str();
+            }
+        }
+    }
+
+    /** The decoded form of a value the engine's reader handed out by name. */
+    const wchar_t* decoded(const wchar_t* value) const
+    {
+        if (!value || !wcschr(value, m_marker))
+            return value;
+        for (size_t i = 0; i < m_values.size(); i++)
+        {
+            if (m_reader->getAttributeValue((int)i) == value)
+                return m_values[i];
+        }
+        return value;
+    }
+
+    irr::io::IXMLReader* const m_reader;
+    const wchar_t m_marker;
+    /** The value of each attribute: the engine's own, or one of m_decoded. */
+    std::vector<const wchar_t*> m_values;
+    std::vector<std::wstring> m_decoded;
+    std::wstring m_decoded_text;
+    /** The decoded text of a text node that had a '&', else null. */
+    const wchar_t* m_text = nullptr;
+};
+
+/** The engine's reader, behind the decoding one when '&' were replaced by `marker`. */
+irr::io::IXMLReader* withEntities(irr::io::IXMLReader* reader, wchar_t marker, size_t replaced)
+{
+    if (!reader || replaced == 0)
+        return reader;
+    return new EntityDecodingReader(reader, marker);
+}
 } // namespace
 
 // ----------------------------------------------------------------------------
@@ -289,8 +480,12 @@ irr::io::IXMLReader* XMLInput::createReader(irr::io::IFileSystem* file_system, i
     {
         // 8-bit text (most data files): checked and handed over as it is.
         const bool utf8_mark = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
-        Scanner<std::string>(bytes, utf8_mark ? 3 : 0).run();
-        return createFromMemory(file_system, bytes.data(), bytes.size(), file->getFileName());
+        const size_t start = utf8_mark ? 3 : 0;
+        const char marker = chooseMarker(bytes, start);
+        Scanner<std::string> scanner(bytes, start, marker);
+        scanner.run();
+        return withEntities(createFromMemory(file_system, bytes.data(), bytes.size(), file->getFileName()),
+                            (wchar_t)marker, scanner.replaced());
     }
 
     // UTF-16 and UTF-32 go to the engine as UTF-32 with its byte-order mark, which it takes
@@ -300,14 +495,18 @@ irr::io::IXMLReader* XMLInput::createReader(irr::io::IFileSystem* file_system, i
     decodeAppend(data, bytes.size(), text);
     bytes.clear();
     bytes.shrink_to_fit();
-    Scanner<std::wstring>(text, 1).run();
+    const wchar_t marker = chooseMarker(text, 1);
+    Scanner<std::wstring> scanner(text, 1, marker);
+    scanner.run();
     const uint16_t probe = 1;
     if (*(const unsigned char*)&probe != 1) // the mark announces little-endian units
     {
         for (wchar_t& c : text)
             c = (wchar_t)__builtin_bswap32((uint32_t)c);
     }
-    return createFromMemory(file_system, text.data(), text.size() * sizeof(wchar_t), file->getFileName());
+    return withEntities(
+        createFromMemory(file_system, text.data(), text.size() * sizeof(wchar_t), file->getFileName()), marker,
+        scanner.replaced());
 }
 
 // ----------------------------------------------------------------------------

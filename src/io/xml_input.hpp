@@ -14,12 +14,20 @@
  *  other case). 8-bit files then go to the engine as they are, UTF-16 and UTF-32 ones as UTF-32.
  *
  *  Well-formed documents pass unchanged; broken ones give the nodes the lenient parser would
- *  have made of them, without reading outside the text. */
+ *  have made of them, without reading outside the text.
+ *
+ *  The engine's decoding of "&amp;", "&lt;", "&gt;", "&quot;" and "&apos;" in attribute values
+ *  and text drops the last character when exactly one follows the last entity ("Tom&amp;J"
+ *  reads "Tom&"), and empties a value that is a lone '&'. So each '&' there is handed to the
+ *  engine as a control character the document does not hold, and the reader returned decodes
+ *  those values and texts itself, the same way but whole. Unknown "&name;" sequences and
+ *  character references stay as they are written, as with the engine. */
 class XMLInput
 {
 public:
     /** A wide-character reader over the file's content (the caller drops it), or null when the
-     *  file cannot be read. The caller keeps its reference to `file`. */
+     *  file cannot be read. The caller keeps its reference to `file`. Attribute values and text
+     *  come with their entities decoded. */
     static irr::io::IXMLReader* createReader(irr::io::IFileSystem* file_system, irr::io::IReadFile* file);
 
     /** Decodes a file's bytes as the engine does: UTF-32 or UTF-16 after their byte-order marks

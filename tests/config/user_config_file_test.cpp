@@ -299,6 +299,30 @@ TEST_F(UserConfigFileTest, PlayerNameWithMarkupSurvivesSaveAndLoad)
     EXPECT_EQ(UserConfigParams::m_all_players[0]->getUniqueId(), id);
 }
 
+TEST_F(UserConfigFileTest, PlayerNamesEndingJustAfterAnEscapeKeepEveryCharacter)
+{
+    // One character after an escaped one, a lone '&', and text that looks like an entity.
+    const std::vector<const wchar_t*> names = {L"Tom&J", L"a<b", L"x>y", L"\"Q", L"Jo\"s", L"&", L"&&",
+                                               L"R&D&\u00e9", L"a&lt;b", L"O'Neil&Co"};
+    for (const wchar_t* name : names)
+    {
+        SCOPED_TRACE(irr::core::stringc(name).c_str());
+        UserConfigParams::m_all_players.deleteAll();
+        UserConfigParams::m_all_players.push_back(new PlayerProfile(irr::core::stringw(name)));
+        EXPECT_EQ(save(), "");
+        const std::string first = savedConfig();
+        // Every save and load keeps the name, so the file stays the same too.
+        for (int round = 0; round < 2; round++)
+        {
+            EXPECT_TRUE(load());
+            ASSERT_EQ(UserConfigParams::m_all_players.size(), 1u);
+            EXPECT_EQ(UserConfigParams::m_all_players[0]->getName(), irr::core::stringw(name));
+            EXPECT_EQ(save(), "");
+        }
+        EXPECT_EQ(savedConfig(), first);
+    }
+}
+
 TEST_F(UserConfigFileTest, ValuesKeptOnlyByTheFileComeBackUnchanged)
 {
     writeConfig("<qvrconfig version=\"8\">\n"

@@ -434,6 +434,76 @@ TEST_F(XMLNodeTest, StringReads)
     EXPECT_TRUE(w == L"");
 }
 
+TEST_F(XMLNodeTest, EntitiesDecodeWithoutLosingCharacters)
+{
+    struct Case
+    {
+        const char* text;     // as written between the quotes
+        const char* expected; // the value read back
+    };
+    const std::vector<Case> cases = {
+        {"Tom&amp;J", "Tom&J"}, // one character after the last entity
+        {"a&lt;b", "a<b"},
+        {"a&gt;b", "a>b"},
+        {"&quot;x", "\"x"},
+        {"&apos;x", "'x"},
+        {"&amp;&amp;x", "&&x"},
+        {"x&amp;", "x&"},
+        {"&amp;", "&"},
+        {"Tom&amp;Jo", "Tom&Jo"},
+        {"&amp;lt;!", "&lt;!"}, // decoded once, left to right
+        // A '&' that starts no known entity stays as it is, with what follows it.
+        {"a&b", "a&b"},
+        {"&x", "&x"},
+        {"&", "&"},
+        {"a&amp;b&c", "a&b&c"},
+        {"&amp;&x", "&&x"},
+        {"&nbsp;x", "&nbsp;x"},
+        {"&#38;x", "&#38;x"},
+        {"&amp", "&amp"},
+        {"&AMP;x", "&AMP;x"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        for (const char quote : {'"', '\''})
+        {
+            auto root = parse(std::string("<e v=") + quote + c.text + quote + "/>");
+            std::string narrow;
+            irr::core::stringw wide;
+            ASSERT_EQ(root->get("v", &narrow), 1);
+            EXPECT_EQ(narrow, c.expected);
+            ASSERT_EQ(root->get("v", &wide), 1);
+            EXPECT_EQ(irr::core::stringc(wide).c_str(), std::string(c.expected));
+        }
+    }
+}
+
+TEST_F(XMLNodeTest, EntitiesDecodeInUtf16AndUtf32Files)
+{
+    const std::u32string xml = U"<e v=\"\u00e9&amp;\U0001F600\" w=\"a&lt;b\"/>";
+    std::string utf16 = "\xFF\xFE";
+    for (char32_t c : std::u16string(u"<e v=\"\u00e9&amp;\u20AC\" w=\"a&lt;b\"/>"))
+    {
+        utf16.push_back((char)(c & 0xFF));
+        utf16.push_back((char)(c >> 8));
+    }
+    struct Case
+    {
+        std::string bytes;
+        std::wstring v;
+    };
+    for (const Case& c : {Case{utf32(xml), L"\u00e9&\U0001F600"}, Case{utf16, L"\u00e9&\u20AC"}})
+    {
+        auto root = parse(c.bytes);
+        irr::core::stringw v, w;
+        ASSERT_EQ(root->get("v", &v), 1);
+        EXPECT_TRUE(v == c.v.c_str());
+        ASSERT_EQ(root->get("w", &w), 1);
+        EXPECT_TRUE(w == L"a<b");
+    }
+}
+
 TEST_F(XMLNodeTest, ColourReads)
 {
     struct Case
