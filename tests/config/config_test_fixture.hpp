@@ -8,6 +8,7 @@
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "io/xml_writer.hpp"
+#include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -63,16 +64,7 @@ class ConfigTestBase : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_tmp.path() / "data" / "data");
-        std::filesystem::create_directories(m_tmp.path() / "home" / "Quavaro");
-        m_data = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_DATADIR", (m_tmp.path() / "data").string());
-        m_pwd = std::make_unique<TestEnv::ScopedEnv>("PWD", (m_tmp.path() / "home").string());
-        m_save = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_SAVEDIR",
-                                                      (m_tmp.path() / "home" / "config").string());
-        irr_driver = new IrrDriver();
-        static char program[] = "quavaro";
-        static char* argv[] = {program, nullptr};
-        file_manager = new FileManager(argv);
+        TestEnv::startFileManager();
         user_config = new UserConfig();
         GUIEngine::gui_messages.clear();
     }
@@ -81,15 +73,12 @@ protected:
     {
         delete user_config; // deletes the profiles and saved grand prix
         user_config = nullptr;
-        delete file_manager;
-        file_manager = nullptr;
-        delete irr_driver;
-        irr_driver = nullptr;
+        TestEnv::stopFileManager();
         GUIEngine::gui_messages.clear();
     }
 
     /** The folder of "config.xml". */
-    std::filesystem::path configDir() const { return m_tmp.path() / "home" / "config"; }
+    std::filesystem::path configDir() const { return m_dirs.configDir(); }
     /** The settings file as the game names it. */
     std::string configPath() const { return user_config->getFilePath(); }
 
@@ -136,6 +125,6 @@ protected:
         return names;
     }
 
-    TestEnv::TempDir m_tmp;
-    std::unique_ptr<TestEnv::ScopedEnv> m_data, m_pwd, m_save;
+    TestEnv::GameDirs m_dirs;
+    const TestEnv::TempDir& m_tmp = m_dirs.tmp();
 };
