@@ -14,14 +14,15 @@
 namespace
 {
 /** A generated data file of about 1 MB with the shapes the game's files have: nested groups of
- *  elements with numeric, vector, colour and text attributes, comments and some text. */
+ *  elements with numeric, vector, colour and text attributes, comments and some text. With
+ *  `entities`, every object also has a name with escaped characters, as user files do. */
 class XmlFile
 {
 public:
-    XmlFile()
+    explicit XmlFile(bool entities)
     {
         m_path = (std::filesystem::temp_directory_path() /
-                  ("quavaro-xml-bench-" + std::to_string(getpid()) + ".xml"))
+                  ("quavaro-xml-bench-" + std::to_string(getpid()) + (entities ? "-entities" : "") + ".xml"))
                      .string();
         std::ofstream out(m_path, std::ios::binary);
         out << "<?xml version=\"1.0\"?>\n<track name=\"Generated\" version=\"5\">\n";
@@ -35,6 +36,8 @@ public:
                 text += "    <object type=\"movable\" model=\"crate_" + std::to_string(i) + ".b3d\" xyz=\"" +
                         std::to_string(group * 1.5) + " 0.25 " + std::to_string(-i * 2.75) +
                         "\" h=\"90\" colour=\"255 128 " + std::to_string(i) + " 200\" mass=\"12.5\"";
+                if (entities)
+                    text += " name=\"Crate &amp; barrel &lt;" + std::to_string(i) + "&gt;\"";
                 text += (i % 4 == 0) ? "><sound file=\"crash.ogg\" volume=\"0.8\"/></object>\n" : "/>\n";
             }
             text += "  </group>\n";
@@ -52,10 +55,10 @@ private:
     std::string m_path;
 };
 
-const XmlFile& xmlFile()
+const XmlFile& xmlFile(bool entities = false)
 {
-    static XmlFile file;
-    return file;
+    static XmlFile plain(false), with_entities(true);
+    return entities ? with_entities : plain;
 }
 
 irr::io::IFileSystem* engineFileSystem()
@@ -70,10 +73,11 @@ irr::io::IFileSystem* engineFileSystem()
 }
 } // namespace
 
-/** The whole file into an element tree, as the game's loaders read their files. */
+/** The whole file into an element tree, as the game's loaders read their files; the argument
+ *  says whether the file has escaped characters to decode. */
 static void BM_XmlTreeRead(benchmark::State& state)
 {
-    const XmlFile& file = xmlFile();
+    const XmlFile& file = xmlFile(state.range(0) != 0);
     irr::io::IFileSystem* fs = engineFileSystem();
     for (auto _ : state)
     {
@@ -87,7 +91,7 @@ static void BM_XmlTreeRead(benchmark::State& state)
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)file.size());
 }
-BENCHMARK(BM_XmlTreeRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlTreeRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 /** The same file through the engine's reader alone, node by node, keeping nothing. */
 static void BM_XmlBareEngineRead(benchmark::State& state)

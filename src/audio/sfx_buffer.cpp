@@ -6,6 +6,7 @@
 #include "io/xml_node.hpp"
 #include "utils/log.hpp"
 
+#include <AL/alc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -32,6 +33,10 @@ SFXBuffer::SFXBuffer(const std::string& file, const XMLNode* node)
 bool SFXBuffer::load()
 {
     if (!UserConfigParams::m_sfx || m_loaded)
+        return false;
+    // Without an audio device there is no context, and every OpenAL call would only fail: the game
+    // runs silently instead of logging an error for each sound of the list.
+    if (alcGetCurrentContext() == nullptr)
         return false;
 
     alGetError();

@@ -93,8 +93,10 @@ TEST_F(AudioDeviceTest, WithoutADeviceTheGameRunsSilently)
     testing::internal::CaptureStdout();
     startManagers();
     const std::string err = testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, err.find("WARNING: Could not open the default sound device.")) << err;
+    // Without a context no OpenAL call is attempted, so no error is logged for every sound.
+    EXPECT_EQ(std::string::npos, out.find("OpenAL error")) << out;
     EXPECT_FALSE(music_manager->initialized());
     EXPECT_FALSE(SFXManager::sfxAllowed());
 
