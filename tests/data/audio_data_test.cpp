@@ -303,8 +303,7 @@ TEST(AudioData, TheMusicTheScreensAskForIsShipped)
 TEST(AudioData, TheTitleMusicOfTheGameConstantsExists)
 {
     const std::string constants = TestEnv::repositoryDataDir() + "/qvr_config.xml";
-    if (!fs::exists(constants))
-        GTEST_SKIP() << "no game constants file yet";
+    ASSERT_TRUE(fs::is_regular_file(constants)) << constants;
     const std::vector<Element> elements = readElements(constants);
     const Element* music = nullptr;
     for (const Element& e : elements)
