@@ -18,44 +18,6 @@
 #include <string>
 #include <vector>
 
-namespace ConfigTest
-{
-/** Decodes a file written by the XML writer (UTF-32LE after a byte-order mark) to UTF-8. An
- *  empty string marks a file without the byte-order mark or with a broken length. */
-inline std::string decodeUtf32(const std::string& bytes)
-{
-    if (bytes.size() < 4 || bytes.size() % 4 != 0 || bytes.compare(0, 4, "\xFF\xFE\x00\x00", 4) != 0)
-        return "";
-    std::string out;
-    for (size_t i = 4; i < bytes.size(); i += 4)
-    {
-        const uint32_t c = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                           uint32_t(uint8_t(bytes[i + 2])) << 16 | uint32_t(uint8_t(bytes[i + 3])) << 24;
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-        {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-} // namespace ConfigTest
-
 /** Each test gets a fresh folder with "data/" (the data root), "home/" (PWD) and "home/config/"
  *  (QUAVARO_SAVEDIR, the folder of "config.xml"), the graphics driver, the file manager and a
  *  `user_config`. Profiles, saved grand prix and queued messages are dropped afterwards. */
@@ -89,7 +51,7 @@ protected:
     }
 
     /** The saved settings file decoded to UTF-8. */
-    std::string savedConfig() const { return ConfigTest::decodeUtf32(TestEnv::readFile(configPath())); }
+    std::string savedConfig() const { return TestEnv::decodeUtf32(TestEnv::readFile(configPath())); }
 
     /** Writes `content` into a file and parses it as the game parses its files. */
     std::unique_ptr<XMLNode> parse(const std::string& content) const
@@ -107,7 +69,7 @@ protected:
             write(writer);
             EXPECT_TRUE(writer.close());
         }
-        return ConfigTest::decodeUtf32(TestEnv::readFile(path));
+        return TestEnv::decodeUtf32(TestEnv::readFile(path));
     }
 
     /** The names of the loaded profiles in list order, as UTF-8 of their low bytes. */
