@@ -24,6 +24,8 @@ class UserConfigParam
 public:
     UserConfigParam() = default;
     UserConfigParam(const UserConfigParam&) = delete;
+    /** A setting's name and comment never change; value settings copy only their value. */
+    UserConfigParam& operator=(const UserConfigParam&) = delete;
     virtual ~UserConfigParam();
 
     /** Writes the setting as a top-level entry of the file. */
@@ -133,8 +135,7 @@ public:
         return static_cast<Derived&>(*this);
     }
     /** Copies only the value, never the name, comment or default (`m_prev_width = m_width`).
-     *  The named classes declare no copy assignment of their own, so theirs calls this one
-     *  instead of the base's, which would copy the name and comment. */
+     *  The named classes declare no copy assignment of their own: theirs calls this one. */
     ValueUserConfigParam& operator=(const ValueUserConfigParam& other)
     {
         m_value = other.m_value;

@@ -247,6 +247,12 @@ TEST_F(UserConfigParamTest, EveryKindCopiesOnlyTheValue)
 {
     {
         GroupUserConfigParam group("G");
+        IntUserConfigParam to(1024, "to", &group, "to comment");
+        IntUserConfigParam from(1920, "from", &group, "from comment");
+        expectValueOnlyCopy(to, from, 1024, group);
+    }
+    {
+        GroupUserConfigParam group("G");
         TimeUserConfigParam to(5, "to", &group, "to comment");
         TimeUserConfigParam from(1700000000L, "from", &group, "from comment");
         expectValueOnlyCopy(to, from, 5L, group);
