@@ -181,36 +181,9 @@ void GroupUserConfigParam::clearChildren()
 }
 
 // ============================================================================
-// Value settings. Each constructor registers the setting (at the top level or in its group)
-// and then stores the comment.
+// Value settings: how each kind reads and spells its value.
 // ============================================================================
-#define QUAVARO_VALUE_PARAM_CONSTRUCTORS(CLASS, ARG)                                              \
-    CLASS::CLASS(ARG value, const char* name, const char* comment)                                 \
-        : m_value(value), m_default_value(value)                                                   \
-    {                                                                                              \
-        m_xml_name = name;                                                                         \
-        registerTopLevel();                                                                        \
-        setComment(comment);                                                                       \
-    }                                                                                              \
-    CLASS::CLASS(ARG value, const char* name, GroupUserConfigParam* group, const char* comment)    \
-        : m_value(value), m_default_value(value)                                                   \
-    {                                                                                              \
-        m_xml_name = name;                                                                         \
-        group->addChild(this);                                                                     \
-        setComment(comment);                                                                       \
-    }                                                                                              \
-    void CLASS::write(XMLWriter& stream) const { writeValueElement(stream); }                      \
-    void CLASS::findYourDataInAChildOf(const XMLNode* node)                                        \
-    {                                                                                              \
-        const XMLNode* child = findOwnChild(node);                                                 \
-        if (child)                                                                                 \
-            readFrom(child, "value");                                                              \
-    }                                                                                              \
-    void CLASS::findYourDataInAnAttributeOf(const XMLNode* node) { readFrom(node, m_xml_name); }
-
 // ---- IntUserConfigParam ----
-QUAVARO_VALUE_PARAM_CONSTRUCTORS(IntUserConfigParam, int)
-
 void IntUserConfigParam::readFrom(const XMLNode* node, const std::string& attribute)
 {
     node->get(attribute, &m_value);
@@ -222,8 +195,6 @@ irr::core::stringw IntUserConfigParam::toString() const
 }
 
 // ---- TimeUserConfigParam ----
-QUAVARO_VALUE_PARAM_CONSTRUCTORS(TimeUserConfigParam, long)
-
 void TimeUserConfigParam::readFrom(const XMLNode* node, const std::string& attribute)
 {
     long long value = m_value;
@@ -237,8 +208,6 @@ irr::core::stringw TimeUserConfigParam::toString() const
 }
 
 // ---- BoolUserConfigParam ----
-QUAVARO_VALUE_PARAM_CONSTRUCTORS(BoolUserConfigParam, bool)
-
 void BoolUserConfigParam::readFrom(const XMLNode* node, const std::string& attribute)
 {
     // Only the exact words are accepted, unlike the lenient boolean read of data files.
@@ -258,8 +227,6 @@ irr::core::stringw BoolUserConfigParam::toString() const
 }
 
 // ---- FloatUserConfigParam ----
-QUAVARO_VALUE_PARAM_CONSTRUCTORS(FloatUserConfigParam, float)
-
 void FloatUserConfigParam::readFrom(const XMLNode* node, const std::string& attribute)
 {
     node->get(attribute, &m_value);
@@ -277,8 +244,6 @@ irr::core::stringw FloatUserConfigParam::toString() const
 }
 
 // ---- StringUserConfigParam ----
-QUAVARO_VALUE_PARAM_CONSTRUCTORS(StringUserConfigParam, const char*)
-
 void StringUserConfigParam::readFrom(const XMLNode* node, const std::string& attribute)
 {
     node->get(attribute, &m_value);
@@ -295,8 +260,6 @@ irr::core::stringw StringUserConfigParam::toXmlText() const
 }
 
 // ---- WStringUserConfigParam ----
-QUAVARO_VALUE_PARAM_CONSTRUCTORS(WStringUserConfigParam, const irr::core::stringw&)
-
 void WStringUserConfigParam::readFrom(const XMLNode* node, const std::string& attribute)
 {
     node->get(attribute, &m_value);
@@ -311,8 +274,6 @@ irr::core::stringw WStringUserConfigParam::toXmlText() const
 {
     return XMLWriter::escape(m_value);
 }
-
-#undef QUAVARO_VALUE_PARAM_CONSTRUCTORS
 
 // ============================================================================
 // The catalogue. The order of definition is the order of the entries in "config.xml".

@@ -6,6 +6,7 @@
 #include <irrString.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class PlayerProfile;
@@ -23,6 +24,8 @@ class UserConfigParam
 public:
     UserConfigParam() = default;
     UserConfigParam(const UserConfigParam&) = delete;
+    /** A setting's name and comment never change; value settings copy only their value. */
+    UserConfigParam& operator=(const UserConfigParam&) = delete;
     virtual ~UserConfigParam();
 
     /** Writes the setting as a top-level entry of the file. */
@@ -82,189 +85,124 @@ private:
     std::vector<GroupUserConfigParam*> m_children;
 };
 
-class IntUserConfigParam : public UserConfigParam
+/**
+ * What every single-value setting shares: the value and the default it was built with, the
+ * registration (at the top level or in a group), the top-level element form `<name value="..."/>`
+ * and the attribute form. `Derived` is the named setting class, so that assignments return it;
+ * the kinds differ only in how they read the value (`readFrom`) and spell it (`toString`).
+ */
+template <typename T, typename Derived>
+class ValueUserConfigParam : public UserConfigParam
 {
 public:
-    IntUserConfigParam(int value, const char* name, const char* comment = nullptr);
-    IntUserConfigParam(int value, const char* name, GroupUserConfigParam* group,
-                       const char* comment = nullptr);
+    /** Small values are handed out by value, texts by reference. */
+    using ValueRef = std::conditional_t<std::is_arithmetic_v<T>, T, const T&>;
 
-    void write(XMLWriter& stream) const override;
-    void findYourDataInAChildOf(const XMLNode* node) override;
-    void findYourDataInAnAttributeOf(const XMLNode* node) override;
-    irr::core::stringw toString() const override;
+    ValueUserConfigParam(const T& value, const char* name, const char* comment = nullptr)
+        : m_value(value), m_default_value(value)
+    {
+        m_xml_name = name;
+        registerTopLevel();
+        setComment(comment);
+    }
+    ValueUserConfigParam(const T& value, const char* name, GroupUserConfigParam* group,
+                         const char* comment = nullptr)
+        : m_value(value), m_default_value(value)
+    {
+        m_xml_name = name;
+        group->addChild(this);
+        setComment(comment);
+    }
+
+    void write(XMLWriter& stream) const override { writeValueElement(stream); }
+    void findYourDataInAChildOf(const XMLNode* node) override
+    {
+        const XMLNode* child = findOwnChild(node);
+        if (child)
+            readFrom(child, "value");
+    }
+    void findYourDataInAnAttributeOf(const XMLNode* node) override { readFrom(node, m_xml_name); }
 
     /** Sets the value back to the one the setting was built with. */
     void revertToDefaults() { m_value = m_default_value; }
-    int getDefaultValue() const { return m_default_value; }
-    int getValue() const { return m_value; }
+    ValueRef getDefaultValue() const { return m_default_value; }
+    ValueRef getValue() const { return m_value; }
 
-    operator int() const { return m_value; }
-    IntUserConfigParam& operator=(int value)
+    operator T() const { return m_value; }
+    Derived& operator=(const T& value)
     {
         m_value = value;
-        return *this;
+        return static_cast<Derived&>(*this);
     }
-    /** Copies only the value, never the name or comment (`m_prev_width = m_width`). */
-    IntUserConfigParam& operator=(const IntUserConfigParam& other)
+    /** Copies only the value, never the name, comment or default (`m_prev_width = m_width`).
+     *  The named classes declare no copy assignment of their own: theirs calls this one. */
+    ValueUserConfigParam& operator=(const ValueUserConfigParam& other)
     {
         m_value = other.m_value;
         return *this;
     }
 
-private:
+protected:
     /** Reads the value from `attribute` of `node`; a missing attribute keeps it. */
-    void readFrom(const XMLNode* node, const std::string& attribute);
+    virtual void readFrom(const XMLNode* node, const std::string& attribute) = 0;
 
-    int m_value;
-    int m_default_value;
+    T m_value;
+    T m_default_value;
+};
+
+class IntUserConfigParam : public ValueUserConfigParam<int, IntUserConfigParam>
+{
+public:
+    using ValueUserConfigParam::ValueUserConfigParam;
+    using ValueUserConfigParam::operator=;
+    irr::core::stringw toString() const override;
+
+private:
+    void readFrom(const XMLNode* node, const std::string& attribute) override;
 };
 
 /** A calendar time in seconds. */
-class TimeUserConfigParam : public UserConfigParam
+class TimeUserConfigParam : public ValueUserConfigParam<long, TimeUserConfigParam>
 {
 public:
-    TimeUserConfigParam(long value, const char* name, const char* comment = nullptr);
-    TimeUserConfigParam(long value, const char* name, GroupUserConfigParam* group,
-                        const char* comment = nullptr);
-
-    void write(XMLWriter& stream) const override;
-    void findYourDataInAChildOf(const XMLNode* node) override;
-    void findYourDataInAnAttributeOf(const XMLNode* node) override;
+    using ValueUserConfigParam::ValueUserConfigParam;
+    using ValueUserConfigParam::operator=;
     irr::core::stringw toString() const override;
 
-    /** Sets the value back to the one the setting was built with. */
-    void revertToDefaults() { m_value = m_default_value; }
-    long getDefaultValue() const { return m_default_value; }
-    long getValue() const { return m_value; }
-
-    operator long() const { return m_value; }
-    TimeUserConfigParam& operator=(long value)
-    {
-        m_value = value;
-        return *this;
-    }
-    /** Copies only the value, never the name or comment (`m_prev_width = m_width`). */
-    TimeUserConfigParam& operator=(const TimeUserConfigParam& other)
-    {
-        m_value = other.m_value;
-        return *this;
-    }
-
 private:
-    /** Reads the value from `attribute` of `node`; a missing attribute keeps it. */
-    void readFrom(const XMLNode* node, const std::string& attribute);
-
-    long m_value;
-    long m_default_value;
+    void readFrom(const XMLNode* node, const std::string& attribute) override;
 };
 
-class BoolUserConfigParam : public UserConfigParam
+class BoolUserConfigParam : public ValueUserConfigParam<bool, BoolUserConfigParam>
 {
 public:
-    BoolUserConfigParam(bool value, const char* name, const char* comment = nullptr);
-    BoolUserConfigParam(bool value, const char* name, GroupUserConfigParam* group,
-                        const char* comment = nullptr);
-
-    void write(XMLWriter& stream) const override;
-    void findYourDataInAChildOf(const XMLNode* node) override;
-    void findYourDataInAnAttributeOf(const XMLNode* node) override;
+    using ValueUserConfigParam::ValueUserConfigParam;
+    using ValueUserConfigParam::operator=;
     irr::core::stringw toString() const override;
 
-    /** Sets the value back to the one the setting was built with. */
-    void revertToDefaults() { m_value = m_default_value; }
-    bool getDefaultValue() const { return m_default_value; }
-    bool getValue() const { return m_value; }
-
-    operator bool() const { return m_value; }
-    BoolUserConfigParam& operator=(bool value)
-    {
-        m_value = value;
-        return *this;
-    }
-    /** Copies only the value, never the name or comment (`m_prev_width = m_width`). */
-    BoolUserConfigParam& operator=(const BoolUserConfigParam& other)
-    {
-        m_value = other.m_value;
-        return *this;
-    }
-
 private:
-    /** Reads the value from `attribute` of `node`; a missing attribute keeps it. */
-    void readFrom(const XMLNode* node, const std::string& attribute);
-
-    bool m_value;
-    bool m_default_value;
+    void readFrom(const XMLNode* node, const std::string& attribute) override;
 };
 
-class FloatUserConfigParam : public UserConfigParam
+class FloatUserConfigParam : public ValueUserConfigParam<float, FloatUserConfigParam>
 {
 public:
-    FloatUserConfigParam(float value, const char* name, const char* comment = nullptr);
-    FloatUserConfigParam(float value, const char* name, GroupUserConfigParam* group,
-                         const char* comment = nullptr);
-
-    void write(XMLWriter& stream) const override;
-    void findYourDataInAChildOf(const XMLNode* node) override;
-    void findYourDataInAnAttributeOf(const XMLNode* node) override;
+    using ValueUserConfigParam::ValueUserConfigParam;
+    using ValueUserConfigParam::operator=;
     irr::core::stringw toString() const override;
 
-    /** Sets the value back to the one the setting was built with. */
-    void revertToDefaults() { m_value = m_default_value; }
-    float getDefaultValue() const { return m_default_value; }
-    float getValue() const { return m_value; }
-
-    operator float() const { return m_value; }
-    FloatUserConfigParam& operator=(float value)
-    {
-        m_value = value;
-        return *this;
-    }
-    /** Copies only the value, never the name or comment (`m_prev_width = m_width`). */
-    FloatUserConfigParam& operator=(const FloatUserConfigParam& other)
-    {
-        m_value = other.m_value;
-        return *this;
-    }
-
 private:
-    /** Reads the value from `attribute` of `node`; a missing attribute keeps it. */
-    void readFrom(const XMLNode* node, const std::string& attribute);
-
-    float m_value;
-    float m_default_value;
+    void readFrom(const XMLNode* node, const std::string& attribute) override;
 };
 
 /** An 8-bit text (identifiers, file names, addresses). */
-class StringUserConfigParam : public UserConfigParam
+class StringUserConfigParam : public ValueUserConfigParam<std::string, StringUserConfigParam>
 {
 public:
-    StringUserConfigParam(const char* value, const char* name, const char* comment = nullptr);
-    StringUserConfigParam(const char* value, const char* name, GroupUserConfigParam* group,
-                          const char* comment = nullptr);
-
-    void write(XMLWriter& stream) const override;
-    void findYourDataInAChildOf(const XMLNode* node) override;
-    void findYourDataInAnAttributeOf(const XMLNode* node) override;
+    using ValueUserConfigParam::ValueUserConfigParam;
+    using ValueUserConfigParam::operator=;
     irr::core::stringw toString() const override;
 
-    /** Sets the value back to the one the setting was built with. */
-    void revertToDefaults() { m_value = m_default_value; }
-    const std::string& getDefaultValue() const { return m_default_value; }
-    const std::string& getValue() const { return m_value; }
-
-    operator std::string() const { return m_value; }
-    StringUserConfigParam& operator=(const std::string& value)
-    {
-        m_value = value;
-        return *this;
-    }
-    /** Copies only the value, never the name or comment (`m_prev_width = m_width`). */
-    StringUserConfigParam& operator=(const StringUserConfigParam& other)
-    {
-        m_value = other.m_value;
-        return *this;
-    }
     StringUserConfigParam& operator=(const char* value)
     {
         m_value = value;
@@ -278,45 +216,18 @@ protected:
     irr::core::stringw toXmlText() const override;
 
 private:
-    /** Reads the value from `attribute` of `node`; a missing attribute keeps it. */
-    void readFrom(const XMLNode* node, const std::string& attribute);
-
-    std::string m_value;
-    std::string m_default_value;
+    void readFrom(const XMLNode* node, const std::string& attribute) override;
 };
 
 /** A wide text (names shown to the player). */
-class WStringUserConfigParam : public UserConfigParam
+class WStringUserConfigParam
+    : public ValueUserConfigParam<irr::core::stringw, WStringUserConfigParam>
 {
 public:
-    WStringUserConfigParam(const irr::core::stringw& value, const char* name,
-                           const char* comment = nullptr);
-    WStringUserConfigParam(const irr::core::stringw& value, const char* name,
-                           GroupUserConfigParam* group,
-                           const char* comment = nullptr);
-
-    void write(XMLWriter& stream) const override;
-    void findYourDataInAChildOf(const XMLNode* node) override;
-    void findYourDataInAnAttributeOf(const XMLNode* node) override;
+    using ValueUserConfigParam::ValueUserConfigParam;
+    using ValueUserConfigParam::operator=;
     irr::core::stringw toString() const override;
 
-    /** Sets the value back to the one the setting was built with. */
-    void revertToDefaults() { m_value = m_default_value; }
-    const irr::core::stringw& getDefaultValue() const { return m_default_value; }
-    const irr::core::stringw& getValue() const { return m_value; }
-
-    operator irr::core::stringw() const { return m_value; }
-    WStringUserConfigParam& operator=(const irr::core::stringw& value)
-    {
-        m_value = value;
-        return *this;
-    }
-    /** Copies only the value, never the name or comment (`m_prev_width = m_width`). */
-    WStringUserConfigParam& operator=(const WStringUserConfigParam& other)
-    {
-        m_value = other.m_value;
-        return *this;
-    }
     WStringUserConfigParam& operator=(const wchar_t* value)
     {
         m_value = value;
@@ -328,11 +239,7 @@ protected:
     irr::core::stringw toXmlText() const override;
 
 private:
-    /** Reads the value from `attribute` of `node`; a missing attribute keeps it. */
-    void readFrom(const XMLNode* node, const std::string& attribute);
-
-    irr::core::stringw m_value;
-    irr::core::stringw m_default_value;
+    void readFrom(const XMLNode* node, const std::string& attribute) override;
 };
 
 /** Every user setting, built in this order during static initialisation. */

@@ -6,6 +6,7 @@
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
+#include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -116,10 +117,7 @@ protected:
 
     void startFileManager()
     {
-        static char program[] = "quavaro";
-        static char* argv[] = {program, nullptr};
-        irr_driver = new IrrDriver();
-        file_manager = new FileManager(argv);
+        TestEnv::startFileManager();
         file_manager->reInit();
     }
 
@@ -139,10 +137,7 @@ protected:
         sfx_manager = nullptr;
         delete music_manager;
         music_manager = nullptr;
-        delete file_manager;
-        file_manager = nullptr;
-        delete irr_driver;
-        irr_driver = nullptr;
+        TestEnv::stopFileManager();
     }
 
     TestEnv::TempDir m_data;

@@ -8,6 +8,7 @@
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "io/xml_writer.hpp"
+#include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -17,44 +18,6 @@
 #include <string>
 #include <vector>
 
-namespace ConfigTest
-{
-/** Decodes a file written by the XML writer (UTF-32LE after a byte-order mark) to UTF-8. An
- *  empty string marks a file without the byte-order mark or with a broken length. */
-inline std::string decodeUtf32(const std::string& bytes)
-{
-    if (bytes.size() < 4 || bytes.size() % 4 != 0 || bytes.compare(0, 4, "\xFF\xFE\x00\x00", 4) != 0)
-        return "";
-    std::string out;
-    for (size_t i = 4; i < bytes.size(); i += 4)
-    {
-        const uint32_t c = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                           uint32_t(uint8_t(bytes[i + 2])) << 16 | uint32_t(uint8_t(bytes[i + 3])) << 24;
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-        {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-} // namespace ConfigTest
-
 /** Each test gets a fresh folder with "data/" (the data root), "home/" (PWD) and "home/config/"
  *  (QUAVARO_SAVEDIR, the folder of "config.xml"), the graphics driver, the file manager and a
  *  `user_config`. Profiles, saved grand prix and queued messages are dropped afterwards. */
@@ -63,16 +26,7 @@ class ConfigTestBase : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_tmp.path() / "data" / "data");
-        std::filesystem::create_directories(m_tmp.path() / "home" / "Quavaro");
-        m_data = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_DATADIR", (m_tmp.path() / "data").string());
-        m_pwd = std::make_unique<TestEnv::ScopedEnv>("PWD", (m_tmp.path() / "home").string());
-        m_save = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_SAVEDIR",
-                                                      (m_tmp.path() / "home" / "config").string());
-        irr_driver = new IrrDriver();
-        static char program[] = "quavaro";
-        static char* argv[] = {program, nullptr};
-        file_manager = new FileManager(argv);
+        TestEnv::startFileManager();
         user_config = new UserConfig();
         GUIEngine::gui_messages.clear();
     }
@@ -81,15 +35,12 @@ protected:
     {
         delete user_config; // deletes the profiles and saved grand prix
         user_config = nullptr;
-        delete file_manager;
-        file_manager = nullptr;
-        delete irr_driver;
-        irr_driver = nullptr;
+        TestEnv::stopFileManager();
         GUIEngine::gui_messages.clear();
     }
 
     /** The folder of "config.xml". */
-    std::filesystem::path configDir() const { return m_tmp.path() / "home" / "config"; }
+    std::filesystem::path configDir() const { return m_dirs.configDir(); }
     /** The settings file as the game names it. */
     std::string configPath() const { return user_config->getFilePath(); }
 
@@ -100,7 +51,7 @@ protected:
     }
 
     /** The saved settings file decoded to UTF-8. */
-    std::string savedConfig() const { return ConfigTest::decodeUtf32(TestEnv::readFile(configPath())); }
+    std::string savedConfig() const { return TestEnv::decodeUtf32(TestEnv::readFile(configPath())); }
 
     /** Writes `content` into a file and parses it as the game parses its files. */
     std::unique_ptr<XMLNode> parse(const std::string& content) const
@@ -118,7 +69,7 @@ protected:
             write(writer);
             EXPECT_TRUE(writer.close());
         }
-        return ConfigTest::decodeUtf32(TestEnv::readFile(path));
+        return TestEnv::decodeUtf32(TestEnv::readFile(path));
     }
 
     /** The names of the loaded profiles in list order, as UTF-8 of their low bytes. */
@@ -136,6 +87,6 @@ protected:
         return names;
     }
 
-    TestEnv::TempDir m_tmp;
-    std::unique_ptr<TestEnv::ScopedEnv> m_data, m_pwd, m_save;
+    TestEnv::GameDirs m_dirs;
+    const TestEnv::TempDir& m_tmp = m_dirs.tmp();
 };

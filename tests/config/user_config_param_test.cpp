@@ -2,6 +2,7 @@
 #include "config_test_fixture.hpp"
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -220,6 +221,69 @@ TEST_F(UserConfigParamTest, AssigningOneSettingToAnotherCopiesOnlyTheValue)
     lang = "fr";
     lang.revertToDefaults();
     EXPECT_EQ(lang.getValue(), "system");
+}
+
+/** Assigns `from` to `to` and checks that only the value moved: `to` keeps its name, comment,
+ *  default and place in its group, and writes itself under its own name. */
+template <typename Param, typename Value>
+void expectValueOnlyCopy(Param& to, const Param& from, const Value& to_default,
+                         const GroupUserConfigParam& group)
+{
+    static_assert(std::is_same_v<decltype(to = from), Param&>);
+    static_assert(std::is_same_v<decltype(to = from.getValue()), Param&>);
+    to = from;
+    EXPECT_EQ(to.getValue(), from.getValue());
+    EXPECT_EQ(to.getName(), "to");
+    EXPECT_EQ(to.getComment(), "to comment");
+    EXPECT_EQ(to.getDefaultValue(), to_default);
+    EXPECT_EQ(from.getName(), "from");
+    ASSERT_EQ(group.getAttributes().size(), 2u);
+    EXPECT_EQ(group.getAttributes()[0], &to);
+    to.revertToDefaults();
+    EXPECT_EQ(to.getValue(), to_default);
+}
+
+TEST_F(UserConfigParamTest, EveryKindCopiesOnlyTheValue)
+{
+    {
+        GroupUserConfigParam group("G");
+        IntUserConfigParam to(1024, "to", &group, "to comment");
+        IntUserConfigParam from(1920, "from", &group, "from comment");
+        expectValueOnlyCopy(to, from, 1024, group);
+    }
+    {
+        GroupUserConfigParam group("G");
+        TimeUserConfigParam to(5, "to", &group, "to comment");
+        TimeUserConfigParam from(1700000000L, "from", &group, "from comment");
+        expectValueOnlyCopy(to, from, 5L, group);
+    }
+    {
+        GroupUserConfigParam group("G");
+        BoolUserConfigParam to(false, "to", &group, "to comment");
+        BoolUserConfigParam from(true, "from", &group, "from comment");
+        expectValueOnlyCopy(to, from, false, group);
+    }
+    {
+        GroupUserConfigParam group("G");
+        FloatUserConfigParam to(0.5f, "to", &group, "to comment");
+        FloatUserConfigParam from(2.25f, "from", &group, "from comment");
+        expectValueOnlyCopy(to, from, 0.5f, group);
+    }
+    {
+        GroupUserConfigParam group("G");
+        StringUserConfigParam to("a", "to", &group, "to comment");
+        StringUserConfigParam from("b", "from", &group, "from comment");
+        expectValueOnlyCopy(to, from, std::string("a"), group);
+    }
+    {
+        GroupUserConfigParam group("G");
+        WStringUserConfigParam to(L"a", "to", &group, "to comment");
+        WStringUserConfigParam from(L"\u00e9t\u00e9", "from", &group, "from comment");
+        expectValueOnlyCopy(to, from, irr::core::stringw(L"a"), group);
+        to = from;
+        EXPECT_EQ(writeToText([&](XMLWriter& w) { to.writeInner(w, 0); }),
+                  "    to=\"\u00e9t\u00e9\"\n");
+    }
 }
 
 TEST_F(UserConfigParamTest, CatalogueStartsWithDefaults)

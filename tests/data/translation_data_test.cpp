@@ -1,9 +1,7 @@
 // Checks of the shipped translation catalogs and of the tool that keeps them in step with the code.
 #include "utils/translation.hpp"
 
-#include "graphics/irr_driver.hpp"
-#include "io/file_manager.hpp"
-
+#include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 #include "tinygettext/dictionary_manager.hpp"
 #include "tinygettext/log_capture.hpp"
@@ -86,26 +84,10 @@ TEST(TranslationData, EveryCatalogLoadsWithoutWarnings)
 class ShippedData : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        irr_driver = new IrrDriver();
-        static char program[] = "quavaro";
-        static char* argv[] = {program, nullptr};
-        file_manager = new FileManager(argv);
-    }
-    void TearDown() override
-    {
-        delete file_manager;
-        file_manager = nullptr;
-        delete irr_driver;
-        irr_driver = nullptr;
-    }
+    void SetUp() override { TestEnv::startFileManager(); }
+    void TearDown() override { TestEnv::stopFileManager(); }
 
-    TestEnv::TempDir m_home;
-    TestEnv::ScopedEnv m_data{"QUAVARO_DATADIR",
-                              fs::path(TestEnv::repositoryDataDir()).parent_path().string()};
-    TestEnv::ScopedEnv m_pwd{"PWD", m_home.path().string()};
-    TestEnv::ScopedEnv m_save{"QUAVARO_SAVEDIR", (m_home.path() / "config").string()};
+    TestEnv::GameDirs m_dirs{fs::path(TestEnv::repositoryDataDir()).parent_path().string()};
 };
 
 TEST_F(ShippedData, OnlyHebrewIsWrittenRightToLeft)

@@ -4,11 +4,11 @@
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
+#include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,30 +17,8 @@
 class IoTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_tmp.path() / "data" / "data");
-        std::filesystem::create_directories(m_tmp.path() / "home" / "Quavaro");
-        m_data = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_DATADIR", (m_tmp.path() / "data").string());
-        m_pwd = std::make_unique<TestEnv::ScopedEnv>("PWD", (m_tmp.path() / "home").string());
-        m_save = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_SAVEDIR",
-                                                      (m_tmp.path() / "home" / "config").string());
-        irr_driver = new IrrDriver();
-        if (createFileManager())
-        {
-            static char program[] = "quavaro";
-            static char* argv[] = {program, nullptr};
-            file_manager = new FileManager(argv);
-        }
-    }
-
-    void TearDown() override
-    {
-        delete file_manager;
-        file_manager = nullptr;
-        delete irr_driver;
-        irr_driver = nullptr;
-    }
+    void SetUp() override { TestEnv::startFileManager(createFileManager()); }
+    void TearDown() override { TestEnv::stopFileManager(); }
 
     /** Tests that construct the file manager themselves return false. */
     virtual bool createFileManager() { return true; }
@@ -59,6 +37,6 @@ protected:
 
     std::string tmp() const { return m_tmp.str(); }
 
-    TestEnv::TempDir m_tmp;
-    std::unique_ptr<TestEnv::ScopedEnv> m_data, m_pwd, m_save;
+    TestEnv::GameDirs m_dirs;
+    const TestEnv::TempDir& m_tmp = m_dirs.tmp();
 };

@@ -1,5 +1,6 @@
 // Smoke tests of the game's start-up and shut-down: the real executable over the repository's data
 // with a temporary user folder.
+#include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,14 @@ struct RunResult
     std::string output;
 };
 
-/** Runs the game with a data root, the user folder `home`/save and `home` as PWD. */
-RunResult runGame(const TestEnv::TempDir& home, const std::string& data_root)
+/** Runs the game in the folders of `dirs` (their variables are set in this process and
+ *  inherited), as a user without a login name. */
+RunResult runGame(const TestEnv::GameDirs& dirs)
 {
-    fs::create_directories(home.path() / "Quavaro");
-    const std::string out_file = home.str() + "output.txt";
-    const std::string command = "cd '" + home.str() + "' && env -u USERNAME -u LOGNAME USER=tester PWD='" +
-                                home.str() + "' QUAVARO_SAVEDIR='" + home.str() + "save' QUAVARO_DATADIR='" +
-                                data_root + "' '" + QUAVARO_BINARY + "' > '" + out_file + "' 2>&1";
+    const std::string home = dirs.home().string();
+    const std::string out_file = home + "/output.txt";
+    const std::string command = "cd '" + home + "' && env -u USERNAME -u LOGNAME USER=tester '" +
+                                QUAVARO_BINARY + "' > '" + out_file + "' 2>&1";
     const int status = std::system(command.c_str());
     RunResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -40,15 +41,7 @@ std::string repositoryRoot()
     return fs::path(TestEnv::repositoryDataDir()).parent_path().string();
 }
 
-/** The settings file is UTF-32LE after a byte-order mark; its markup is plain ASCII. */
-std::string decodeUtf32(const std::string& bytes)
-{
-    std::string text;
-    for (size_t i = 4; i + 3 < bytes.size(); i += 4)
-        text += bytes[i];
-    return text;
-}
-
+/** Encodes an ASCII text as the XML writer writes its files: UTF-32LE after a byte-order mark. */
 std::string encodeUtf32(const std::string& text)
 {
     std::string bytes("\xFF\xFE\0\0", 4);
@@ -63,22 +56,22 @@ std::string encodeUtf32(const std::string& text)
 
 TEST(Startup, FirstStartCreatesTheSettingsAndTheLogAndShutsDownCleanly)
 {
-    TestEnv::TempDir home;
-    const RunResult run = runGame(home, repositoryRoot());
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    const RunResult run = runGame(dirs);
     EXPECT_EQ(0, run.exit_code) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Aborting")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("[error")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("[fatal")) << run.output;
-    EXPECT_TRUE(fs::is_regular_file(home.path() / "save" / "config.xml"));
-    EXPECT_TRUE(fs::is_regular_file(home.path() / "save" / "stdout.log"));
+    EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "config.xml"));
+    EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "stdout.log"));
 }
 
 TEST(Startup, ShutDownSavesTheSettingsWithTheCrashFlagCleared)
 {
-    TestEnv::TempDir home;
-    ASSERT_EQ(0, runGame(home, repositoryRoot()).exit_code);
-    const fs::path config = home.path() / "save" / "config.xml";
-    std::string text = decodeUtf32(TestEnv::readFile(config));
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    ASSERT_EQ(0, runGame(dirs).exit_code);
+    const fs::path config = dirs.configDir() / "config.xml";
+    std::string text = TestEnv::decodeUtf32(TestEnv::readFile(config));
     const std::string cleared = "<crashed value=\"false\"";
     const size_t pos = text.find(cleared);
     ASSERT_NE(std::string::npos, pos) << text;
@@ -88,15 +81,14 @@ TEST(Startup, ShutDownSavesTheSettingsWithTheCrashFlagCleared)
     {
         std::ofstream(config, std::ios::binary | std::ios::trunc) << encodeUtf32(text);
     }
-    const RunResult run = runGame(home, repositoryRoot());
+    const RunResult run = runGame(dirs);
     EXPECT_EQ(0, run.exit_code) << run.output;
-    EXPECT_NE(std::string::npos, decodeUtf32(TestEnv::readFile(config)).find(cleared));
+    EXPECT_NE(std::string::npos, TestEnv::decodeUtf32(TestEnv::readFile(config)).find(cleared));
 }
 
 TEST(Startup, LoadsTheGameConstantsBeforeAnythingElse)
 {
     // A data root whose constants lack a mandatory value; everything else is the repository's.
-    TestEnv::TempDir home;
     TestEnv::TempDir root;
     fs::create_directories(root.path() / "data");
     for (const auto& entry : fs::directory_iterator(TestEnv::repositoryDataDir()))
@@ -111,7 +103,8 @@ TEST(Startup, LoadsTheGameConstantsBeforeAnythingElse)
     constants.erase(pos, constants.find('"', pos + anvil.size()) + 1 - pos);
     root.write("data/qvr_config.xml", constants);
 
-    const RunResult run = runGame(home, root.path().string());
+    const TestEnv::GameDirs dirs(root.path().string());
+    const RunResult run = runGame(dirs);
     EXPECT_EQ(1, run.exit_code) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Missing default value for 'anvil-speed-factor' in '" +
                                                  root.str() + "data/qvr_config.xml'."))

@@ -1,6 +1,7 @@
 // Temporary folders and scoped environment variables for tests.
 #include "support/test_env.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -72,6 +73,39 @@ std::string readFile(const fs::path& path)
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::string decodeUtf32(const std::string& bytes)
+{
+    if (bytes.size() < 4 || bytes.size() % 4 != 0 || bytes.compare(0, 4, "\xFF\xFE\x00\x00", 4) != 0)
+        return "";
+    std::string out;
+    for (size_t i = 4; i < bytes.size(); i += 4)
+    {
+        const uint32_t c = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                           uint32_t(uint8_t(bytes[i + 2])) << 16 | uint32_t(uint8_t(bytes[i + 3])) << 24;
+        if (c < 0x80)
+            out += char(c);
+        else if (c < 0x800)
+        {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 std::string repositoryDataDir()

@@ -43,6 +43,10 @@ private:
 /** Reads a whole file as bytes; an empty string when it cannot be read. */
 std::string readFile(const std::filesystem::path& path);
 
+/** Decodes a file written by the XML writer (UTF-32LE after a byte-order mark) to UTF-8. An
+ *  empty string marks a file without the byte-order mark or with a broken length. */
+std::string decodeUtf32(const std::string& bytes);
+
 /** The repository's data folder (the game's shipped data). */
 std::string repositoryDataDir();
 } // namespace TestEnv

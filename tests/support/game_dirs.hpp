@@ -1,0 +1,45 @@
+// Test helper: the game's folders over a temporary place, and the file manager over them.
+#pragma once
+
+#include "support/test_env.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace TestEnv
+{
+/**
+ * A fresh folder with "data/" (the data root, QUAVARO_DATADIR, with its "data/" folder),
+ * "home/" (PWD, with the "Quavaro/" folder in which the file manager keeps add-ons and
+ * screenshots) and "home/config/" (QUAVARO_SAVEDIR, the folder of "config.xml"). The
+ * variables are restored and the folder removed when the object goes; so are the graphics
+ * driver and the file manager if they are still up.
+ */
+class GameDirs
+{
+public:
+    /** With a data root given, that folder is used instead of the temporary "data/". */
+    explicit GameDirs(const std::optional<std::string>& data_root = std::nullopt);
+    ~GameDirs();
+    GameDirs(const GameDirs&) = delete;
+    GameDirs& operator=(const GameDirs&) = delete;
+
+    const TempDir& tmp() const { return m_tmp; }
+    std::filesystem::path home() const { return m_tmp.path() / "home"; }
+    std::filesystem::path configDir() const { return home() / "config"; }
+
+private:
+    TempDir m_tmp;
+    ScopedEnv m_data;
+    ScopedEnv m_pwd;
+    ScopedEnv m_save;
+};
+
+/** Creates the graphics driver and the file manager (the game's globals) from the environment,
+ *  as the game does at start-up. Without `with_file_manager`, only the driver: for tests that
+ *  build the file manager themselves. */
+void startFileManager(bool with_file_manager = true);
+/** Deletes the file manager and the graphics driver; nothing happens for those already gone. */
+void stopFileManager();
+} // namespace TestEnv
