@@ -233,7 +233,9 @@ TEST(AudioData, EverySoundIsAPlayableOggWithSaneSettings)
         EXPECT_TRUE(positional == "true" || positional == "false") << "positional=\"" << positional << "\"";
         // OpenAL only places mono buffers in space; a stereo positional sound would be heard everywhere.
         if (positional == "true")
+        {
             EXPECT_EQ(info.channels, 1) << "positional sounds must be mono";
+        }
 
         const std::pair<const char*, std::pair<float, float>> ranges[] = {
             {"rolloff", {0.0f, 10.0f}}, {"volume", {0.01f, 1.0f}}, {"max_dist", {1.0f, 10000.0f}}};
@@ -290,7 +292,9 @@ TEST(AudioData, EveryMusicDescriptionIsCompleteAndItsFilesPlay)
             EXPECT_TRUE(info.ok) << key << " " << ogg << ": " << info.problem;
         }
         if (music.attributes.count("fast-filename"))
+        {
             EXPECT_EQ(fast, "true") << "a fast variant is only played when fast is true";
+        }
     }
 }
 
