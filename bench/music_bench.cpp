@@ -47,6 +47,15 @@ private:
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
 };
+
+/** Starts the test piece on the null device; marks the run as skipped when that fails. */
+bool startPlaying(benchmark::State& state, const NullAudio& audio, MusicOggStream& stream)
+{
+    if (audio.ok() && stream.load(MUSIC_FILE) && stream.playMusic())
+        return true;
+    state.SkipWithError("cannot open the null audio device or the music file");
+    return false;
+}
 } // namespace
 
 /** One frame's update of a playing stream: usually only a query of the played buffers, and a
@@ -55,11 +64,8 @@ static void BM_MusicStreamUpdateWhilePlaying(benchmark::State& state)
 {
     NullAudio audio;
     MusicOggStream stream;
-    if (!audio.ok() || !stream.load(MUSIC_FILE) || !stream.playMusic())
-    {
-        state.SkipWithError("cannot open the null audio device or the music file");
+    if (!startPlaying(state, audio, stream))
         return;
-    }
     const unsigned long refills_before = stream.getRefillCount();
     for (auto _ : state)
         stream.update();
@@ -74,11 +80,8 @@ static void BM_MusicStreamUpdateAt60Fps(benchmark::State& state)
 {
     NullAudio audio;
     MusicOggStream stream;
-    if (!audio.ok() || !stream.load(MUSIC_FILE) || !stream.playMusic())
-    {
-        state.SkipWithError("cannot open the null audio device or the music file");
+    if (!startPlaying(state, audio, stream))
         return;
-    }
     const unsigned long refills_before = stream.getRefillCount();
     for (auto _ : state)
     {

@@ -30,6 +30,20 @@ protected:
                          "fast-filename=\"music_fast.ogg\"/>\n");
     }
 
+    /** Sends OpenAL's output to a 16-bit stereo wave file (OpenAL Soft's "wave" backend) for as
+     *  long as the object lives; the file is complete once the device is closed. */
+    struct WaveOutput
+    {
+        TestEnv::TempDir folder;
+        const std::string file = folder.str() + "out.wav";
+        TestEnv::ScopedEnv conf{"ALSOFT_CONF",
+                                folder.write("alsoft.conf", "[general]\ndrivers=wave\nfrequency=22050\n"
+                                                            "channels=stereo\nsample-type=int16\n"
+                                                            "dither=false\n[wave]\nfile=" +
+                                                                file + "\n")};
+        TestEnv::ScopedEnv drivers{"ALSOFT_DRIVERS", "wave"};
+    };
+
     /** Lets the audio thread run while the music is updated like the main loop does it. */
     static void playFor(double seconds, MusicInformation* music)
     {
@@ -136,14 +150,8 @@ TEST_F(AudioDeviceTest, WithoutADeviceTheGameRunsSilently)
 
 TEST_F(AudioDeviceTest, WaveOutputHoldsTheSoundAndTheMusic)
 {
-    TestEnv::TempDir out;
-    const std::string wave = out.str() + "out.wav";
-    const std::string conf =
-        out.write("alsoft.conf", "[general]\ndrivers=wave\nfrequency=22050\nchannels=stereo\n"
-                                 "sample-type=int16\ndither=false\n[wave]\nfile=" +
-                                     wave + "\n");
-    TestEnv::ScopedEnv conf_env("ALSOFT_CONF", conf);
-    TestEnv::ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+    const WaveOutput output;
+    const std::string& wave = output.file;
     writeSoundList(AudioTest::twoBeeps());
     writeMusicFiles();
     startManagers();
@@ -170,14 +178,8 @@ TEST_F(AudioDeviceTest, WaveOutputHoldsTheSoundAndTheMusic)
 
 TEST_F(AudioDeviceTest, WaveOutputIsSilentAtVolumeZero)
 {
-    TestEnv::TempDir out;
-    const std::string wave = out.str() + "out.wav";
-    const std::string conf =
-        out.write("alsoft.conf", "[general]\ndrivers=wave\nfrequency=22050\nchannels=stereo\n"
-                                 "sample-type=int16\ndither=false\n[wave]\nfile=" +
-                                     wave + "\n");
-    TestEnv::ScopedEnv conf_env("ALSOFT_CONF", conf);
-    TestEnv::ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+    const WaveOutput output;
+    const std::string& wave = output.file;
     UserConfigParams::m_sfx_volume = 0.0f;
     UserConfigParams::m_music_volume = 0.0f;
     writeSoundList(AudioTest::twoBeeps());
