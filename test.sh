@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 
 BUILD_DIR=${QUAVARO_TEST_BUILD_DIR:-build/test}
-JOBS=$(nproc)
+# QUAVARO_JOBS limits the build and test parallelism (default: every core).
+JOBS=${QUAVARO_JOBS:-$(nproc)}
 export CCACHE_BASEDIR="$PWD"
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DQUAVARO_SANITIZE=ON -DQUAVARO_TESTS=ON >/dev/null
