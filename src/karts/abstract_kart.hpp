@@ -3,6 +3,8 @@
 
 #include "karts/moveable.hpp"
 
+#include <string>
+
 class AbstractKartAnimation;
 class btKart;
 class btUprightConstraint;
@@ -21,6 +23,8 @@ public:
     /** The kart's index in the world's kart list. */
     unsigned int getWorldKartId() const { return m_world_kart_id; }
     const KartProperties* getKartProperties() const { return m_kart_properties; }
+    /** The identifier of the kart's kind (empty without properties). */
+    const std::string& getIdent() const;
 
     /** Stores the animation without deleting a previous one (the animation base does that). */
     virtual void setKartAnimation(AbstractKartAnimation* animation) { m_kart_animation = animation; }

@@ -7,7 +7,14 @@
 
 btTransform Moveable::getTrans() const
 {
-    return m_body ? m_body->getWorldTransform() : btTransform::getIdentity();
+    return m_body ? m_body->getWorldTransform() : m_transform;
+}
+
+void Moveable::setTrans(const btTransform& t)
+{
+    m_transform = t;
+    if (m_body)
+        m_body->setWorldTransform(t);
 }
 
 Vec3 Moveable::getVelocity() const

@@ -29,9 +29,21 @@ public:
     unsigned int getNumKarts() const { return (unsigned int)m_karts.size(); }
     /** The kart with the given world id; the id must be below getNumKarts(). */
     AbstractKart* getKart(unsigned int world_kart_id) const { return m_karts[world_kart_id]; }
+    /** The kart of local player `player`, or null when there is no such player. */
+    AbstractKart* getPlayerKart(unsigned int player) const
+    {
+        return player < m_player_karts.size() ? m_player_karts[player] : nullptr;
+    }
+
+    /** The kart crossed the lap line; the lap-race world counts the lap, other worlds do nothing. */
+    virtual void newLap(unsigned int /*kart_index*/) {}
+    /** Whether the race mode uses the driveline's check-line requirements. */
+    virtual bool useChecklineRequirements() const { return false; }
 
 protected:
     Track* m_track = nullptr;
     Physics* m_physics = nullptr;
     std::vector<AbstractKart*> m_karts;
+    /** The karts of the local players in player order (they are also in m_karts). */
+    std::vector<AbstractKart*> m_player_karts;
 };
