@@ -22,7 +22,10 @@ void HWSkinningCallback::OnSetConstants(video::IMaterialRendererServices* servic
         for (u32 k = 0; k < 16; ++k)
             matrices[i * 16 + k] = m[k];
     }
-    services->setVertexShaderConstant("JointTransform", matrices, static_cast<int>(count * 16));
+    // The engine knows a uniform array by the name the OpenGL driver reports, which for arrays is
+    // often the name of its first element.
+    if (!services->setVertexShaderConstant("JointTransform", matrices, static_cast<int>(count * 16)))
+        services->setVertexShaderConstant("JointTransform[0]", matrices, static_cast<int>(count * 16));
 }
 
 bool HardwareSkinning::prepareNode(scene::IAnimatedMeshSceneNode* node)
