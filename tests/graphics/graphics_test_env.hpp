@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -249,19 +250,30 @@ protected:
 };
 
 /** The driver with a real OpenGL window under the X server of DISPLAY (test.sh starts Xvfb);
- *  skipped without one. */
+ *  skipped without one. Mesa's allocations (see MesaDrawScope) are not reported as leaks for the
+ *  whole test: texture uploads, read-backs and draws all make them. The window-less tests check
+ *  the same code for leaks. */
 class OpenGLTest : public GameDirsTest
 {
 protected:
+    void TearDown() override
+    {
+        GameDirsTest::TearDown();
+        m_mesa.reset();
+    }
+
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display";
+        m_mesa = std::make_unique<MesaDrawScope>();
         for (const char* dir : {"textures/deprecated", "gui", "models", "music"})
             std::filesystem::create_directories(dataDir() + dir);
         TestEnv::startFileManager();
         irr_driver->initDevice();
         ASSERT_EQ(irr_driver->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
     }
+
+    std::unique_ptr<MesaDrawScope> m_mesa;
 };
 } // namespace GraphicsTest

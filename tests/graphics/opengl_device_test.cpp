@@ -84,7 +84,6 @@ TEST_F(OpenGLDeviceTest, RendersAModelIntoATexture)
     }
     mesh->getMeshBuffer(0)->getMaterial().BackfaceCulling = false;
 
-    GraphicsTest::MesaDrawScope mesa;
     IrrDriver::RTTProvider rtt(core::dimension2du(128, 128), "preview", /*persistent*/ false);
     ASSERT_NE(rtt.getTexture(), nullptr);
     irr_driver->getVideoDriver()->setRenderTarget(0, false, false, 0);
