@@ -11,7 +11,11 @@ public:
     static void addTrackSearchDir(const std::string& dir);
     /** The directories the track list is read from, in the order they were added. */
     static const std::vector<std::string>& getTrackSearchPath() { return m_track_search_path; }
+    /** Forgets all cached track data (not built yet: nothing is cached so far). */
+    void removeAllCachedData();
 
 private:
     static std::vector<std::string> m_track_search_path;
 };
+
+extern TrackManager* track_manager;

@@ -1,0 +1,30 @@
+// GUIEngine: the menus' widget engine on the engine device (not built yet).
+#pragma once
+
+namespace irr
+{
+class IrrlichtDevice;
+namespace video
+{
+class ITexture;
+class IVideoDriver;
+} // namespace video
+} // namespace irr
+
+namespace GUIEngine
+{
+class AbstractStateManager;
+
+// Not built yet: only what the graphics driver calls when it replaces its device.
+
+/** Builds the GUI on the device and installs the GUI's event receiver on it. */
+void init(irr::IrrlichtDevice* device, irr::video::IVideoDriver* driver, AbstractStateManager* state_manager);
+/** Forgets the skin, the screens, an open dialog and the fonts; called before the device closes. */
+void cleanUp();
+/** Removes every element of the engine's GUI environment and forgets the current screen. */
+void clear();
+/** Shows the current screen again on the new device. */
+void reshowCurrentScreen();
+/** Adds an icon to the loading screen and draws one frame of it. */
+void addLoadingIcon(irr::video::ITexture* icon);
+} // namespace GUIEngine
