@@ -1,9 +1,23 @@
 // TrackManager: the track search path.
 #include "tracks/track_manager.hpp"
 
+#include "tracks/track.hpp"
+
 std::vector<std::string> TrackManager::m_track_search_path;
 
 void TrackManager::addTrackSearchDir(const std::string& dir)
 {
     m_track_search_path.push_back(dir);
+}
+
+TrackManager* track_manager = nullptr;
+
+Track* TrackManager::getTrack(const std::string& ident) const
+{
+    for (Track* track : m_tracks)
+    {
+        if (track->getIdent() == ident)
+            return track;
+    }
+    return nullptr;
 }

@@ -1,0 +1,4 @@
+// World: the running race (not built yet).
+#include "race/world.hpp"
+
+World* World::m_world = nullptr;
