@@ -7,6 +7,7 @@
 #include "audio/sfx_manager.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "graphics/particle_kind_manager.hpp"
 #include "graphics/shaders.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
@@ -474,6 +475,21 @@ void Material::initParticlesEffect(const XMLNode* node)
         return;
     }
 
+    ParticleKind* kind = nullptr;
+    try
+    {
+        kind = ParticleKindManager::get()->getParticles(base);
+        if (!kind)
+            Log::warn("Material::initParticlesEffect", "Error loading particles '%s' for material '%s'\n",
+                      base.c_str(), m_texname.c_str());
+    }
+    catch (std::runtime_error&)
+    {
+        Log::warn("Material::initParticlesEffect", "Cannot find particles '%s' for material '%s'\n", base.c_str(),
+                  m_texname.c_str());
+        return;
+    }
+
     std::vector<std::string> conditions;
     node->get("condition", &conditions);
     if (conditions.empty())
@@ -486,13 +502,19 @@ void Material::initParticlesEffect(const XMLNode* node)
 
     for (const std::string& condition : conditions)
     {
+        ParticleConditions slot;
         if (condition == "skid")
-            m_particles_files[EMIT_ON_SKID] = base;
+            slot = EMIT_ON_SKID;
         else if (condition == "drive")
-            m_particles_files[EMIT_ON_DRIVE] = base;
+            slot = EMIT_ON_DRIVE;
         else
+        {
             Log::warn("material", "initParticlesEffect: Unknown condition '%s' for material '%s'",
                       condition.c_str(), m_texname.c_str());
+            continue;
+        }
+        m_particles_effects[slot] = kind;
+        m_particles_files[slot] = base;
     }
 }
 

@@ -80,6 +80,18 @@ bool MaterialManager::pushTempMaterial(const XMLNode* root, const std::string& f
     return true;
 }
 
+Material* MaterialManager::addSharedMaterialBlock(const XMLNode* root, const std::string& filename)
+{
+    // Build the block at the end, then move it in front of the temporary materials.
+    std::vector<Material*> temporary(m_materials.begin() + m_shared_material_index, m_materials.end());
+    m_materials.resize(m_shared_material_index);
+    pushTempMaterial(root, filename, false);
+    Material* last = (int)m_materials.size() > m_shared_material_index ? m_materials.back() : nullptr;
+    m_shared_material_index = (int)m_materials.size();
+    m_materials.insert(m_materials.end(), temporary.begin(), temporary.end());
+    return last;
+}
+
 void MaterialManager::popTempMaterial()
 {
     for (int i = (int)m_materials.size() - 1; i >= m_shared_material_index; i--)

@@ -30,6 +30,10 @@ public:
     bool pushTempMaterial(const std::string& filename, bool deprecated = false);
     /** Creates one material per child of a "materials" root; a bad entry is reported and skipped. */
     bool pushTempMaterial(const XMLNode* root, const std::string& filename, bool deprecated = false);
+    /** Creates the materials of a "materials" block as shared materials: they go behind the
+     *  shared ones and before any temporary ones, so that a track's clean-up keeps them while a
+     *  track's own entries still win the look-up. Returns the last material made, or null. */
+    Material* addSharedMaterialBlock(const XMLNode* root, const std::string& filename);
     /** Deletes the temporary materials, newest first. */
     void popTempMaterial();
     /** Makes every material in the list shared. */

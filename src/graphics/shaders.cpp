@@ -44,13 +44,10 @@ void MaterialShaderCallback::setFog(IMaterialRendererServices* services)
 {
     // Without a track (which a fogged material never sees in a race) the track defaults stand in,
     // so that the program still gets every uniform it declares.
-    static const Track defaults;
     const Track* track = currentTrack();
-    if (!track)
-        track = &defaults;
-    const float from = track->getFogStart();
-    const float to = track->getFogEnd();
-    const irr::video::SColor c = track->getFogColor();
+    const float from = track ? track->getFogStart() : 0.0f;
+    const float to = track ? track->getFogEnd() : 1000.0f;
+    const irr::video::SColor c = track ? track->getFogColor() : irr::video::SColor(255, 77, 179, 230);
     const float color[4] = {c.getRed() / 255.0f, c.getGreen() / 255.0f, c.getBlue() / 255.0f, 1.0f};
     setFloats(services, "fogFrom", &from, 1);
     setFloats(services, "fogTo", &to, 1);
