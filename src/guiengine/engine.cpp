@@ -3,6 +3,16 @@
 
 namespace GUIEngine
 {
+namespace
+{
+float g_latest_dt = 0.0f;
+} // namespace
+
+float getLatestDt()
+{
+    return g_latest_dt;
+}
+
 void init(irr::IrrlichtDevice* /*device*/, irr::video::IVideoDriver* /*driver*/,
           AbstractStateManager* /*state_manager*/)
 {

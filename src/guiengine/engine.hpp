@@ -27,4 +27,8 @@ void clear();
 void reshowCurrentScreen();
 /** Adds an icon to the loading screen and draws one frame of it. */
 void addLoadingIcon(irr::video::ITexture* icon);
+
+/** The time step in seconds last given to the GUI render; the shader callbacks animate with it.
+ *  Not built yet: the GUI render does not exist, so nothing sets it and it stays 0. */
+float getLatestDt();
 } // namespace GUIEngine

@@ -1,9 +1,11 @@
 // TrackManager: the track search path.
 #include "tracks/track_manager.hpp"
 
-TrackManager* track_manager = nullptr;
-std::vector<std::string> TrackManager::m_track_search_path;
+#include "tracks/track.hpp"
 
+TrackManager* track_manager = nullptr;
+
+std::vector<std::string> TrackManager::m_track_search_path;
 void TrackManager::addTrackSearchDir(const std::string& dir)
 {
     m_track_search_path.push_back(dir);
@@ -11,4 +13,13 @@ void TrackManager::addTrackSearchDir(const std::string& dir)
 
 void TrackManager::removeAllCachedData()
 {
+}
+Track* TrackManager::getTrack(const std::string& ident) const
+{
+    for (Track* track : m_tracks)
+    {
+        if (track->getIdent() == ident)
+            return track;
+    }
+    return nullptr;
 }

@@ -4,9 +4,15 @@
 #include <string>
 #include <vector>
 
+class Track;
+
+/** Not built yet beyond the search directories and the look-up by identifier. */
 class TrackManager
 {
 public:
+    /** The first track in list order with this identifier, or null. */
+    Track* getTrack(const std::string& ident) const;
+
     /** Appends a directory (ending with '/') to the track search path; duplicates are kept. */
     static void addTrackSearchDir(const std::string& dir);
     /** The directories the track list is read from, in the order they were added. */
@@ -16,6 +22,7 @@ public:
 
 private:
     static std::vector<std::string> m_track_search_path;
+    std::vector<Track*> m_tracks;
 };
 
 extern TrackManager* track_manager;
