@@ -84,16 +84,24 @@ btWheelInfo& btKart::addWheel(const btVector3& connection_point, const btVector3
     ci.m_maxSuspensionTravelCm = tuning.m_maxSuspensionTravelCm;
     ci.m_maxSuspensionForce = tuning.m_maxSuspensionForce;
 
-    m_wheelInfo.push_back(btWheelInfo(ci));
+    // The library's record leaves its ray-cast state and transform unset: start them at rest.
+    btWheelInfo info(ci);
+    info.m_raycastInfo.m_contactNormalWS = -wheel_direction;
+    info.m_raycastInfo.m_contactPointWS.setValue(0, 0, 0);
+    info.m_raycastInfo.m_suspensionLength = suspension_rest_length;
+    info.m_raycastInfo.m_hardPointWS.setValue(0, 0, 0);
+    info.m_raycastInfo.m_wheelDirectionWS = wheel_direction;
+    info.m_raycastInfo.m_wheelAxleWS = wheel_axle;
+    info.m_raycastInfo.m_isInContact = false;
+    info.m_raycastInfo.m_groundObject = nullptr;
+    info.m_worldTransform.setIdentity();
+    info.m_clippedInvContactDotSuspension = 1;
+    info.m_suspensionRelativeVelocity = 0;
+    info.m_wheelsSuspensionForce = 0;
+    info.m_skidInfo = 1;
+    info.m_clientInfo = nullptr;
+    m_wheelInfo.push_back(info);
     btWheelInfo& wheel = m_wheelInfo[m_wheelInfo.size() - 1];
-    wheel.m_raycastInfo.m_suspensionLength = suspension_rest_length;
-    wheel.m_raycastInfo.m_isInContact = false;
-    wheel.m_raycastInfo.m_groundObject = nullptr;
-    wheel.m_clippedInvContactDotSuspension = 1;
-    wheel.m_suspensionRelativeVelocity = 0;
-    wheel.m_wheelsSuspensionForce = 0;
-    wheel.m_skidInfo = 1;
-    wheel.m_clientInfo = nullptr;
     m_visual_contact_point.push_back(Vec3());
 
     updateWheelTransformsWS(wheel, false);
