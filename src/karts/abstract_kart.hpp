@@ -45,8 +45,13 @@ public:
     virtual btKart* getVehicle() const = 0;
     virtual btUprightConstraint* getUprightConstraint() const = 0;
 
+    /** The position of wheel `i` (0 to 3) in the kart model, in model coordinates. */
+    const Vec3& getWheelGraphicsPosition(int i) const { return m_wheel_graphics_position[i]; }
+
 protected:
     unsigned int m_world_kart_id;
     const KartProperties* m_kart_properties;
     AbstractKartAnimation* m_kart_animation = nullptr;
+    /** The model's wheel positions (front right, front left, rear right, rear left). */
+    Vec3 m_wheel_graphics_position[4];
 };
