@@ -3,6 +3,7 @@
 
 #include "audio/sfx_manager.hpp"
 #include "io/xml_node.hpp"
+#include "tracks/three_d_animation.hpp"
 #include "tracks/track_object_presentation.hpp"
 
 TrackObject::TrackObject(const XMLNode& xml_node)
@@ -18,11 +19,14 @@ TrackObject::TrackObject(const irr::core::vector3df& xyz, const irr::core::vecto
 {
     if (m_presentation)
         m_presentation->reset();
+    if (m_animator)
+        m_animator->reset();
 }
 
 TrackObject::~TrackObject()
 {
     delete m_presentation;
+    delete m_animator;
 }
 
 void TrackObject::init(const XMLNode& xml_node)
@@ -61,6 +65,22 @@ void TrackObject::init(const XMLNode& xml_node)
         m_type = "mesh";
         m_presentation = new TrackObjectPresentationMesh(xml_node, m_enabled);
     }
+
+    if (type == "animation" || xml_node.hasChildNamed("curve"))
+    {
+        try
+        {
+            m_animator = new ThreeDAnimation(xml_node, this);
+        }
+        catch (...)
+        {
+            // A broken curve leaves no half-built object behind: the destructor does not run for
+            // a constructor that throws.
+            delete m_presentation;
+            m_presentation = nullptr;
+            throw;
+        }
+    }
     reset();
 }
 
@@ -68,12 +88,16 @@ void TrackObject::update(float dt)
 {
     if (m_presentation)
         m_presentation->update(dt);
+    if (m_animator)
+        m_animator->update(dt);
 }
 
 void TrackObject::reset()
 {
     if (m_presentation)
         m_presentation->reset();
+    if (m_animator)
+        m_animator->reset();
 }
 
 void TrackObject::setEnable(bool enabled)

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class ThreeDAnimation;
 class TrackObjectPresentation;
 class XMLNode;
 
@@ -60,6 +61,8 @@ public:
     TrackObjectPresentation* getPresentation() const { return m_presentation; }
     /** The presentation as the given kind, or null when it is of another kind. */
     template <typename T> T* getPresentation() const { return dynamic_cast<T*>(m_presentation); }
+    /** The curve animation, or null. */
+    ThreeDAnimation* getAnimator() const { return m_animator; }
 
 protected:
     void init(const XMLNode& xml_node);
@@ -73,4 +76,5 @@ protected:
     std::string m_interaction = "static";
     std::string m_type;
     bool m_soccer_ball = false;
+    ThreeDAnimation* m_animator = nullptr;
 };
