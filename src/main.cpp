@@ -11,6 +11,8 @@
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
+#include "race/race_manager.hpp"
+#include "tracks/track_manager.hpp"
 #include "utils/log.hpp"
 #include "utils/translation.hpp"
 
@@ -57,6 +59,16 @@ void initRest()
     // The music manager opens the audio device; without one the game runs silently.
     music_manager = new MusicManager();
     sfx_manager = new SFXManager();
+    track_manager = new TrackManager();
+
+    // Installed add-on tracks are searched after the shipped ones.
+    TrackManager::addTrackSearchDir(file_manager->getAddonsFile("tracks/"));
+    track_manager->loadTrackList();
+    // Music descriptions that name tracks join those tracks' music lists.
+    music_manager->addMusicToTracks();
+
+    race_manager = new RaceManager();
+    race_manager->setNumLocalPlayers(1);
 }
 
 /** Deletes every manager that exists, in the fixed order: the graphics driver last, since the
@@ -65,6 +77,10 @@ void cleanQuavaro()
 {
     if (irr_driver)
         irr_driver->updateConfigIfRelevant();
+    delete race_manager;
+    race_manager = nullptr;
+    delete track_manager;
+    track_manager = nullptr;
     delete sfx_manager;
     sfx_manager = nullptr;
     delete music_manager;

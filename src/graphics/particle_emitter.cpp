@@ -44,14 +44,8 @@ void FadeAwayAffector::affect(u32, scene::SParticle* particlearray, u32 count)
 HeightMapCollisionAffector::HeightMapCollisionAffector(Track* track) : m_track(track)
 {
     m_height_map = track->buildHeightMap();
-    const Vec3* min = nullptr;
-    const Vec3* max = nullptr;
-    track->getAABB(&min, &max);
-    if (min && max)
-    {
-        m_min = *min;
-        m_max = *max;
-    }
+    m_min = track->getAABBMin();
+    m_max = track->getAABBMax();
 }
 
 HeightMapCollisionAffector::HeightMapCollisionAffector(std::vector<std::vector<float>> height_map, const Vec3& min,

@@ -3,10 +3,12 @@
 
 #include "race/world_status.hpp"
 
+#include <string>
 #include <vector>
 
 class AbstractKart;
 class Physics;
+class RaceGUIBase;
 class Track;
 
 /** The race that is running; `m_world` is null in the menus.
@@ -21,6 +23,14 @@ public:
 
     World();
     ~World() override;
+
+    /** The identifier of the race mode; a cutscene is "CUTSCENE". */
+    virtual std::string getIdent() const { return m_ident; }
+    /** Asks the world to leave the race at its next update. */
+    void scheduleExitRace() { m_schedule_exit_race = true; }
+    bool isExitRaceScheduled() const { return m_schedule_exit_race; }
+    /** The race display, or null while there is none. */
+    RaceGUIBase* getRaceGUI() const { return m_race_gui; }
 
     /** The track of this race. */
     Track* getTrack() const { return m_track; }
@@ -46,4 +56,7 @@ protected:
     std::vector<AbstractKart*> m_karts;
     /** The karts of the local players in player order (they are also in m_karts). */
     std::vector<AbstractKart*> m_player_karts;
+    std::string m_ident = "STANDARD";
+    bool m_schedule_exit_race = false;
+    RaceGUIBase* m_race_gui = nullptr;
 };
