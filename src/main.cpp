@@ -81,6 +81,8 @@ int main(int argc, char* argv[])
     (void)argc;
     std::srand(static_cast<unsigned int>(std::time(nullptr)));
 
+    // A start that fails ends with a non-zero exit status, after the usual shut-down.
+    int exit_status = 0;
     try
     {
         initUserConfig(argv);
@@ -92,6 +94,7 @@ int main(int argc, char* argv[])
     {
         Log::error("main", "Exception caught : %s.", e.what());
         Log::error("main", "Aborting Quavaro.");
+        exit_status = 1;
     }
 
     // Shut-down: a normal exit clears the crash flag before the settings are saved.
@@ -105,5 +108,5 @@ int main(int argc, char* argv[])
     cleanQuavaro();
     if (had_user_config)
         Log::closeOutputFiles();
-    return 0;
+    return exit_status;
 }

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -466,16 +468,55 @@ std::string UserConfig::getFilePath() const
     return file_manager->getConfigDir() + "/" + m_filename;
 }
 
+namespace
+{
+/** Whether two files hold the same bytes; false when either cannot be read. */
+bool sameContent(const std::string& a, const std::string& b)
+{
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::istreambuf_iterator<char> end;
+    return std::equal(std::istreambuf_iterator<char>(first), end, std::istreambuf_iterator<char>(second), end);
+}
+} // namespace
+
 void UserConfig::keepBackup(const std::string& path) const
 {
     // Keep a copy of the unreadable file so that the player can still recover profiles and
     // saved grand prix from it; the file itself stays until the next save replaces it.
+    //
+    // An existing backup is never replaced: the first unreadable file usually holds the settings
+    // the player had before the loss, while a later one mostly holds what was set up since. Both
+    // may matter, so a later file that differs goes to the first free numbered name. The number
+    // of copies is capped so that a file that breaks on every start cannot fill the folder.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return;
-    const std::string backup = path + ".bak";
-    std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
-                               error);
+    const int max_numbered = 9;
+    std::string backup;
+    for (int n = 0; n <= max_numbered; n++)
+    {
+        const std::string candidate = path + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n));
+        if (!std::filesystem::exists(candidate, error))
+        {
+            backup = candidate;
+            break;
+        }
+        if (sameContent(path, candidate))
+        {
+            Log::warn("UserConfig", "The unreadable settings file '%s' is already kept as '%s'.", path.c_str(),
+                      candidate.c_str());
+            return;
+        }
+    }
+    if (backup.empty())
+    {
+        Log::warn("UserConfig", "The unreadable settings file '%s' was not kept: the backups '%s' to '%s.%d' "
+                  "are all in use.", path.c_str(), (path + ".bak").c_str(), (path + ".bak").c_str(), max_numbered);
+        return;
+    }
+    std::filesystem::copy_file(path, backup, std::filesystem::copy_options::none, error);
     if (error)
         Log::warn("UserConfig", "Could not keep a copy of the unreadable settings file '%s' as "
                   "'%s': %s", path.c_str(), backup.c_str(), error.message().c_str());

@@ -426,7 +426,9 @@ public:
     const irr::core::stringw& getWarning() const { return m_warning; }
 
 private:
-    /** Copies an unreadable settings file to "config.xml.bak". */
+    /** Keeps a copy of an unreadable settings file: "config.xml.bak", or when that already holds
+     *  another unreadable file, the first free "config.xml.bak.1" to "config.xml.bak.9". An
+     *  existing backup is never replaced. */
     void keepBackup(const std::string& path) const;
 
     std::string m_filename;

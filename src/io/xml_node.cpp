@@ -549,9 +549,11 @@ int XMLNode::get(const std::string& attribute, InterpolationArray* value) const
             throw std::runtime_error("Incorrect x in pair '" + piece + "' of '" + attribute + "'.");
         if (!StringUtils::fromString(pair[1], y))
             throw std::runtime_error("Incorrect y in pair '" + pair[1] + "' in '" + attribute + "'.");
-        // x values must not decrease; the points read so far stay.
+        // x values must not decrease: a falling x is as broken as a malformed pair, and reading
+        // on would leave a shortened curve that nobody notices.
         if (!value->push_back(x, y))
-            return 0;
+            throw std::runtime_error("Incorrect interpolation pair '" + piece + "' in '" + attribute +
+                                     "': the x values must not decrease.");
     }
     return 1;
 }

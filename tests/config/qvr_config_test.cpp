@@ -228,6 +228,7 @@ const MandatoryCase kMandatoryCases[] = {
     {"gear", "power-increase", "2.2 1.7 1.3 1.1", "in '%f' must be equal."},
     {"startup", "boost", "8", "must be identical."},
     {"turn", "turn-radius", "0:2.0  10:4.5", "Incorrect interpolation pair"},
+    {"turn", "time-full-steer", "10:0.2 0:0.1", "the x values must not decrease"},
     {"speed-weighted-objects", "strength-factor", {}, "Missing default value for 'speed-weighted strength-factor'."},
     {"skid", "increase", {}, "Missing default value for 'skid increase'in '%f'."},
     {"skid", "bonus-speed", "4.5", "skid time-till-bonusand bonus-speed\n must have same number of elements"},

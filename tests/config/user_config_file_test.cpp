@@ -3,6 +3,7 @@
 
 #include "progression/saved_grand_prix.hpp"
 
+#include <fstream>
 #include <optional>
 #include <regex>
 
@@ -108,6 +109,38 @@ TEST_F(UserConfigFileTest, UnreadableFilesAreLikeMissingOnesAndBackedUp)
         EXPECT_NE(savedConfig().find("<qvrconfig version=\"8\" >"), std::string::npos);
         EXPECT_EQ(TestEnv::readFile(backupPath()), content);
     }
+}
+
+TEST_F(UserConfigFileTest, ALaterUnreadableFileNeverReplacesAnOlderBackup)
+{
+    // The first loss: the player's old settings go to "config.xml.bak", the next save writes the
+    // defaults. Then the new file breaks too.
+    const std::string first = "<otherconfig><Player name=\"Old\"/></otherconfig>";
+    const std::string second = "<otherconfig><Player name=\"New\"/></otherconfig>";
+    writeConfig(first);
+    EXPECT_FALSE(load());
+    EXPECT_EQ(save(), "");
+    writeConfig(second);
+    EXPECT_FALSE(load());
+    EXPECT_NE(m_out.find("was kept as '" + backupPath() + ".1'"), std::string::npos) << m_out;
+    EXPECT_EQ(TestEnv::readFile(backupPath()), first);
+    EXPECT_EQ(TestEnv::readFile(backupPath() + ".1"), second);
+
+    // The same unreadable file on the next start (the save failed, say) is not copied again.
+    EXPECT_FALSE(load());
+    EXPECT_NE(m_out.find("is already kept as '" + backupPath() + ".1'"), std::string::npos) << m_out;
+    EXPECT_FALSE(std::filesystem::exists(backupPath() + ".2"));
+
+    // Once every numbered name is taken, nothing is replaced and the log says why.
+    for (int n = 2; n <= 9; n++)
+        std::ofstream(backupPath() + "." + std::to_string(n)) << "older " << n;
+    writeConfig("<otherconfig>third</otherconfig>");
+    EXPECT_FALSE(load());
+    EXPECT_NE(m_out.find("was not kept"), std::string::npos) << m_out;
+    EXPECT_EQ(TestEnv::readFile(backupPath()), first);
+    EXPECT_EQ(TestEnv::readFile(backupPath() + ".1"), second);
+    EXPECT_EQ(TestEnv::readFile(backupPath() + ".9"), "older 9");
+    EXPECT_FALSE(std::filesystem::exists(backupPath() + ".10"));
 }
 
 TEST_F(UserConfigFileTest, VersionDecidesWhetherTheFileIsRead)

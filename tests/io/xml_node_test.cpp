@@ -164,22 +164,57 @@ TEST_F(XMLNodeTest, InputWithoutElementsGivesAnEmptyRoot)
     }
 }
 
+namespace
+{
+/** A compact picture of a tree: the name, the attributes a, b and d when present, and the children
+ *  in parentheses. */
+std::string describe(const XMLNode* node)
+{
+    std::string text = node->getName();
+    for (const char* name : {"a", "b", "d"})
+    {
+        std::string value;
+        if (node->get(name, &value))
+            text += std::string("[") + name + "=" + value + "]";
+    }
+    if (node->getNumNodes() > 0)
+    {
+        text += "(";
+        for (unsigned int i = 0; i < node->getNumNodes(); i++)
+            text += (i ? " " : "") + describe(node->getNode(i));
+        text += ")";
+    }
+    return text;
+}
+} // namespace
+
 TEST_F(XMLNodeTest, TruncatedOrBrokenMarkupStillGivesATree)
 {
-    const std::vector<std::string> inputs = {"<root a=\"1\"><child", "<root><a><b></root>", "<root a=\"1",
-                                             "<root></wrong>",       "</only-end>",         "<<<>>>",
-                                             "<a b=c d='e'>",        "<root a=\"&amp\"/>"};
-    for (const std::string& input : inputs)
+    // The reader is lenient: it keeps what it understood and never fails on broken markup.
+    struct Case
     {
-        SCOPED_TRACE(input);
-        auto root = parse(input);
-        // Whatever the lenient reader makes of it, the tree is usable and reads stay safe.
-        std::string s;
-        root->get("a", &s);
-        for (unsigned int i = 0; i < root->getNumNodes(); i++)
-            EXPECT_NE(root->getNode(i), nullptr);
+        const char* input;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"<root a=\"1\"><child", "root[a=1](child)"},
+        {"<root><a><b></root>", "root(a(b))"},
+        {"<root a=\"1", ""}, // the unterminated attribute takes the element with it
+        {"<root></wrong>", "root"},
+        {"</only-end>", ""},
+        {"<<<>>>", "<<"}, // after the opening '<' everything up to '>' is the name
+        {"<a b=c d='e'>", "a[b=e]"}, // an unquoted value reaches to the next quoted one
+        {"<root a=\"&amp\"/>", "root[a=&amp]"}, // no ';': not an entity
+        {"<root><a><b/></a>", "root(a(b))"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        CaptureStderr();
+        auto root = parse(c.input);
+        GetCapturedStderr();
+        EXPECT_EQ(describe(root.get()), c.tree);
     }
-    EXPECT_EQ(parse("<root><a><b/></a>")->getNumNodes(), 1u);
 }
 
 TEST_F(XMLNodeTest, DeepNestingStopsAtTheLimitWithOneWarning)
@@ -633,11 +668,6 @@ TEST_F(XMLNodeTest, InterpolationReads)
     EXPECT_EQ(element("0:1 0:3")->get("v", &equal_x), 1);
     EXPECT_EQ(equal_x.size(), 2u);
 
-    InterpolationArray decreasing;
-    EXPECT_EQ(element("5:1 3:2")->get("v", &decreasing), 0);
-    ASSERT_EQ(decreasing.size(), 1u);
-    EXPECT_EQ(decreasing.getY(0), 1.0f);
-
     InterpolationArray lenient;
     EXPECT_EQ(element("0:1.5abc")->get("v", &lenient), 1);
     ASSERT_EQ(lenient.size(), 1u);
@@ -665,6 +695,8 @@ TEST_F(XMLNodeTest, BadInterpolationPairsThrow)
         {"0:1:2", "Incorrect interpolation pair '0:1:2' in 'v'. Must be x:y."},
         {"a:1", "Incorrect x in pair 'a:1' of 'v'."},
         {"1:b", "Incorrect y in pair 'b' in 'v'."},
+        {"5:1 3:2", "Incorrect interpolation pair '3:2' in 'v': the x values must not decrease."},
+        {"0:1 2:2 2:3 1:0", "Incorrect interpolation pair '1:0' in 'v': the x values must not decrease."},
     };
     for (const Case& c : cases)
     {

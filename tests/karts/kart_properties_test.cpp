@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -219,6 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadKartCase{"NitroUsageMissing", "<ai><easy max-item-angle=\"1\"/></ai>", "Incorrect nitro-usage '' in AI 'easy'."},
         BadKartCase{"InterpolationPair", "<turn turn-radius=\"0:1  2:3\"/>", "Incorrect interpolation pair"},
         BadKartCase{"InterpolationNotANumber", "<turn time-full-steer=\"0:x\"/>", "Incorrect y"},
+        BadKartCase{"InterpolationNotAscending", "<turn turn-radius=\"5:1 3:2\"/>", "the x values must not decrease"},
         BadKartCase{"GearListsOfUnequalLength", "<gear switch-ratio=\"0.5\"/>", "gear switch-ratio and power-increase"},
         BadKartCase{"EmptyGearList", "<gear switch-ratio=\"\" power-increase=\"\"/>", "must not be empty"},
         BadKartCase{"StartupListsOfUnequalLength", "<startup time=\"0.3\"/>", "startup time and boost"},
@@ -226,6 +228,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadKartCase{"SkidBonusForce", "<skid bonus-force=\"1 2 3\"/>", "bonus-force"},
         BadKartCase{"SkidBonusTimesNotAscending", "<skid time-till-bonus=\"3 1\"/>", "not sorted"}),
     [](const testing::TestParamInfo<BadKartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KartPropertiesTest, EmptyInterpolationAttributesKeepTheDefaultCurves)
+{
+    KartProperties kart(writeKart("blank", kartFile("<turn turn-radius=\"\" time-full-steer=\"\"/>"
+                                                    "<ai><hard speed-cap=\"\" nitro-usage=\"some\"/></ai>")));
+    for (const auto& [name, kept, original] :
+         {std::make_tuple("turn-radius", &kart.getTurnRadius(), &defaults->getTurnRadius()),
+          std::make_tuple("time-full-steer", &kart.getTimeFullSteer(), &defaults->getTimeFullSteer()),
+          std::make_tuple("speed-cap", &kart.getAIProperties(2)->getSpeedCap(),
+                          &defaults->getAIProperties(2)->getSpeedCap())})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_GT(original->size(), 0u);
+        ASSERT_EQ(original->size(), kept->size());
+        for (unsigned int i = 0; i < kept->size(); i++)
+        {
+            EXPECT_FLOAT_EQ(original->getX(i), kept->getX(i));
+            EXPECT_FLOAT_EQ(original->getY(i), kept->getY(i));
+        }
+    }
+}
 
 TEST_F(KartPropertiesTest, ValuesThatOnlyWarnLeaveTheDefaultInPlace)
 {

@@ -86,16 +86,26 @@ TEST(Startup, ShutDownSavesTheSettingsWithTheCrashFlagCleared)
     EXPECT_NE(std::string::npos, TestEnv::decodeUtf32(TestEnv::readFile(config)).find(cleared));
 }
 
+namespace
+{
+/** Fills `root` with a data root whose "data/" links to every entry of the repository's data
+ *  folder except `replaced`, which the caller writes itself. */
+void linkDataExcept(const TestEnv::TempDir& root, const std::string& replaced)
+{
+    fs::create_directories(root.path() / "data");
+    for (const auto& entry : fs::directory_iterator(TestEnv::repositoryDataDir()))
+    {
+        if (entry.path().filename() != replaced)
+            fs::create_directory_symlink(entry.path(), root.path() / "data" / entry.path().filename());
+    }
+}
+} // namespace
+
 TEST(Startup, LoadsTheGameConstantsBeforeAnythingElse)
 {
     // A data root whose constants lack a mandatory value; everything else is the repository's.
     TestEnv::TempDir root;
-    fs::create_directories(root.path() / "data");
-    for (const auto& entry : fs::directory_iterator(TestEnv::repositoryDataDir()))
-    {
-        if (entry.path().filename() != "qvr_config.xml")
-            fs::create_directory_symlink(entry.path(), root.path() / "data" / entry.path().filename());
-    }
+    linkDataExcept(root, "qvr_config.xml");
     std::string constants = TestEnv::readFile(TestEnv::repositoryDataDir() + "/qvr_config.xml");
     const std::string anvil = "speed-factor=\"";
     const size_t pos = constants.find(anvil);
@@ -109,4 +119,26 @@ TEST(Startup, LoadsTheGameConstantsBeforeAnythingElse)
     EXPECT_NE(std::string::npos, run.output.find("Missing default value for 'anvil-speed-factor' in '" +
                                                  root.str() + "data/qvr_config.xml'."))
         << run.output;
+}
+
+TEST(Startup, AFailedStartEndsWithANonZeroExitStatus)
+{
+    // A sound list with an element the sound manager does not know makes its constructor throw
+    // during start-up; the sounds themselves stay the repository's.
+    TestEnv::TempDir root;
+    linkDataExcept(root, "sfx");
+    fs::create_directories(root.path() / "data" / "sfx");
+    for (const auto& entry : fs::directory_iterator(TestEnv::repositoryDataDir() + "/sfx"))
+    {
+        if (entry.path().filename() != "sfx.xml")
+            fs::create_symlink(entry.path(), root.path() / "data" / "sfx" / entry.path().filename());
+    }
+    root.write("data/sfx/sfx.xml", "<?xml version=\"1.0\"?>\n<sfx-config>\n  <noise/>\n</sfx-config>\n");
+
+    const TestEnv::GameDirs dirs(root.path().string());
+    const RunResult run = runGame(dirs);
+    EXPECT_NE(std::string::npos, run.output.find("Aborting Quavaro.")) << run.output;
+    EXPECT_EQ(1, run.exit_code) << run.output;
+    // The usual shut-down still ran: the settings were saved.
+    EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "config.xml"));
 }

@@ -75,16 +75,29 @@ TEST_F(DictionaryManagerTest, GermanWithoutSwissReadsOnlyTheGermanCatalog)
     EXPECT_EQ((std::vector<std::string>{folder + "/de.po"}), files->opened);
 }
 
-TEST_F(DictionaryManagerTest, CountryWithoutCatalogReadsTheBareLanguageTwice)
+TEST_F(DictionaryManagerTest, CountryWithoutCatalogShowsTheBareLanguagesTranslations)
 {
-    dir.write("de.po", catalog("Yes", "Ja"));
+    dir.write("de.po", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                       "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
+                       "msgid \"Yes\"\nmsgstr \"Ja\"\n\n"
+                       "msgctxt \"menu\"\nmsgid \"Back\"\nmsgstr \"Zur\xc3\xbc"
+                       "ck\"\n\n"
+                       "msgid \"%d lap\"\nmsgid_plural \"%d laps\"\n"
+                       "msgstr[0] \"%d Runde\"\nmsgstr[1] \"%d Runden\"\n");
     manager.add_directory(dir.path().string());
     testing::internal::CaptureStdout();
     Dictionary& austrian = manager.get_dictionary(Language::from_env("de_AT"));
     EXPECT_EQ("Adding language fallback de\n", testing::internal::GetCapturedStdout());
     EXPECT_EQ("Ja", austrian.translate("Yes"));
-    const std::string path = dir.path().string() + "/de.po";
-    EXPECT_EQ((std::vector<std::string>{path, path}), files->opened);
+    EXPECT_EQ("Zur\xc3\xbc"
+              "ck",
+              austrian.translate_ctxt("menu", "Back"));
+    EXPECT_EQ("%d Runde", austrian.translate_plural("%d lap", "%d laps", 1));
+    EXPECT_EQ("%d Runden", austrian.translate_plural("%d lap", "%d laps", 3));
+    EXPECT_EQ("No", austrian.translate("No")); // not in the catalog: the English text
+    EXPECT_EQ("Ja", manager.get_dictionary(Language::from_env("de")).translate("Yes"));
+    EXPECT_TRUE(LogCapture::warnings().empty());
+    EXPECT_TRUE(LogCapture::errors().empty());
 }
 
 TEST_F(DictionaryManagerTest, OtherLanguageReadsNothingAndIsCachedEmpty)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -414,13 +416,150 @@ TEST_F(POParserTest, MultibyteLeadByteAtEndOfLineWithoutBig5)
     EXPECT_EQ("\xC3\xA4", dict.translate("B"));
 }
 
-TEST_F(POParserTest, RandomBytesNeverCrashOrHang)
+/** The seed of a randomised test: QUAVARO_TEST_SEED when set (to repeat a failed run), otherwise
+ *  a fresh one. It is printed either way. */
+unsigned testSeed()
 {
-    const unsigned seed = std::random_device()();
+    const char* forced = std::getenv("QUAVARO_TEST_SEED");
+    const unsigned seed = forced ? static_cast<unsigned>(std::strtoul(forced, nullptr, 10)) : std::random_device()();
+    std::cout << "[ seed     ] " << seed << " (repeat with QUAVARO_TEST_SEED=" << seed << ")" << std::endl;
+    return seed;
+}
+
+/** One catalog entry as the test means it. */
+struct ModelEntry
+{
+    bool has_context = false;
+    std::string context;
+    std::string msgid;
+    std::string msgid_plural; // empty: a singular entry
+    std::vector<std::string> msgstrs;
+};
+
+/** Random text with the characters that need escapes, blanks and multi-byte UTF-8. */
+std::string randomText(std::mt19937& rng, size_t min_length)
+{
+    static const std::vector<std::string> atoms = {"a", "b", "Z", "7", " ", "\n", "\t", "\"", "\\", "\xC3\xA4",
+                                                   "\xE2\x82\xAC", "msgid", "#", ":", "%s", "{", "["};
+    std::string text;
+    const size_t length = min_length + rng() % 12;
+    for (size_t i = 0; i < length; ++i)
+        text += atoms[rng() % atoms.size()];
+    return text;
+}
+
+/** The quoted form of a text, split at random points into continuation lines. */
+std::string quoted(std::mt19937& rng, const std::string& text)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        const bool utf8_trail = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (!utf8_trail && i > 0 && rng() % 8 == 0)
+            out += "\"\n\"";
+        switch (c)
+        {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+TEST_F(POParserTest, RandomWellFormedCatalogsReadBackExactly)
+{
+    const unsigned seed = testSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    tinygettext::Log::set_log_error_callback(nullptr);
-    tinygettext::Log::set_log_warning_callback(nullptr);
+    for (int round = 0; round < 100; ++round)
+    {
+        std::vector<ModelEntry> model;
+        std::string text = HEADER;
+        const int count = 1 + static_cast<int>(rng() % 12);
+        for (int n = 0; n < count; ++n)
+        {
+            ModelEntry e;
+            e.has_context = rng() % 3 == 0;
+            if (e.has_context)
+                e.context = randomText(rng, 0);
+            // A number and a separator no text holds keep the ids apart.
+            e.msgid = "id" + std::to_string(n) + "|" + randomText(rng, 0);
+            if (rng() % 3 == 0)
+            {
+                e.msgid_plural = "ids" + std::to_string(n) + "|" + randomText(rng, 0);
+                e.msgstrs = {randomText(rng, 1), randomText(rng, 1)};
+            }
+            else
+            {
+                e.msgstrs = {randomText(rng, 1)};
+            }
+
+            if (rng() % 4 == 0)
+                text += "# translator comment\n";
+            if (rng() % 4 == 0)
+                text += "#: src/file.cpp:" + std::to_string(n) + "\n";
+            if (rng() % 5 == 0)
+                text += "#, fuzzy, c-format\n";
+            if (e.has_context)
+                text += "msgctxt " + quoted(rng, e.context) + "\n";
+            text += "msgid " + quoted(rng, e.msgid) + "\n";
+            if (e.msgid_plural.empty())
+            {
+                text += "msgstr " + quoted(rng, e.msgstrs[0]) + "\n";
+            }
+            else
+            {
+                text += "msgid_plural " + quoted(rng, e.msgid_plural) + "\n";
+                text += "msgstr[0] " + quoted(rng, e.msgstrs[0]) + "\n";
+                text += "msgstr[1] " + quoted(rng, e.msgstrs[1]) + "\n";
+            }
+            text += "\n";
+            model.push_back(e);
+        }
+
+        SCOPED_TRACE("catalog:\n" + text);
+        Dictionary d;
+        std::istringstream in(text);
+        POParser::parse("random.po", in, d);
+        EXPECT_TRUE(errors().empty()) << errors()[0];
+        EXPECT_TRUE(warnings().empty()) << warnings()[0];
+        for (const ModelEntry& e : model)
+        {
+            if (e.msgid_plural.empty())
+            {
+                EXPECT_EQ(e.msgstrs[0], e.has_context ? d.translate_ctxt(e.context, e.msgid) : d.translate(e.msgid));
+                continue;
+            }
+            for (int n : {1, 2, 7})
+            {
+                const std::string expected = e.msgstrs[n == 1 ? 0 : 1];
+                EXPECT_EQ(expected, e.has_context ? d.translate_ctxt_plural(e.context, e.msgid, e.msgid_plural, n)
+                                                  : d.translate_plural(e.msgid, e.msgid_plural, n));
+            }
+        }
+        if (HasFailure())
+            return; // one reported catalog is enough to find the fault
+    }
+}
+
+TEST_F(POParserTest, RandomBytesGiveTheSameResultOnEveryRead)
+{
+    const unsigned seed = testSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
     // Random bytes, and random splices of catalog pieces that reach deeper into the parser.
     const std::vector<std::string> pieces = {
         "msgid ", "msgstr ", "msgctxt ", "msgid_plural ", "msgstr[0] ",     "msgstr[",
@@ -437,10 +576,34 @@ TEST_F(POParserTest, RandomBytesNeverCrashOrHang)
             else
                 text += pieces[rng() % pieces.size()];
         }
-        Dictionary d;
-        std::istringstream in(text);
-        POParser::parse("random.po", in, d);
+
+        // Whatever the parser makes of the text, it must make the same of it again: the same
+        // reports and, for every quoted piece of the text, the same translation.
+        std::vector<std::string> reports[2];
+        Dictionary dicts[2];
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            LogCapture::errors().clear();
+            LogCapture::warnings().clear();
+            std::istringstream in(text);
+            POParser::parse("random.po", in, dicts[pass]);
+            reports[pass] = errors();
+            reports[pass].insert(reports[pass].end(), warnings().begin(), warnings().end());
+        }
+        EXPECT_EQ(reports[0], reports[1]);
+        for (size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open + 1))
+        {
+            const size_t close = text.find('"', open + 1);
+            if (close == std::string::npos)
+                break;
+            const std::string probe = text.substr(open + 1, close - open - 1);
+            EXPECT_EQ(dicts[0].translate(probe), dicts[1].translate(probe));
+        }
+        if (HasFailure())
+        {
+            ADD_FAILURE() << "in round " << round << ", text " << testing::PrintToString(text);
+            return;
+        }
     }
-    SUCCEED();
 }
 } // namespace

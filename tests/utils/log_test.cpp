@@ -281,6 +281,25 @@ TEST_F(LogTest, LongMessageWithManyArgumentsReachesBothOutputs)
     EXPECT_EQ(expected, logFile());
 }
 
+TEST_F(LogTest, MessagesAroundTheFormatBufferSizeKeepEveryCharacter)
+{
+    // Messages are formatted into a 512-byte buffer first; the lengths around its size must come
+    // out whole, with the last character in place (not cut or replaced by a NUL).
+    for (size_t length : {511u, 512u, 513u})
+    {
+        SCOPED_TRACE(length);
+        std::string text(length - 1, 'm');
+        text += 'Z'; // a distinct last character shows any cut at the end
+        Log::openOutputFiles(logPath());
+        const std::string out = console([&] { Log::warn("Buf", "%s", text.c_str()); });
+        Log::closeOutputFiles();
+        const std::string line = "[warn   ] Buf: " + text + "\n";
+        EXPECT_EQ(line, out);
+        EXPECT_EQ(line, logFile());
+        EXPECT_EQ(std::string::npos, out.find('\0'));
+    }
+}
+
 TEST_F(LogTest, ConsoleLinesGoToStandardOutputOnly)
 {
     testing::internal::CaptureStderr();

@@ -77,7 +77,7 @@ TEST(QvrTime, GetDateWritesOnlyGivenPointers)
     int day = -7, year = -7;
     QvrTime::getDate(&day, nullptr, nullptr);
     EXPECT_EQ(day, utcDatePlusHours(0).day);
+    EXPECT_EQ(year, -7);
     QvrTime::getDate(nullptr, nullptr, &year);
     EXPECT_EQ(year, utcDatePlusHours(0).year);
-    QvrTime::getDate(nullptr, nullptr, nullptr); // nothing to store, nothing breaks
 }

@@ -369,7 +369,7 @@ TEST(StringUtils, SimpleHash)
     EXPECT_NE(StringUtils::simpleHash("abc"), StringUtils::simpleHash("acb"));
     // Bytes above 127 count as negative values: 0 + (0 ^ 0xFFFFFFFF) for the byte 0xFF.
     EXPECT_EQ(0xFFFFFFFFu, StringUtils::simpleHash("\xFF"));
-    // A long text wraps around without undefined behaviour and stays deterministic.
+    // A long text wraps around many times; the value comes from a separate 32-bit computation.
     const std::string long_text(10000, 'z');
-    EXPECT_EQ(StringUtils::simpleHash(long_text.c_str()), StringUtils::simpleHash(long_text.c_str()));
+    EXPECT_EQ(2867590024u, StringUtils::simpleHash(long_text.c_str()));
 }
