@@ -56,8 +56,7 @@ core::vector3df vec3(const std::string& s)
     return n.size() == 3 ? core::vector3df(n[0], n[1], n[2]) : core::vector3df(NAN, NAN, NAN);
 }
 
-/** The 2-D side test of the driveline: positive when p lies to the left of a -> b seen from
- *  above with x to the right and z forwards... as the game computes it. */
+/** The driveline's 2-D side test (x and z only), as the game computes it. */
 float side(const core::vector3df& a, const core::vector3df& b, const core::vector3df& p)
 {
     return (b.X - a.X) * (p.Z - a.Z) - (b.Z - a.Z) * (p.X - a.X);
@@ -337,9 +336,13 @@ TEST(TrackData, RegeneratingGivesTheCommittedFiles)
     EXPECT_GT(compared, 0u);
     // ...and no track folder holds a file the generator no longer writes.
     for (const auto& e : fs::recursive_directory_iterator(dataDir() / "tracks"))
+    {
         if (e.is_regular_file())
+        {
             EXPECT_TRUE(fs::exists(tmp.path() / fs::relative(e.path(), dataDir())))
                 << fs::relative(e.path(), dataDir()) << " is not made by the generator";
+        }
+    }
 }
 
 TEST(TrackData, TracksAndTexturesStaySmall)
@@ -370,9 +373,13 @@ TEST_P(TrackFolder, NamesOnlyFilesThatExist)
     for (const Element& e : scene)
     {
         if (!e.get("model").empty())
+        {
             EXPECT_TRUE(fs::exists(dir / e.get("model"))) << e.name << " names " << e.get("model");
+        }
         if (e.name == "sky-dome")
+        {
             EXPECT_TRUE(fs::exists(dataDir() / "textures" / e.get("texture"))) << e.get("texture");
+        }
     }
     std::vector<Element> materials = TrackPicture::readElements(fsys, (dir / "materials.xml").string());
     ASSERT_FALSE(materials.empty());
@@ -398,10 +405,16 @@ TEST_P(TrackFolder, ResetSurfacesAreMarked)
     for (const Element& e : TrackPicture::readElements(fsys, (dir / "materials.xml").string()))
         materials[e.get("name")] = e;
     for (const char* tex : {"lava.png", "water.png"})
+    {
         if (materials.count(tex))
+        {
             EXPECT_EQ(materials[tex].get("reset"), "true") << tex;
+        }
+    }
     if (GetParam() == "emberhold")
+    {
         EXPECT_TRUE(materials.count("lava.png"));
+    }
 }
 
 TEST_P(TrackFolder, DrivelineQuadsLieOnTheRoad)

@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+// The leak checker's switches, present only in sanitizer builds. The OpenGL driver keeps a
+// few allocations for the life of the process and is unloaded before the leak check, so they
+// cannot be matched by name in the suppression file.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace TrackPicture
 {
 /** An RGB picture, rows from the top. */
@@ -116,9 +122,24 @@ inline View startView(irr::io::IFileSystem* fs, const std::string& dir)
 }
 
 /** Loads the track in `dir` (ending in '/') with textures from `textures` (ending in '/') and
- *  draws one frame from the start view. An empty picture when the device or model fails. */
-inline Picture render(const std::string& dir, const std::string& textures, int width = 640, int height = 480)
+ *  draws one frame from the start view, or from `from` when given. An empty picture when the
+ *  device or model fails. */
+inline Picture render(const std::string& dir, const std::string& textures, int width = 640, int height = 480,
+                      const View* from = nullptr)
 {
+    struct LeakCheckOff
+    {
+        LeakCheckOff()
+        {
+            if (__lsan_disable)
+                __lsan_disable();
+        }
+        ~LeakCheckOff()
+        {
+            if (__lsan_enable)
+                __lsan_enable();
+        }
+    } leak_check_off;
     using namespace irr;
     Picture pic;
     IrrlichtDevice* device = createDevice(video::EDT_OPENGL, core::dimension2du(width, height), 24);
@@ -196,7 +217,7 @@ inline Picture render(const std::string& dir, const std::string& textures, int w
         n->setMaterialFlag(video::EMF_LIGHTING, true);
         n->setMaterialFlag(video::EMF_FOG_ENABLE, fog);
     }
-    View view = startView(fs, dir);
+    View view = from ? *from : startView(fs, dir);
     scene::ICameraSceneNode* cam = smgr->addCameraSceneNode(nullptr, view.position, view.target);
     cam->setFarValue(1000.0f);
     cam->setNearValue(0.2f);

@@ -115,16 +115,14 @@ def road(rng, size=512):
     img = asphalt(rng, size)
     px = img.pixels
     wear = fbm(size, size, 8, 3, rng)
+    edges = [x for x in range(size) if 0.035 < x / size < 0.06 or 0.94 < x / size < 0.965]
+    centre = [x for x in range(size) if 0.492 < x / size < 0.508]
     for y in range(size):
-        for x in range(size):
-            u = x / size
-            v = y / size
-            line = (0.035 < u < 0.06) or (0.94 < u < 0.965) or (0.492 < u < 0.508 and v < 0.45)
-            if line:
-                k = (y * size + x) * 3
-                w = 0.75 + 0.25 * wear[y * size + x]
-                for c in range(3):
-                    px[k + c] = _clamp(px[k + c] * (1 - w) + 235 * w)
+        for x in edges + centre if y / size < 0.45 else edges:
+            k = (y * size + x) * 3
+            w = 0.75 + 0.25 * wear[y * size + x]
+            for c in range(3):
+                px[k + c] = _clamp(px[k + c] * (1 - w) + 235 * w)
     return img
 
 

@@ -267,7 +267,7 @@ class Terrain:
                 self.heights.append(h)
                 self.offroad.append(d)
 
-    NEAR = 44.0
+    NEAR = 36.0
 
     def _nearest_field(self):
         """The nearest road point of every grid vertex: exact within NEAR metres of a road
@@ -296,7 +296,7 @@ class Terrain:
         for j in range(0, nz + step, step):
             for i in range(0, nx + step, step):
                 x, z = self.x0 + i * cell, self.z0 + j * cell
-                coarse[(i, j)] = min((seg_query(k, x, z) for k in range(0, len(self.nearest.segments), 2)),
+                coarse[(i, j)] = min((seg_query(k, x, z) for k in range(0, len(self.nearest.segments), 3)),
                                      key=lambda r: r[0])
         for j in range(nz):
             for i in range(nx):
@@ -326,7 +326,12 @@ class Terrain:
         # Walls at the world's edge.
         e = min(x - self.x0, self.x1 - x, z - self.z0, self.z1 - z)
         if e < 90.0:
-            h += (90.0 - e) ** 2 * 0.01
+            wall = (90.0 - e) ** 2 * 0.01
+            if self.theme["profile"] == "coast":
+                # The sea runs out to the horizon: no wall on its side.
+                sea = self.theme["sea"]
+                wall *= max(0.0, min(1.0, 1.0 - (sea[0] * x + sea[1] * z - sea[2]) / 40.0))
+            h += wall
         return h, dd
 
     def offroad_at(self, x, z):
