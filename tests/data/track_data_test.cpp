@@ -1,7 +1,7 @@
 // Checks every shipped track folder: it regenerates byte for byte from its description, every
 // file it names exists, its meshes load in the engine within 16-bit buffers, the driveline
-// quads lie on the road, the start grid stands behind the lap line on the road, the check
-// lines cross the road, and pictures from the start show sky, road and scenery.
+// quads lie on the road, the check lines cross the road, and pictures from the start show sky,
+// road and scenery.
 #include "data/track_picture.hpp"
 #include "support/test_env.hpp"
 
@@ -275,13 +275,6 @@ protected:
                 out.push_back(e.second);
         return out;
     }
-    int firstPredecessor(int n) const
-    {
-        for (const auto& e : edges)
-            if (e.second == n)
-                return e.first;
-        return -1;
-    }
     core::vector3df lowerCentre(int n) const { return (quads[nodes[n]].p[0] + quads[nodes[n]].p[1]) * 0.5f; }
     core::vector3df upperCentre(int n) const { return (quads[nodes[n]].p[2] + quads[nodes[n]].p[3]) * 0.5f; }
 
@@ -487,71 +480,23 @@ TEST_P(TrackFolder, GraphIsALoopOfTheRightLength)
     }
 }
 
-TEST_P(TrackFolder, StartGridStandsBehindTheLapLineOnTheRoad)
+// The default start grid of race tracks is checked through the game's driveline in
+// track_driveline_test.cpp; arenas and soccer fields place every kart themselves.
+TEST_P(TrackFolder, ArenaStartsStandOnTheGround)
 {
+    if (!arena)
+        GTEST_SKIP() << "race tracks use the default grid";
     GroundMesh ground = groundOfMainModel();
     std::vector<core::vector3df> starts;
-    if (arena)
-    {
-        for (const Element& e : scene)
-            if (e.name == "start")
-                starts.emplace_back(std::stof(e.get("x")), std::stof(e.get("y")), std::stof(e.get("z")));
-        EXPECT_GE(starts.size(), 8u) << "one start per kart";
-        for (const core::vector3df& p : starts)
-        {
-            float h;
-            std::string tex;
-            EXPECT_TRUE(ground.nearest(p, 1.0f, &h, &tex)) << "start at " << p.X << " " << p.Z << " has no ground";
-        }
-        return;
-    }
-    loadQuads();
-    ASSERT_GT(loop, 0);
-    float f = 1.5f, w = 3.0f;
-    int k = 2;
     for (const Element& e : scene)
-        if (e.name == "default-start")
-        {
-            f = std::stof(e.get("forwards-distance", "1.5"));
-            w = std::stof(e.get("sidewards-distance", "3.0"));
-            k = std::atoi(e.get("karts-per-row", "2").c_str());
-        }
-    // The default grid as the driveline lays it out, for eight karts.
-    int current = firstPredecessor(0);
-    ASSERT_GE(current, 0);
-    float d = f + 0.1f, m = (k - 0.5f) * 0.5f * w, x = -m + 0.5f * w;
-    int row = 0;
-    core::vector3df forward = upperCentre(0) - lowerCentre(0);
-    forward.Y = 0;
-    forward.normalize();
-    for (int kart = 0; kart < 8; ++kart)
+        if (e.name == "start")
+            starts.emplace_back(std::stof(e.get("x")), std::stof(e.get("y")), std::stof(e.get("z")));
+    EXPECT_GE(starts.size(), 8u) << "one start per kart";
+    for (const core::vector3df& p : starts)
     {
-        while (d > (lowerCentre(current) - upperCentre(current)).getLength())
-        {
-            d -= (lowerCentre(current) - upperCentre(current)).getLength();
-            current = firstPredecessor(current);
-        }
-        const Quad& q = quads[nodes[current]];
-        core::vector3df a = (lowerCentre(current) - upperCentre(current)).normalize();
-        core::vector3df b = (q.p[2] - q.p[3]).normalize();
-        core::vector3df p = upperCentre(current) + a * d + b * x;
-        EXPECT_LT((p - lowerCentre(0)).dotProduct(forward), -1.0f) << "kart " << kart << " is not behind the line";
-        bool on_quad = false;
-        for (const Quad& qq : quads)
-            on_quad = on_quad || qq.contains(p);
-        EXPECT_TRUE(on_quad) << "kart " << kart << " stands off the driveline";
         float h;
         std::string tex;
-        EXPECT_TRUE(ground.nearest(p, 0.5f, &h, &tex)) << "kart " << kart;
-        EXPECT_TRUE(tex.find("road") != std::string::npos || tex == "start_line.png") << "kart " << kart << " on " << tex;
-        if (x >= m - 0.5f * w)
-        {
-            ++row;
-            x = row % 2 ? -m : -m + 0.5f * w;
-        }
-        else
-            x += w;
-        d += f;
+        EXPECT_TRUE(ground.nearest(p, 1.0f, &h, &tex)) << "start at " << p.X << " " << p.Z << " has no ground";
     }
 }
 
