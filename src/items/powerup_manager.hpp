@@ -1,0 +1,23 @@
+// PowerupManager: the kinds of powerups (not built yet: only the kind enumeration).
+#pragma once
+
+/** Loads and keeps the powerup kinds. Not built yet: only the kinds that projectiles carry. */
+class PowerupManager
+{
+public:
+    enum PowerupType
+    {
+        POWERUP_NOTHING = 0,
+        POWERUP_BUBBLEGUM = 1,
+        POWERUP_CAKE = 2,
+        POWERUP_BOWLING = 3,
+        POWERUP_ZIPPER = 4,
+        POWERUP_PLUNGER = 5,
+        POWERUP_SWITCH = 6,
+        POWERUP_SWATTER = 7,
+        POWERUP_RUBBERBALL = 8,
+        POWERUP_PARACHUTE = 9,
+        POWERUP_ANCHOR = 10,
+        POWERUP_MAX = 11
+    };
+};

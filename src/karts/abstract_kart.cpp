@@ -1,0 +1,14 @@
+// AbstractKart: the kart interface the other subsystems use.
+#include "karts/abstract_kart.hpp"
+
+#include "karts/abstract_kart_animation.hpp"
+
+AbstractKart::AbstractKart(unsigned int world_kart_id, const KartProperties* properties)
+    : m_world_kart_id(world_kart_id), m_kart_properties(properties)
+{
+}
+
+AbstractKart::~AbstractKart()
+{
+    delete m_kart_animation;
+}

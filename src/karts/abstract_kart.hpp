@@ -1,0 +1,48 @@
+// AbstractKart: the kart interface the other subsystems use (not built yet: what the physics uses).
+#pragma once
+
+#include "karts/moveable.hpp"
+
+class AbstractKartAnimation;
+class btKart;
+class btUprightConstraint;
+class KartProperties;
+class Material;
+
+/** The kart as the rest of the game sees it. Not built yet: the world id, the properties, the
+ *  running animation and the operations the physics dispatch calls. */
+class AbstractKart : public Moveable
+{
+public:
+    AbstractKart(unsigned int world_kart_id, const KartProperties* properties);
+    /** Deletes a running kart animation. */
+    ~AbstractKart() override;
+
+    /** The kart's index in the world's kart list. */
+    unsigned int getWorldKartId() const { return m_world_kart_id; }
+    const KartProperties* getKartProperties() const { return m_kart_properties; }
+
+    /** Stores the animation without deleting a previous one (the animation base does that). */
+    virtual void setKartAnimation(AbstractKartAnimation* animation) { m_kart_animation = animation; }
+    AbstractKartAnimation* getKartAnimation() const { return m_kart_animation; }
+
+    /** The reaction to touching another kart; exactly one of the two karts handles attachments. */
+    virtual void crashed(AbstractKart* other, bool handle_attachments) = 0;
+    /** The reaction to touching the track: its material (or none) and the normal pointing from
+     *  the track towards the kart. */
+    virtual void crashed(const Material* material, const Vec3& normal) = 0;
+    /** Flattens the kart for `time` seconds at the given slowdown. */
+    virtual void setSquash(float time, float slowdown) = 0;
+    virtual bool isInvulnerable() const = 0;
+    virtual bool isEliminated() const = 0;
+    /** The signed speed along the kart's heading in metres per second. */
+    virtual float getSpeed() const = 0;
+    /** The kart's ray-cast vehicle and upright constraint (none before its physics exists). */
+    virtual btKart* getVehicle() const = 0;
+    virtual btUprightConstraint* getUprightConstraint() const = 0;
+
+protected:
+    unsigned int m_world_kart_id;
+    const KartProperties* m_kart_properties;
+    AbstractKartAnimation* m_kart_animation = nullptr;
+};

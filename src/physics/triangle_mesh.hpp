@@ -1,0 +1,98 @@
+// TriangleMesh: a static collision mesh whose triangles each carry the material they were drawn with.
+#pragma once
+
+#include "physics/user_pointer.hpp"
+#include "utils/no_copy.hpp"
+#include "utils/vec3.hpp"
+
+#include <BulletCollision/CollisionShapes/btTriangleMesh.h>
+
+#include <vector>
+
+class btBvhTriangleMeshShape;
+class btCollisionObject;
+class btDefaultMotionState;
+class btRigidBody;
+class Material;
+
+/** Triangles with a material each and three vertex normals each, as a bounding-volume-tree
+ *  collision shape. The track builds one for its main model (a static body in the physics world)
+ *  and one for its effect surfaces (ray casts only); an exact-shape physical object builds one as
+ *  its shape.
+ *
+ *  Build order: add every triangle, then createPhysicalBody or createCollisionShape; triangles
+ *  added later are not part of an existing shape. Triangle i uses vertices 3i, 3i+1 and 3i+2:
+ *  vertices are never merged, so each triangle keeps its own normals. */
+class TriangleMesh : public NoCopy
+{
+public:
+    /** An empty mesh; vertex normals that deviate more than the game constants' smoothing angle
+     *  limit from their face are replaced by the face normal. */
+    TriangleMesh();
+    /** An empty mesh with the given smoothing angle limit in radians. */
+    explicit TriangleMesh(float smooth_angle_limit);
+    /** Removes the body from the running world's physics and frees everything. */
+    ~TriangleMesh();
+
+    /** Adds a triangle with its vertex normals and material (or none). A vertex normal more than
+     *  the angle limit away from the face normal, or of zero length, is replaced by the face
+     *  normal; a degenerate triangle (no face normal) keeps usable vertex normals and stores
+     *  (0, 1, 0) for the others, so no stored normal is ever NaN. */
+    void addTriangle(const btVector3& t1, const btVector3& t2, const btVector3& t3, const btVector3& n1,
+                     const btVector3& n2, const btVector3& n3, const Material* material);
+
+    /** Builds the tree shape over the triangles added so far; with `create_collision_object` also
+     *  an identity-placed collision object that serves as the frame of ray casts (never added to
+     *  a world). Does nothing for a mesh without triangles. */
+    void createCollisionShape(bool create_collision_object = true);
+    /** Builds the shape and a static body over it and adds the body to the running world's
+     *  physics. `flags` are added to the body's collision flags (with the custom material
+     *  callback flag). A mesh without triangles gets no body. */
+    void createPhysicalBody(int flags = 0);
+    /** Removes the body from the running world's physics and deletes body, motion state,
+     *  collision object and shape. The triangles stay. */
+    void removeAll();
+
+    /** Casts a ray from `from` to `to` against the mesh. On a hit: `xyz` is the hit point,
+     *  `material` the hit triangle's material (or none) and `normal` (when asked for) the unit
+     *  surface normal; returns true. Without a hit (or without a shape): `material` is none, a
+     *  requested normal is (0, 1, 0), `xyz` is untouched; returns false. */
+    bool castRay(const btVector3& from, const btVector3& to, btVector3* xyz, const Material** material,
+                 btVector3* normal = nullptr) const;
+
+    /** The vertex normals of triangle `index` interpolated at `position` (barycentric weights
+     *  for a point inside the triangle), not normalised. An index outside the mesh gives
+     *  (0, 1, 0); a triangle without area gives the mean of its three normals. */
+    Vec3 getInterpolatedNormal(int index, const btVector3& position) const;
+
+    /** The material of triangle `index`; none for an index outside the mesh. */
+    const Material* getMaterial(int index) const
+    {
+        return index >= 0 && index < (int)m_triangle_index.size() ? m_triangle_index[index] : nullptr;
+    }
+    int getNumTriangles() const { return (int)m_triangle_index.size(); }
+    /** The stored normal of vertex `vertex` (0 to 2) of triangle `index`. */
+    const Vec3& getNormal(int index, int vertex) const { return m_normals[3 * index + vertex]; }
+
+    /** The tree shape, or none before createCollisionShape. */
+    btBvhTriangleMeshShape* getCollisionShape() const { return m_collision_shape; }
+    /** The static body, or none. */
+    btRigidBody* getBody() const { return m_body; }
+    UserPointer* getUserPointer() { return &m_user_pointer; }
+
+private:
+    /** The three vertices of triangle `index`. */
+    void getVertices(int index, btVector3* p0, btVector3* p1, btVector3* p2) const;
+
+    UserPointer m_user_pointer;
+    float m_smooth_angle_limit;
+    /** The material of each triangle (may be none). */
+    std::vector<const Material*> m_triangle_index;
+    /** Three vertex normals per triangle. */
+    std::vector<Vec3> m_normals;
+    btTriangleMesh m_mesh;
+    btBvhTriangleMeshShape* m_collision_shape = nullptr;
+    btCollisionObject* m_collision_object = nullptr;
+    btDefaultMotionState* m_motion_state = nullptr;
+    btRigidBody* m_body = nullptr;
+};
