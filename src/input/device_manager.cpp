@@ -3,7 +3,9 @@
 
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "guiengine/engine.hpp"
 #include "guiengine/message_queue.hpp"
+#include "guiengine/screen.hpp"
 #include "io/file_manager.hpp"
 #include "io/safe_file_writer.hpp"
 #include "utils/translation.hpp"
@@ -51,6 +53,7 @@ std::string DeviceManager::getInputConfigPath()
 
 bool DeviceManager::initialize()
 {
+    m_game_keys_in_menus = false;
     shutdown();
     bool created = false;
     const bool log = UserConfigParams::logMisc();
@@ -68,6 +71,8 @@ bool DeviceManager::initialize()
         m_keyboard_configs.push_back(new KeyboardConfig());
         created = true;
     }
+    for (KeyboardConfig* config : m_keyboard_configs)
+        m_keyboards.push_back(new KeyboardDevice(config));
 
     if (log)
         std::cout << "Initializing gamepad support." << std::endl;
@@ -101,6 +106,8 @@ bool DeviceManager::initialize()
             std::printf("using existing configuration.\n");
         }
         config->setPlugged();
+        m_gamepads.push_back(new GamePadDevice((int)i, joystick.Name.c_str(), (int)joystick.Axes,
+                                               (int)joystick.Buttons, config));
     }
 
     if (created)
@@ -110,8 +117,182 @@ bool DeviceManager::initialize()
 
 void DeviceManager::shutdown()
 {
+    // A player that still holds a device must not keep a pointer to a deleted one.
+    for (GamePadDevice* device : m_gamepads)
+        forgetDevice(device);
+    for (KeyboardDevice* device : m_keyboards)
+        forgetDevice(device);
+    m_gamepads.deleteAll();
+    m_keyboards.deleteAll();
     m_gamepad_configs.deleteAll();
     m_keyboard_configs.deleteAll();
+    m_latest_used_device = nullptr;
+}
+
+void DeviceManager::forgetDevice(InputDevice* device)
+{
+    if (StateManager::ActivePlayer* player = device->getPlayer())
+        player->setDevice(nullptr);
+    device->setPlayer(nullptr);
+    if (m_latest_used_device == device)
+        m_latest_used_device = nullptr;
+}
+
+void DeviceManager::setAssignMode(PlayerAssignMode mode)
+{
+    m_assign_mode = mode;
+    if (mode != ASSIGN_NONE)
+        return;
+    for (KeyboardDevice* device : m_keyboards)
+        device->setPlayer(nullptr);
+    for (GamePadDevice* device : m_gamepads)
+        device->setPlayer(nullptr);
+}
+
+GamePadDevice* DeviceManager::getGamePadFromIrrID(int irr_index) const
+{
+    for (GamePadDevice* device : m_gamepads)
+    {
+        if (device->getIrrIndex() == irr_index)
+            return device;
+    }
+    return nullptr;
+}
+
+KeyboardDevice* DeviceManager::getKeyboardFromBtnID(int key_id) const
+{
+    for (KeyboardDevice* device : m_keyboards)
+    {
+        if (device->getConfiguration()->hasBindingFor(key_id))
+            return device;
+    }
+    return nullptr;
+}
+
+KeyboardDevice* DeviceManager::mapKeyboardInput(int key_id, InputManager::InputDriverMode mode,
+                                                StateManager::ActivePlayer** player, PlayerAction* action)
+{
+    for (KeyboardDevice* device : m_keyboards)
+    {
+        if (device->processAndMapInput(key_id, mode, action))
+        {
+            *player = m_only_player ? m_only_player
+                                    : (m_assign_mode == ASSIGN_NONE ? nullptr : device->getPlayer());
+            return device;
+        }
+    }
+    return nullptr;
+}
+
+GamePadDevice* DeviceManager::mapGamepadInput(Input::InputType type, int irr_index, int id,
+                                              int /*axis_direction*/, int* value,
+                                              InputManager::InputDriverMode mode,
+                                              StateManager::ActivePlayer** player, PlayerAction* action)
+{
+    GamePadDevice* device = getGamePadFromIrrID(irr_index);
+    if (device == nullptr)
+        return nullptr;
+    if (!device->processAndMapInput(type, id, value, mode, device->getPlayer(), action))
+        return nullptr;
+    if (m_only_player != nullptr)
+    {
+        // All input is the only player's: the gamepad is tied to it.
+        if (device->getPlayer() != m_only_player)
+            device->setPlayer(m_only_player);
+        *player = m_only_player;
+    }
+    else
+    {
+        *player = m_assign_mode == ASSIGN_NONE ? nullptr : device->getPlayer();
+    }
+    return device;
+}
+
+bool DeviceManager::translateInput(Input::InputType type, int device_id, int button_id, int axis_direction,
+                                   int* value, InputManager::InputDriverMode mode,
+                                   StateManager::ActivePlayer** player, PlayerAction* action)
+{
+    if (GUIEngine::Screen* screen = GUIEngine::getCurrentScreen())
+        screen->filterInput(type, device_id, button_id, static_cast<Input::AxisDirection>(axis_direction),
+                            *value);
+
+    InputDevice* device = nullptr;
+    const bool stick = type == Input::IT_STICKMOTION || type == Input::IT_STICKBUTTON;
+    if (type == Input::IT_KEYBOARD)
+        device = mapKeyboardInput(button_id, mode, player, action);
+    else if (stick)
+        device = mapGamepadInput(type, device_id, button_id, axis_direction, value, mode, player, action);
+    else
+        return false;
+
+    if (device == nullptr && m_game_keys_in_menus)
+    {
+        // The kart selection screens also take the driving keys: fire selects.
+        if (type == Input::IT_KEYBOARD)
+            device = mapKeyboardInput(button_id, InputManager::IDM_IN_GAME, player, action);
+        else
+            device = mapGamepadInput(type, device_id, button_id, axis_direction, value,
+                                     InputManager::IDM_IN_GAME, player, action);
+        if (device != nullptr && *action == PA_FIRE)
+            *action = PA_MENU_SELECT;
+    }
+    if (device == nullptr)
+        return false;
+
+    if (*value > Input::MAX_VALUE / 2 || *value < -Input::MAX_VALUE / 2)
+        m_latest_used_device = device;
+    return true;
+}
+
+InputDevice* DeviceManager::getLatestUsedDevice() const
+{
+    if (m_latest_used_device != nullptr)
+        return m_latest_used_device;
+    return m_keyboards.empty() ? nullptr : m_keyboards.get(0);
+}
+
+void DeviceManager::addEmptyKeyboard()
+{
+    KeyboardConfig* config = new KeyboardConfig();
+    m_keyboard_configs.push_back(config);
+    m_keyboards.push_back(new KeyboardDevice(config));
+}
+
+bool DeviceManager::deleteConfig(DeviceConfig* config)
+{
+    for (int i = (int)m_keyboards.size() - 1; i >= 0; i--)
+    {
+        if (m_keyboards[i]->getConfiguration() == config)
+        {
+            forgetDevice(m_keyboards[i]);
+            m_keyboards.erase(i);
+        }
+    }
+    for (int i = (int)m_gamepads.size() - 1; i >= 0; i--)
+    {
+        if (m_gamepads[i]->getConfiguration() == config)
+        {
+            forgetDevice(m_gamepads[i]);
+            m_gamepads.erase(i);
+        }
+    }
+    for (int i = 0; i < (int)m_keyboard_configs.size(); i++)
+    {
+        if (m_keyboard_configs[i] == config)
+        {
+            m_keyboard_configs.erase(i);
+            return true;
+        }
+    }
+    for (int i = 0; i < (int)m_gamepad_configs.size(); i++)
+    {
+        if (m_gamepad_configs[i] == config)
+        {
+            m_gamepad_configs.erase(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool DeviceManager::getConfigForGamepad(int irr_index, const irr::core::stringc& name, GamepadConfig** config)

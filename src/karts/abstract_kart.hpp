@@ -4,6 +4,7 @@
 #include "karts/moveable.hpp"
 
 class AbstractKartAnimation;
+class Controller;
 class btKart;
 class btUprightConstraint;
 class KartProperties;
@@ -26,6 +27,11 @@ public:
     virtual void setKartAnimation(AbstractKartAnimation* animation) { m_kart_animation = animation; }
     AbstractKartAnimation* getKartAnimation() const { return m_kart_animation; }
 
+    /** The controller that drives the kart (a player's or the computer's), or null. Not owned
+     *  here yet. */
+    Controller* getController() const { return m_controller; }
+    void setController(Controller* controller) { m_controller = controller; }
+
     /** The reaction to touching another kart; exactly one of the two karts handles attachments. */
     virtual void crashed(AbstractKart* other, bool handle_attachments) = 0;
     /** The reaction to touching the track: its material (or none) and the normal pointing from
@@ -45,4 +51,5 @@ protected:
     unsigned int m_world_kart_id;
     const KartProperties* m_kart_properties;
     AbstractKartAnimation* m_kart_animation = nullptr;
+    Controller* m_controller = nullptr;
 };
