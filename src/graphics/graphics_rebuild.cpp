@@ -95,7 +95,7 @@ void GraphicsRebuild::createMaterialManager()
 void GraphicsRebuild::createInputManager()
 {
     input_manager = new InputManager();
-    input_manager->setMode(0);
+    input_manager->setMode(InputManager::IDM_MENU);
 }
 
 void GraphicsRebuild::addLoadingIcon(irr::video::ITexture* icon)

@@ -31,4 +31,15 @@ void addLoadingIcon(irr::video::ITexture* icon);
 /** The time step in seconds last given to the GUI render; the shader callbacks animate with it.
  *  Not built yet: the GUI render does not exist, so nothing sets it and it stays 0. */
 float getLatestDt();
+
+class Screen;
+
+/** Whether the keyboard focus is in a text box. Not built yet: the focus code sets it through
+ *  setFocusInTextBox. */
+bool isWithinATextBox();
+void setFocusInTextBox(bool in_text_box);
+
+/** The screen shown, or null. Not built yet: set through setCurrentScreen. */
+Screen* getCurrentScreen();
+void setCurrentScreen(Screen* screen);
 } // namespace GUIEngine

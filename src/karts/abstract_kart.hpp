@@ -6,6 +6,7 @@
 #include <string>
 
 class AbstractKartAnimation;
+class Controller;
 class btKart;
 class btUprightConstraint;
 class KartProperties;
@@ -29,6 +30,11 @@ public:
     /** Stores the animation without deleting a previous one (the animation base does that). */
     virtual void setKartAnimation(AbstractKartAnimation* animation) { m_kart_animation = animation; }
     AbstractKartAnimation* getKartAnimation() const { return m_kart_animation; }
+
+    /** The controller that drives the kart (a player's or the computer's), or null. Not owned
+     *  here yet. */
+    Controller* getController() const { return m_controller; }
+    void setController(Controller* controller) { m_controller = controller; }
 
     /** The reaction to touching another kart; exactly one of the two karts handles attachments. */
     virtual void crashed(AbstractKart* other, bool handle_attachments) = 0;
@@ -54,4 +60,5 @@ protected:
     AbstractKartAnimation* m_kart_animation = nullptr;
     /** The model's wheel positions (front right, front left, rear right, rear left). */
     Vec3 m_wheel_graphics_position[4];
+    Controller* m_controller = nullptr;
 };
