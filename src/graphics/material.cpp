@@ -509,12 +509,16 @@ E_MATERIAL_TYPE Material::registerShader(const std::string& program, video::ISha
         return it->second;
 
     video::IGPUProgrammingServices* gpu = irr_driver->getVideoDriver()->getGPUProgrammingServices();
-    const std::string dir = file_manager->getShaderDir();
-    const s32 type = gpu ? gpu->addHighLevelShaderMaterialFromFiles(
-                               (dir + program + ".vert").c_str(), "main", video::EVST_VS_2_0,
-                               (dir + program + ".frag").c_str(), "main", video::EPST_PS_2_0, callback, base,
-                               user_data)
-                         : -1;
+    const std::string vert = file_manager->getShaderDir() + program + ".vert";
+    const std::string frag = file_manager->getShaderDir() + program + ".frag";
+    // The engine builds a program from whichever half it finds; with the other half missing the
+    // effect would silently draw wrong, so both must exist.
+    io::IFileSystem* fs = irr_driver->getDevice()->getFileSystem();
+    const bool both = fs->existFile(vert.c_str()) && fs->existFile(frag.c_str());
+    const s32 type = gpu && both ? gpu->addHighLevelShaderMaterialFromFiles(vert.c_str(), "main", video::EVST_VS_2_0,
+                                                                            frag.c_str(), "main", video::EPST_PS_2_0,
+                                                                            callback, base, user_data)
+                                 : -1;
     E_MATERIAL_TYPE result = base;
     if (type < 0)
         Log::warn("material", "Shader '%s' could not be built for texture '%s'; using the fixed pipeline.",

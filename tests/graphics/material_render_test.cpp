@@ -376,3 +376,53 @@ TEST_F(MaterialRenderTest, MaskThatCannotBeReadKeepsTheUnmaskedTexture)
     ASSERT_NE(m->getTexture(), nullptr);
     EXPECT_EQ(m->getTexture(), irr_driver->getVideoDriver()->findTexture(unmasked.c_str()));
 }
+
+TEST_F(MaterialRenderTest, ProgramThatCannotBeBuiltLeavesTheFixedPipeline)
+{
+    texture("pond.png", 4, 4, [](u32, u32) { return video::SColor(255, 40, 90, 200); });
+    const struct
+    {
+        const char* name;
+        const char* file;    // the program file to damage
+        const char* content; // null: the file is removed
+    } cases[] = {
+        {"missing fragment program", "water.frag", nullptr},
+        {"missing vertex program", "water.vert", nullptr},
+        {"fragment program that does not compile", "water.frag",
+         "#version 120\nvoid main() { gl_FragColor = ; }\n"},
+        {"vertex program that does not compile", "water.vert", "#version 120\nvoid main() { nonsense(); }\n"},
+    };
+    const std::string shaders = dataDir() + "shaders/";
+    // The fixed pipeline lights the quad; a white ambient light shows its texture as it is.
+    irr_driver->setAmbientLight(video::SColor(255, 255, 255, 255));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string original = TestEnv::readFile(shaders + c.file);
+        if (c.content)
+            write("data/data/shaders/" + std::string(c.file), c.content);
+        else
+            fs::remove(shaders + c.file);
+
+        delete material_manager;
+        material_manager = new MaterialManager();
+        testing::internal::CaptureStdout();
+        materials("<material name=\"pond.png\" graphical-effect=\"water_shader\" backface-culling=\"N\"/>");
+        scene::IMeshBuffer* mb = quad("pond.png");
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(
+            log.find("Shader 'water' could not be built for texture 'pond.png'; using the fixed pipeline."),
+            std::string::npos)
+            << log;
+        EXPECT_EQ(mb->getMaterial().MaterialType, video::EMT_TRANSPARENT_ALPHA_CHANNEL);
+        // The quad still draws, with the decal texture.
+        const Picture p = draw("water_fixed_pipeline");
+        const core::vector3df mean = p.mean(kIn0, kIn0, kIn1, kIn1);
+        EXPECT_GT(mean.Z, mean.X + 40) << mean.X << " " << mean.Y << " " << mean.Z;
+
+        write("data/data/shaders/" + std::string(c.file), original);
+        for (scene::ISceneNode* node : m_nodes)
+            irr_driver->removeNode(node);
+        m_nodes.clear();
+    }
+}
