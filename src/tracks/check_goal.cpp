@@ -23,12 +23,11 @@ CheckGoal::CheckGoal(const XMLNode& node, unsigned int index) : CheckStructure(n
     m_line = irr::core::line2df(p1.getX(), p1.getZ(), p2.getX(), p2.getZ());
 }
 
-std::vector<Vec3> CheckGoal::ballPositions(const Track& track)
+std::vector<irr::scene::ISceneNode*> CheckGoal::ballNodes(const TrackObjectManager* objects)
 {
-    std::vector<Vec3> positions;
-    const TrackObjectManager* objects = track.getTrackObjectManager();
+    std::vector<irr::scene::ISceneNode*> nodes;
     if (!objects)
-        return positions;
+        return nodes;
     for (unsigned int i = 0; i < objects->getObjects().size(); i++)
     {
         const TrackObject* object = objects->getObjects()[i];
@@ -36,33 +35,46 @@ std::vector<Vec3> CheckGoal::ballPositions(const Track& track)
             continue;
         const auto* mesh = object->getPresentation<TrackObjectPresentationMesh>();
         if (mesh && mesh->getNode())
-            positions.push_back(Vec3(mesh->getNode()->getPosition()));
+            nodes.push_back(mesh->getNode());
     }
-    return positions;
+    return nodes;
 }
 
 void CheckGoal::reset(const Track& track)
 {
-    m_previous_position = ballPositions(track);
+    resetBalls(track.getTrackObjectManager());
+}
+
+void CheckGoal::resetBalls(const TrackObjectManager* objects)
+{
+    m_previous_position.clear();
+    for (irr::scene::ISceneNode* node : ballNodes(objects))
+        m_previous_position.push_back(Vec3(node->getPosition()));
 }
 
 void CheckGoal::update(float /*dt*/)
 {
-    World* world = World::m_world;
-    if (!world || !world->getTrack())
-        return;
-    const std::vector<Vec3> balls = ballPositions(*world->getTrack());
-    if (m_previous_position.size() < balls.size())
-        m_previous_position.resize(balls.size(), Vec3());
+    const World* world = World::m_world;
+    const Track* track = world ? world->getTrack() : nullptr;
+    updateBalls(track ? track->getTrackObjectManager() : nullptr);
+}
+
+void CheckGoal::updateBalls(const TrackObjectManager* objects)
+{
+    const std::vector<irr::scene::ISceneNode*> balls = ballNodes(objects);
+    // A ball that appeared after the reset starts where it is now.
+    for (size_t b = m_previous_position.size(); b < balls.size(); b++)
+        m_previous_position.push_back(Vec3(balls[b]->getPosition()));
     for (unsigned int b = 0; b < balls.size(); b++)
     {
-        if (isTriggered(m_previous_position[b], balls[b], b))
+        const Vec3 position(balls[b]->getPosition());
+        if (isTriggered(m_previous_position[b], position, b))
         {
             if (UserConfigParams::m_check_debug)
-                printf("CHECK: Goal check structure %u triggered for object %u.\n", m_index, b);
+                printf("CHECK: Goal check structure %u triggered for object %s.\n", m_index, balls[b]->getName());
             trigger(b);
         }
-        m_previous_position[b] = balls[b];
+        m_previous_position[b] = position;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class TrackObjectManager;
+
 /** A goal line watched for the track's soccer balls (not karts): a ball whose movement in a frame
  *  cuts the line scores, and the soccer world is told which goal it was. No height test and no
  *  activation: goals are tested every frame for every ball. */
@@ -22,13 +24,16 @@ public:
     void trigger(unsigned int ball_index) override;
     /** Remembers where the track's balls are now. */
     void reset(const Track& track) override;
+    /** reset() and update() over the balls of an object manager (the track's; null: no balls). */
+    void resetBalls(const TrackObjectManager* objects);
+    void updateBalls(const TrackObjectManager* objects);
 
     bool isFirstGoal() const { return m_first_goal; }
 
 private:
-    /** The positions of the soccer balls of the track in its object order (balls whose
-     *  presentation is a mesh; others have no position to watch). */
-    static std::vector<Vec3> ballPositions(const Track& track);
+    /** The scene nodes of the soccer balls in object order (balls whose presentation is a mesh;
+     *  others have no position to watch). */
+    static std::vector<irr::scene::ISceneNode*> ballNodes(const TrackObjectManager* objects);
 
     bool m_first_goal;
     irr::core::line2df m_line;

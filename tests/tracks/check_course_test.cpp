@@ -18,6 +18,8 @@
 #include "tracks/driveline_builder.hpp"
 #include "tracks/ipo.hpp"
 #include "tracks/quad_graph.hpp"
+#include "tracks/track_object.hpp"
+#include "tracks/track_object_manager.hpp"
 #include "tracks/track_test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -286,6 +288,7 @@ namespace
 class TestSoccerWorld : public SoccerWorld
 {
 public:
+    explicit TestSoccerWorld(Track* track = nullptr) { m_track = track; }
     void onCheckGoalTriggered(bool first_goal) override { goals.push_back(first_goal); }
     std::vector<bool> goals;
 };
@@ -317,4 +320,55 @@ TEST_F(CheckCourseTest, GoalOutsideSoccerOnlyWarns)
     m_checks->getCheckStructure(0)->trigger(0);
     EXPECT_NE(std::string::npos,
               testing::internal::GetCapturedStderr().find("WARNING: no soccer world found, cannot count the points"));
+}
+
+TEST_F(CheckCourseTest, GoalsWatchTheSoccerBallsOfTheTrackObjects)
+{
+    load("<checks><goal first_goal=\"true\" p1=\"-5 0 50\" p2=\"5 0 50\"/><goal p1=\"-5 0 -50\" p2=\"5 0 -50\"/>"
+         "</checks>");
+    auto* first = dynamic_cast<CheckGoal*>(m_checks->getCheckStructure(0));
+    auto* second = dynamic_cast<CheckGoal*>(m_checks->getCheckStructure(1));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    writeFile(m_track->getTrackDir() + "cube.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    m_world.reset();
+    TestSoccerWorld soccer(m_track.get());
+    // An ordinary object in front of the first goal, then two balls.
+    auto scene = TestEnv::parseXmlText("<scene><object model=\"cube.obj\" xyz=\"0 0 49\"/>"
+                                       "<object model=\"cube.obj\" xyz=\"0 0 45\" soccer_ball=\"true\"/>"
+                                       "<object model=\"cube.obj\" xyz=\"30 0 0\" soccer_ball=\"true\"/></scene>",
+                                       "scene.xml");
+    TrackObjectManager objects;
+    for (unsigned int i = 0; i < scene->getNumNodes(); i++)
+        objects.add(*scene->getNode(i));
+    objects.init();
+    ASSERT_EQ(3u, objects.getObjects().size());
+    first->resetBalls(&objects);
+    second->resetBalls(&objects);
+    auto moveTo = [&](unsigned int i, float x, float z) {
+        objects.getObjects()[i]->move(irr::core::vector3df(x, 0, z), irr::core::vector3df(0, 0, 0),
+                                      irr::core::vector3df(1, 1, 1), false);
+        first->updateBalls(&objects);
+        second->updateBalls(&objects);
+    };
+    // The object that is no ball crosses the first goal line: no goal.
+    moveTo(0, 0, 51);
+    // The first ball rolls up to the line, then over it: one goal in the first goal.
+    moveTo(1, 0, 49);
+    EXPECT_TRUE(soccer.goals.empty());
+    moveTo(1, 0, 52);
+    EXPECT_EQ(std::vector<bool>{true}, soccer.goals);
+    // Resting behind the line scores nothing more.
+    moveTo(1, 0, 52);
+    // The second ball crosses the other goal diagonally, from far to the side.
+    moveTo(2, 0, -51);
+    EXPECT_EQ((std::vector<bool>{true, false}), soccer.goals);
+    // Outside the goal posts nothing counts.
+    moveTo(2, 20, -49);
+    moveTo(2, 20, -51);
+    EXPECT_EQ((std::vector<bool>{true, false}), soccer.goals);
+    // Without track objects there are no balls to watch.
+    first->resetBalls(nullptr);
+    first->updateBalls(nullptr);
+    EXPECT_EQ((std::vector<bool>{true, false}), soccer.goals);
 }
