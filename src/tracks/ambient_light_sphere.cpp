@@ -46,13 +46,13 @@ void AmbientLightSphere::update(float dt)
         // An inner radius not below the radius leaves no band to blend over.
         float f = r - i > 0.0f ? (r - d) / (r - i) : 0.0f;
         f = std::min(1.0f, std::max(0.0f, f));
-        auto mix = [f](unsigned int t, unsigned int s) {
-            return (unsigned int)std::floor(t * (1.0f - f) + s * f + 0.5f);
-        };
+        auto mix = [f](unsigned int t, unsigned int s)
+        { return (unsigned int)std::floor(t * (1.0f - f) + s * f + 0.5f); };
         const irr::video::SColor& t = m_track_color;
         const irr::video::SColor& s = m_ambient_color;
-        camera->setAmbientLight(irr::video::SColor(mix(t.getAlpha(), s.getAlpha()), mix(t.getRed(), s.getRed()),
-                                                   mix(t.getGreen(), s.getGreen()), mix(t.getBlue(), s.getBlue())));
+        camera->setAmbientLight(
+            irr::video::SColor(mix(t.getAlpha(), s.getAlpha()), mix(t.getRed(), s.getRed()),
+                               mix(t.getGreen(), s.getGreen()), mix(t.getBlue(), s.getBlue())));
     }
 }
 

@@ -71,7 +71,8 @@ void CheckGoal::updateBalls(const TrackObjectManager* objects)
         if (isTriggered(m_previous_position[b], position, b))
         {
             if (UserConfigParams::m_check_debug)
-                printf("CHECK: Goal check structure %u triggered for object %s.\n", m_index, balls[b]->getName());
+                printf("CHECK: Goal check structure %u triggered for object %s.\n", m_index,
+                       balls[b]->getName());
             trigger(b);
         }
         m_previous_position[b] = position;

@@ -370,9 +370,8 @@ void QuadGraph::computeChecklineRequirements()
     const CheckManager* checks = CheckManager::m_check_manager;
     if (!checks || m_all_nodes.size() == 0)
         return;
-    computeChecklineRequirements(checks->getLapLineIndex(), [checks](const Vec3& from, const Vec3& to) {
-        return checks->getChecklineTriggering(from, to);
-    });
+    computeChecklineRequirements(checks->getLapLineIndex(), [checks](const Vec3& from, const Vec3& to)
+                                 { return checks->getChecklineTriggering(from, to); });
 }
 
 void QuadGraph::computeChecklineRequirements(int lap_line,
@@ -600,8 +599,8 @@ void QuadGraph::setDefaultStartPositions(std::vector<btTransform>* start_transfo
 // ----------------------------------------------------------------------------
 // Meshes and the mini-map
 
-void QuadGraph::createMesh(bool show_invisible, bool enable_transparency, const irr::video::SColor* track_color,
-                           const irr::video::SColor* lap_color)
+void QuadGraph::createMesh(bool show_invisible, bool enable_transparency,
+                           const irr::video::SColor* track_color, const irr::video::SColor* lap_color)
 {
     irr::video::SMaterial material;
     material.BackfaceCulling = false;
@@ -619,8 +618,8 @@ void QuadGraph::createMesh(bool show_invisible, bool enable_transparency, const 
     const unsigned int max_quads = (65535 - 4) / 4;
     if (drawn.size() > max_quads)
     {
-        Log::warn("Quad Graph", "The driveline has %u quads; only the first %u are drawn.", (unsigned int)drawn.size(),
-                  max_quads);
+        Log::warn("Quad Graph", "The driveline has %u quads; only the first %u are drawn.",
+                  (unsigned int)drawn.size(), max_quads);
         drawn.resize(max_quads);
     }
     const irr::video::SColor blue(255, 0, 0, 255), red(255, 255, 0, 0);
@@ -636,7 +635,8 @@ void QuadGraph::createMesh(bool show_invisible, bool enable_transparency, const 
         std::copy(quad_indices, quad_indices + 6, &indices[6 * j]);
     }
     if (!drawn.empty())
-        m_mesh_buffer->append(vertices.data(), (irr::u32)vertices.size(), indices.data(), (irr::u32)indices.size());
+        m_mesh_buffer->append(vertices.data(), (irr::u32)vertices.size(), indices.data(),
+                              (irr::u32)indices.size());
 
     if (lap_color && m_all_nodes.size() > 0)
     {
@@ -644,7 +644,8 @@ void QuadGraph::createMesh(bool show_invisible, bool enable_transparency, const 
         irr::video::S3DVertex lap[4];
         m_all_nodes[0]->getQuad().getVertices(lap, *lap_color);
         const float w = 0.03f * (m_quad_set->getMax().getZ() - m_quad_set->getMin().getZ());
-        auto towards = [w](const irr::core::vector3df& from, const irr::core::vector3df& to) {
+        auto towards = [w](const irr::core::vector3df& from, const irr::core::vector3df& to)
+        {
             irr::core::vector3df d = to - from;
             if (d.getLengthSQ() < 0.001f)
                 return from + irr::core::vector3df(0, 0, 1);
@@ -684,8 +685,8 @@ void QuadGraph::cleanupDebugMesh()
     m_mesh_buffer = nullptr;
 }
 
-irr::video::ITexture* QuadGraph::makeMiniMap(const irr::core::dimension2du& dimension, const std::string& name,
-                                             const irr::video::SColor& fill_color)
+irr::video::ITexture* QuadGraph::makeMiniMap(const irr::core::dimension2du& dimension,
+                                             const std::string& name, const irr::video::SColor& fill_color)
 {
     cleanupDebugMesh();
     IrrDriver::RTTProvider rtt(dimension, name, /*persistent*/ true);
@@ -731,7 +732,8 @@ irr::video::ITexture* QuadGraph::makeMiniMap(const irr::core::dimension2du& dime
         irr_driver->removeCameraSceneNode(camera);
     m_min_coord = bb_min;
     if (!texture)
-        Log::error("Quad Graph", "[makeMiniMap] WARNING: RTT does not appear to work,mini-map will not be available.");
+        Log::error("Quad Graph",
+                   "[makeMiniMap] WARNING: RTT does not appear to work,mini-map will not be available.");
     return texture;
 }
 

@@ -87,7 +87,8 @@ public:
      *  with the track colour or alternately blue and red, with a band of the lap colour across
      *  node 0's entry edge when one is given; the graph keeps it until cleanupDebugMesh(). */
     void createMesh(bool show_invisible = true, bool enable_transparency = false,
-                    const irr::video::SColor* track_color = nullptr, const irr::video::SColor* lap_color = nullptr);
+                    const irr::video::SColor* track_color = nullptr,
+                    const irr::video::SColor* lap_color = nullptr);
     /** Shows every quad half transparent in the race scene (the track debug setting). */
     void createDebugMesh();
     /** Removes the mesh's scene node and releases the mesh. */

@@ -1,4 +1,5 @@
-// Tests of the check structures over a race on a loaded track: the lap course, the lap check, cannons, ambient light and goals.
+// Tests of the check structures over a race on a loaded track: the lap course, the lap check, cannons,
+// ambient light and goals.
 #include "tracks/check_manager.hpp"
 
 #include "graphics/camera.hpp"
@@ -10,9 +11,9 @@
 #include "support/driveline_text.hpp"
 #include "tracks/ambient_light_sphere.hpp"
 #include "tracks/check_cannon.hpp"
+#include "tracks/check_goal.hpp"
 #include "tracks/check_lap.hpp"
 #include "tracks/check_line.hpp"
-#include "tracks/check_goal.hpp"
 #include "tracks/check_sphere.hpp"
 #include "tracks/check_test_world.hpp"
 #include "tracks/driveline_builder.hpp"
@@ -94,7 +95,6 @@ protected:
     std::unique_ptr<CheckManager> m_checks;
 };
 
-
 TEST_F(CheckCourseTest, CourseDrivenForwardsCountsLaps)
 {
     makeRing();
@@ -155,8 +155,11 @@ TEST_F(CheckCourseTest, LapCheckWrapThresholds)
         float from, to;
         bool lap;
     };
-    const Case cases[] = {{0.96f * lap, 3.0f, true}, {0.94f * lap, 3.0f, false}, {0.99f * lap, 7.5f, false},
-                          {0.99f * lap, 6.5f, true}, {3.0f, 0.99f * lap, false}};
+    const Case cases[] = {{0.96f * lap, 3.0f, true},
+                          {0.94f * lap, 3.0f, false},
+                          {0.99f * lap, 7.5f, false},
+                          {0.99f * lap, 6.5f, true},
+                          {3.0f, 0.99f * lap, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
@@ -251,17 +254,16 @@ TEST_F(CheckCourseTest, AmbientLightFollowsTheCameraKart)
         float distance;
         irr::video::SColor expected;
     };
-    auto blend = [&](float f, unsigned int t, unsigned int s) {
-        return (unsigned int)std::floor(t * (1 - f) + s * f + 0.5f);
-    };
+    auto blend = [&](float f, unsigned int t, unsigned int s)
+    { return (unsigned int)std::floor(t * (1 - f) + s * f + 0.5f); };
     const float f = (100.0f - 56.25f) / (100.0f - 25.0f);
     const Case cases[] = {
         {7.5f, irr::video::SColor(255, blend(f, track.getRed(), 255), blend(f, track.getGreen(), 0),
                                   blend(f, track.getBlue(), 0))},
         {4.0f, irr::video::SColor(255, 255, 0, 0)},
         {5.0f, irr::video::SColor(255, 255, 0, 0)},
-        {9.99f, irr::video::SColor(255, blend(0.0027f, track.getRed(), 255), blend(0.0027f, track.getGreen(), 0),
-                                   blend(0.0027f, track.getBlue(), 0))},
+        {9.99f, irr::video::SColor(255, blend(0.0027f, track.getRed(), 255),
+                                   blend(0.0027f, track.getGreen(), 0), blend(0.0027f, track.getBlue(), 0))},
     };
     for (const Case& c : cases)
     {
@@ -296,7 +298,8 @@ public:
 
 TEST_F(CheckCourseTest, BallCrossingAGoalReportsItsSide)
 {
-    load("<checks><goal first_goal=\"true\" p1=\"-5 0 50\" p2=\"5 0 50\"/><goal p1=\"-5 0 -50\" p2=\"5 0 -50\"/>"
+    load("<checks><goal first_goal=\"true\" p1=\"-5 0 50\" p2=\"5 0 50\"/><goal p1=\"-5 0 -50\" p2=\"5 0 "
+         "-50\"/>"
          "</checks>");
     m_world.reset();
     TestSoccerWorld soccer;
@@ -318,13 +321,14 @@ TEST_F(CheckCourseTest, GoalOutsideSoccerOnlyWarns)
     load("<checks><goal p1=\"-5 0 50\" p2=\"5 0 50\"/></checks>");
     testing::internal::CaptureStderr();
     m_checks->getCheckStructure(0)->trigger(0);
-    EXPECT_NE(std::string::npos,
-              testing::internal::GetCapturedStderr().find("WARNING: no soccer world found, cannot count the points"));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
+                                     "WARNING: no soccer world found, cannot count the points"));
 }
 
 TEST_F(CheckCourseTest, GoalsWatchTheSoccerBallsOfTheTrackObjects)
 {
-    load("<checks><goal first_goal=\"true\" p1=\"-5 0 50\" p2=\"5 0 50\"/><goal p1=\"-5 0 -50\" p2=\"5 0 -50\"/>"
+    load("<checks><goal first_goal=\"true\" p1=\"-5 0 50\" p2=\"5 0 50\"/><goal p1=\"-5 0 -50\" p2=\"5 0 "
+         "-50\"/>"
          "</checks>");
     auto* first = dynamic_cast<CheckGoal*>(m_checks->getCheckStructure(0));
     auto* second = dynamic_cast<CheckGoal*>(m_checks->getCheckStructure(1));
@@ -334,10 +338,11 @@ TEST_F(CheckCourseTest, GoalsWatchTheSoccerBallsOfTheTrackObjects)
     m_world.reset();
     TestSoccerWorld soccer(m_track.get());
     // An ordinary object in front of the first goal, then two balls.
-    auto scene = TestEnv::parseXmlText("<scene><object model=\"cube.obj\" xyz=\"0 0 49\"/>"
-                                       "<object model=\"cube.obj\" xyz=\"0 0 45\" soccer_ball=\"true\"/>"
-                                       "<object model=\"cube.obj\" xyz=\"30 0 0\" soccer_ball=\"true\"/></scene>",
-                                       "scene.xml");
+    auto scene =
+        TestEnv::parseXmlText("<scene><object model=\"cube.obj\" xyz=\"0 0 49\"/>"
+                              "<object model=\"cube.obj\" xyz=\"0 0 45\" soccer_ball=\"true\"/>"
+                              "<object model=\"cube.obj\" xyz=\"30 0 0\" soccer_ball=\"true\"/></scene>",
+                              "scene.xml");
     TrackObjectManager objects;
     for (unsigned int i = 0; i < scene->getNumNodes(); i++)
         objects.add(*scene->getNode(i));
@@ -345,7 +350,8 @@ TEST_F(CheckCourseTest, GoalsWatchTheSoccerBallsOfTheTrackObjects)
     ASSERT_EQ(3u, objects.getObjects().size());
     first->resetBalls(&objects);
     second->resetBalls(&objects);
-    auto moveTo = [&](unsigned int i, float x, float z) {
+    auto moveTo = [&](unsigned int i, float x, float z)
+    {
         objects.getObjects()[i]->move(irr::core::vector3df(x, 0, z), irr::core::vector3df(0, 0, 0),
                                       irr::core::vector3df(1, 1, 1), false);
         first->updateBalls(&objects);

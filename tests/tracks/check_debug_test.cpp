@@ -84,8 +84,10 @@ TEST_F(CheckDebugTest, BandShowsTheHeightWindowAndFollowsTheFirstPlayer)
     EXPECT_EQ(irr::core::vector3df(0, 6, 0), first[3].Pos);
     EXPECT_EQ(irr::core::vector3df(0, -3, 5), second[0].Pos);
     EXPECT_EQ(irr::core::vector3df(10, 2, 5), second[2].Pos);
-    irr::scene::IMeshSceneNode* node = dynamic_cast<const CheckLine*>(m_checks->getCheckStructure(0))->getDebugNode();
-    EXPECT_EQ(irr::video::EMT_TRANSPARENT_ADD_COLOR, node->getMesh()->getMeshBuffer(0)->getMaterial().MaterialType);
+    irr::scene::IMeshSceneNode* node =
+        dynamic_cast<const CheckLine*>(m_checks->getCheckStructure(0))->getDebugNode();
+    EXPECT_EQ(irr::video::EMT_TRANSPARENT_ADD_COLOR,
+              node->getMesh()->getMeshBuffer(0)->getMaterial().MaterialType);
     EXPECT_FALSE(node->getMesh()->getMeshBuffer(0)->getMaterial().Lighting);
     EXPECT_TRUE(node->getMesh()->getBoundingBox().isPointInside(irr::core::vector3df(5, 3, 2.5f)));
     for (int i = 0; i < 4; i++)

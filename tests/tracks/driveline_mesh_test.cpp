@@ -1,8 +1,9 @@
-// Tests of the driveline meshes and the mini-map: quads drawn, colours, the debug mesh, render-to-texture and point mapping.
+// Tests of the driveline meshes and the mini-map: quads drawn, colours, the debug mesh, render-to-texture and
+// point mapping.
 #include "tracks/quad_graph.hpp"
 
-#include "graphics/irr_driver.hpp"
 #include "graphics/graphics_test_env.hpp"
+#include "graphics/irr_driver.hpp"
 #include "support/driveline_text.hpp"
 #include "tracks/driveline_builder.hpp"
 #include "utils/log.hpp"
@@ -106,14 +107,16 @@ TEST_F(DrivelineMeshTest, NoMiniMapOnTheNullDeviceAndPointMapping)
 {
     const AllLogLines all_lines;
     // 200 wide in x and 100 deep in z.
-    auto g = build("<quads>" + TestEnv::quadElement(Vec3(0, 0, 0), Vec3(200, 0, 0), Vec3(200, 0, 100), Vec3(0, 0, 100)) +
-                       "</quads>",
-                   std::nullopt);
+    auto g = build(
+        "<quads>" + TestEnv::quadElement(Vec3(0, 0, 0), Vec3(200, 0, 0), Vec3(200, 0, 100), Vec3(0, 0, 100)) +
+            "</quads>",
+        std::nullopt);
     testing::internal::CaptureStdout();
     irr::video::ITexture* texture = g->makeMiniMap(irr::core::dimension2du(256, 256), "minimap::flat", FILL);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(nullptr, texture);
-    const std::string warning = "[makeMiniMap] WARNING: RTT does not appear to work,mini-map will not be available.";
+    const std::string warning =
+        "[makeMiniMap] WARNING: RTT does not appear to work,mini-map will not be available.";
     ASSERT_NE(std::string::npos, out.find(warning));
     EXPECT_EQ(std::string::npos, out.find(warning, out.find(warning) + 1)) << "logged once";
     EXPECT_EQ(nullptr, g->getMeshBuffer()) << "the mesh is gone after rendering";
