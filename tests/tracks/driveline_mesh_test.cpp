@@ -135,15 +135,15 @@ TEST_F(MiniMapTest, TextureShowsTheRoad)
 {
     // A ring of road around an empty middle.
     auto g = build(TestEnv::ringQuads(60, 100.0f), std::nullopt);
-    irr::video::IVideoDriver* driver = irr_driver->getVideoDriver();
     irr::video::ITexture* texture = nullptr;
     {
+        // As the track makes it while loading: outside any frame.
         GraphicsTest::MesaDrawScope mesa;
-        driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
         texture = g->makeMiniMap(irr::core::dimension2du(128, 128), "minimap::ring", FILL);
-        driver->endScene();
     }
     ASSERT_NE(nullptr, texture);
+    // The texture stays in the driver under its name after the provider is gone.
+    EXPECT_EQ(texture, irr_driver->getVideoDriver()->findTexture("minimap::ring"));
     const std::vector<irr::video::SColor> pixels = readBack(texture);
     ASSERT_EQ(128u * 128u, pixels.size());
     auto pixel = [&](int x, int y) { return pixels[(size_t)y * 128 + (size_t)x]; };
