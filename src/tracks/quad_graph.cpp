@@ -676,7 +676,8 @@ void QuadGraph::createDebugMesh()
 
 void QuadGraph::cleanupDebugMesh()
 {
-    if (m_node)
+    // Without the driver the scene, and the node with it, is gone already.
+    if (m_node && irr_driver)
         irr_driver->removeNode(m_node);
     m_node = nullptr;
     if (m_mesh)
