@@ -168,7 +168,7 @@ void ParticleEmitter::setParticleType(const ParticleKind* type)
         }
         else
         {
-            m_node = irr_driver->getSceneManager()->addParticleSystemSceneNode(false);
+            m_node = irr_driver->addParticleNode(/*default_emitter*/ false);
         }
         if (m_parent)
             m_node->setParent(m_parent);
@@ -205,7 +205,8 @@ void ParticleEmitter::setParticleType(const ParticleKind* type)
         else
         {
             const std::string fallback = file_manager->getGUIDir() + "main_help.png";
-            video::ITexture* texture = irr_driver->getVideoDriver()->getTexture(fallback.c_str());
+            video::ITexture* texture = irr_driver->getTexture(fallback, /*is_premul*/ false, /*is_prediv*/ false,
+                                                          /*complain_if_not_found*/ false);
             if (!texture)
                 Log::error("irr_driver", "Texture '%s' not found.", fallback.c_str());
             m_node->setMaterialTexture(0, texture);
