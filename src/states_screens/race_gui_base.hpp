@@ -11,6 +11,12 @@ public:
     RaceGUIBase(const RaceGUIBase&) = delete;
     RaceGUIBase& operator=(const RaceGUIBase&) = delete;
 
+    /** The per-frame update: a flash fades by the frame time. */
+    virtual void update(float dt)
+    {
+        if (m_lightning > 0.0f)
+            m_lightning = m_lightning > dt ? m_lightning - dt : 0.0f;
+    }
     /** Removes all timed messages. */
     virtual void clearAllMessages() {}
     /** Starts a lightning flash at full strength; it fades over one second. */

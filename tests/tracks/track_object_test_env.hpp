@@ -63,9 +63,12 @@ public:
 class TrackObjectTest : public AudioTest::Env
 {
 protected:
+    /** The sound list of the test's data folder. */
+    virtual void writeSounds() { writeSoundList(AudioTest::twoBeeps()); }
+
     void SetUp() override
     {
-        writeSoundList(AudioTest::twoBeeps());
+        writeSounds();
         startManagers();
         m_old_effects = UserConfigParams::m_graphical_effects;
         race_manager = new RaceManager();
