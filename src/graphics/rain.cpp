@@ -51,9 +51,10 @@ Rain::Rain(Camera* camera, irr::scene::ISceneNode* parent)
         m_thunder_sound = sfx_manager->createSoundSource("thunder");
 
     Material* material =
-        material_manager ? material_manager->getMaterial("rain.png", /*is_full_path*/ false, /*make_permanent*/ false,
-                                                         /*complain_if_not_found*/ true, /*strip_path*/ true)
-                         : nullptr;
+        material_manager
+            ? material_manager->getMaterial("rain.png", /*is_full_path*/ false, /*make_permanent*/ false,
+                                            /*complain_if_not_found*/ true, /*strip_path*/ true)
+            : nullptr;
 
     m_next_lightning = float(rand() % LIGHTNING_SPREAD);
 
@@ -79,10 +80,11 @@ Rain::Rain(Camera* camera, irr::scene::ISceneNode* parent)
             const float x = RAIN_RADIUS[i] * std::cos(angle);
             const float z = RAIN_RADIUS[i] * std::sin(angle);
             const float u = float(j) * TEXTURE_X_FACTOR[i] / 8.0f + float(i) / 3.0f;
-            buffer->Vertices.push_back(irr::video::S3DVertex(irr::core::vector3df(x, RAIN_TOP, z), no_normal, white,
+            buffer->Vertices.push_back(irr::video::S3DVertex(irr::core::vector3df(x, RAIN_TOP, z), no_normal,
+                                                             white,
                                                              irr::core::vector2df(u, TEXTURE_Y_REPEAT[i])));
-            buffer->Vertices.push_back(irr::video::S3DVertex(irr::core::vector3df(x, RAIN_BOTTOM, z), no_normal,
-                                                             white, irr::core::vector2df(u, 0.0f)));
+            buffer->Vertices.push_back(irr::video::S3DVertex(
+                irr::core::vector3df(x, RAIN_BOTTOM, z), no_normal, white, irr::core::vector2df(u, 0.0f)));
             if (j == 0)
                 continue;
             const irr::u16 top = irr::u16(2 * j);

@@ -310,7 +310,8 @@ bool PhysicalObject::createExactShape(irr::scene::ISceneNode* node)
     for (irr::u32 i = 0; i < mesh->getMeshBufferCount(); i++)
     {
         irr::scene::IMeshBuffer* mb = mesh->getMeshBuffer(i);
-        if (mb->getVertexType() != irr::video::EVT_STANDARD && mb->getVertexType() != irr::video::EVT_2TCOORDS)
+        if (mb->getVertexType() != irr::video::EVT_STANDARD &&
+            mb->getVertexType() != irr::video::EVT_2TCOORDS)
         {
             Log::warn("PhysicalObject", "createPhysicsBody: Ignoring type '%d'!", (int)mb->getVertexType());
             continue;
@@ -326,8 +327,9 @@ bool PhysicalObject::createExactShape(irr::scene::ISceneNode* node)
             if (material_manager)
             {
                 const std::string name = StringUtils::getBasename(t->getName().getPath().c_str());
-                material = material_manager->getMaterial(name, /*is_full_path*/ false, /*make_permanent*/ false,
-                                                         /*complain_if_not_found*/ true, /*strip_path*/ true);
+                material =
+                    material_manager->getMaterial(name, /*is_full_path*/ false, /*make_permanent*/ false,
+                                                  /*complain_if_not_found*/ true, /*strip_path*/ true);
             }
             if (material && material->isIgnore())
                 continue;
@@ -335,8 +337,9 @@ bool PhysicalObject::createExactShape(irr::scene::ISceneNode* node)
 
         const irr::u16* indices = mb->getIndices();
         const irr::u32 vertex_count = mb->getVertexCount();
-        const irr::u32 stride = mb->getVertexType() == irr::video::EVT_STANDARD ? sizeof(irr::video::S3DVertex)
-                                                                               : sizeof(irr::video::S3DVertex2TCoords);
+        const irr::u32 stride = mb->getVertexType() == irr::video::EVT_STANDARD
+                                    ? sizeof(irr::video::S3DVertex)
+                                    : sizeof(irr::video::S3DVertex2TCoords);
         const irr::u8* vertices = static_cast<const irr::u8*>(mb->getVertices());
         for (irr::u32 j = 0; j + 2 < mb->getIndexCount(); j += 3)
         {

@@ -54,7 +54,8 @@ void TrackObjectManager::assingLodNodes(const std::vector<LODNode*>& lod_nodes)
         }
         catch (const std::exception& e)
         {
-            fprintf(stderr, "[TrackObjectManager] WARNING: Could not load track object. Reason : %s\n", e.what());
+            fprintf(stderr, "[TrackObjectManager] WARNING: Could not load track object. Reason : %s\n",
+                    e.what());
         }
     }
     m_lod_objects.clear();
@@ -64,7 +65,8 @@ void TrackObjectManager::handleExplosion(const Vec3& pos, const PhysicalObject* 
 {
     for (TrackObject* object : m_all_objects)
     {
-        const bool hit = object->getPhysicalObject() == mp;
+        // No body was hit when mp is null: then no object has been hit directly.
+        const bool hit = mp && object->getPhysicalObject() == mp;
         if (secondary_hits || hit)
             object->handleExplosion(pos, hit);
     }

@@ -286,13 +286,14 @@ TrackObjectPresentationBillboard::TrackObjectPresentationBillboard(const XMLNode
     if (!texture)
         fprintf(stderr, "[TrackObject] Billboard texture '%s' not found\n", texture_name.c_str());
 
-    irr::scene::IBillboardSceneNode* node =
-        irr_driver->addBillboard(irr::core::dimension2df(width, height), texture, nullptr, /*alpha_testing*/ false);
-    Material* material = material_manager ? material_manager->getMaterial(texture_name, /*is_full_path*/ false,
-                                                                          /*make_permanent*/ false,
-                                                                          /*complain_if_not_found*/ true,
-                                                                          /*strip_path*/ true)
-                                          : nullptr;
+    irr::scene::IBillboardSceneNode* node = irr_driver->addBillboard(
+        irr::core::dimension2df(width, height), texture, nullptr, /*alpha_testing*/ false);
+    Material* material = material_manager
+                             ? material_manager->getMaterial(texture_name, /*is_full_path*/ false,
+                                                             /*make_permanent*/ false,
+                                                             /*complain_if_not_found*/ true,
+                                                             /*strip_path*/ true)
+                             : nullptr;
     if (material)
     {
         material->setMaterialProperties(&node->getMaterial(0), nullptr);
@@ -462,7 +463,8 @@ TrackObjectPresentationParticles::TrackObjectPresentationParticles(const XMLNode
     }
     catch (const std::runtime_error& e)
     {
-        fprintf(stderr, "[Track] WARNING: Could not load particles '%s'; cause :\n    %s", kind.c_str(), e.what());
+        fprintf(stderr, "[Track] WARNING: Could not load particles '%s'; cause :\n    %s", kind.c_str(),
+                e.what());
     }
 }
 
@@ -507,7 +509,8 @@ TrackObjectPresentationActionTrigger::TrackObjectPresentationActionTrigger(const
     if (ItemManager::get())
         ItemManager::get()->newItem(Vec3(m_init_xyz), trigger_distance, this);
     else
-        fprintf(stderr, "[TrackObject] No item manager: the action trigger '%s' never fires\n", m_action.c_str());
+        fprintf(stderr, "[TrackObject] No item manager: the action trigger '%s' never fires\n",
+                m_action.c_str());
 }
 
 namespace
@@ -526,8 +529,8 @@ irr::core::stringw keyName(PlayerAction action)
 /** The translated message in display order, its "%s" filled with the given key names. */
 irr::core::stringw tutorialText(const char* message, const std::vector<PlayerAction>& keys = {})
 {
-    irr::core::stringw text = translations ? irr::core::stringw(translations->w_gettext(message))
-                                           : irr::core::stringw(message);
+    irr::core::stringw text =
+        translations ? irr::core::stringw(translations->w_gettext(message)) : irr::core::stringw(message);
     if (!keys.empty())
     {
         std::vector<irr::core::stringw> names;
@@ -573,18 +576,21 @@ void TrackObjectPresentationActionTrigger::onTriggerItemApproached(Item* /*item*
     {
         m_action_active = false;
         new TutorialMessageDialog(
-            tutorialText("Collect gift boxes, and fire the weapon with <%s> to blow away these boxes!", {PA_FIRE}),
+            tutorialText("Collect gift boxes, and fire the weapon with <%s> to blow away these boxes!",
+                         {PA_FIRE}),
             true);
     }
     else if (m_action == "tutorial_nitro_collect")
     {
         m_action_active = false;
-        new TutorialMessageDialog(tutorialText("Collect nitro bottles (we will use them after the curve)"), true);
+        new TutorialMessageDialog(tutorialText("Collect nitro bottles (we will use them after the curve)"),
+                                  true);
     }
     else if (m_action == "tutorial_nitro_use")
     {
         m_action_active = false;
-        new TutorialMessageDialog(tutorialText("Use the nitro you collected by pressing <%s>!", {PA_NITRO}), true);
+        new TutorialMessageDialog(tutorialText("Use the nitro you collected by pressing <%s>!", {PA_NITRO}),
+                                  true);
     }
     else if (m_action == "tutorial_rescue")
     {
@@ -595,18 +601,20 @@ void TrackObjectPresentationActionTrigger::onTriggerItemApproached(Item* /*item*
     else if (m_action == "tutorial_skidding")
     {
         m_action_active = false;
-        new TutorialMessageDialog(tutorialText("Accelerate and press the <%s> key while turning to skid. Skidding "
-                                               "for a short while can help you turn faster to take sharp turns.",
-                                               {PA_DRIFT}),
-                                  true);
+        new TutorialMessageDialog(
+            tutorialText("Accelerate and press the <%s> key while turning to skid. Skidding "
+                         "for a short while can help you turn faster to take sharp turns.",
+                         {PA_DRIFT}),
+            true);
     }
     else if (m_action == "tutorial_skidding2")
     {
         m_action_active = false;
         clearRaceMessages();
-        new TutorialMessageDialog(tutorialText("Note that if you manage to skid for several seconds, you will "
-                                               "receive a bonus speedup as a reward!"),
-                                  true);
+        new TutorialMessageDialog(
+            tutorialText("Note that if you manage to skid for several seconds, you will "
+                         "receive a bonus speedup as a reward!"),
+            true);
     }
     else if (m_action == "tutorial_endmessage")
     {

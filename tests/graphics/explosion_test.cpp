@@ -127,13 +127,15 @@ protected:
         white->fill(irr::video::SColor(255, 255, 255, 255));
         driver->writeImageToFile(white, image.c_str());
         white->drop();
-        write("data/data/gfx/boom.xml", "<particles emitter=\"sphere\" radius=\"0.5\"><spreading angle=\"180\"/>"
-                                        "<materials><material name=\"white.png\" light=\"N\"/></materials>"
-                                        "<velocity y=\"0.003\"/><rate min=\"2000\" max=\"2000\"/>"
-                                        "<lifetime min=\"2000\" max=\"2000\"/><size min=\"1\" max=\"1\"/></particles>");
+        write("data/data/gfx/boom.xml",
+              "<particles emitter=\"sphere\" radius=\"0.5\"><spreading angle=\"180\"/>"
+              "<materials><material name=\"white.png\" light=\"N\"/></materials>"
+              "<velocity y=\"0.003\"/><rate min=\"2000\" max=\"2000\"/>"
+              "<lifetime min=\"2000\" max=\"2000\"/><size min=\"1\" max=\"1\"/></particles>");
         material_manager = new MaterialManager();
         irr::scene::ISceneManager* smgr = irr_driver->getSceneManager();
-        m_camera = smgr->addCameraSceneNode(nullptr, irr::core::vector3df(0, 0, -10), irr::core::vector3df(0, 0, 0));
+        m_camera =
+            smgr->addCameraSceneNode(nullptr, irr::core::vector3df(0, 0, -10), irr::core::vector3df(0, 0, 0));
         smgr->setActiveCamera(m_camera);
     }
     void TearDown() override

@@ -96,7 +96,8 @@ TEST_F(RainTest, FiveRingsAroundTheCameraDrawnInItsViewOnly)
             // Two triangles per pair after the first, in strip order.
             const irr::u16* index = mb->getIndices();
             EXPECT_EQ((std::vector<irr::u16>{0, 1, 2, 1, 2, 3}), std::vector<irr::u16>(index, index + 6));
-            EXPECT_EQ((std::vector<irr::u16>{30, 31, 32, 31, 32, 33}), std::vector<irr::u16>(index + 90, index + 96));
+            EXPECT_EQ((std::vector<irr::u16>{30, 31, 32, 31, 32, 33}),
+                      std::vector<irr::u16>(index + 90, index + 96));
             EXPECT_FLOAT_EQ(float(i) / 5.0f, rain.getXOffset(i));
             EXPECT_FLOAT_EQ(float(i) / 5.0f, rain.getYOffset(i));
         }

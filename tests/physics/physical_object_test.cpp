@@ -35,7 +35,8 @@ protected:
 
     bool inPhysicsWorld(const PhysicalObject* object)
     {
-        const btCollisionObjectArray& all = m_world->getPhysics()->getDynamicsWorld()->getCollisionObjectArray();
+        const btCollisionObjectArray& all =
+            m_world->getPhysics()->getDynamicsWorld()->getCollisionObjectArray();
         return object->getBody() && all.findLinearSearch(object->getBody()) != all.size();
     }
 
@@ -82,7 +83,8 @@ TEST_F(PhysicalObjectTest, ShapesAndRadiiComeFromTheModelsBounds)
         {"shape=\"cylinder\"", PhysicalObject::SHAPE_CYLINDER_Y, CYLINDER_SHAPE_PROXYTYPE, r_xz},
         {"shape=\"cylinderX\"", PhysicalObject::SHAPE_CYLINDER_X, CYLINDER_SHAPE_PROXYTYPE, r_yz},
         // A given radius is only stored: the cylinder still has the model's extent.
-        {"shape=\"cylinderZ\" radius=\"7\"", PhysicalObject::SHAPE_CYLINDER_Z, CYLINDER_SHAPE_PROXYTYPE, 7.0f},
+        {"shape=\"cylinderZ\" radius=\"7\"", PhysicalObject::SHAPE_CYLINDER_Z, CYLINDER_SHAPE_PROXYTYPE,
+         7.0f},
         {"shape=\"blob\"", PhysicalObject::SHAPE_NONE, BOX_SHAPE_PROXYTYPE, -1.0f},
         {"", PhysicalObject::SHAPE_NONE, BOX_SHAPE_PROXYTYPE, -1.0f},
     };
@@ -124,7 +126,8 @@ TEST_F(PhysicalObjectTest, ShapesAndRadiiComeFromTheModelsBounds)
 
 TEST_F(PhysicalObjectTest, SettingsOfTheElement)
 {
-    load("<object model=\"cube.obj\" type=\"movable\" shape=\"box\" mass=\"4\" reset=\"true\" explode=\"true\" "
+    load("<object model=\"cube.obj\" type=\"movable\" shape=\"box\" mass=\"4\" reset=\"true\" "
+         "explode=\"true\" "
          "flatten=\"true\" reset-when-below=\"-3.5\"/>\n"
          "<object model=\"cube.obj\" shape=\"box\"/>\n");
     PhysicalObject* movable = body(0);
@@ -196,7 +199,8 @@ TEST_F(PhysicalObjectTest, DynamicBodiesFallAndComeToRestOnTheTrack)
 TEST_F(PhysicalObjectTest, AnObjectBelowItsResetHeightGoesBackToItsStart)
 {
     // No ground: it falls freely from its start (body centre at 5.5).
-    load("<object model=\"cube.obj\" type=\"movable\" shape=\"sphere\" xyz=\"3 5 0\" reset-when-below=\"-10\"/>\n"
+    load("<object model=\"cube.obj\" type=\"movable\" shape=\"sphere\" xyz=\"3 5 0\" "
+         "reset-when-below=\"-10\"/>\n"
          "<object model=\"cube.obj\" type=\"movable\" shape=\"sphere\" xyz=\"6 5 0\"/>\n");
     PhysicalObject* resetting = body(0);
     PhysicalObject* falling = body(1);
@@ -229,8 +233,10 @@ TEST_F(PhysicalObjectTest, AnObjectBelowItsResetHeightGoesBackToItsStart)
 TEST_F(PhysicalObjectTest, KinematicBodiesFollowTheirAnimation)
 {
     load("<object model=\"cube.obj\" shape=\"box\" xyz=\"0 0 0\" fps=\"1\">"
-         "<curve channel=\"LocX\" interpolation=\"linear\" extend=\"const\"><p c=\"0 0\"/><p c=\"10 20\"/></curve>"
-         "<curve channel=\"RotY\" interpolation=\"linear\" extend=\"const\"><p c=\"0 0\"/><p c=\"10 180\"/></curve>"
+         "<curve channel=\"LocX\" interpolation=\"linear\" extend=\"const\"><p c=\"0 0\"/><p c=\"10 "
+         "20\"/></curve>"
+         "<curve channel=\"RotY\" interpolation=\"linear\" extend=\"const\"><p c=\"0 0\"/><p c=\"10 "
+         "180\"/></curve>"
          "</object>\n");
     PhysicalObject* moving = body(0);
     ASSERT_NE(nullptr, moving);

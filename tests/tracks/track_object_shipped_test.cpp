@@ -18,7 +18,8 @@ class ShippedTrackObjectTest : public AudioTest::Env
 {
 protected:
     ShippedTrackObjectTest()
-        : m_shipped("QUAVARO_DATADIR", std::filesystem::path(TestEnv::repositoryDataDir()).parent_path().string())
+        : m_shipped("QUAVARO_DATADIR",
+                    std::filesystem::path(TestEnv::repositoryDataDir()).parent_path().string())
     {
     }
 
@@ -165,8 +166,10 @@ TEST_F(ShippedTrackObjectTest, TheSoccerBallIsAPhysicalObject)
     // On a flat pitch it settles with its centre a radius above the ground.
     m_ground = std::make_unique<TriangleMesh>();
     const btVector3 up(0, 1, 0);
-    m_ground->addTriangle(btVector3(-60, 0, -60), btVector3(-60, 0, 60), btVector3(60, 0, 60), up, up, up, nullptr);
-    m_ground->addTriangle(btVector3(-60, 0, -60), btVector3(60, 0, 60), btVector3(60, 0, -60), up, up, up, nullptr);
+    m_ground->addTriangle(btVector3(-60, 0, -60), btVector3(-60, 0, 60), btVector3(60, 0, 60), up, up, up,
+                          nullptr);
+    m_ground->addTriangle(btVector3(-60, 0, -60), btVector3(60, 0, 60), btVector3(60, 0, -60), up, up, up,
+                          nullptr);
     m_ground->createPhysicalBody();
     for (int frame = 0; frame < 180; frame++)
     {

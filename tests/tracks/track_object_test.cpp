@@ -1,21 +1,21 @@
 // Tests of track objects, their presentations and the track object manager on the engine's null device.
 #include "tracks/track_object.hpp"
 
-#include "tracks/track_object_test_env.hpp"
 #include "audio/sfx_base.hpp"
 #include "graphics/lod_node.hpp"
 #include "graphics/particle_emitter.hpp"
-#include "states_screens/dialogs/race_paused_dialog.hpp"
-#include "states_screens/dialogs/tutorial_message_dialog.hpp"
-#include "utils/translation.hpp"
 #include "io/xml_node.hpp"
 #include "items/item.hpp"
 #include "items/item_manager.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
+#include "states_screens/dialogs/race_paused_dialog.hpp"
+#include "states_screens/dialogs/tutorial_message_dialog.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_object_manager.hpp"
 #include "tracks/track_object_presentation.hpp"
+#include "tracks/track_object_test_env.hpp"
+#include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@
 #include <fstream>
 #include <memory>
 
-using TrackObjectTestEnv::TrackObjectTest;
 using TrackObjectTestEnv::expectVector;
+using TrackObjectTestEnv::TrackObjectTest;
 
 TEST_F(TrackObjectTest, EveryKindGetsItsPresentation)
 {
@@ -311,10 +311,11 @@ TEST_F(TrackObjectTest, FogReachesEveryMeshObject)
 TEST_F(TrackObjectTest, LevelOfDetailNodesTakeTheLastElementsOfTheirGroup)
 {
     // Two instances of "trees" (and one level element first); a node of "rocks" has no element.
-    const XMLNode& root = scene("<object model=\"cube.obj\" lod_group=\"trees\" lod_distance=\"50\"/>\n"
-                                "<object lod_group=\"trees\" lod_instance=\"true\" xyz=\"1 0 0\" shape=\"box\"/>\n"
-                                "<object lod_group=\"trees\" lod_instance=\"true\" xyz=\"2 0 0\" "
-                                "interaction=\"ghost\"/>\n");
+    const XMLNode& root =
+        scene("<object model=\"cube.obj\" lod_group=\"trees\" lod_distance=\"50\"/>\n"
+              "<object lod_group=\"trees\" lod_instance=\"true\" xyz=\"1 0 0\" shape=\"box\"/>\n"
+              "<object lod_group=\"trees\" lod_instance=\"true\" xyz=\"2 0 0\" "
+              "interaction=\"ghost\"/>\n");
     m_objects = std::make_unique<TrackObjectManager>();
     for (unsigned int i = 0; i < root.getNumNodes(); i++)
         m_objects->add(*root.getNode(i));
@@ -407,9 +408,10 @@ TEST_F(TrackObjectTest, ParticleEmitters)
     EXPECT_EQ(5, waiting->getEmitter()->getCreationRate());
 
     // A kind that cannot be loaded leaves an object without emitter or node.
-    EXPECT_NE(std::string::npos,
-              err.find("[Track] WARNING: Could not load particles 'missing.xml'; cause :\n    missing.xml could "
-                       "not be loaded"))
+    EXPECT_NE(
+        std::string::npos,
+        err.find("[Track] WARNING: Could not load particles 'missing.xml'; cause :\n    missing.xml could "
+                 "not be loaded"))
         << err;
     auto* missing = object(3)->getPresentation<TrackObjectPresentationParticles>();
     EXPECT_EQ(nullptr, missing->getEmitter());
@@ -450,7 +452,8 @@ TEST_F(TrackObjectTest, ActionTriggersFireTheirActions)
                                  "<object type=\"action-trigger\"/>\n"
                                  "<object type=\"action-trigger\" action=\"tutorial_drive\"/>\n");
     ASSERT_EQ(7u, m_objects->getObjects().size()) << err;
-    EXPECT_NE(std::string::npos, err.find("[TrackObject] WARNING: action-trigger has no action defined")) << err;
+    EXPECT_NE(std::string::npos, err.find("[TrackObject] WARNING: action-trigger has no action defined"))
+        << err;
     for (unsigned int i = 0; i < 7; i++)
         EXPECT_EQ("action-trigger", object(i)->getType());
     // Every trigger has its invisible item.
@@ -459,7 +462,8 @@ TEST_F(TrackObjectTest, ActionTriggersFireTheirActions)
     EXPECT_EQ(Vec3(1, 0, 2), bananas->getXYZ());
     EXPECT_FLOAT_EQ(3.0f, bananas->getDistance());
     EXPECT_FLOAT_EQ(1.0f, ItemManager::get()->getItem(1)->getDistance());
-    auto approach = [](unsigned int i) {
+    auto approach = [](unsigned int i)
+    {
         Item* item = ItemManager::get()->getItem(i);
         item->getListener()->onTriggerItemApproached(item);
     };

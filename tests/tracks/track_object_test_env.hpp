@@ -31,8 +31,9 @@ inline const char* CUBE_OBJ = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 
                               "f 1 2 3 4\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
 /** A box from (-2, 0, -1) to (2, 2, 3): 4 wide, 2 high, 4 deep, centred at (0, 1, 1). (The engine's
  *  Wavefront loader mirrors x, which this box does not notice.) */
-inline const char* BOX_OBJ = "v -2 0 -1\nv 2 0 -1\nv 2 2 -1\nv -2 2 -1\nv -2 0 3\nv 2 0 3\nv 2 2 3\nv -2 2 3\n"
-                             "f 1 2 3 4\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+inline const char* BOX_OBJ =
+    "v -2 0 -1\nv 2 0 -1\nv 2 2 -1\nv -2 2 -1\nv -2 0 3\nv 2 0 3\nv 2 2 3\nv -2 2 3\n"
+    "f 1 2 3 4\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
 
 /** A race display that counts how often its messages were cleared. */
 class CountingRaceGUI : public RaceGUIBase
@@ -134,8 +135,10 @@ protected:
         m_ground = std::make_unique<TriangleMesh>();
         const btVector3 up(0, 1, 0);
         const float s = 99.0f;
-        m_ground->addTriangle(btVector3(-s, y, -s), btVector3(-s, y, s), btVector3(s, y, s), up, up, up, material);
-        m_ground->addTriangle(btVector3(-s, y, -s), btVector3(s, y, s), btVector3(s, y, -s), up, up, up, material);
+        m_ground->addTriangle(btVector3(-s, y, -s), btVector3(-s, y, s), btVector3(s, y, s), up, up, up,
+                              material);
+        m_ground->addTriangle(btVector3(-s, y, -s), btVector3(s, y, s), btVector3(s, y, -s), up, up, up,
+                              material);
         m_ground->createPhysicalBody();
     }
 
