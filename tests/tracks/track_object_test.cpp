@@ -4,6 +4,10 @@
 #include "audio/sfx_base.hpp"
 #include "graphics/lod_node.hpp"
 #include "graphics/particle_emitter.hpp"
+#include "input/device_config.hpp"
+#include "input/device_manager.hpp"
+#include "input/input_device.hpp"
+#include "input/input_manager.hpp"
 #include "io/xml_node.hpp"
 #include "items/item.hpp"
 #include "items/item_manager.hpp"
@@ -515,5 +519,23 @@ TEST_F(TrackObjectTest, ActionTriggersFireTheirActions)
     approach(6);
     EXPECT_EQ("Accelerate with <?> and steer with <?> and <?>", openTutorialText(&pauses));
     EXPECT_FALSE(pauses);
+
+    // With input, the keyboard (the device when none was used yet) names its keys.
+    testing::internal::CaptureStdout();
+    input_manager = new InputManager();
+    testing::internal::GetCapturedStdout();
+    DeviceConfig* keyboard = input_manager->getDeviceManager()->getLatestUsedDevice()->getConfiguration();
+    const std::string accel = Translations::wideToUtf8(keyboard->getBindingAsString(PA_ACCEL));
+    EXPECT_FALSE(accel.empty());
+    GUIEngine::ModalDialog::dismiss();
+    m_objects->reset();
+    approach(6);
+    EXPECT_EQ("Accelerate with <" + accel + "> and steer with <" +
+                  Translations::wideToUtf8(keyboard->getBindingAsString(PA_STEER_LEFT)) + "> and <" +
+                  Translations::wideToUtf8(keyboard->getBindingAsString(PA_STEER_RIGHT)) + ">",
+              openTutorialText());
+    GUIEngine::ModalDialog::dismiss();
+    delete input_manager;
+    input_manager = nullptr;
     m_world->setRaceGUI(nullptr);
 }
