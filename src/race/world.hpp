@@ -3,6 +3,8 @@
 
 #include "race/world_status.hpp"
 
+#include <irrlicht.h>
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ public:
     /** Asks the world to leave the race at its next update. */
     void scheduleExitRace() { m_schedule_exit_race = true; }
     bool isExitRaceScheduled() const { return m_schedule_exit_race; }
+    /** The colour the frame is cleared to behind the scene; a track with a plain sky colour
+     *  sets its own. */
+    const irr::video::SColor& getClearColor() const { return m_clear_color; }
+    void setClearColor(const irr::video::SColor& color) { m_clear_color = color; }
     /** The race display, or null while there is none. */
     RaceGUIBase* getRaceGUI() const { return m_race_gui; }
 
@@ -59,4 +65,5 @@ protected:
     std::string m_ident = "STANDARD";
     bool m_schedule_exit_race = false;
     RaceGUIBase* m_race_gui = nullptr;
+    irr::video::SColor m_clear_color{255, 100, 101, 140};
 };

@@ -1,0 +1,33 @@
+// RaceGUIBase: the race display drawn over each player's view (not built yet: the calls the frame makes).
+#pragma once
+
+#include <irrlicht.h>
+
+class AbstractKart;
+class Camera;
+
+/** The in-race display of the running world. Not built yet: the hooks the graphics driver calls
+ *  around each camera's pass, and the messages; the race display's own drawing comes with it. */
+class RaceGUIBase
+{
+public:
+    RaceGUIBase() = default;
+    virtual ~RaceGUIBase() = default;
+    RaceGUIBase(const RaceGUIBase&) = delete;
+    RaceGUIBase& operator=(const RaceGUIBase&) = delete;
+
+    /** The per-frame update (it runs the start lights). */
+    virtual void update(float /*dt*/) {}
+    /** Before a camera's scene pass: places the start referee in front of that camera's kart. */
+    virtual void preRenderCallback(const Camera* /*camera*/) {}
+    /** Draws the player's 2-D display inside the camera's viewport. */
+    virtual void renderPlayerView(const Camera* /*camera*/, float /*dt*/) {}
+    /** Shows a message for `time` seconds, about a kart or none. */
+    virtual void addMessage(const irr::core::stringw& /*message*/, const AbstractKart* /*kart*/, float /*time*/,
+                            const irr::video::SColor& /*color*/ = irr::video::SColor(255, 255, 0, 255),
+                            bool /*important*/ = true, bool /*big_font*/ = false)
+    {
+    }
+    /** Removes every timed message. */
+    virtual void clearAllMessages() {}
+};
