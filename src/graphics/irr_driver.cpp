@@ -1134,8 +1134,8 @@ std::string IrrDriver::formatFPSText(int min, int fps, int max, float low, float
         std::snprintf(buffer, sizeof(buffer), "FPS: %i/%i/%i - %.2f/%.2f/%.2f KTris", min, fps, max, low, ktris,
                       high);
     else
-        std::snprintf(buffer, sizeof(buffer), "FPS: %i/%i/%i - %i KTris", min, fps, max,
-                      int(std::floor(ktris + 0.5f)));
+        std::snprintf(buffer, sizeof(buffer), "FPS: %i/%i/%i - %.0f KTris", min, fps, max,
+                      std::floor(double(ktris) + 0.5)); // printed as a float: no int can hold any count
     return buffer;
 }
 

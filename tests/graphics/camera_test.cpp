@@ -3,6 +3,7 @@
 #include "audio/audio_test_env.hpp"
 #include "config/qvr_config.hpp"
 #include "graphics/camera.hpp"
+#include "graphics/camera_test_env.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/explosion_animation.hpp"
 #include "karts/kart_properties.hpp"
@@ -22,25 +23,7 @@ namespace
 {
 const float DEG = 3.14159265358979323846f / 180.0f;
 
-/** A kart without physics: its transform is set directly. */
-class CameraKart : public AbstractKart
-{
-public:
-    explicit CameraKart(const KartProperties* properties) : AbstractKart(0, properties) { m_kart_length = 2.0f; }
-    void crashed(AbstractKart*, bool) override {}
-    void crashed(const Material*, const Vec3&) override {}
-    void setSquash(float, float) override {}
-    bool isInvulnerable() const override { return false; }
-    bool isEliminated() const override { return false; }
-    float getSpeed() const override { return 0.0f; }
-    btKart* getVehicle() const override { return nullptr; }
-    btUprightConstraint* getUprightConstraint() const override { return nullptr; }
-    /** Turns the kart to `heading` radians about the up axis at `position`. */
-    void place(const Vec3& position, float heading = 0.0f)
-    {
-        setTrans(btTransform(btQuaternion(btVector3(0, 1, 0), heading), position));
-    }
-};
+using CameraTest::CameraKart;
 
 Vec3 nodePosition(const Camera& camera)
 {
@@ -60,7 +43,7 @@ void expectNear(const Vec3& expected, const Vec3& actual, float tolerance = 1e-4
 
 /** The graphics driver (window-less), the audio managers over OpenAL's null device, a race
  *  manager and a kart with camera distance 2, forward-up angle 15° and backward-up angle 5°. */
-class CameraTest : public AudioTest::Env
+class Cameras : public AudioTest::Env
 {
 protected:
     void SetUp() override
@@ -117,7 +100,7 @@ struct LayoutCase
     float aspect;
 };
 
-TEST_F(CameraTest, ViewportFieldOfViewAndAspectFollowTheNumberOfPlayers)
+TEST_F(Cameras, ViewportFieldOfViewAndAspectFollowTheNumberOfPlayers)
 {
     // An odd height: the halves are 383 and 384 pixels tall.
     UserConfigParams::m_width = 1024;
@@ -155,7 +138,7 @@ TEST_F(CameraTest, ViewportFieldOfViewAndAspectFollowTheNumberOfPlayers)
 
 // The viewport part of activate is checked with a real window in the frame tests (the window-less
 // driver keeps no viewport).
-TEST_F(CameraTest, ActivateSetsTheActiveCameraAndTheAmbientLight)
+TEST_F(Cameras, ActivateSetsTheActiveCameraAndTheAmbientLight)
 {
     race_manager->setNumLocalPlayers(2);
     Camera& top = makeCamera(0);
@@ -170,7 +153,7 @@ TEST_F(CameraTest, ActivateSetsTheActiveCameraAndTheAmbientLight)
     EXPECT_FLOAT_EQ(0.2f, smgr->getAmbientLight().b);
 }
 
-TEST_F(CameraTest, TheChaseGlidesTowardsItsPlaceBehindTheKart)
+TEST_F(Cameras, TheChaseGlidesTowardsItsPlaceBehindTheKart)
 {
     Camera& camera = makeCamera();
     // Placed far behind and above, looking at that same point.
@@ -194,7 +177,7 @@ TEST_F(CameraTest, TheChaseGlidesTowardsItsPlaceBehindTheKart)
     expectNear(Vec3(10 - 2.0f, normalPlace().getY(), 0), nodePosition(camera), 1e-3f);
 }
 
-TEST_F(CameraTest, RigidStyleSitsFartherBackAndLowerThroughTheBackwardAngle)
+TEST_F(Cameras, RigidStyleSitsFartherBackAndLowerThroughTheBackwardAngle)
 {
     UserConfigParams::m_camera_style = 1;
     Camera& camera = makeCamera();
@@ -203,7 +186,7 @@ TEST_F(CameraTest, RigidStyleSitsFartherBackAndLowerThroughTheBackwardAngle)
     expectNear(Vec3(0, 3.0f * std::tan(5 * DEG) + 0.3f, -3.0f), nodePosition(camera), 1e-3f);
 }
 
-TEST_F(CameraTest, SkidRotationTurnsTheChaseOnlyWhenTheConstantAsks)
+TEST_F(Cameras, SkidRotationTurnsTheChaseOnlyWhenTheConstantAsks)
 {
     Camera& camera = makeCamera();
     m_kart->getSkidding()->setVisualSkidRotation(90 * DEG);
@@ -217,7 +200,7 @@ TEST_F(CameraTest, SkidRotationTurnsTheChaseOnlyWhenTheConstantAsks)
     expectNear(Vec3(-2.0f, normalPlace().getY(), 0), nodePosition(camera), 1e-3f);
 }
 
-TEST_F(CameraTest, FallingKeepsThePositionAndOnlyTurnsToTheKart)
+TEST_F(Cameras, FallingKeepsThePositionAndOnlyTurnsToTheKart)
 {
     Camera& camera = makeCamera();
     camera.update(0.05f);
@@ -230,7 +213,7 @@ TEST_F(CameraTest, FallingKeepsThePositionAndOnlyTurnsToTheKart)
     expectNear(Vec3(0, -20 + 0.75f, 5), nodeTarget(camera), 1e-3f);
 }
 
-TEST_F(CameraTest, AnExplodingKartIsWatchedFromWhereTheCameraIs)
+TEST_F(Cameras, AnExplodingKartIsWatchedFromWhereTheCameraIs)
 {
     Camera& camera = makeCamera();
     camera.update(0.05f);
@@ -243,7 +226,7 @@ TEST_F(CameraTest, AnExplodingKartIsWatchedFromWhereTheCameraIs)
     expectNear(target + (Vec3(0, 5.75f, 0) - target) * 0.5f, nodeTarget(camera));
 }
 
-TEST_F(CameraTest, ReverseShowsTheFrontAtOnceAndSnapsBackWhenLeft)
+TEST_F(Cameras, ReverseShowsTheFrontAtOnceAndSnapsBackWhenLeft)
 {
     Camera& camera = makeCamera();
     camera.setMode(Camera::CM_REVERSE);
@@ -257,7 +240,7 @@ TEST_F(CameraTest, ReverseShowsTheFrontAtOnceAndSnapsBackWhenLeft)
     expectNear(Vec3(0, 0.75f, 0), nodeTarget(camera));
 }
 
-TEST_F(CameraTest, LeavingAnotherModeForNormalGlides)
+TEST_F(Cameras, LeavingAnotherModeForNormalGlides)
 {
     Camera& camera = makeCamera();
     camera.setMode(Camera::CM_LEADER_MODE);
@@ -269,7 +252,7 @@ TEST_F(CameraTest, LeavingAnotherModeForNormalGlides)
     expectNear(position + (normalPlace() - position) * 0.4f, nodePosition(camera));
 }
 
-TEST_F(CameraTest, ResetReturnsToTheOwnKartInNormalMode)
+TEST_F(Cameras, ResetReturnsToTheOwnKartInNormalMode)
 {
     Camera& camera = makeCamera();
     CameraKart other(&m_properties);
@@ -289,7 +272,7 @@ const char* const END_CAMERAS = "<end-cameras>\n"
                                 "  <camera type=\"static_follow_kart\" xyz=\"0 5 200\" distance=\"10\"/>\n"
                                 "</end-cameras>\n";
 
-TEST_F(CameraTest, EndCamerasSwitchInOrderAsTheKartReachesThem)
+TEST_F(Cameras, EndCamerasSwitchInOrderAsTheKartReachesThem)
 {
     Camera::readEndCamera(*TestEnv::parseXmlText(END_CAMERAS));
     ASSERT_EQ(3u, Camera::m_end_cameras.size());
@@ -326,7 +309,7 @@ TEST_F(CameraTest, EndCamerasSwitchInOrderAsTheKartReachesThem)
     expectNear(Vec3(0, 5, 200), nodePosition(camera));
 }
 
-TEST_F(CameraTest, OnAReversedTrackTheEndCamerasComeInReverseOrder)
+TEST_F(Cameras, OnAReversedTrackTheEndCamerasComeInReverseOrder)
 {
     const auto graph = DrivelineBuilder::build(DrivelineBuilder::row(3), std::nullopt, /*reverse*/ true);
     ASSERT_EQ(graph.get(), QuadGraph::m_quad_graph);
@@ -337,7 +320,7 @@ TEST_F(CameraTest, OnAReversedTrackTheEndCamerasComeInReverseOrder)
     EXPECT_FLOAT_EQ(0.0f, Camera::m_end_cameras[2].m_position.getZ());
 }
 
-TEST_F(CameraTest, BrokenEndCamerasAreSkipped)
+TEST_F(Cameras, BrokenEndCamerasAreSkipped)
 {
     testing::internal::CaptureStderr();
     Camera::readEndCamera(*TestEnv::parseXmlText("<end-cameras>\n"
@@ -360,7 +343,7 @@ TEST_F(CameraTest, BrokenEndCamerasAreSkipped)
     EXPECT_EQ(0, camera.getCurrentEndCamera());
 }
 
-TEST_F(CameraTest, WithoutEndCamerasTheFinishedKartIsSeenFromTheFront)
+TEST_F(Cameras, WithoutEndCamerasTheFinishedKartIsSeenFromTheFront)
 {
     Camera& camera = makeCamera();
     camera.setMode(Camera::CM_FINAL);
@@ -368,7 +351,7 @@ TEST_F(CameraTest, WithoutEndCamerasTheFinishedKartIsSeenFromTheFront)
     expectNear(reversePlace(), nodePosition(camera));
 }
 
-TEST_F(CameraTest, TheListenerFollowsTheCameraOnlyWithOneLocalPlayer)
+TEST_F(Cameras, TheListenerFollowsTheCameraOnlyWithOneLocalPlayer)
 {
     ASSERT_TRUE(music_manager->initialized()) << "OpenAL's null device is needed (ALSOFT_DRIVERS=null)";
     Camera& camera = makeCamera();
