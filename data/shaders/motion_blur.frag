@@ -23,7 +23,7 @@ void main()
     // 0 inside the clear zone, rising to 1 over as much again outside it.
     float mask = smoothstep(mask_radius, 2.0 * mask_radius, dist);
 
-    vec2 blur = (uv - center) * boost_amount * mask * 0.25;
+    vec2 blur = (uv - center) * boost_amount * mask * 0.4;
     vec4 sum = vec4(0.0);
     for (int i = 0; i < SAMPLES; i++)
     {

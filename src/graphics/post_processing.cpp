@@ -7,6 +7,7 @@
 #include "utils/log.hpp"
 
 #include <algorithm>
+#include <fstream>
 
 using namespace irr;
 
@@ -36,11 +37,13 @@ PostProcessing::PostProcessing(video::IVideoDriver* video_driver) : m_video_driv
 
     s32 type = -1;
     video::IGPUProgrammingServices* gpu = video_driver->getGPUProgrammingServices();
-    if (gpu && file_manager)
+    const std::string dir = file_manager ? file_manager->getShaderDir() : std::string();
+    const std::string vertex = dir + "motion_blur.vert", pixel = dir + "motion_blur.frag";
+    // The engine makes a material even when the program files are missing; it would draw the
+    // quads through the fixed pipeline, in the wrong place.
+    if (gpu && file_manager && std::ifstream(vertex).good() && std::ifstream(pixel).good())
     {
-        const std::string dir = file_manager->getShaderDir();
-        type = gpu->addHighLevelShaderMaterialFromFiles((dir + "motion_blur.vert").c_str(), "main",
-                                                        video::EVST_VS_2_0, (dir + "motion_blur.frag").c_str(),
+        type = gpu->addHighLevelShaderMaterialFromFiles(vertex.c_str(), "main", video::EVST_VS_2_0, pixel.c_str(),
                                                         "main", video::EPST_PS_2_0, this, video::EMT_SOLID);
     }
     if (type < 0)

@@ -143,6 +143,10 @@ protected:
     {
         UserConfigParams::m_width = 320;
         UserConfigParams::m_height = 240;
+        // The game's own motion-blur program.
+        fs::create_directories(dataDir() + "shaders");
+        for (const char* file : {"motion_blur.vert", "motion_blur.frag"})
+            fs::copy_file(TestEnv::repositoryDataDir() + "/shaders/" + file, dataDir() + "shaders/" + file);
         OpenGLTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -370,7 +374,7 @@ TEST_F(FrameTest, ABoostedCameraBlursItsViewUntilTheBoostRunsOut)
     ASSERT_TRUE(pp->isSupported()) << "the X server's OpenGL must run GLSL";
     UserConfigParams::m_postprocess_enabled = true;
 
-    // A checkered cube in front of the camera: plenty of edges to smear.
+    // A checkered cube to the right of the kart's clear zone: plenty of edges to smear.
     video::IVideoDriver* driver = irr_driver->getVideoDriver();
     video::IImage* checker = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(64, 64));
     for (u32 y = 0; y < 64; y++)
@@ -380,7 +384,7 @@ TEST_F(FrameTest, ABoostedCameraBlursItsViewUntilTheBoostRunsOut)
     video::ITexture* texture = driver->addTexture("checker", checker);
     checker->drop();
     scene::IMeshSceneNode* cube =
-        irr_driver->getSceneManager()->addCubeSceneNode(20, nullptr, -1, core::vector3df(0, 0, 30));
+        irr_driver->getSceneManager()->addCubeSceneNode(20, nullptr, -1, core::vector3df(14, 0, 30));
     cube->setMaterialFlag(video::EMF_LIGHTING, false);
     cube->setMaterialTexture(0, texture);
     m_node->setVisible(false);
