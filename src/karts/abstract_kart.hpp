@@ -1,6 +1,7 @@
 // AbstractKart: the kart interface the other subsystems use (not built yet: what the physics uses).
 #pragma once
 
+#include "items/powerup_manager.hpp"
 #include "karts/moveable.hpp"
 
 #include <memory>
@@ -55,6 +56,17 @@ public:
 
     /** The position of wheel `i` (0 to 3) in the kart model, in model coordinates. */
     const Vec3& getWheelGraphicsPosition(int i) const { return m_wheel_graphics_position[i]; }
+
+    // ---- the artists' debug keys (not built yet: the kart's flying, powerup and nitro do
+    //      nothing here; the kart overrides them) ----
+    /** Rises in the debug fly mode. */
+    virtual void flyUp() {}
+    /** Sinks in the debug fly mode (and leaves it near the ground). */
+    virtual void flyDown() {}
+    /** Replaces the powerup (or adds to its count when it is the same kind). */
+    virtual void setPowerup(PowerupManager::PowerupType /*type*/, int /*count*/) {}
+    /** Sets the collected nitro. */
+    virtual void setEnergy(float /*energy*/) {}
 
     /** The length of the kart's model (its extent along its forward axis). */
     float getKartLength() const { return m_kart_length; }

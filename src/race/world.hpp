@@ -9,6 +9,7 @@
 #include <vector>
 
 class AbstractKart;
+class Controller;
 class Physics;
 class RaceGUIBase;
 class Track;
@@ -51,6 +52,9 @@ public:
         return player < m_player_karts.size() ? m_player_karts[player] : nullptr;
     }
 
+    /** The world's reaction to fire; the return and space keys pass null when the race has no
+     *  player karts (a cutscene waits for it). */
+    virtual void onFirePressed(Controller* /*controller*/) {}
     /** The kart crossed the lap line; the lap-race world counts the lap, other worlds do nothing. */
     virtual void newLap(unsigned int /*kart_index*/) {}
     /** Whether the race mode uses the driveline's check-line requirements. */

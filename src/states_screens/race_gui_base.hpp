@@ -30,4 +30,11 @@ public:
     }
     /** Removes every timed message. */
     virtual void clearAllMessages() {}
+
+    /** Whether the race display is drawn at all (an artists' debug key hides it). */
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+
+private:
+    bool m_enabled = true;
 };
