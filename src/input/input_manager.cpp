@@ -15,7 +15,9 @@
 #include "physics/irr_debug_drawer.hpp"
 #include "physics/physics.hpp"
 #include "race/demo_world.hpp"
+#include "race/history.hpp"
 #include "race/race_manager.hpp"
+#include "race/replay_recorder.hpp"
 #include "race/world.hpp"
 #include "states_screens/kart_selection.hpp"
 #include "states_screens/main_menu_screen.hpp"
@@ -531,6 +533,15 @@ void InputManager::handleStaticAction(int key, int value)
                                                   : PowerupManager::POWERUP_SWATTER);
         break;
     }
+    case irr::KEY_F10:
+        if (pressed && world)
+        {
+            if (control_is_pressed && ReplayRecorder::m_replay_recorder)
+                ReplayRecorder::m_replay_recorder->Save();
+            else if (history)
+                history->Save();
+        }
+        break;
     case irr::KEY_F11:
         if (artist && pressed && control_is_pressed && world && world->getPhysics() &&
             world->getPhysics()->getDebugDrawer())

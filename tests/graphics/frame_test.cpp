@@ -296,6 +296,15 @@ TEST_F(FrameTest, TheMenusDrawOnlyTheGUI)
     EXPECT_FLOAT_EQ(0.02f, GUIEngine::getLatestDt());
 }
 
+TEST_F(FrameTest, AClosedWindowEndsTheMainLoopWithoutDrawing)
+{
+    main_loop = new MainLoop();
+    irr_driver->getDevice()->closeDevice();
+    irr_driver->update(0.02f);
+    EXPECT_TRUE(main_loop->isAborted());
+    EXPECT_TRUE(m_log.empty());
+}
+
 TEST_F(FrameTest, NothingIsDrawnOnceTheMainLoopIsAborted)
 {
     main_loop = new MainLoop();

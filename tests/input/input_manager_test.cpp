@@ -13,7 +13,9 @@
 #include "physics/irr_debug_drawer.hpp"
 #include "physics/physics.hpp"
 #include "race/demo_world.hpp"
+#include "race/history.hpp"
 #include "race/race_manager.hpp"
+#include "race/replay_recorder.hpp"
 #include "race/world.hpp"
 #include "states_screens/kart_selection.hpp"
 #include "states_screens/main_menu_screen.hpp"
@@ -963,4 +965,43 @@ TEST_F(FixedKeysTest, TheDemoEndsOnAKeyOrButtonPressOrAStickBeyondItsDeadZone)
         }
         delete World::m_world;
     }
+}
+
+namespace
+{
+class CountingHistory : public History
+{
+public:
+    void Save() override { saves++; }
+    int saves = 0;
+};
+
+class CountingReplay : public ReplayRecorder
+{
+public:
+    void Save() override { saves++; }
+    int saves = 0;
+};
+} // namespace
+
+TEST_F(FixedKeysTest, F10SavesTheHistoryOrWithControlTheReplay)
+{
+    CountingHistory recorded_history;
+    CountingReplay replay;
+    history = &recorded_history;
+    tap(irr::KEY_F10);
+    EXPECT_EQ(0, recorded_history.saves); // only during a race
+
+    new KeysWorld();
+    tap(irr::KEY_F10);
+    EXPECT_EQ(1, recorded_history.saves);
+    // With control and no replay being recorded, the history is saved.
+    tap(irr::KEY_F10, true);
+    EXPECT_EQ(2, recorded_history.saves);
+    ReplayRecorder::m_replay_recorder = &replay;
+    tap(irr::KEY_F10, true);
+    EXPECT_EQ(2, recorded_history.saves);
+    EXPECT_EQ(1, replay.saves);
+    ReplayRecorder::m_replay_recorder = nullptr;
+    history = nullptr;
 }
