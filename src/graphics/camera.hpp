@@ -82,6 +82,7 @@ public:
     AbstractKart* getKart() const { return m_kart; }
     /** The camera follows another kart from now on (the kart it was made for may be out). */
     void setKart(AbstractKart* kart) { m_kart = kart; }
+    /** The engine camera node of this camera (the rain around it is drawn only in its view). */
     irr::scene::ICameraSceneNode* getCameraSceneNode() const { return m_camera; }
     /** The split-screen rectangle in window pixels. */
     const irr::core::recti& getViewport() const { return m_viewport; }
@@ -95,11 +96,6 @@ public:
     /** The ambient light the scene gets while this camera's view is drawn. */
     void setAmbientLight(const irr::video::SColor& color) { m_ambient_light = color; }
     const irr::video::SColor& getAmbientLight() const { return m_ambient_light; }
-
-    /** The engine camera node of this camera (the rain around it is drawn only in its view), or
-     *  null while there is none. */
-    irr::scene::ICameraSceneNode* getCameraSceneNode() const { return m_camera; }
-    void setCameraSceneNode(irr::scene::ICameraSceneNode* camera) { m_camera = camera; }
 
     /** The index of the end camera in use and of the one the kart is to reach next. */
     int getCurrentEndCamera() const { return m_current_end_camera; }
