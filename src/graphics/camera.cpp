@@ -85,8 +85,8 @@ void Camera::setupCamera()
         break;
     default:
         // Three and four players share the quarters; with three the bottom right stays empty.
-        m_viewport = core::recti(m_index % 2 == 1 ? w / 2 : 0, m_index >= 2 ? h / 2 : 0, m_index % 2 == 1 ? w : w / 2,
-                                 m_index >= 2 ? h : h / 2);
+        m_viewport = core::recti(m_index % 2 == 1 ? w / 2 : 0, m_index >= 2 ? h / 2 : 0,
+                                 m_index % 2 == 1 ? w : w / 2, m_index >= 2 ? h : h / 2);
         m_scaling = core::vector2df(0.5f, 0.5f);
         m_fov = 50.0f * DEGREE;
         m_aspect = float(w) / float(h);
@@ -106,12 +106,14 @@ void Camera::applyFOV()
 
 float Camera::kartForwardUpAngle() const
 {
-    return m_kart && m_kart->getKartProperties() ? m_kart->getKartProperties()->getCameraForwardUpAngle() : 0.0f;
+    return m_kart && m_kart->getKartProperties() ? m_kart->getKartProperties()->getCameraForwardUpAngle()
+                                                 : 0.0f;
 }
 
 float Camera::kartBackwardUpAngle() const
 {
-    return m_kart && m_kart->getKartProperties() ? m_kart->getKartProperties()->getCameraBackwardUpAngle() : 0.0f;
+    return m_kart && m_kart->getKartProperties() ? m_kart->getKartProperties()->getCameraBackwardUpAngle()
+                                                 : 0.0f;
 }
 
 // ----------------------------------------------------------------------------

@@ -23,7 +23,8 @@ public:
     /** Draws the player's 2-D display inside the camera's viewport. */
     virtual void renderPlayerView(const Camera* /*camera*/, float /*dt*/) {}
     /** Shows a message for `time` seconds, about a kart or none. */
-    virtual void addMessage(const irr::core::stringw& /*message*/, const AbstractKart* /*kart*/, float /*time*/,
+    virtual void addMessage(const irr::core::stringw& /*message*/, const AbstractKart* /*kart*/,
+                            float /*time*/,
                             const irr::video::SColor& /*color*/ = irr::video::SColor(255, 255, 0, 255),
                             bool /*important*/ = true, bool /*big_font*/ = false)
     {
