@@ -1208,3 +1208,11 @@ void IrrDriver::printRenderStats()
                  attr->getAttributeAsInt("calls"), attr->getAttributeAsInt("drawn_solid"),
                  attr->getAttributeAsInt("drawn_transparent"), attr->getAttributeAsInt("drawn_transparent_effect"));
 }
+
+// ============================================================================
+// Scene nodes of track objects
+// ============================================================================
+scene::ISceneNode* IrrDriver::addEmptySceneNode(scene::ISceneNode* parent)
+{
+    return m_scene_manager->addEmptySceneNode(parent, -1);
+}

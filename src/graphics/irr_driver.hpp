@@ -217,6 +217,11 @@ public:
     void removeNode(irr::scene::ISceneNode* node);
     void setAmbientLight(const irr::video::SColor& light);
 
+    // ---- scene nodes of track objects ----
+
+    /** A node that only carries a transform (id -1), under `parent` or the scene root. */
+    irr::scene::ISceneNode* addEmptySceneNode(irr::scene::ISceneNode* parent = nullptr);
+
     // ---- the frame ----
 
     /** Renders one frame: window events, a pending video-mode change, every camera's view with
