@@ -60,15 +60,16 @@ scene::SMesh* makeScene()
         for (u32 z = 0; z <= GRID; z++)
         {
             for (u32 x = 0; x <= GRID; x++)
-                buffer->Vertices.push_back(video::S3DVertex(ox + x, f32((x * 7 + z * 3) % 5) * 0.2f, oz + z, 0, 1,
-                                                            0, color, x / f32(GRID), z / f32(GRID)));
+                buffer->Vertices.push_back(video::S3DVertex(ox + x, f32((x * 7 + z * 3) % 5) * 0.2f, oz + z,
+                                                            0, 1, 0, color, x / f32(GRID), z / f32(GRID)));
         }
         for (u32 z = 0; z < GRID; z++)
         {
             for (u32 x = 0; x < GRID; x++)
             {
                 const u16 i = u16(z * (GRID + 1) + x);
-                for (u16 k : {i, u16(i + GRID + 1), u16(i + 1), u16(i + 1), u16(i + GRID + 1), u16(i + GRID + 2)})
+                for (u16 k :
+                     {i, u16(i + GRID + 1), u16(i + 1), u16(i + 1), u16(i + GRID + 1), u16(i + GRID + 2)})
                     buffer->Indices.push_back(k);
             }
         }

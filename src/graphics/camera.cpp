@@ -5,6 +5,7 @@
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "graphics/rain.hpp"
 #include "io/xml_node.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/explosion_animation.hpp"
@@ -40,6 +41,8 @@ Camera::Camera(int camera_index, AbstractKart* kart)
     : m_index(camera_index), m_ambient_light(255, 120, 120, 120), m_kart(kart), m_original_kart(kart)
 {
     m_camera = irr_driver->addCameraSceneNode();
+    // Held until the camera goes, even when someone removes it from the scene first.
+    m_camera->grab();
     setupCamera();
     if (kart && kart->getKartProperties())
         m_distance = kart->getKartProperties()->getCameraDistance();
@@ -52,8 +55,23 @@ Camera::Camera(int camera_index, AbstractKart* kart)
 // ----------------------------------------------------------------------------
 Camera::~Camera()
 {
+    delete m_rain;
     if (irr_driver)
         irr_driver->removeCameraSceneNode(m_camera);
+    m_camera->drop();
+}
+
+// ----------------------------------------------------------------------------
+void Camera::setCameraSceneNode(scene::ICameraSceneNode* camera)
+{
+    if (!camera || camera == m_camera)
+        return;
+    camera->grab();
+    irr_driver->removeCameraSceneNode(m_camera);
+    m_camera->drop();
+    m_camera = camera;
+    if (m_rain)
+        m_rain->setCamera(m_camera);
 }
 
 // ----------------------------------------------------------------------------
@@ -85,8 +103,8 @@ void Camera::setupCamera()
         break;
     default:
         // Three and four players share the quarters; with three the bottom right stays empty.
-        m_viewport = core::recti(m_index % 2 == 1 ? w / 2 : 0, m_index >= 2 ? h / 2 : 0, m_index % 2 == 1 ? w : w / 2,
-                                 m_index >= 2 ? h : h / 2);
+        m_viewport = core::recti(m_index % 2 == 1 ? w / 2 : 0, m_index >= 2 ? h / 2 : 0,
+                                 m_index % 2 == 1 ? w : w / 2, m_index >= 2 ? h : h / 2);
         m_scaling = core::vector2df(0.5f, 0.5f);
         m_fov = 50.0f * DEGREE;
         m_aspect = float(w) / float(h);
@@ -94,8 +112,12 @@ void Camera::setupCamera()
     }
     m_camera->setFOV(m_fov);
     m_camera->setAspectRatio(m_aspect);
-    if (World::m_world && World::m_world->getTrack())
-        m_camera->setFarValue(World::m_world->getTrack()->getCameraFar());
+    const Track* track = World::m_world ? World::m_world->getTrack() : nullptr;
+    if (track)
+        m_camera->setFarValue(track->getCameraFar());
+    // Weather type 1 is rain.
+    if (track && UserConfigParams::m_weather_effects && track->getWeatherType() == 1)
+        m_rain = new Rain(this, nullptr);
 }
 
 // ----------------------------------------------------------------------------
@@ -106,12 +128,14 @@ void Camera::applyFOV()
 
 float Camera::kartForwardUpAngle() const
 {
-    return m_kart && m_kart->getKartProperties() ? m_kart->getKartProperties()->getCameraForwardUpAngle() : 0.0f;
+    return m_kart && m_kart->getKartProperties() ? m_kart->getKartProperties()->getCameraForwardUpAngle()
+                                                 : 0.0f;
 }
 
 float Camera::kartBackwardUpAngle() const
 {
-    return m_kart && m_kart->getKartProperties() ? m_kart->getKartProperties()->getCameraBackwardUpAngle() : 0.0f;
+    return m_kart && m_kart->getKartProperties() ? m_kart->getKartProperties()->getCameraBackwardUpAngle()
+                                                 : 0.0f;
 }
 
 // ----------------------------------------------------------------------------
@@ -380,5 +404,11 @@ void Camera::update(float dt)
         ChaseSettings s;
         if (getCameraSettings(&s))
             positionCamera(dt, s);
+    }
+
+    if (UserConfigParams::m_graphical_effects && m_rain)
+    {
+        m_rain->setPosition(m_camera->getPosition());
+        m_rain->update(dt);
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class AbstractKart;
+class Rain;
 class XMLNode;
 
 /** One local player's camera. The player's controller creates one per local player when the
@@ -57,7 +58,7 @@ public:
      *  node (it becomes the active camera), lays out the viewport and places the camera behind
      *  the kart. */
     Camera(int camera_index, AbstractKart* kart);
-    /** Removes the engine camera node. */
+    /** Deletes the rain and removes the engine camera node. */
     ~Camera();
 
     /** Reads the child elements of the scene's "end-cameras" element (in reverse order on a
@@ -82,7 +83,6 @@ public:
     AbstractKart* getKart() const { return m_kart; }
     /** The camera follows another kart from now on (the kart it was made for may be out). */
     void setKart(AbstractKart* kart) { m_kart = kart; }
-    /** The engine camera node of this camera (the rain around it is drawn only in its view). */
     irr::scene::ICameraSceneNode* getCameraSceneNode() const { return m_camera; }
     /** The split-screen rectangle in window pixels. */
     const irr::core::recti& getViewport() const { return m_viewport; }
@@ -100,6 +100,9 @@ public:
     /** The index of the end camera in use and of the one the kart is to reach next. */
     int getCurrentEndCamera() const { return m_current_end_camera; }
     int getNextEndCamera() const { return m_next_end_camera; }
+    /** Replaces the engine camera node this camera draws through; the camera holds a
+     *  reference to it and removes it from the scene when it goes. */
+    void setCameraSceneNode(irr::scene::ICameraSceneNode* camera);
 
 private:
     /** The chase placement of a mode: height above the kart, camera angle (radians), sideways
@@ -151,6 +154,8 @@ private:
     float m_aspect = 1.0f;
     /** The rigid camera style was chosen when the camera was made. */
     bool m_camera_style_rigid = false;
+    /** The rain around this camera on a rainy track, or null; owned. */
+    Rain* m_rain = nullptr;
     int m_current_end_camera = 0;
     int m_next_end_camera = 0;
 };

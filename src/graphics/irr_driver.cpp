@@ -944,14 +944,6 @@ void IrrDriver::setAmbientLight(const video::SColor& light)
 }
 
 // ============================================================================
-// Scene nodes of track objects
-// ============================================================================
-scene::ISceneNode* IrrDriver::addEmptySceneNode(scene::ISceneNode* parent)
-{
-    return m_scene_manager->addEmptySceneNode(parent, -1);
-}
-
-// ============================================================================
 // The frame
 // ============================================================================
 void IrrDriver::update(float dt)
@@ -1215,4 +1207,12 @@ void IrrDriver::printRenderStats()
                  float(m_video_driver->getPrimitiveCountDrawn()) / 1000000.0f, attr->getAttributeAsInt("culled"),
                  attr->getAttributeAsInt("calls"), attr->getAttributeAsInt("drawn_solid"),
                  attr->getAttributeAsInt("drawn_transparent"), attr->getAttributeAsInt("drawn_transparent_effect"));
+}
+
+// ============================================================================
+// Scene nodes of track objects
+// ============================================================================
+scene::ISceneNode* IrrDriver::addEmptySceneNode(scene::ISceneNode* parent)
+{
+    return m_scene_manager->addEmptySceneNode(parent, -1);
 }

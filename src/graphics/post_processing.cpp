@@ -14,7 +14,8 @@ using namespace irr;
 PostProcessing::PostProcessing(video::IVideoDriver* video_driver) : m_video_driver(video_driver)
 {
     // The same test the graphics driver makes for its shader effects.
-    m_supported = video_driver->queryFeature(video::EVDF_ARB_GLSL) && video_driver->queryFeature(video::EVDF_TEXTURE_NPOT);
+    m_supported = video_driver->queryFeature(video::EVDF_ARB_GLSL) &&
+                  video_driver->queryFeature(video::EVDF_TEXTURE_NPOT);
 
     const bool npot = video_driver->queryFeature(video::EVDF_TEXTURE_NPOT);
     const bool non_square = video_driver->queryFeature(video::EVDF_TEXTURE_NSQUARE);
@@ -28,7 +29,8 @@ PostProcessing::PostProcessing(video::IVideoDriver* video_driver) : m_video_driv
     core::dimension2du size = video_driver->getScreenSize();
     if (!non_square)
         size.Width = size.Height = std::max(size.Width, size.Height);
-    m_render_target = video_driver->addRenderTargetTexture(size, "postprocess", video_driver->getColorFormat());
+    m_render_target =
+        video_driver->addRenderTargetTexture(size, "postprocess", video_driver->getColorFormat());
     if (!m_render_target)
     {
         Log::warn("PostProcessing", "Couldn't create the render target for post-processing, disabling it.");
@@ -43,8 +45,9 @@ PostProcessing::PostProcessing(video::IVideoDriver* video_driver) : m_video_driv
     // quads through the fixed pipeline, in the wrong place.
     if (gpu && file_manager && std::ifstream(vertex).good() && std::ifstream(pixel).good())
     {
-        type = gpu->addHighLevelShaderMaterialFromFiles(vertex.c_str(), "main", video::EVST_VS_2_0, pixel.c_str(),
-                                                        "main", video::EPST_PS_2_0, this, video::EMT_SOLID);
+        type = gpu->addHighLevelShaderMaterialFromFiles(vertex.c_str(), "main", video::EVST_VS_2_0,
+                                                        pixel.c_str(), "main", video::EPST_PS_2_0, this,
+                                                        video::EMT_SOLID);
     }
     if (type < 0)
     {
@@ -149,7 +152,8 @@ void PostProcessing::beginCapture()
         m_used_this_frame = false;
         return;
     }
-    m_used_this_frame = std::any_of(m_boost_times.begin(), m_boost_times.end(), [](float t) { return t > 0.0f; });
+    m_used_this_frame =
+        std::any_of(m_boost_times.begin(), m_boost_times.end(), [](float t) { return t > 0.0f; });
     if (m_used_this_frame)
         m_video_driver->setRenderTarget(m_render_target, true, true, video::SColor(0, 0, 0, 0));
 }
@@ -159,7 +163,8 @@ void PostProcessing::endCapture()
 {
     if (!isActive() || !m_used_this_frame)
         return;
-    m_video_driver->setRenderTarget(static_cast<video::ITexture*>(nullptr), true, true, video::SColor(0, 0, 0, 0));
+    m_video_driver->setRenderTarget(static_cast<video::ITexture*>(nullptr), true, true,
+                                    video::SColor(0, 0, 0, 0));
 }
 
 // ----------------------------------------------------------------------------

@@ -1,5 +1,4 @@
-// RaceGUIBase: the race display drawn over each player's view (not built yet: the calls the frame makes,
-// its timed messages and the lightning flash).
+// RaceGUIBase: the race display drawn over each player's view (not built yet: the frame's hooks, messages and the lightning flash).
 #pragma once
 
 #include <irrlicht.h>
@@ -7,9 +6,9 @@
 class AbstractKart;
 class Camera;
 
-/** The in-race display of the running world. Not built yet: the hooks the graphics driver calls
- *  around each camera's pass, the messages and the lightning flash that the rain starts; the race
- *  display's own drawing comes with it. */
+/** The 2-D display over a race, reached through the running world. Not built yet: the hooks the
+ *  graphics driver calls around each camera's pass, the messages, the display flag and the
+ *  lightning flash that the rain starts; the in-race GUI adds its own drawing. */
 class RaceGUIBase
 {
 public:
@@ -18,7 +17,7 @@ public:
     RaceGUIBase(const RaceGUIBase&) = delete;
     RaceGUIBase& operator=(const RaceGUIBase&) = delete;
 
-    /** The per-frame update (it runs the start lights); a lightning flash fades by the frame time. */
+    /** The per-frame update (it runs the start lights): a flash fades by the frame time. */
     virtual void update(float dt)
     {
         if (m_lightning > 0.0f)
@@ -34,7 +33,7 @@ public:
                             bool /*important*/ = true, bool /*big_font*/ = false)
     {
     }
-    /** Removes every timed message. */
+    /** Removes all timed messages. */
     virtual void clearAllMessages() {}
 
     /** Starts a lightning flash at full strength; it fades over one second. */

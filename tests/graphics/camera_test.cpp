@@ -55,7 +55,8 @@ protected:
         qvr_config = new QVRConfig();
         qvr_config->m_camera_follow_skid = false;
         const auto xml = TestEnv::parseXmlText(
-            "<kart><camera distance=\"2\" forward-up-angle=\"15\" backward-up-angle=\"5\"/></kart>", "kart.xml");
+            "<kart><camera distance=\"2\" forward-up-angle=\"15\" backward-up-angle=\"5\"/></kart>",
+            "kart.xml");
         m_properties.getAllData(xml.get());
         m_kart = std::make_unique<CameraKart>(&m_properties);
         m_kart->place(Vec3(0, 0, 0));

@@ -68,7 +68,8 @@ int activeCamera()
 class RecordingNode : public scene::ISceneNode
 {
 public:
-    RecordingNode(scene::ISceneManager* mgr, EventLog* log) : ISceneNode(mgr->getRootSceneNode(), mgr, -1), m_log(log)
+    RecordingNode(scene::ISceneManager* mgr, EventLog* log)
+        : ISceneNode(mgr->getRootSceneNode(), mgr, -1), m_log(log)
     {
         setAutomaticCulling(scene::EAC_OFF);
     }
@@ -80,7 +81,8 @@ public:
     }
     void render() override
     {
-        m_log->push_back("draw " + std::to_string(activeCamera()) + " " + viewport() + " [" + openMarker() + "]");
+        m_log->push_back("draw " + std::to_string(activeCamera()) + " " + viewport() + " [" + openMarker() +
+                         "]");
     }
     const core::aabbox3d<f32>& getBoundingBox() const override { return m_box; }
 
@@ -100,10 +102,11 @@ public:
     }
     void renderPlayerView(const Camera* camera, float) override
     {
-        m_log->push_back("view " + std::to_string(camera->getIndex()) + " " + viewport() + " [" + openMarker() + "]");
+        m_log->push_back("view " + std::to_string(camera->getIndex()) + " " + viewport() + " [" +
+                         openMarker() + "]");
     }
-    void addMessage(const core::stringw& message, const AbstractKart* kart, float time, const video::SColor& color,
-                    bool important, bool big_font) override
+    void addMessage(const core::stringw& message, const AbstractKart* kart, float time,
+                    const video::SColor& color, bool important, bool big_font) override
     {
         m_messages.push_back(core::stringc(message).c_str());
         EXPECT_EQ(nullptr, kart);
@@ -324,7 +327,8 @@ TEST_F(FrameTest, AMenuScreenshotIsAPngOfTheWindowNamedMenuAndTheTime)
     const std::vector<fs::path> files = screenshots();
     ASSERT_EQ(1u, files.size());
     const std::string name = files[0].filename().string();
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(menu-\d{4}\.\d\d\.\d\d_\d\d\.\d\d\.\d\d\.png)"))) << name;
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(menu-\d{4}\.\d\d\.\d\d_\d\d\.\d\d\.\d\d\.png)")))
+        << name;
 
     std::string bytes = TestEnv::readFile(files[0].string());
     ASSERT_GE(bytes.size(), 8u);
@@ -349,7 +353,8 @@ TEST_F(FrameTest, ARaceScreenshotIsNamedAfterTheTrackAndAnnounced)
     ASSERT_EQ(1u, files.size());
     EXPECT_EQ(0u, files[0].filename().string().rfind(race_manager->getTrackName() + "-", 0)) << files[0];
     ASSERT_EQ(1u, m_race_gui.m_messages.size());
-    EXPECT_EQ("Screenshot saved to\n" + screenshotDir() + files[0].filename().string(), m_race_gui.m_messages[0]);
+    EXPECT_EQ("Screenshot saved to\n" + screenshotDir() + files[0].filename().string(),
+              m_race_gui.m_messages[0]);
 }
 
 TEST_F(FrameTest, AnUnwritableScreenshotFolderGivesAMessageAndNoFile)
@@ -388,8 +393,9 @@ TEST_F(FrameTest, ABoostedCameraBlursItsViewUntilTheBoostRunsOut)
     video::IImage* checker = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(64, 64));
     for (u32 y = 0; y < 64; y++)
         for (u32 x = 0; x < 64; x++)
-            checker->setPixel(x, y, ((x / 8 + y / 8) % 2) ? video::SColor(255, 255, 255, 255)
-                                                          : video::SColor(255, 0, 0, 0));
+            checker->setPixel(x, y,
+                              ((x / 8 + y / 8) % 2) ? video::SColor(255, 255, 255, 255)
+                                                    : video::SColor(255, 0, 0, 0));
     video::ITexture* texture = driver->addTexture("checker", checker);
     checker->drop();
     scene::IMeshSceneNode* cube =
@@ -506,7 +512,8 @@ TEST_F(FrameRateCounterTest, WaitsTwoHundredFramesAfterAStateSwitchThenMeasures)
     for (int i = 0; i < 200; i++)
         ASSERT_EQ("FPS: ...", m_font.m_texts[i].text) << i;
     const RecordingFont::Text& measured = m_font.m_texts[200];
-    EXPECT_TRUE(std::regex_match(measured.text, std::regex(R"(FPS: \d+/\d+/\d+ - \d+ KTris)"))) << measured.text;
+    EXPECT_TRUE(std::regex_match(measured.text, std::regex(R"(FPS: \d+/\d+/\d+ - \d+ KTris)")))
+        << measured.text;
     EXPECT_EQ(core::recti(100, 0, 400, 50), measured.position);
     EXPECT_EQ(video::SColor(255, 255, 0, 0), measured.color);
     EXPECT_EQ(video::SColor(255, 255, 0, 0), m_font.m_texts[0].color);
@@ -526,10 +533,8 @@ TEST_F(FrameRateCounterTest, TheTextIsCutToItsBuffer)
         std::string expected_start;
     };
     const Case cases[] = {
-        {12.4f, false, "FPS: 30/60/90 - 12 KTris"},
-        {12.5f, false, "FPS: 30/60/90 - 13 KTris"},
-        {1.5f, true, "FPS: 30/60/90 - 1.00/1.50/2.00 KTris"},
-        {3.0e30f, false, "FPS: 30/60/90 - 29999998"},
+        {12.4f, false, "FPS: 30/60/90 - 12 KTris"},           {12.5f, false, "FPS: 30/60/90 - 13 KTris"},
+        {1.5f, true, "FPS: 30/60/90 - 1.00/1.50/2.00 KTris"}, {3.0e30f, false, "FPS: 30/60/90 - 29999998"},
         {3.0e30f, true, "FPS: 30/60/90 - 1.00/29999998"},
     };
     for (const Case& c : cases)
