@@ -8,12 +8,16 @@
 #include "io/xml_node.hpp"
 #include "race/world.hpp"
 #include "tracks/track.hpp"
+#include "utils/log.hpp"
 #include "utils/string_utils.hpp"
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <unordered_set>
 
 MaterialManager* material_manager = nullptr;
 
@@ -51,13 +55,32 @@ void MaterialManager::addSharedMaterial(const std::string& filename, bool deprec
 bool MaterialManager::pushTempMaterial(const std::string& filename, bool deprecated)
 {
     std::unique_ptr<XMLNode> root(file_manager->createXMLTree(filename));
-    if (!root || root->getName() != "materials")
+    if (!root || root->getName().empty())
+    {
+        // Most folders have no materials file; only one that is there but unreadable (or without
+        // any element) is reported.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(filename, ec))
+            Log::warn("material", "Materials file '%s' cannot be read; no materials are taken from it.",
+                      filename.c_str());
         return true;
+    }
+    if (root->getName() != "materials")
+    {
+        Log::warn("material",
+                  "Materials file '%s' has the root element '%s' instead of 'materials'; "
+                  "no materials are taken from it.",
+                  filename.c_str(), root->getName().c_str());
+        return true;
+    }
     return pushTempMaterial(root.get(), filename, deprecated);
 }
 
 bool MaterialManager::pushTempMaterial(const XMLNode* root, const std::string& filename, bool deprecated)
 {
+    // Texture names defined by this file so far: a second entry for one of them shadows the first
+    // (look-ups run newest first), which is almost certainly a mistake in the file.
+    std::unordered_set<std::string> names;
     for (unsigned int i = 0; i < root->getNumNodes(); i++)
     {
         const XMLNode* node = root->getNode(i);
@@ -68,7 +91,12 @@ bool MaterialManager::pushTempMaterial(const XMLNode* root, const std::string& f
         }
         try
         {
-            m_materials.push_back(new Material(node, (int)m_materials.size(), deprecated));
+            Material* m = new Material(node, (int)m_materials.size(), deprecated);
+            m_materials.push_back(m);
+            if (!names.insert(m->getTexFname()).second)
+                Log::warn("material",
+                          "Material '%s' is defined more than once in '%s'; the last entry is used.",
+                          m->getTexFname().c_str(), filename.c_str());
         }
         catch (std::exception& e)
         {

@@ -213,7 +213,14 @@ float Ipo::IpoData::adjustTime(float t) const
     // A curve without a time range (one point, or points at one time) has nothing to cycle.
     if (m_extend == ET_CONST || !(range > 0.0f))
         return t < m_start_time ? m_start_time : m_end_time;
-    return std::fmod(t, range) + m_start_time;
+    // The remainder of a negative time is negative too; moving it up by one period keeps the
+    // curve periodic before its first point instead of running off below its start time.
+    float r = std::fmod(t, range);
+    if (r < 0.0f)
+        r += range;
+    if (r >= range)
+        r = 0.0f;
+    return r + m_start_time;
 }
 
 float Ipo::IpoData::get(float t, unsigned int index, unsigned int n) const

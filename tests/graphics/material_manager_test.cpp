@@ -130,15 +130,60 @@ TEST_F(MaterialManagerTest, MaterialForTextureMatchesTheExactBaseName)
 
 TEST_F(MaterialManagerTest, BrokenFilesAddNothing)
 {
-    const std::string other_root = writeData("other.xml", "<textures><material name=\"a.png\"/></textures>");
-    const std::string broken = writeData("empty.xml", "");
-    for (const std::string& file : {other_root, broken, dataDir() + "missing.xml"})
+    const struct
     {
-        EXPECT_TRUE(material_manager->pushTempMaterial(file)) << file;
-        material_manager->addSharedMaterial(file);
-        EXPECT_EQ(0u, material_manager->getNumMaterials()) << file;
+        const char* name;
+        std::string file;
+        const char* message; // null: the file is skipped quietly
+    } cases[] = {
+        {"another root", writeData("other.xml", "<textures><material name=\"a.png\"/></textures>"),
+         "has the root element 'textures' instead of 'materials'; no materials are taken from it."},
+        {"empty file", writeData("empty.xml", ""), "cannot be read; no materials are taken from it."},
+        {"no element", writeData("text.xml", "just some words, no element"),
+         "cannot be read; no materials are taken from it."},
+        // Most folders have no materials file at all: that is not worth a message.
+        {"missing file", dataDir() + "missing.xml", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool pushed = false;
+        const std::string log = stdoutOf([&] { pushed = material_manager->pushTempMaterial(c.file); });
+        EXPECT_TRUE(pushed);
+        if (c.message)
+            EXPECT_NE(log.find("Materials file '" + c.file + "' " + c.message), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("Materials file"), std::string::npos) << log;
+        const std::string shared_log = stdoutOf([&] { material_manager->addSharedMaterial(c.file); });
+        EXPECT_EQ(c.message != nullptr,
+                  shared_log.find("Materials file '" + c.file + "'") != std::string::npos)
+            << shared_log;
+        EXPECT_EQ(0u, material_manager->getNumMaterials());
     }
     EXPECT_THROW(material_manager->addSharedMaterial(""), std::runtime_error);
+}
+
+TEST_F(MaterialManagerTest, DuplicateNameInOneFileKeepsTheLastEntryWithAWarning)
+{
+    const std::string file = writeMaterials("dup.xml", "<material name=\"sand.png\" max-speed=\"0.5\"/>"
+                                                       "<material name=\"mud.png\"/>"
+                                                       "<material name=\"sand.png\" max-speed=\"0.2\"/>");
+    const std::string log = stdoutOf([&] { material_manager->addSharedMaterial(file); });
+    EXPECT_NE(
+        log.find("Material 'sand.png' is defined more than once in '" + file + "'; the last entry is used."),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("'mud.png' is defined more than once"), std::string::npos) << log;
+    // Both entries stay in the list (indices keep their positions); the look-up finds the later one.
+    ASSERT_EQ(3u, material_manager->getNumMaterials());
+    EXPECT_FLOAT_EQ(0.2f, find("sand.png")->getMaxSpeedFraction());
+    EXPECT_EQ(find("sand.png"), material_manager->getMaterialAt(2));
+
+    // The same name in two different files is the normal way to override a texture: no warning.
+    const std::string track = writeMaterials("track.xml", "<material name=\"sand.png\" max-speed=\"0.9\"/>");
+    const std::string track_log = stdoutOf([&] { material_manager->pushTempMaterial(track); });
+    EXPECT_EQ(track_log.find("defined more than once"), std::string::npos) << track_log;
+    EXPECT_FLOAT_EQ(0.9f, find("sand.png")->getMaxSpeedFraction());
 }
 
 TEST_F(MaterialManagerTest, EntryWithoutNameIsSkippedWithItsMessage)

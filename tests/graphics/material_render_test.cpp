@@ -426,3 +426,52 @@ TEST_F(MaterialRenderTest, ProgramThatCannotBeBuiltLeavesTheFixedPipeline)
         m_nodes.clear();
     }
 }
+
+TEST_F(MaterialRenderTest, ShaderProgramIsBuiltOnceAndReusedForEveryMeshBuffer)
+{
+    texture("surface.png", 4, 4, [](u32, u32) { return video::SColor(255, 90, 120, 160); });
+    texture("bumps.png", 4, 4, [](u32, u32) { return video::SColor(255, 128, 128, 255); });
+    texture("other.png", 4, 4, [](u32, u32) { return video::SColor(255, 160, 120, 90); });
+    const struct
+    {
+        const char* name;
+        const char* attributes;
+    } cases[] = {
+        {"water", "graphical-effect=\"water_shader\""},
+        {"smooth reflection", "smooth-reflection=\"Y\""},
+        {"normal map", "graphical-effect=\"normal_map\" normal-map=\"bumps.png\""},
+    };
+    video::IVideoDriver* driver = irr_driver->getVideoDriver();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        delete material_manager;
+        material_manager = new MaterialManager();
+        materials(std::string("<material name=\"surface.png\" ") + c.attributes +
+                  "/><material name=\"other.png\" " + c.attributes + "/>");
+
+        // Each program built adds one renderer to the driver.
+        const u32 before = driver->getMaterialRendererCount();
+        scene::IMeshBuffer* first = quad("surface.png");
+        const u32 after_first = driver->getMaterialRendererCount();
+        ASSERT_EQ(before + 1, after_first);
+        const video::E_MATERIAL_TYPE type = first->getMaterial().MaterialType;
+        EXPECT_GE(u32(type), before) << "the buffer did not get the program";
+
+        // A second buffer with the same texture, and the first one configured again, reuse it.
+        scene::IMeshBuffer* second = quad("surface.png");
+        material_manager->setAllMaterialFlags(first->getMaterial().getTexture(0), first);
+        EXPECT_EQ(after_first, driver->getMaterialRendererCount());
+        EXPECT_EQ(type, second->getMaterial().MaterialType);
+        EXPECT_EQ(type, first->getMaterial().MaterialType);
+
+        // Another material with the same effect has its own callback state, hence its own program.
+        scene::IMeshBuffer* other = quad("other.png");
+        EXPECT_EQ(after_first + 1, driver->getMaterialRendererCount());
+        EXPECT_NE(type, other->getMaterial().MaterialType);
+
+        for (scene::ISceneNode* node : m_nodes)
+            irr_driver->removeNode(node);
+        m_nodes.clear();
+    }
+}

@@ -4,6 +4,9 @@
 
 #include "audio/sfx_base.hpp"
 #include "graphics/material_test_env.hpp"
+#include "graphics/particle_kind.hpp"
+#include "graphics/particle_kind_manager.hpp"
+#include "graphics/particle_test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +277,75 @@ TEST_F(MaterialEntryTest, ParticlesChildFillsTheNamedConditions)
     EXPECT_EQ("dust.xml", later->getParticlesFileWhen(Material::EMIT_ON_DRIVE));
     EXPECT_EQ("mud.xml", later->getParticlesFileWhen(Material::EMIT_ON_SKID));
     EXPECT_NE(log.find("Unknown condition 'fly' for material 'p.png'"), std::string::npos) << log;
+}
+
+namespace
+{
+/** Materials whose "particles" children name real particle files (graphics folder, track folder). */
+class MaterialParticlesTest : public ParticleTestEnv::ParticleTest
+{
+protected:
+    std::unique_ptr<Material> entry(const std::string& children)
+    {
+        m_root = parse("<materials><material name=\"ground.png\">" + children + "</material></materials>");
+        EXPECT_NE(m_root, nullptr);
+        return std::make_unique<Material>(m_root->getNode(0u), 0, false);
+    }
+
+    std::unique_ptr<XMLNode> m_root;
+};
+} // namespace
+
+TEST_F(MaterialParticlesTest, SurfaceParticlesAreTheCachedKindsOfTheirFiles)
+{
+    writeData("gfx/dust.xml", ParticleTestEnv::particleFile("<rate min=\"4\" max=\"9\"/>"));
+    writeData("gfx/spray.xml", ParticleTestEnv::particleFile("<rate min=\"11\" max=\"12\"/>"));
+    auto m = entry("<particles base=\"dust.xml\" condition=\"drive\"/><particles base=\"spray.xml\" "
+                   "condition=\"skid\"/>");
+
+    ParticleKind* dust = m->getParticlesWhen(Material::EMIT_ON_DRIVE);
+    ASSERT_NE(dust, nullptr);
+    EXPECT_EQ(dataDir() + "gfx/dust.xml", dust->getName());
+    EXPECT_EQ(4, dust->getMinRate());
+    // The material holds the cache's kind, not a copy: every user of the file shares it.
+    EXPECT_EQ(ParticleKindManager::get()->getParticles("dust.xml"), dust);
+    ParticleKind* spray = m->getParticlesWhen(Material::EMIT_ON_SKID);
+    ASSERT_NE(spray, nullptr);
+    EXPECT_EQ(11, spray->getMinRate());
+    EXPECT_EQ("spray.xml", m->getParticlesFileWhen(Material::EMIT_ON_SKID));
+}
+
+TEST_F(MaterialParticlesTest, TrackMaterialsUseTheTracksOwnParticleFile)
+{
+    writeData("gfx/dust.xml", ParticleTestEnv::particleFile("<rate min=\"1\" max=\"1\"/>"));
+    m_dirs.tmp().write("tracks/dunes/dust.xml", ParticleTestEnv::particleFile("<rate min=\"6\" max=\"6\"/>"));
+    loadTrack(m_dirs.tmp().str() + "tracks/dunes/");
+    auto m = entry("<particles base=\"dust.xml\" condition=\"drive skid\"/>");
+    ASSERT_NE(m->getParticlesWhen(Material::EMIT_ON_DRIVE), nullptr);
+    EXPECT_EQ(6, m->getParticlesWhen(Material::EMIT_ON_DRIVE)->getMinRate());
+    EXPECT_EQ(m->getParticlesWhen(Material::EMIT_ON_DRIVE), m->getParticlesWhen(Material::EMIT_ON_SKID));
+}
+
+TEST_F(MaterialParticlesTest, MissingOrBrokenParticleFileIsReportedAndLeavesTheSlotEmpty)
+{
+    writeData("gfx/broken.xml", "<particles><spreading angle=\"3\"/></particles>");
+    writeData("gfx/dust.xml", ParticleTestEnv::particleFile(""));
+    for (const char* file : {"nowhere.xml", "broken.xml"})
+    {
+        SCOPED_TRACE(file);
+        std::unique_ptr<Material> m;
+        const std::string children = std::string("<particles base=\"dust.xml\" condition=\"drive\"/>") +
+                                     "<particles base=\"" + file + "\" condition=\"skid\"/>";
+        const std::string log = stdoutOf([&] { m = entry(children); });
+        EXPECT_NE(log.find(std::string("Error loading particles '") + file + "' for material 'ground.png'"),
+                  std::string::npos)
+            << log;
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(nullptr, m->getParticlesWhen(Material::EMIT_ON_SKID));
+        // The file name is still recorded; the other slot keeps its kind.
+        EXPECT_EQ(file, m->getParticlesFileWhen(Material::EMIT_ON_SKID));
+        EXPECT_NE(nullptr, m->getParticlesWhen(Material::EMIT_ON_DRIVE));
+    }
 }
 
 TEST_F(MaterialEntryTest, TextureLoadsFromTheTextureFolderAndKeepsItsBaseName)

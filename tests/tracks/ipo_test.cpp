@@ -50,15 +50,30 @@ TEST(Ipo, InterpolationAndExtendTable)
         {"linear", "const", 1.5f, 20.0f},
         {"linear", "const", 2.0f, 30.0f},
         {"linear", "const", 3.0f, 30.0f},
-        // Cyclic: the remainder of the time itself (the start time is 0 here).
+        // Cyclic: the remainder of the time itself (the start time is 0 here); before the first
+        // point the curve repeats too, one period further on.
         {"linear", "cyclic", 2.5f, 5.0f},
         {"linear", "cyclic", 4.5f, 5.0f},
+        {"linear", "cyclic", -0.5f, 20.0f},
+        {"linear", "cyclic", -1.75f, 2.5f},
+        {"linear", "cyclic", -4.0f, 0.0f},
+        {"const", "cyclic", 2.5f, 0.0f},
+        {"const", "cyclic", 3.0f, 10.0f},
+        {"const", "cyclic", 5.5f, 10.0f},
+        {"const", "cyclic", -0.5f, 10.0f},
+        {"const", "cyclic", -1.5f, 0.0f},
         // Bezier without handles: every handle value is 0, so the segment from 0 to 10 is 10 t^3.
         {"bezier", "const", 0.5f, 1.25f},
         {"bezier", "const", 0.0f, 0.0f},
         {"bezier", "const", 2.0f, 30.0f},
         {"bezier", "const", 9.0f, 30.0f},
         {"bezier", "const", -3.0f, 0.0f},
+        // Bezier, cyclic. The second segment runs from 10 to 30 with zero handles, which gives 5 at
+        // its middle (1.5 s).
+        {"bezier", "cyclic", 2.5f, 1.25f},
+        {"bezier", "cyclic", 3.5f, 5.0f},
+        {"bezier", "cyclic", -0.5f, 5.0f},
+        {"bezier", "cyclic", -1.5f, 1.25f},
     };
     for (const Case& c : cases)
     {
@@ -79,6 +94,19 @@ TEST(Ipo, CyclicCurveStartingLater)
     EXPECT_FLOAT_EQ(3.0f, ipo.getEndTime());
     EXPECT_NEAR(30.0f, ipo.get(3.5f, 0), 1e-4);
     EXPECT_NEAR(ipo.get(2.5f, 0), ipo.get(3.5f, 0), 1e-4);
+    // Before the first point: 0.5 s maps to 1.5 s; a negative time stays inside the curve too and
+    // repeats with the period of the times after the end (-0.5 s lands where 3.5 s does).
+    EXPECT_NEAR(15.0f, ipo.get(0.5f, 0), 1e-4);
+    EXPECT_NEAR(30.0f, ipo.get(-0.5f, 0), 1e-4);
+    EXPECT_NEAR(ipo.get(3.5f, 0), ipo.get(-0.5f, 0), 1e-4);
+    EXPECT_NEAR(30.0f, ipo.get(-2.5f, 0), 1e-4);
+    EXPECT_NEAR(15.0f, ipo.get(-3.5f, 0), 1e-4);
+    for (float t = -9.9f; t < 9.9f; t += 0.37f)
+    {
+        const float adjusted = ipo.getData().adjustTime(t);
+        EXPECT_GE(adjusted, 1.0f) << t;
+        EXPECT_LE(adjusted, 3.0f) << t;
+    }
 }
 
 TEST(Ipo, BezierHandlesShapeTheSegment)
