@@ -3,6 +3,8 @@
 
 #include "config/user_config.hpp"
 #include "graphics/hardware_skinning.hpp"
+#include "graphics/material.hpp"
+#include "graphics/material_manager.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -179,6 +181,38 @@ void LODNode::forgetLevel(scene::ISceneNode* node)
         m_forced_lod = static_cast<int>(m_nodes.size()) - 1;
 }
 
-void LODNode::notifyMaterials(bool /*shown*/)
+void LODNode::notifyMaterials(bool shown)
 {
+    // Only changes are told: the first pass out of view, a level leaving view, coming into view.
+    const bool initially_hidden = m_previous_visibility == FIRST_PASS && !shown;
+    const bool hidden = m_previous_visibility == WAS_SHOWN && !shown;
+    const bool made_visible = m_previous_visibility == WAS_HIDDEN && shown;
+    if (!initially_hidden && !hidden && !made_visible)
+        return;
+
+    scene::ISceneNode* node = m_nodes[0];
+    scene::IMesh* mesh = nullptr;
+    if (node->getType() == scene::ESNT_MESH)
+        mesh = static_cast<scene::IMeshSceneNode*>(node)->getMesh();
+    else if (node->getType() == scene::ESNT_ANIMATED_MESH)
+        mesh = static_cast<scene::IAnimatedMeshSceneNode*>(node)->getMesh();
+    if (!mesh || !material_manager)
+        return;
+
+    for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i)
+    {
+        scene::IMeshBuffer* mb = mesh->getMeshBuffer(i);
+        video::ITexture* texture = mb->getMaterial().getTexture(0);
+        if (!texture)
+            continue;
+        Material* material = material_manager->getMaterialFor(texture, mb);
+        if (!material)
+            continue;
+        if (initially_hidden)
+            material->isInitiallyHidden(mb);
+        else if (hidden)
+            material->onHidden(mb);
+        else
+            material->onMadeVisible(mb);
+    }
 }
