@@ -5,6 +5,7 @@
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "physics/physics.hpp"
+#include "physics/triangle_mesh.hpp"
 #include "race/world.hpp"
 #include "tracks/track.hpp"
 

@@ -10,6 +10,15 @@ btTransform Moveable::getTrans() const
     return m_body ? m_body->getWorldTransform() : btTransform::getIdentity();
 }
 
+void Moveable::setTrans(const btTransform& t)
+{
+    if (!m_body)
+        return;
+    m_body->setWorldTransform(t);
+    if (m_body->getMotionState())
+        m_body->getMotionState()->setWorldTransform(t);
+}
+
 Vec3 Moveable::getVelocity() const
 {
     return m_body ? Vec3(m_body->getLinearVelocity()) : Vec3();

@@ -24,6 +24,8 @@ public:
     void setNode(irr::scene::ISceneNode* node) { m_node = node; }
     /** The body's world transform (identity without a body). */
     btTransform getTrans() const;
+    /** Places the body (and its motion state) at the transform; nothing without a body. */
+    void setTrans(const btTransform& t);
     /** The body's linear velocity in world coordinates (zero without a body). */
     Vec3 getVelocity() const;
     /** The linear velocity in the object's own frame: x right, y up, z forward. */

@@ -14,6 +14,7 @@
 #include "tracks/b3d_fixture.hpp"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <LinearMath/btDefaultMotionState.h>
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ protected:
 
     void TearDown() override
     {
-        m_track->cleanup();
+        m_track->cleanupMainModel();
         m_world.reset();
         m_track.reset();
         MaterialTest::TearDown();
