@@ -2,14 +2,17 @@
 //
 // Start-up creates the managers in a fixed order, because each one relies on those before it:
 // the graphics driver first (its window-less device gives the engine's file system), then the file
-// manager, the user settings, the translations and the game constants. Shut-down saves the
-// settings and deletes the managers in the reverse order, the graphics driver last.
+// manager, the user settings, the translations and the game constants; then the window opens.
+// Shut-down saves the settings and deletes the managers in the reverse order, the graphics driver
+// last, which closes the window.
 #include "audio/music_manager.hpp"
 #include "audio/sfx_manager.hpp"
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
+#include "race/race_manager.hpp"
+#include "tracks/track_manager.hpp"
 #include "utils/log.hpp"
 #include "utils/translation.hpp"
 
@@ -46,19 +49,38 @@ void initUserConfig(char* argv[])
     }
 }
 
-/** Loads the game constants and creates the remaining managers. */
+/** Loads the game constants, opens the window and creates the remaining managers. */
 void initRest()
 {
     qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
+    // The window and the OpenGL device in the configured mode; without any display this ends
+    // the program with a message.
+    irr_driver->initDevice();
     // The music manager opens the audio device; without one the game runs silently.
     music_manager = new MusicManager();
     sfx_manager = new SFXManager();
+    track_manager = new TrackManager();
+
+    // Installed add-on tracks are searched after the shipped ones.
+    TrackManager::addTrackSearchDir(file_manager->getAddonsFile("tracks/"));
+    track_manager->loadTrackList();
+    // Music descriptions that name tracks join those tracks' music lists.
+    music_manager->addMusicToTracks();
+
+    race_manager = new RaceManager();
+    race_manager->setNumLocalPlayers(1);
 }
 
 /** Deletes every manager that exists, in the fixed order: the graphics driver last, since the
  *  file manager holds its file system. */
 void cleanQuavaro()
 {
+    if (irr_driver)
+        irr_driver->updateConfigIfRelevant();
+    delete race_manager;
+    race_manager = nullptr;
+    delete track_manager;
+    track_manager = nullptr;
     delete sfx_manager;
     sfx_manager = nullptr;
     delete music_manager;

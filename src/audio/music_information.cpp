@@ -4,16 +4,12 @@
 #include "audio/music_ogg_stream.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
+#include "tracks/track.hpp"
+#include "tracks/track_manager.hpp"
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
 
 #include <filesystem>
-
-#if __has_include("tracks/track_manager.hpp") && __has_include("tracks/track.hpp")
-#include "tracks/track.hpp"
-#include "tracks/track_manager.hpp"
-#define QUAVARO_AUDIO_HAS_TRACKS 1
-#endif
 
 MusicInformation* MusicInformation::create(const std::string& filename)
 {
@@ -82,14 +78,14 @@ MusicInformation::~MusicInformation()
 
 void MusicInformation::addMusicToTracks()
 {
-#ifdef QUAVARO_AUDIO_HAS_TRACKS
+    if (!track_manager)
+        return;
     for (const std::string& ident : m_all_tracks)
     {
-        Track* track = track_manager ? track_manager->getTrack(ident) : nullptr;
+        Track* track = track_manager->getTrack(ident);
         if (track)
             track->addMusic(this);
     }
-#endif
 }
 
 void MusicInformation::startMusic()

@@ -7,13 +7,9 @@
 #include "config/user_config.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
+#include "race/race_manager.hpp"
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
-
-#if __has_include("race/race_manager.hpp")
-#include "race/race_manager.hpp"
-#define QUAVARO_AUDIO_HAS_RACE_MANAGER 1
-#endif
 
 #include <algorithm>
 #include <iostream>
@@ -81,10 +77,8 @@ bool SFXManager::sfxAllowed()
 
 unsigned SFXManager::getNumLocalPlayers()
 {
-#ifdef QUAVARO_AUDIO_HAS_RACE_MANAGER
     if (race_manager)
         return race_manager->getNumLocalPlayers();
-#endif
     return 1;
 }
 

@@ -1,32 +1,54 @@
-// IrrDriver: creation and release of the engine device, cursor control and engine messages.
+// IrrDriver: the engine device and its video modes, mesh and texture loading, and the scene-node wrappers.
 #include "graphics/irr_driver.hpp"
 
+#include "config/user_config.hpp"
+#include "graphics/b3d_check.hpp"
+#include "graphics/graphics_rebuild.hpp"
+#include "graphics/material_manager.hpp"
+#include "graphics/per_camera_node.hpp"
+#include "io/file_manager.hpp"
+#include "karts/kart_properties_manager.hpp"
+#include "race/profile_world.hpp"
 #include "utils/log.hpp"
+#include "utils/string_utils.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+using namespace irr;
 
 IrrDriver* irr_driver = nullptr;
 
-IrrDriver::IrrDriver()
+namespace
+{
+/** The colour the menus are cleared to; the old window is covered with it while a new mode is
+ *  built. */
+const video::SColor MENU_BACKGROUND(255, 100, 101, 140);
+} // namespace
+
+// ============================================================================
+IrrDriver::IrrDriver() : m_rebuild(std::make_unique<GraphicsRebuild>())
 {
     // A window-less device: the file system, timer and cursor control exist before any window,
     // and the program can run without a display.
-    irr::SIrrlichtCreationParameters params;
-    params.DriverType = irr::video::EDT_NULL;
-    params.WindowSize = irr::core::dimension2d<irr::u32>(640, 480);
+    SIrrlichtCreationParameters params;
+    params.DriverType = video::EDT_NULL;
+    params.WindowSize = core::dimension2d<u32>(640, 480);
     params.Bits = 16;
     params.Fullscreen = false;
     params.Stencilbuffer = false;
     params.Vsync = false;
     params.EventReceiver = nullptr;
-    m_device = irr::createDeviceEx(params);
+    m_device = createDeviceEx(params);
     if (!m_device)
-        Log::fatal("irr_driver", "Couldn't initialise irrlicht device. Quitting.\n");
+        Log::fatal("irr_driver", "Couldn't initialise irrlicht device. Quitting.");
     m_scene_manager = m_device->getSceneManager();
     m_gui_env = m_device->getGUIEnvironment();
     m_video_driver = m_device->getVideoDriver();
 }
 
+// ----------------------------------------------------------------------------
 IrrDriver::~IrrDriver()
 {
     if (m_device)
@@ -35,18 +57,298 @@ IrrDriver::~IrrDriver()
     m_scene_manager = nullptr;
     m_gui_env = nullptr;
     m_video_driver = nullptr;
+    m_modes.clear();
 }
 
-bool IrrDriver::OnEvent(const irr::SEvent& event)
+// ----------------------------------------------------------------------------
+bool IrrDriver::OnEvent(const SEvent& event)
 {
-    if (event.EventType != irr::EET_LOG_TEXT_EVENT)
+    if (event.EventType != EET_LOG_TEXT_EVENT)
         return false;
     // The engine's own information messages are swallowed; its warnings and errors are shown.
-    if (event.LogEvent.Level > irr::ELL_INFORMATION)
+    if (event.LogEvent.Level > ELL_INFORMATION)
         std::printf("[IrrDriver Temp Logger] Level %d: %s\n", int(event.LogEvent.Level), event.LogEvent.Text);
     return true;
 }
 
+// ============================================================================
+// Device and video modes
+// ============================================================================
+void IrrDriver::createListOfVideoModes(const video::IVideoModeList& modes)
+{
+    if (m_modes_built)
+        return;
+    m_modes_built = true;
+    m_desktop_size = modes.getDesktopResolution();
+    for (s32 i = 0; i < modes.getVideoModeCount(); i++)
+    {
+        const core::dimension2d<u32> size = modes.getVideoModeResolution(i);
+        if (modes.getVideoModeDepth(i) >= 24 && size.Width >= 800 && size.Height >= 600)
+            m_modes.push_back(VideoMode{int(size.Width), int(size.Height)});
+    }
+}
+
+// ----------------------------------------------------------------------------
+int IrrDriver::antiAliasSamples(int setting)
+{
+    switch (setting)
+    {
+    case 0:
+        return 0;
+    case 1:
+        return 2;
+    case 2:
+        return 4;
+    case 3:
+        return 8;
+    default:
+        Log::error("irr_driver", "[IrrDriver] WARNING: Invalid value for anti-alias setting : %i", setting);
+        return 0;
+    }
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::fitWindowToDesktop(const core::dimension2du& desktop)
+{
+    // An X server without mode switching reports no desktop size: nothing to compare with.
+    if (desktop.Width == 0 || desktop.Height == 0)
+        return;
+    if (UserConfigParams::m_width > int(desktop.Width) || UserConfigParams::m_height > int(desktop.Height))
+    {
+        Log::warn("irr_driver", "The window size specified in user config is larger than your screen!");
+        UserConfigParams::m_width = 800;
+        UserConfigParams::m_height = 600;
+    }
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::dropDevice()
+{
+    m_device->closeDevice();
+    m_scene_manager = nullptr;
+    m_gui_env = nullptr;
+    m_video_driver = nullptr;
+    m_device->clearSystemMessages();
+    m_device->run();
+    // The file manager holds the device's file system; it lets go before the device goes.
+    if (file_manager)
+        file_manager->dropFileSystem();
+    m_device->drop();
+    m_device = nullptr;
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::initDevice()
+{
+    if (ProfileWorld::m_no_graphics)
+    {
+        // Profiling without graphics keeps the window-less device.
+        if (!m_device)
+            Log::fatal("irr_driver", "Couldn't initialise irrlicht device. Quitting.");
+    }
+    else
+    {
+        // The modes and the desktop size are read once, from the first device: a closed device
+        // can no longer ask the X server.
+        createListOfVideoModes(*m_device->getVideoModeList());
+        fitWindowToDesktop(m_desktop_size);
+
+        dropDevice();
+
+        const int samples = antiAliasSamples(UserConfigParams::m_antialiasing);
+        for (int bits = 32; bits >= 16 && !m_device; bits -= 8)
+        {
+            if (UserConfigParams::logMisc())
+                Log::verbose("irr_driver", "Trying to create device with %i bits", bits);
+            SIrrlichtCreationParameters params;
+            params.DriverType = video::EDT_OPENGL;
+            params.DeviceType = EIDT_BEST;
+            params.WindowSize = core::dimension2du(u32(std::max(1, int(UserConfigParams::m_width))),
+                                                   u32(std::max(1, int(UserConfigParams::m_height))));
+            params.Bits = u8(bits);
+            params.ZBufferBits = 16;
+            params.Fullscreen = UserConfigParams::m_fullscreen;
+            params.Stencilbuffer = false;
+            params.Vsync = UserConfigParams::m_vsync;
+            params.Doublebuffer = true;
+            params.EventReceiver = this;
+            params.LoggingLevel = ELL_INFORMATION;
+            params.UsePerformanceTimer = true;
+            params.AntiAlias = u8(samples);
+            m_device = createDeviceEx(params);
+        }
+
+        if (!m_device)
+        {
+            // The configured mode cannot be opened: a mode every screen offers.
+            UserConfigParams::m_width = 800;
+            UserConfigParams::m_height = 600;
+            m_device = createDevice(video::EDT_OPENGL, core::dimension2du(800, 600), 32,
+                                    UserConfigParams::m_fullscreen, false, false, this);
+            if (m_device)
+                Log::verbose("irr_driver", "An invalid resolution was set in the config file, reverting to saner values");
+        }
+        if (!m_device)
+            Log::fatal("irr_driver", "Couldn't initialise irrlicht device. Quitting.");
+    }
+    setupDevice();
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::setupDevice()
+{
+    m_scene_manager = m_device->getSceneManager();
+    m_gui_env = m_device->getGUIEnvironment();
+    m_video_driver = m_device->getVideoDriver();
+
+    m_glsl = m_video_driver->queryFeature(video::EVDF_ARB_GLSL) &&
+             m_video_driver->queryFeature(video::EVDF_TEXTURE_NPOT);
+
+    m_device->setResizable(false);
+    // A black window while everything loads.
+    m_video_driver->beginScene(/*backBuffer*/ true, /*zBuffer*/ false, video::SColor(255, 0, 0, 0));
+    m_video_driver->endScene();
+
+    if (m_glsl)
+        Log::info("irr_driver", "GLSL supported.");
+    else
+        Log::warn("irr_driver", "Too old GPU; using the fixed pipeline.");
+
+    if (!ProfileWorld::m_no_graphics)
+    {
+        m_device->setWindowCaption(L"Quavaro");
+        m_video_driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, true);
+        m_video_driver->setTextureCreationFlag(video::ETCF_OPTIMIZED_FOR_QUALITY, true);
+        if (!UserConfigParams::m_fbo)
+            m_video_driver->disableFeature(video::EVDF_FRAMEBUFFER_OBJECT);
+        // The game's own mip-map settings hold, whatever a model's texture flags say.
+        m_scene_manager->getParameters()->setAttribute(scene::B3D_LOADER_IGNORE_MIPMAP_FLAG, true);
+    }
+
+    if (file_manager)
+        file_manager->reInit();
+
+    // 2-D drawing (the GUI) without texture bleeding at the edges and without blur.
+    video::SMaterial& material2d = m_video_driver->getMaterial2D();
+    for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; i++)
+    {
+        material2d.TextureLayer[i].TextureWrapU = video::ETC_CLAMP_TO_EDGE;
+        material2d.TextureLayer[i].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
+        material2d.TextureLayer[i].BilinearFilter = false;
+        material2d.TextureLayer[i].TrilinearFilter = true;
+    }
+    material2d.AntiAliasing = video::EAAM_FULL_BASIC;
+    material2d.UseMipMaps = true;
+
+    m_device->getCursorControl()->setVisible(true);
+    m_pointer_shown = true;
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::changeResolution(int w, int h, bool fullscreen)
+{
+    // The current mode is kept to go back to when the player does not confirm the new one.
+    UserConfigParams::m_prev_width = UserConfigParams::m_width;
+    UserConfigParams::m_prev_height = UserConfigParams::m_height;
+    UserConfigParams::m_prev_fullscreen = UserConfigParams::m_fullscreen;
+    UserConfigParams::m_width = w;
+    UserConfigParams::m_height = h;
+    UserConfigParams::m_fullscreen = fullscreen;
+    m_resolution_changing = 1;
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::cancelResChange()
+{
+    UserConfigParams::m_width = UserConfigParams::m_prev_width;
+    UserConfigParams::m_height = UserConfigParams::m_prev_height;
+    UserConfigParams::m_fullscreen = UserConfigParams::m_prev_fullscreen;
+    m_resolution_changing = 2;
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::setGraphicsRebuild(std::unique_ptr<GraphicsRebuild> rebuild)
+{
+    m_rebuild = rebuild ? std::move(rebuild) : std::make_unique<GraphicsRebuild>();
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::applyResolutionSettings()
+{
+    // The old window goes black while everything is rebuilt.
+    m_video_driver->beginScene(true, true, MENU_BACKGROUND);
+    m_video_driver->draw2DRectangle(video::SColor(255, 0, 0, 0),
+                                    core::rect<s32>(0, 0, UserConfigParams::m_prev_width,
+                                                    UserConfigParams::m_prev_height));
+    m_video_driver->endScene();
+
+    // Everything that holds textures or meshes of the old device lets them go.
+    GraphicsRebuild& rebuild = *m_rebuild;
+    rebuild.removeCachedTrackData();
+    rebuild.removeAttachmentTextures();
+    rebuild.removeProjectileTextures();
+    rebuild.removeItemTextures();
+    rebuild.unloadAllKarts();
+    rebuild.unloadPowerups();
+    rebuild.cleanupReferee();
+    rebuild.cleanupParticleKinds();
+    rebuild.deleteInputManager();
+    rebuild.clearGUI();
+    rebuild.cleanUpGUI();
+
+    m_device->closeDevice();
+    m_device->clearSystemMessages();
+    m_device->run();
+
+    rebuild.deleteMaterialManager();
+
+    initDevice();
+
+    rebuild.initGUI(m_device, m_video_driver);
+    rebuild.createMaterialManager();
+    rebuild.createInputManager();
+
+    const std::string gui_dir = file_manager ? file_manager->getGUIDir() : std::string();
+    rebuild.addLoadingIcon(getTexture(gui_dir + "options_video.png"));
+
+    // The shared meshes, with the model folder searched first for their textures.
+    const std::string model_dir = file_manager ? file_manager->getModelFile("") : std::string();
+    if (!model_dir.empty())
+        file_manager->pushTextureSearchPath(model_dir);
+    const std::string materials = file_manager ? file_manager->getModelFile("materials.xml") : std::string();
+    if (!materials.empty())
+        rebuild.addSharedMaterial(materials);
+    rebuild.loadAllPowerups();
+    rebuild.loadDefaultItemMeshes();
+    rebuild.loadProjectileData();
+    rebuild.initReferee();
+
+    rebuild.addLoadingIcon(getTexture(gui_dir + "gift.png"));
+    if (!model_dir.empty())
+        file_manager->popTextureSearchPath();
+
+    if (file_manager)
+    {
+        // Added once: every change of mode would otherwise list the folder again.
+        const std::string addon_karts = file_manager->getAddonsFile("karts/");
+        const std::vector<std::string>& kart_dirs = KartPropertiesManager::getKartSearchPath();
+        if (std::find(kart_dirs.begin(), kart_dirs.end(), addon_karts) == kart_dirs.end())
+            KartPropertiesManager::addKartSearchDir(addon_karts);
+    }
+    rebuild.loadAllKarts();
+    rebuild.loadAttachmentModels();
+
+    rebuild.addLoadingIcon(getTexture(gui_dir + "banana.png"));
+    rebuild.reshowCurrentScreen();
+}
+
+// ----------------------------------------------------------------------------
+bool IrrDriver::supportsSplatting() const
+{
+    return UserConfigParams::m_pixel_shaders && m_glsl;
+}
+
+// ----------------------------------------------------------------------------
 void IrrDriver::showPointer()
 {
     if (m_pointer_shown)
@@ -63,7 +365,551 @@ void IrrDriver::hidePointer()
     m_device->getCursorControl()->setVisible(false);
 }
 
-irr::core::vector2d<int> IrrDriver::getMouseLocation() const
+core::vector2d<int> IrrDriver::getMouseLocation() const
 {
     return m_device->getCursorControl()->getPosition();
+}
+
+bool IrrDriver::moveWindow(int /*x*/, int /*y*/)
+{
+    return true;
+}
+
+// ============================================================================
+// Meshes
+// ============================================================================
+scene::IAnimatedMesh* IrrDriver::loadB3D(const std::vector<c8>& data, const std::string& name)
+{
+    std::string error;
+    if (!checkB3DStructure(reinterpret_cast<const unsigned char*>(data.data()), data.size(), error))
+    {
+        Log::error("irr_driver", "Mesh <%s> is broken: %s.", name.c_str(), error.c_str());
+        return nullptr;
+    }
+    c8* copy = new c8[data.size()];
+    std::memcpy(copy, data.data(), data.size());
+    io::IReadFile* memory = m_device->getFileSystem()->createMemoryReadFile(copy, s32(data.size()), name.c_str(),
+                                                                           /*deleteMemoryWhenDropped*/ true);
+    scene::IAnimatedMesh* mesh = m_scene_manager->getMesh(memory);
+    memory->drop();
+    return mesh;
+}
+
+// ----------------------------------------------------------------------------
+namespace
+{
+/** The whole content of an open file. */
+std::vector<c8> readAll(io::IReadFile* file)
+{
+    const long size = file->getSize();
+    std::vector<c8> data(size_t(size > 0 ? size : 0));
+    if (!data.empty())
+        data.resize(size_t(std::max(0, file->read(data.data(), u32(data.size())))));
+    return data;
+}
+} // namespace
+
+// ----------------------------------------------------------------------------
+scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
+{
+    scene::IAnimatedMesh* mesh = nullptr;
+    io::IFileSystem* file_system = m_device->getFileSystem();
+    const std::string extension = StringUtils::getExtension(filename);
+    if (extension == "b3dz")
+    {
+        io::IFileArchive* archive = nullptr;
+        if (!file_system->addFileArchive(filename.c_str(), /*ignoreCase*/ false, /*ignorePaths*/ true,
+                                         io::EFAT_ZIP, "", &archive) ||
+            !archive)
+        {
+            Log::error("irr_driver", "getMesh: Failed to open zip file <%s>", filename.c_str());
+            return nullptr;
+        }
+        io::IReadFile* entry = archive->getFileList()->getFileCount() > 0 ? archive->createAndOpenFile(0) : nullptr;
+        if (!entry)
+        {
+            Log::error("irr_driver", "getMesh: No mesh in zip file <%s>", filename.c_str());
+        }
+        else
+        {
+            // The mesh cache knows a mesh by its file name. The entry is read under the
+            // archive's own name (with ".b3d"), so two archives whose entries share a name never
+            // stand for each other.
+            const std::vector<c8> data = readAll(entry);
+            entry->drop();
+            const std::string cache_name = filename.substr(0, filename.size() - 1);
+            mesh = m_scene_manager->getMeshCache()->getMeshByName(cache_name.c_str());
+            if (!mesh)
+                mesh = loadB3D(data, cache_name);
+        }
+        // Later loads must not find the archive's files.
+        file_system->removeFileArchive(archive);
+    }
+    else if (extension == "b3d")
+    {
+        // Checked before the engine reads it: a cut file would keep its loader busy for ever.
+        mesh = m_scene_manager->getMeshCache()->getMeshByName(filename.c_str());
+        if (!mesh)
+        {
+            io::IReadFile* file = file_system->createAndOpenFile(filename.c_str());
+            if (file)
+            {
+                const std::vector<c8> data = readAll(file);
+                file->drop();
+                mesh = loadB3D(data, filename);
+            }
+        }
+    }
+    else
+    {
+        mesh = m_scene_manager->getMesh(filename.c_str());
+    }
+
+    if (mesh && mesh->getMeshBufferCount() == 0)
+    {
+        // The engine's loader skips what it does not understand and may end with nothing: a
+        // broken file, not a model.
+        Log::error("irr_driver", "Mesh <%s> holds no geometry.", filename.c_str());
+        m_scene_manager->getMeshCache()->removeMesh(mesh);
+        return nullptr;
+    }
+    if (mesh)
+        setAllMaterialFlags(mesh);
+    return mesh;
+}
+
+// ----------------------------------------------------------------------------
+scene::IMesh* IrrDriver::getMesh(const std::string& filename)
+{
+    scene::IAnimatedMesh* am = getAnimatedMesh(filename);
+    if (!am)
+    {
+        Log::error("irr_driver", "Cannot load mesh <%s>", filename.c_str());
+        return nullptr;
+    }
+    return am->getMesh(0);
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::setAllMaterialFlags(scene::IMesh* mesh) const
+{
+    if (!material_manager)
+        return;
+    const u32 buffer_count = mesh->getMeshBufferCount();
+    for (u32 i = 0; i < buffer_count; i++)
+    {
+        scene::IMeshBuffer* mb = mesh->getMeshBuffer(i);
+        video::SMaterial& material = mb->getMaterial();
+        for (u32 j = 0; j < video::MATERIAL_MAX_TEXTURES; j++)
+        {
+            video::ITexture* t = material.getTexture(j);
+            if (t)
+                material_manager->setAllMaterialFlags(t, mb);
+        }
+        material_manager->setAllUntexturedMaterialFlags(mb);
+    }
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::grabAllTextures(const scene::IMesh* mesh)
+{
+    const u32 buffer_count = mesh->getMeshBufferCount();
+    for (u32 i = 0; i < buffer_count; i++)
+    {
+        const video::SMaterial& material = mesh->getMeshBuffer(i)->getMaterial();
+        for (u32 j = 0; j < video::MATERIAL_MAX_TEXTURES; j++)
+        {
+            video::ITexture* t = material.getTexture(j);
+            if (t)
+                t->grab();
+        }
+    }
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::dropAllTextures(const scene::IMesh* mesh)
+{
+    const u32 buffer_count = mesh->getMeshBufferCount();
+    for (u32 i = 0; i < buffer_count; i++)
+    {
+        const video::SMaterial& material = mesh->getMeshBuffer(i)->getMaterial();
+        for (u32 j = 0; j < video::MATERIAL_MAX_TEXTURES; j++)
+        {
+            video::ITexture* t = material.getTexture(j);
+            if (!t)
+                continue;
+            // The count is read before the drop: afterwards the texture may be gone.
+            const s32 count = t->getReferenceCount();
+            if (count < 2)
+            {
+                // Only the driver holds it: no reference of ours is left to release.
+                Log::warn("irr_driver", "Texture '%s' was not grabbed; it is left in the driver.",
+                          t->getName().getPath().c_str());
+                continue;
+            }
+            t->drop();
+            if (count == 2)
+                m_video_driver->removeTexture(t);
+        }
+    }
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::removeMeshFromCache(scene::IMesh* mesh)
+{
+    m_scene_manager->getMeshCache()->removeMesh(mesh);
+}
+
+// ----------------------------------------------------------------------------
+scene::SMesh* IrrDriver::createQuadMesh(const video::SMaterial* material, bool create_one_quad)
+{
+    scene::SMesh* mesh = new scene::SMesh();
+    scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+    if (material)
+        buffer->Material = *material;
+    if (create_one_quad)
+    {
+        video::S3DVertex v;
+        v.Pos = core::vector3df(0, 0, 0);
+        v.Normal = core::vector3df(1 / sqrtf(2), 1 / sqrtf(2), 0);
+        v.TCoords = core::vector2df(0, 0);
+        for (int i = 0; i < 4; i++)
+            buffer->Vertices.push_back(v);
+        const u16 indices[] = {0, 1, 2, 0, 2, 3};
+        for (u16 index : indices)
+            buffer->Indices.push_back(index);
+        buffer->recalculateBoundingBox();
+    }
+    mesh->addMeshBuffer(buffer);
+    mesh->recalculateBoundingBox();
+    // The mesh holds the only reference to its buffer.
+    buffer->drop();
+    return mesh;
+}
+
+// ----------------------------------------------------------------------------
+scene::SMesh* IrrDriver::createTexturedQuadMesh(const video::SMaterial* material, double w, double h)
+{
+    scene::SMesh* mesh = new scene::SMesh();
+    scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+    if (material)
+        buffer->Material = *material;
+
+    const float w_2 = float(w) / 2.0f;
+    const float h_2 = float(h) / 2.0f;
+    const core::vector3df positions[4] = {{-w_2, -h_2, 0}, {w_2, -h_2, 0}, {w_2, h_2, 0}, {-w_2, h_2, 0}};
+    const core::vector2df tcoords[4] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    for (int i = 0; i < 4; i++)
+    {
+        video::S3DVertex v;
+        v.Pos = positions[i];
+        v.Normal = core::vector3df(0, 0, -1);
+        v.TCoords = tcoords[i];
+        buffer->Vertices.push_back(v);
+    }
+    const u16 indices[] = {0, 1, 2, 0, 2, 3};
+    for (u16 index : indices)
+        buffer->Indices.push_back(index);
+    // The buffer's box follows its vertices, so the quad is not culled by a default box.
+    buffer->recalculateBoundingBox();
+
+    mesh->addMeshBuffer(buffer);
+    mesh->recalculateBoundingBox();
+    buffer->drop();
+    return mesh;
+}
+
+// ============================================================================
+// Textures
+// ============================================================================
+bool IrrDriver::premultiplyAlpha(video::IImage* image)
+{
+    if (!image || image->getColorFormat() != video::ECF_A8R8G8B8)
+        return false;
+    u32* pixels = static_cast<u32*>(image->lock());
+    if (!pixels)
+        return false;
+    const core::dimension2du size = image->getDimension();
+    const u32 pitch = image->getPitch() / 4;
+    for (u32 x = 0; x < size.Width; x++)
+    {
+        for (u32 y = 0; y < size.Height; y++)
+        {
+            video::SColor c(pixels[y * pitch + x]);
+            const u32 a = c.getAlpha();
+            c.setRed(c.getRed() * a / 255);
+            c.setGreen(c.getGreen() * a / 255);
+            c.setBlue(c.getBlue() * a / 255);
+            pixels[y * pitch + x] = c.color;
+        }
+    }
+    image->unlock();
+    return true;
+}
+
+// ----------------------------------------------------------------------------
+bool IrrDriver::preDivideAlpha(video::IImage* image)
+{
+    if (!image || image->getColorFormat() != video::ECF_A8R8G8B8)
+        return false;
+    u32* pixels = static_cast<u32*>(image->lock());
+    if (!pixels)
+        return false;
+    const core::dimension2du size = image->getDimension();
+    const u32 pitch = image->getPitch() / 4;
+    for (u32 x = 0; x < size.Width; x++)
+    {
+        for (u32 y = 0; y < size.Height; y++)
+        {
+            video::SColor c(pixels[y * pitch + x]);
+            const u32 a = c.getAlpha();
+            if (a == 0)
+                continue;
+            // A colour brighter than its alpha overflows; only the low 8 bits are kept.
+            c.setRed((c.getRed() * 255 / a) & 0xFF);
+            c.setGreen((c.getGreen() * 255 / a) & 0xFF);
+            c.setBlue((c.getBlue() * 255 / a) & 0xFF);
+            pixels[y * pitch + x] = c.color;
+        }
+    }
+    image->unlock();
+    return true;
+}
+
+// ----------------------------------------------------------------------------
+video::ITexture* IrrDriver::getTexture(const std::string& filename, bool is_premul, bool is_prediv,
+                                       bool complain_if_not_found)
+{
+    video::ITexture* out = nullptr;
+    // Without complaints the engine's own messages are muted too.
+    ILogger* logger = m_device->getLogger();
+    if (!complain_if_not_found)
+        logger->setLogLevel(ELL_NONE);
+    if (!is_premul && !is_prediv)
+    {
+        out = m_video_driver->getTexture(filename.c_str());
+    }
+    else
+    {
+        video::IImage* img = m_video_driver->createImageFromFile(filename.c_str());
+        if (img)
+        {
+            const bool premultiplied =
+                is_premul && StringUtils::hasSuffix(filename, ".png") && premultiplyAlpha(img);
+            if (!premultiplied && is_prediv)
+                preDivideAlpha(img);
+            out = m_video_driver->addTexture(filename.c_str(), img);
+            img->drop();
+        }
+    }
+    if (!complain_if_not_found)
+        logger->setLogLevel(ELL_WARNING);
+
+    if (!out && complain_if_not_found)
+    {
+        // File names may hold '%': both texts are arguments, never formats.
+        if (!m_texture_error_message.empty())
+            Log::error("irr_driver", "%s", m_texture_error_message.c_str());
+        Log::error("irr_driver", "Texture '%s' not found.", filename.c_str());
+    }
+    return out;
+}
+
+// ----------------------------------------------------------------------------
+video::ITexture* IrrDriver::getTexture(const std::string& filename, const std::string& error_message,
+                                       const std::string& detail)
+{
+    setTextureErrorMessage(error_message, detail);
+    video::ITexture* texture = getTexture(filename, false, false, true);
+    unsetTextureErrorMessage();
+    return texture;
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::setTextureErrorMessage(const std::string& error, const std::string& detail)
+{
+    if (detail.empty())
+        m_texture_error_message = error;
+    else
+        m_texture_error_message = StringUtils::insertValues(error, detail);
+}
+
+void IrrDriver::unsetTextureErrorMessage()
+{
+    m_texture_error_message = "";
+}
+
+// ----------------------------------------------------------------------------
+video::ITexture* IrrDriver::applyMask(video::ITexture* texture, const std::string& mask_path)
+{
+    if (!texture)
+        return nullptr;
+    // A texture whose pixels cannot be read back (the null driver keeps none) has no copy.
+    if (!texture->lock(video::ETLM_READ_ONLY))
+        return nullptr;
+    texture->unlock();
+    video::IImage* copy = m_video_driver->createImage(texture, core::position2d<s32>(0, 0), texture->getSize());
+    video::IImage* mask = m_video_driver->createImageFromFile(mask_path.c_str());
+    video::ITexture* result = nullptr;
+    if (copy && mask)
+    {
+        // The copy may lack an alpha channel; the result gets one.
+        video::IImage* img = m_video_driver->createImage(video::ECF_A8R8G8B8, copy->getDimension());
+        copy->copyTo(img);
+        const core::dimension2du size = img->getDimension();
+        for (u32 x = 0; x < size.Width; x++)
+        {
+            for (u32 y = 0; y < size.Height; y++)
+            {
+                video::SColor c = img->getPixel(x, y);
+                // A smaller mask gives alpha 0 outside its area.
+                c.setAlpha(mask->getPixel(x, y).getRed());
+                img->setPixel(x, y, c);
+            }
+        }
+        const std::string name = StringUtils::getBasename(texture->getName().getPath().c_str());
+        result = m_video_driver->addTexture(name.c_str(), img);
+        img->drop();
+    }
+    if (copy)
+        copy->drop();
+    if (mask)
+        mask->drop();
+    return result;
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::removeTexture(video::ITexture* t)
+{
+    m_video_driver->removeTexture(t);
+}
+
+// ============================================================================
+// Scene nodes
+// ============================================================================
+scene::IMeshSceneNode* IrrDriver::addMesh(scene::IMesh* mesh, scene::ISceneNode* parent)
+{
+    return m_scene_manager->addMeshSceneNode(mesh, parent);
+}
+
+// ----------------------------------------------------------------------------
+scene::IAnimatedMeshSceneNode* IrrDriver::addAnimatedMesh(scene::IAnimatedMesh* mesh, scene::ISceneNode* parent)
+{
+    return m_scene_manager->addAnimatedMeshSceneNode(mesh, parent, -1, core::vector3df(0, 0, 0),
+                                                     core::vector3df(0, 0, 0), core::vector3df(1, 1, 1),
+                                                     /*alsoAddIfMeshPointerZero*/ true);
+}
+
+// ----------------------------------------------------------------------------
+scene::ISceneNode* IrrDriver::addOctTree(scene::IMesh* mesh)
+{
+    return m_scene_manager->addOctreeSceneNode(mesh, nullptr, -1, 256);
+}
+
+// ----------------------------------------------------------------------------
+scene::ISceneNode* IrrDriver::addWaterNode(scene::IMesh* mesh, float wave_height, float wave_speed,
+                                           float wave_length)
+{
+    mesh->setMaterialFlag(video::EMF_GOURAUD_SHADING, true);
+    scene::IMesh* welded = m_scene_manager->getMeshManipulator()->createMeshWelded(mesh, 0.000001f);
+    scene::ISceneNode* out = m_scene_manager->addWaterSurfaceSceneNode(welded, wave_height, wave_speed, wave_length);
+    if (out && out->getMaterialCount() > 0)
+        out->getMaterial(0).setFlag(video::EMF_GOURAUD_SHADING, true);
+    // The node keeps the welded mesh.
+    welded->drop();
+    return out;
+}
+
+// ----------------------------------------------------------------------------
+scene::IParticleSystemSceneNode* IrrDriver::addParticleNode(bool default_emitter)
+{
+    return m_scene_manager->addParticleSystemSceneNode(default_emitter);
+}
+
+// ----------------------------------------------------------------------------
+scene::IBillboardSceneNode* IrrDriver::addBillboard(const core::dimension2d<f32> size, video::ITexture* texture,
+                                                    scene::ISceneNode* parent, bool alpha_testing)
+{
+    scene::IBillboardSceneNode* node = m_scene_manager->addBillboardSceneNode(parent, size);
+    node->setColor(video::SColor(255, 255, 255, 255), video::SColor(255, 255, 255, 255));
+    node->setMaterialTexture(0, texture);
+    if (alpha_testing)
+        node->setMaterialType(video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF);
+    return node;
+}
+
+// ----------------------------------------------------------------------------
+scene::ISceneNode* IrrDriver::addSkyDome(video::ITexture* texture, int hori_res, int vert_res,
+                                         float texture_percent, float sphere_percent)
+{
+    return m_scene_manager->addSkyDomeSceneNode(texture, u32(std::max(1, hori_res)), u32(std::max(1, vert_res)),
+                                                texture_percent, sphere_percent, 1000.0f);
+}
+
+// ----------------------------------------------------------------------------
+scene::ISceneNode* IrrDriver::addSkyBox(const std::vector<video::ITexture*>& texture)
+{
+    if (texture.size() < 6)
+    {
+        Log::error("irr_driver", "A sky box needs 6 textures, %u given.", unsigned(texture.size()));
+        return nullptr;
+    }
+    return m_scene_manager->addSkyBoxSceneNode(texture[0], texture[1], texture[2], texture[3], texture[4],
+                                               texture[5]);
+}
+
+// ----------------------------------------------------------------------------
+scene::IMeshSceneNode* IrrDriver::addSphere(float radius, const video::SColor& color)
+{
+    scene::IMeshSceneNode* node = m_scene_manager->addSphereSceneNode(radius, 16);
+    node->setMaterialType(video::EMT_SOLID);
+    scene::IMesh* mesh = node->getMesh();
+    mesh->setMaterialFlag(video::EMF_COLOR_MATERIAL, true);
+    video::SMaterial& m = mesh->getMeshBuffer(0)->getMaterial();
+    m.AmbientColor = color;
+    m.DiffuseColor = color;
+    m.EmissiveColor = color;
+    // The node copied the mesh's materials when it was made; it shows the colour too.
+    node->getMaterial(0) = m;
+    return node;
+}
+
+// ----------------------------------------------------------------------------
+scene::ISceneNode* IrrDriver::addPerCameraMesh(scene::IMesh* mesh, scene::ICameraSceneNode* camera,
+                                               scene::ISceneNode* parent)
+{
+    PerCameraNode* node = new PerCameraNode(parent, m_scene_manager, -1, camera, mesh);
+    // The scene graph holds the node now.
+    node->drop();
+    return node;
+}
+
+// ----------------------------------------------------------------------------
+scene::ICameraSceneNode* IrrDriver::addCameraSceneNode()
+{
+    return m_scene_manager->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100), -1,
+                                               /*makeActive*/ true);
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::removeCameraSceneNode(scene::ICameraSceneNode* camera)
+{
+    if (!camera)
+        return;
+    if (camera == m_scene_manager->getActiveCamera())
+        m_scene_manager->setActiveCamera(nullptr);
+    camera->remove();
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::removeNode(scene::ISceneNode* node)
+{
+    if (node)
+        node->remove();
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::setAmbientLight(const video::SColor& light)
+{
+    m_scene_manager->setAmbientLight(video::SColorf(light));
 }

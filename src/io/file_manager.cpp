@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -92,16 +93,34 @@ void FileManager::reInit()
 {
     takeFileSystem();
 
-    TrackManager::addTrackSearchDir(m_root_dir + "data/tracks/");
-    KartPropertiesManager::addKartSearchDir(m_root_dir + "data/karts/");
+    // Each device change calls this again: the track and kart folders are listed once.
+    const std::string tracks = m_root_dir + "data/tracks/";
+    const std::vector<std::string>& track_dirs = TrackManager::getTrackSearchPath();
+    if (std::find(track_dirs.begin(), track_dirs.end(), tracks) == track_dirs.end())
+        TrackManager::addTrackSearchDir(tracks);
+    const std::string karts = m_root_dir + "data/karts/";
+    const std::vector<std::string>& kart_dirs = KartPropertiesManager::getKartSearchPath();
+    if (std::find(kart_dirs.begin(), kart_dirs.end(), karts) == kart_dirs.end())
+        KartPropertiesManager::addKartSearchDir(karts);
 
-    // Searched newest first: the GUI folder, then the deprecated textures, then the textures.
-    pushTextureSearchPath(m_root_dir + "data/textures/");
-    pushTextureSearchPath(m_root_dir + "data/textures/" + "/deprecated/");
-    pushTextureSearchPath(m_root_dir + "data/gui/");
+    // A new device brings a new, empty file system: the folders already searched are registered
+    // on it again in the same order. The first call fills the lists, searched newest first: the
+    // GUI folder, then the deprecated textures, then the textures.
+    std::vector<std::string> textures;
+    textures.swap(m_texture_search_path);
+    std::vector<std::string> models;
+    models.swap(m_model_search_path);
+    if (textures.empty())
+        textures = {m_root_dir + "data/textures/", m_root_dir + "data/textures/" + "/deprecated/",
+                    m_root_dir + "data/gui/"};
+    if (models.empty())
+        models = {m_root_dir + "data/models/"};
+    for (const std::string& dir : textures)
+        pushTextureSearchPath(dir);
+    for (const std::string& dir : models)
+        pushModelSearchPath(dir);
 
-    pushModelSearchPath(m_root_dir + "data/models/");
-
+    m_music_search_path.clear();
     m_music_search_path.push_back(m_root_dir + "data/music/");
     const char* music_path = getenv("QUAVARO_MUSIC_PATH");
     if (music_path)

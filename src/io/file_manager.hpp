@@ -29,7 +29,9 @@ public:
     FileManager(const FileManager&) = delete;
     FileManager& operator=(const FileManager&) = delete;
 
-    /** Takes the file system of the graphics driver's current device and fills the search lists. */
+    /** Takes the file system of the graphics driver's current device and registers the search
+     *  folders on it: the first call fills the lists, later ones (after a device change) register
+     *  the same folders again without listing any twice. */
     void reInit();
     /** Releases the engine's file system (before the graphics driver replaces its device). */
     void dropFileSystem();

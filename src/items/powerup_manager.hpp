@@ -1,7 +1,8 @@
-// PowerupManager: the kinds of powerups (not built yet: only the kind enumeration).
+// PowerupManager: the kinds of powerups, their descriptions, icons and meshes (not built yet).
 #pragma once
 
-/** Loads and keeps the powerup kinds. Not built yet: only the kinds that projectiles carry. */
+/** Loads and keeps the powerup kinds. Not built yet: only the kinds that projectiles carry and
+ *  what the graphics driver calls when it replaces its device. */
 class PowerupManager
 {
 public:
@@ -20,4 +21,11 @@ public:
         POWERUP_ANCHOR = 10,
         POWERUP_MAX = 11
     };
+
+    /** Drops the powerup meshes. */
+    void unloadPowerups();
+    /** Loads the powerup descriptions, icons and meshes. */
+    void loadAllPowerups();
 };
+
+extern PowerupManager* powerup_manager;

@@ -3,7 +3,10 @@
 
 #include "karts/moveable.hpp"
 
+#include <string>
+
 class AbstractKartAnimation;
+class Controller;
 class btKart;
 class btUprightConstraint;
 class KartProperties;
@@ -21,10 +24,17 @@ public:
     /** The kart's index in the world's kart list. */
     unsigned int getWorldKartId() const { return m_world_kart_id; }
     const KartProperties* getKartProperties() const { return m_kart_properties; }
+    /** The identifier of the kart's kind (empty without properties). */
+    const std::string& getIdent() const;
 
     /** Stores the animation without deleting a previous one (the animation base does that). */
     virtual void setKartAnimation(AbstractKartAnimation* animation) { m_kart_animation = animation; }
     AbstractKartAnimation* getKartAnimation() const { return m_kart_animation; }
+
+    /** The controller that drives the kart (a player's or the computer's), or null. Not owned
+     *  here yet. */
+    Controller* getController() const { return m_controller; }
+    void setController(Controller* controller) { m_controller = controller; }
 
     /** The reaction to touching another kart; exactly one of the two karts handles attachments. */
     virtual void crashed(AbstractKart* other, bool handle_attachments) = 0;
@@ -41,8 +51,14 @@ public:
     virtual btKart* getVehicle() const = 0;
     virtual btUprightConstraint* getUprightConstraint() const = 0;
 
+    /** The position of wheel `i` (0 to 3) in the kart model, in model coordinates. */
+    const Vec3& getWheelGraphicsPosition(int i) const { return m_wheel_graphics_position[i]; }
+
 protected:
     unsigned int m_world_kart_id;
     const KartProperties* m_kart_properties;
     AbstractKartAnimation* m_kart_animation = nullptr;
+    /** The model's wheel positions (front right, front left, rear right, rear left). */
+    Vec3 m_wheel_graphics_position[4];
+    Controller* m_controller = nullptr;
 };

@@ -16,3 +16,9 @@ AbstractKartAnimation::AbstractKartAnimation(AbstractKart* kart, const std::stri
     if (World::m_world && World::m_world->getPhysics())
         World::m_world->getPhysics()->removeKart(kart);
 }
+
+AbstractKartAnimation::~AbstractKartAnimation()
+{
+    if (m_kart->getKartAnimation() == this)
+        m_kart->setKartAnimation(nullptr);
+}

@@ -15,7 +15,8 @@ class AbstractKartAnimation : public NoCopy
 {
 public:
     AbstractKartAnimation(AbstractKart* kart, const std::string& name);
-    virtual ~AbstractKartAnimation() = default;
+    /** Detaches the animation from its kart when it is still the kart's running animation. */
+    virtual ~AbstractKartAnimation();
 
     const std::string& getName() const { return m_name; }
     AbstractKart* getKart() const { return m_kart; }

@@ -7,11 +7,12 @@
 
 btTransform Moveable::getTrans() const
 {
-    return m_body ? m_body->getWorldTransform() : btTransform::getIdentity();
+    return m_body ? m_body->getWorldTransform() : m_transform;
 }
 
 void Moveable::setTrans(const btTransform& t)
 {
+    m_transform = t;
     if (!m_body)
         return;
     m_body->setWorldTransform(t);

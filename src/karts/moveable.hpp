@@ -22,10 +22,19 @@ public:
     btRigidBody* getBody() const { return m_body; }
     irr::scene::ISceneNode* getNode() const { return m_node; }
     void setNode(irr::scene::ISceneNode* node) { m_node = node; }
-    /** The body's world transform (identity without a body). */
+    /** The body's world transform; without a body the one last set (identity at first). */
     btTransform getTrans() const;
-    /** Places the body (and its motion state) at the transform; nothing without a body. */
+    /** Sets the transform, of the body when there is one. */
     void setTrans(const btTransform& t);
+    /** The position: the origin of the transform. */
+    Vec3 getXYZ() const { return Vec3(getTrans().getOrigin()); }
+    /** Moves the object to a position, keeping its rotation. */
+    void setXYZ(const Vec3& xyz)
+    {
+        btTransform t = getTrans();
+        t.setOrigin(xyz);
+        setTrans(t);
+    }
     /** The body's linear velocity in world coordinates (zero without a body). */
     Vec3 getVelocity() const;
     /** The linear velocity in the object's own frame: x right, y up, z forward. */
@@ -40,4 +49,6 @@ protected:
     btRigidBody* m_body = nullptr;
     irr::scene::ISceneNode* m_node = nullptr;
     UserPointer m_user_pointer;
+    /** The transform of an object without a body. */
+    btTransform m_transform = btTransform::getIdentity();
 };

@@ -3,10 +3,12 @@
 
 #include "race/world_status.hpp"
 
+#include <string>
 #include <vector>
 
 class AbstractKart;
 class Physics;
+class RaceGUIBase;
 class Track;
 
 /** The race that is running; `m_world` is null in the menus.
@@ -22,6 +24,14 @@ public:
     World();
     ~World() override;
 
+    /** The identifier of the race mode; a cutscene is "CUTSCENE". */
+    virtual std::string getIdent() const { return m_ident; }
+    /** Asks the world to leave the race at its next update. */
+    void scheduleExitRace() { m_schedule_exit_race = true; }
+    bool isExitRaceScheduled() const { return m_schedule_exit_race; }
+    /** The race display, or null while there is none. */
+    RaceGUIBase* getRaceGUI() const { return m_race_gui; }
+
     /** The track of this race. */
     Track* getTrack() const { return m_track; }
     /** The physics of this race (none before the race has created it). */
@@ -29,9 +39,24 @@ public:
     unsigned int getNumKarts() const { return (unsigned int)m_karts.size(); }
     /** The kart with the given world id; the id must be below getNumKarts(). */
     AbstractKart* getKart(unsigned int world_kart_id) const { return m_karts[world_kart_id]; }
+    /** The kart of local player `player`, or null when there is no such player. */
+    AbstractKart* getPlayerKart(unsigned int player) const
+    {
+        return player < m_player_karts.size() ? m_player_karts[player] : nullptr;
+    }
+
+    /** The kart crossed the lap line; the lap-race world counts the lap, other worlds do nothing. */
+    virtual void newLap(unsigned int /*kart_index*/) {}
+    /** Whether the race mode uses the driveline's check-line requirements. */
+    virtual bool useChecklineRequirements() const { return false; }
 
 protected:
     Track* m_track = nullptr;
     Physics* m_physics = nullptr;
     std::vector<AbstractKart*> m_karts;
+    /** The karts of the local players in player order (they are also in m_karts). */
+    std::vector<AbstractKart*> m_player_karts;
+    std::string m_ident = "STANDARD";
+    bool m_schedule_exit_race = false;
+    RaceGUIBase* m_race_gui = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
+#include "tracks/check_manager.hpp"
 #include "tracks/quad.hpp"
 #include "tracks/quad_set.hpp"
 #include "utils/log.hpp"
@@ -360,6 +361,16 @@ void QuadGraph::setupPaths()
 {
     for (unsigned int i = 0; i < m_all_nodes.size(); i++)
         m_all_nodes[i]->setupPathsToNode(*this);
+}
+
+void QuadGraph::computeChecklineRequirements()
+{
+    const CheckManager* checks = CheckManager::m_check_manager;
+    if (!checks || m_all_nodes.size() == 0)
+        return;
+    computeChecklineRequirements(checks->getLapLineIndex(), [checks](const Vec3& from, const Vec3& to) {
+        return checks->getChecklineTriggering(from, to);
+    });
 }
 
 void QuadGraph::computeChecklineRequirements(int lap_line,

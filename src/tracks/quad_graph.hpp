@@ -46,6 +46,10 @@ public:
 
     /** Fills every branching node's successor-to-reach list. */
     void setupPaths();
+    /** Fills the check-line requirements from the check structures of the loaded track
+     *  (`CheckManager::m_check_manager`), starting behind its lap line.
+     *  @throws std::runtime_error when the track has no lap line. */
+    void computeChecklineRequirements();
     /** Fills the check-line requirements: a walk from node 0 that, for every edge, asks
      *  `triggering(from, to)` (the midpoints of the two nodes) which check structure lies between
      *  them, -1 for none. `lap_line` is the check structure of the start line. Each node reached

@@ -87,4 +87,27 @@ inline std::string figureEightQuads(unsigned int n, float radius = 200.0f)
     }
     return text + "</quads>\n";
 }
+/** A ring of `n` quads of the given width around the origin in the x/z plane, driven with rising
+ *  angle from the +z axis (heading atan2(x, z)); quad i runs from angle i * 2 pi / n to
+ *  (i + 1) * 2 pi / n. */
+inline std::string ringQuads(unsigned int n, float radius, float width = 8.0f)
+{
+    const double two_pi = 6.283185307179586;
+    std::string text = "<quads>\n";
+    auto at = [&](unsigned int i, float r)
+    {
+        const double a = two_pi * i / n;
+        return Vec3((float)(r * std::sin(a)), 0.0f, (float)(r * std::cos(a)));
+    };
+    const float inner = radius - width / 2, outer = radius + width / 2;
+    for (unsigned int i = 0; i < n; i++)
+        text += quadElement(at(i, inner), at(i, outer), at(i + 1, outer), at(i + 1, inner));
+    return text + "</quads>\n";
+}
+
+/** The point at `angle` radians on the ring's circle of `radius`, at height y. */
+inline Vec3 ringPoint(double angle, float radius, float y = 0.0f)
+{
+    return Vec3((float)(radius * std::sin(angle)), y, (float)(radius * std::cos(angle)));
+}
 } // namespace TestEnv

@@ -1,0 +1,32 @@
+// AbstractStateManager: the menus' stack of screens and the game state (not built yet).
+#pragma once
+
+namespace GUIEngine
+{
+class Screen;
+
+/** The GUI's state: the menus, a race, or a race's in-game menu. */
+enum GameState
+{
+    MENU = 0,
+    GAME = 1,
+    INGAME_MENU = 2
+};
+
+/** Not built yet: the game state and the screen-stack call the input code makes. */
+class AbstractStateManager
+{
+public:
+    virtual ~AbstractStateManager() = default;
+
+    GameState getGameState() const { return m_game_mode; }
+    /** Not built yet: only stores the state (the screens do not react yet). */
+    void setGameState(GameState state) { m_game_mode = state; }
+
+    /** Not built yet: will empty the screen stack and show the screen. */
+    virtual void resetAndGoToScreen(Screen* /*screen*/) {}
+
+protected:
+    GameState m_game_mode = MENU;
+};
+} // namespace GUIEngine

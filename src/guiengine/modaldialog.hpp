@@ -1,0 +1,28 @@
+// ModalDialog: a dialog over the current screen that takes all input while it is open (not built yet).
+#pragma once
+
+namespace GUIEngine
+{
+/** Not built yet: what the input code asks of dialogs. A dialog remembers the input mode when it
+ *  opens, switches to the menu mode, and restores the remembered mode when it closes. */
+class ModalDialog
+{
+public:
+    ModalDialog();
+    virtual ~ModalDialog();
+    ModalDialog(const ModalDialog&) = delete;
+    ModalDialog& operator=(const ModalDialog&) = delete;
+
+    /** Whether a dialog is open. */
+    static bool isADialogActive();
+    /** Lets the open dialog react to the return key. */
+    static void onEnterPressed();
+
+protected:
+    /** The open dialog's reaction to the return key. */
+    virtual void onEnterPressedInternal() {}
+
+private:
+    int m_previous_mode;
+};
+} // namespace GUIEngine

@@ -1,0 +1,235 @@
+// Binding: writing and reading an action element's attributes and the text shown for a binding.
+#include "input/binding.hpp"
+
+#include "utils/translation.hpp"
+
+#include <iostream>
+
+namespace
+{
+/** Names of the engine's key codes 0 to 254; null where a code has no name of its own. */
+struct KeyNames
+{
+    const char* names[255] = {};
+
+    KeyNames()
+    {
+        static const char* const DIGITS[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        static const char* const LETTERS[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                              "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+                                              "S", "T", "U", "V", "W", "X", "Y", "Z"};
+        static const char* const NUMPAD[] = {"numpad 0", "numpad 1", "numpad 2", "numpad 3", "numpad 4",
+                                             "numpad 5", "numpad 6", "numpad 7", "numpad 8", "numpad 9"};
+        static const char* const FUNCTION_KEYS[] = {"F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",
+                                                    "F9",  "F10", "F11", "F12", "F13", "F14", "F15", "F16",
+                                                    "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24"};
+        for (int i = 0; i < 10; i++)
+            names[0x30 + i] = DIGITS[i];
+        for (int i = 0; i < 26; i++)
+            names[0x41 + i] = LETTERS[i];
+        for (int i = 0; i < 10; i++)
+            names[0x60 + i] = NUMPAD[i];
+        for (int i = 0; i < 24; i++)
+            names[0x70 + i] = FUNCTION_KEYS[i];
+
+        const struct
+        {
+            int code;
+            const char* name;
+        } others[] = {{0x01, "left mouse button"},
+                      {0x02, "right mouse button"},
+                      {0x03, "cancel"},
+                      {0x04, "middle mouse button"},
+                      {0x05, "X1 mouse button"},
+                      {0x06, "X2 mouse button"},
+                      {0x08, "backspace"},
+                      {0x09, "tab"},
+                      {0x0C, "clear"},
+                      {0x0D, "return"},
+                      {0x10, "shift"},
+                      {0x11, "control"},
+                      {0x12, "alt/menu"},
+                      {0x13, "pause"},
+                      {0x14, "caps lock"},
+                      {0x15, "kana"},
+                      {0x17, "junja"},
+                      {0x18, "final"},
+                      {0x1B, "escape"},
+                      {0x1C, "convert"},
+                      {0x1D, "nonconvert"},
+                      {0x1E, "accept"},
+                      {0x1F, "modechange"},
+                      {0x20, "space"},
+                      {0x21, "page up"},
+                      {0x22, "page down"},
+                      {0x23, "end"},
+                      {0x24, "home"},
+                      {0x25, "left"},
+                      {0x26, "up"},
+                      {0x27, "right"},
+                      {0x28, "down"},
+                      {0x29, "select"},
+                      {0x2A, "print"},
+                      {0x2B, "exec"},
+                      {0x2C, "print screen"},
+                      {0x2D, "insert"},
+                      {0x2E, "delete"},
+                      {0x2F, "help"},
+                      {0x5B, "Left Logo"},
+                      {0x5C, "Right Logo"},
+                      {0x5D, "apps"},
+                      {0x5F, "sleep"},
+                      {0x6A, "*"},
+                      {0x6B, "+"},
+                      {0x6C, "separator"},
+                      {0x6D, "- (subtract)"},
+                      {0x6E, "decimal"},
+                      {0x6F, "/ (divide)"},
+                      {0x90, "num lock"},
+                      {0x91, "scroll lock"},
+                      {0xA0, "left shift"},
+                      {0xA1, "right shift"},
+                      {0xA2, "left control"},
+                      {0xA3, "right control"},
+                      {0xA4, "left menu"},
+                      {0xA5, "right menu"},
+                      {0xBB, "+"},
+                      {0xBC, ","},
+                      {0xBD, "-"},
+                      {0xBE, "."},
+                      {0xF6, "attn"},
+                      {0xF7, "crsel"},
+                      {0xF8, "exsel"},
+                      {0xF9, "ereof"},
+                      {0xFA, "play"},
+                      {0xFB, "zoom"},
+                      {0xFD, "pa1"},
+                      {0xFE, "oem clear"}};
+        for (const auto& key : others)
+            names[key.code] = key.name;
+    }
+};
+
+const KeyNames& keyNames()
+{
+    static const KeyNames table;
+    return table;
+}
+
+/** One attribute as name="value" followed by a blank. */
+void writeAttribute(std::ostream& stream, const char* name, long long value)
+{
+    stream << name << "=\"" << value << "\" ";
+}
+
+/** "-" for the negative side, "+" for any other direction. */
+const char* sign(Input::AxisDirection direction)
+{
+    return direction == Input::AD_NEGATIVE ? "-" : "+";
+}
+} // namespace
+
+std::optional<std::string> Binding::getAttribute(Reader* reader, const wchar_t* name)
+{
+    const wchar_t* value = reader->getAttributeValue(name);
+    if (value == nullptr)
+        return std::nullopt;
+    std::string narrow;
+    for (const wchar_t* c = value; *c; c++)
+        narrow += static_cast<char>(*c & 0xFF);
+    return narrow;
+}
+
+const char* Binding::getKeyName(int key_code)
+{
+    if (key_code < 0 || key_code > 254)
+        return nullptr;
+    return keyNames().names[key_code];
+}
+
+void Binding::serialize(std::ostream& stream) const
+{
+    writeAttribute(stream, "id", m_id);
+    writeAttribute(stream, "event", m_type);
+    writeAttribute(stream, "character", static_cast<long long>(m_character));
+    if (m_type == Input::IT_STICKMOTION)
+    {
+        writeAttribute(stream, "direction", m_direction);
+        writeAttribute(stream, "range", m_range);
+    }
+}
+
+bool Binding::deserialize(Reader* reader)
+{
+    const std::optional<std::string> id = getAttribute(reader, L"id");
+    const std::optional<std::string> event = getAttribute(reader, L"event");
+    const std::optional<std::string> direction = getAttribute(reader, L"direction");
+    const std::optional<std::string> range = getAttribute(reader, L"range");
+    const std::optional<std::string> character = getAttribute(reader, L"character");
+
+    if (!id || !event)
+    {
+        std::cout << "No id-string or event-string given - ignored." << std::endl;
+        return false;
+    }
+
+    const Input::InputType type = static_cast<Input::InputType>(parseInputNumber(event->c_str()));
+    const wchar_t typed = character ? static_cast<wchar_t>(parseInputNumber(character->c_str())) : 0;
+    if (type != Input::IT_STICKMOTION)
+    {
+        m_type = type;
+        m_id = parseInputNumber(id->c_str());
+        m_character = typed;
+        return true;
+    }
+    if (!direction)
+    {
+        std::cout << "WARNING: IT_STICKMOTION without direction, ignoring." << std::endl;
+        return false;
+    }
+    m_type = type;
+    m_id = parseInputNumber(id->c_str());
+    m_character = typed;
+    m_direction = static_cast<Input::AxisDirection>(parseInputNumber(direction->c_str()));
+    m_range = range ? static_cast<Input::AxisRange>(parseInputNumber(range->c_str())) : Input::AR_HALF;
+    return true;
+}
+
+irr::core::stringw Binding::getAsString() const
+{
+    switch (m_type)
+    {
+    case Input::IT_NONE:
+        return _("[none]");
+    case Input::IT_KEYBOARD:
+    {
+        irr::core::stringw text = L"?";
+        if (m_character != 0)
+        {
+            text = L"";
+            text.append(m_character);
+        }
+        if (const char* name = getKeyName(m_id))
+            text = name;
+        return text;
+    }
+    case Input::IT_STICKMOTION:
+        if (m_id == 100)
+            return _("Gamepad hat %d", m_direction == Input::AD_NEGATIVE ? "0-" : "0+");
+        if (m_id == 101)
+            return _("Gamepad hat %d", m_direction == Input::AD_NEGATIVE ? "1-" : "1+");
+        if (m_range == Input::AR_HALF)
+            return _("Axis %d %s", m_id, sign(m_direction));
+        if (m_direction == Input::AD_NEGATIVE)
+            return _("Axis %d inverted", m_id);
+        return _("Axis %d", m_id);
+    case Input::IT_STICKBUTTON:
+        return _("Gamepad button %d", static_cast<long long>(m_id) + 1);
+    case Input::IT_MOUSEMOTION:
+        return _("Mouse axis %d %s", static_cast<long long>(m_id) + 1, sign(m_direction));
+    case Input::IT_MOUSEBUTTON:
+        return _("Mouse button %d", static_cast<long long>(m_id) + 1);
+    }
+    // A type number read from a hand-edited file that names no kind of input.
+    return L"?";
+}

@@ -1,0 +1,430 @@
+// InputManager: event intake, routing of raw inputs, the menu repeat timer, the binding sensor and the
+// fixed keys.
+#include "input/input_manager.hpp"
+
+#include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
+#include "guiengine/abstract_state_manager.hpp"
+#include "guiengine/engine.hpp"
+#include "guiengine/event_handler.hpp"
+#include "guiengine/message_queue.hpp"
+#include "guiengine/modaldialog.hpp"
+#include "input/device_manager.hpp"
+#include "karts/abstract_kart.hpp"
+#include "karts/controllers/controller.hpp"
+#include "states_screens/kart_selection.hpp"
+#include "states_screens/options_screen_input2.hpp"
+#include "states_screens/state_manager.hpp"
+#include "utils/log.hpp"
+#include "utils/translation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+InputManager* input_manager = nullptr;
+
+namespace
+{
+/** Keys that a focused text box takes for itself: backspace, shift, space, digits and letters. */
+bool isTextBoxKey(int key)
+{
+    return key == irr::KEY_BACK || key == irr::KEY_SHIFT || key == irr::KEY_SPACE || (key >= 48 && key <= 90);
+}
+
+bool inRace()
+{
+    return StateManager::get()->getGameState() == GUIEngine::GAME;
+}
+} // namespace
+
+InputManager::InputManager()
+{
+    m_device_manager = new DeviceManager();
+    m_device_manager->initialize();
+}
+
+InputManager::~InputManager()
+{
+    delete m_device_manager;
+}
+
+void InputManager::update(float dt)
+{
+    if (!m_timer_in_use)
+        return;
+    m_timer -= dt;
+    if (m_timer < 0)
+        m_timer_in_use = false;
+}
+
+void InputManager::setMode(InputDriverMode mode)
+{
+    if (mode == m_mode || mode == IDM_BOOTSTRAP)
+        return;
+    if (mode == IDM_MENU)
+    {
+        if (m_mode == IDM_SENSE_KEYBOARD || m_mode == IDM_SENSE_GAMEPAD)
+        {
+            m_sensed_axis_extremes.clear();
+            m_sensed_keys_down.clear();
+            m_sensed_axes_at_rest.clear();
+        }
+        else if (m_mode == IDM_BOOTSTRAP)
+        {
+            m_device_manager->setAssignMode(ASSIGN_NONE);
+        }
+    }
+    m_mode = mode;
+}
+
+bool InputManager::masterPlayerOnly() const
+{
+    return m_device_manager->getAssignMode() == ASSIGN_FIXED && m_master_player_only;
+}
+
+int InputManager::getPlayerKeyboardID() const
+{
+    if (m_device_manager->getAssignMode() == ASSIGN_NONE)
+        return 0;
+    for (int i = 0; i < m_device_manager->getKeyboardCount(); i++)
+    {
+        if (StateManager::ActivePlayer* player = m_device_manager->getKeyboard(i)->getPlayer())
+            return player->getID();
+    }
+    return -1;
+}
+
+bool InputManager::input(const irr::SEvent& event)
+{
+    if (event.EventType == irr::EET_JOYSTICK_INPUT_EVENT)
+    {
+        const irr::SEvent::SJoystickEvent& joystick = event.JoystickEvent;
+        const int index = joystick.Joystick;
+        // Every axis the engine sends (it sends a fixed number of them).
+        for (int axis = 0; axis < irr::SEvent::SJoystickEvent::NUMBER_OF_AXES; axis++)
+        {
+            const int value = joystick.Axis[axis];
+            if (UserConfigParams::m_gamepad_debug)
+                Log::info("InputManager", "axis motion: gamepad_id=%d axis=%d value=%d", index, axis, value);
+            dispatchInput(Input::IT_STICKMOTION, index, axis, Input::AD_NEUTRAL, value);
+        }
+
+        // The hat becomes the two virtual axes 100 and 101.
+        int hat_x = 0, hat_y = 0;
+        if (joystick.POV != 65535)
+        {
+            // The hat comes in hundredths of a degree.
+            const double angle = joystick.POV * 0.0174539257 / 100;
+            hat_x = (int)(std::cos(angle) * Input::MAX_VALUE);
+            hat_y = (int)(std::sin(angle) * Input::MAX_VALUE);
+        }
+        dispatchInput(Input::IT_STICKMOTION, index, 100, Input::AD_NEUTRAL, hat_x);
+        dispatchInput(Input::IT_STICKMOTION, index, 101, Input::AD_NEUTRAL, hat_y);
+
+        GamePadDevice* pad = m_device_manager->getGamePadFromIrrID(index);
+        if (pad == nullptr)
+            return false; // no device of this index: nothing more to do with the event
+        const int buttons = std::min(pad->getButtonCount(), (int)GamePadDevice::MAX_BUTTONS);
+        for (int button = 0; button < buttons; button++)
+        {
+            const bool pressed = joystick.IsButtonPressed((irr::u32)button);
+            if (pressed != pad->isButtonPressed(button))
+            {
+                if (UserConfigParams::m_gamepad_debug)
+                    Log::info("InputManager", "button %i, status=%i", button, (int)pressed);
+                dispatchInput(Input::IT_STICKBUTTON, index, button, Input::AD_POSITIVE,
+                              pressed ? Input::MAX_VALUE : 0);
+            }
+            // The device may have been deleted by what the input caused: look it up again.
+            pad = m_device_manager->getGamePadFromIrrID(index);
+            if (pad == nullptr)
+                return false;
+            pad->setButtonPressed(button, pressed);
+        }
+    }
+    else if (event.EventType == irr::EET_KEY_INPUT_EVENT)
+    {
+        const irr::SEvent::SKeyInput& key_input = event.KeyInput;
+        const int key = key_input.Key == 0 ? (int)key_input.Char + 1024 : (int)key_input.Key;
+        const int character = (int)key_input.Char;
+        if (key_input.PressedDown)
+        {
+            // Escape is never bound: it always goes back (or pauses the race).
+            if (key == irr::KEY_ESCAPE)
+            {
+                StateManager::get()->escapePressed();
+                return false;
+            }
+            const bool was_in_text_box = GUIEngine::isWithinATextBox();
+            if (was_in_text_box && isTextBoxKey(key))
+                return true;
+            dispatchInput(Input::IT_KEYBOARD, character, key, Input::AD_POSITIVE, Input::MAX_VALUE);
+            // The key that moved the focus into a text box is not typed into it.
+            if (!was_in_text_box && GUIEngine::isWithinATextBox())
+                return false;
+        }
+        else
+        {
+            if (GUIEngine::isWithinATextBox() && isTextBoxKey(key))
+                return true;
+            dispatchInput(Input::IT_KEYBOARD, character, key, Input::AD_POSITIVE, 0);
+            return false;
+        }
+    }
+
+    // During a race with assigned devices the GUI never sees keys or joystick events.
+    return m_device_manager->getAssignMode() == ASSIGN_NONE || GUIEngine::isWithinATextBox() ||
+           GUIEngine::ModalDialog::isADialogActive() || !inRace();
+}
+
+void InputManager::dispatchInput(Input::InputType type, int device_id, int button_id,
+                                 Input::AxisDirection axis_direction, int value)
+{
+    if (m_mode == IDM_SENSE_KEYBOARD || m_mode == IDM_SENSE_GAMEPAD)
+    {
+        inputSensing(type, device_id, button_id, axis_direction, value);
+        return;
+    }
+
+    StateManager::ActivePlayer* player = nullptr;
+    PlayerAction action = PA_BEFORE_FIRST;
+    const bool found = m_device_manager->translateInput(type, device_id, button_id, axis_direction, &value,
+                                                        m_mode, &player, &action);
+    if (type == Input::IT_STICKBUTTON && value == 0)
+    {
+        // A released button ends the menu wait, so pressing it again acts at once. The release
+        // itself maps to nothing in the menus, so this comes before the look-up's result counts.
+        m_timer_in_use = false;
+        m_timer = 0;
+    }
+    if (!found)
+    {
+        if (type != Input::IT_KEYBOARD)
+            return;
+        if (inRace() || m_mode != IDM_MENU || m_device_manager->getAssignMode() != ASSIGN_NONE)
+        {
+            handleStaticAction(button_id, value);
+            return;
+        }
+        // Unassigned menus: the arrows, tab, space and return navigate without any binding.
+        switch (button_id)
+        {
+        case irr::KEY_UP:
+            action = PA_MENU_UP;
+            break;
+        case irr::KEY_DOWN:
+        case irr::KEY_TAB:
+            action = PA_MENU_DOWN;
+            break;
+        case irr::KEY_LEFT:
+            action = PA_MENU_LEFT;
+            break;
+        case irr::KEY_RIGHT:
+            action = PA_MENU_RIGHT;
+            break;
+        case irr::KEY_SPACE:
+            action = PA_MENU_SELECT;
+            break;
+        case irr::KEY_RETURN:
+            if (GUIEngine::ModalDialog::isADialogActive())
+                GUIEngine::ModalDialog::onEnterPressed();
+            action = PA_MENU_SELECT;
+            break;
+        default:
+            handleStaticAction(button_id, value);
+            return;
+        }
+    }
+
+    // Players join and leave in the kart selection.
+    if (m_device_manager->getAssignMode() == ASSIGN_DETECT_NEW)
+    {
+        if (player == nullptr)
+        {
+            if (action == PA_MENU_SELECT || action == PA_FIRE)
+            {
+                InputDevice* device = nullptr;
+                if (type == Input::IT_KEYBOARD)
+                    device = m_device_manager->getKeyboardFromBtnID(button_id);
+                else if (type == Input::IT_STICKMOTION || type == Input::IT_STICKBUTTON)
+                    device = m_device_manager->getGamePadFromIrrID(device_id);
+                if (device != nullptr)
+                    KartSelectionScreen::getInstance()->playerJoin(device, false);
+            }
+            return;
+        }
+        if ((action == PA_MENU_CANCEL || action == PA_RESCUE) &&
+            KartSelectionScreen::getInstance()->playerQuit(player))
+            return;
+    }
+
+    if (inRace() && !GUIEngine::ModalDialog::isADialogActive())
+    {
+        if (player == nullptr)
+            return;
+        AbstractKart* kart = player->getKart();
+        if (kart == nullptr)
+        {
+            std::cerr << "Error, trying to process action for an unknown player\n";
+            return;
+        }
+        if (Controller* controller = kart->getController())
+            controller->action(action, std::abs(value));
+        return;
+    }
+
+    // The menus.
+    if (m_master_player_only && player == nullptr)
+    {
+        if (type == Input::IT_STICKMOTION || type == Input::IT_STICKBUTTON)
+        {
+            GamePadDevice* pad = m_device_manager->getGamePadFromIrrID(device_id);
+            if (pad != nullptr && std::abs(value) > pad->getDeadZone())
+            {
+                GUIEngine::showMessage(_("Ignoring '%s', you needed to join earlier to play!",
+                                         irr::core::stringw(pad->getName().c_str())),
+                                       5.0f);
+            }
+        }
+        return;
+    }
+    if (m_timer_in_use)
+        return;
+    if (std::abs(value) > MENU_PRESS_THRESHOLD)
+    {
+        m_timer_in_use = true;
+        m_timer = MENU_REPEAT_TIME;
+    }
+    const int player_id = player ? player->getID() : 0;
+    if (m_device_manager->getAssignMode() == ASSIGN_FIXED && m_master_player_only && player_id != 0)
+    {
+        GUIEngine::showMessage(_("Only the Game Master may act at this point!"), 5.0f);
+        return;
+    }
+    GUIEngine::EventHandler::get()->processGUIAction(action, device_id, std::abs(value), type, player_id);
+}
+
+void InputManager::senseAxis(int device_id, int axis, Input::AxisDirection direction, Input::AxisRange range)
+{
+    const Input sensed(Input::IT_STICKMOTION, device_id, axis, direction, range, (wchar_t)device_id);
+    OptionsScreenInput2::getInstance()->gotSensedInput(sensed);
+}
+
+void InputManager::inputSensing(Input::InputType type, int device_id, int button_id,
+                                Input::AxisDirection axis_direction, int value)
+{
+    if (m_mode == IDM_SENSE_KEYBOARD)
+    {
+        if (type != Input::IT_KEYBOARD)
+            return;
+        if (value > Input::MAX_VALUE / 2)
+        {
+            m_sensed_keys_down.insert(button_id);
+        }
+        else if (value == 0 && m_sensed_keys_down.count(button_id))
+        {
+            // Bound on release, so that a key held before sensing began is not taken.
+            const Input sensed(Input::IT_KEYBOARD, device_id, button_id, Input::AD_NEGATIVE, Input::AR_HALF,
+                               (wchar_t)device_id);
+            OptionsScreenInput2::getInstance()->gotSensedInput(sensed);
+        }
+        return;
+    }
+    if (m_mode != IDM_SENSE_GAMEPAD)
+        return;
+
+    if (type == Input::IT_STICKBUTTON)
+    {
+        if (std::abs(value) > Input::MAX_VALUE / 2)
+        {
+            const Input sensed(Input::IT_STICKBUTTON, device_id, button_id, Input::AD_NEGATIVE,
+                               Input::AR_HALF, (wchar_t)device_id);
+            OptionsScreenInput2::getInstance()->gotSensedInput(sensed);
+        }
+        return;
+    }
+    if (type != Input::IT_STICKMOTION)
+        return;
+
+    std::cout << "%% storing new axis binding, value=" << value << " deviceID=" << device_id
+              << " button=" << button_id << " axisDirection=" << (axis_direction != 0 ? "+" : "-")
+              << std::endl;
+    const int axis = button_id;
+    const bool positive = value >= 0;
+    const int side = positive ? axis + 1 : -(axis + 1);
+    // Six sevenths of the full scale is an end; an eighth of it is the centre.
+    const bool extreme = std::abs(value) > Input::MAX_VALUE * 6 / 7.0;
+    const bool at_rest = std::abs(value) < Input::MAX_VALUE / 8;
+    const Input::AxisDirection same = positive ? Input::AD_POSITIVE : Input::AD_NEGATIVE;
+    const Input::AxisDirection opposite = positive ? Input::AD_NEGATIVE : Input::AD_POSITIVE;
+    const bool rested = m_sensed_axes_at_rest.count(axis) > 0;
+
+    if (!m_sensed_axis_extremes.count(side))
+    {
+        const bool other_end_seen = m_sensed_axis_extremes.count(-side) > 0;
+        if (extreme)
+        {
+            if (rested || !other_end_seen)
+                m_sensed_axis_extremes.insert(side);
+            else
+                senseAxis(device_id, axis, same, Input::AR_FULL); // from one end straight to the other
+        }
+        else if (at_rest)
+        {
+            if (!other_end_seen)
+                m_sensed_axes_at_rest.insert(axis);
+            else if (rested)
+                senseAxis(device_id, axis, opposite, Input::AR_HALF);
+            else
+                senseAxis(device_id, axis, same, Input::AR_FULL);
+        }
+        return;
+    }
+    if (at_rest)
+    {
+        if (rested)
+            senseAxis(device_id, axis, same, Input::AR_HALF);
+        else
+            senseAxis(device_id, axis, opposite, Input::AR_FULL);
+    }
+}
+
+void InputManager::handleStaticAction(int key, int value)
+{
+    // Whether a control-like modifier is held; lives for the whole run.
+    static bool control_is_pressed = false;
+    const bool pressed = value != 0;
+
+    switch (key)
+    {
+    case irr::KEY_CONTROL:
+    case irr::KEY_LCONTROL:
+    case irr::KEY_RCONTROL:
+    case irr::KEY_LMENU:
+    case irr::KEY_RMENU:
+    case irr::KEY_LWIN:
+        control_is_pressed = pressed;
+        break;
+    case irr::KEY_HOME:
+        if (pressed && irr_driver != nullptr && irr_driver->getVideoDriver() != nullptr)
+        {
+            irr::video::SOverrideMaterial& material = irr_driver->getVideoDriver()->getOverrideMaterial();
+            material.Material.setFlag(irr::video::EMF_WIREFRAME, !material.Material.Wireframe);
+            material.EnableFlags = irr::video::EMF_WIREFRAME;
+            material.EnablePasses = irr::scene::ESNRP_SOLID | irr::scene::ESNRP_TRANSPARENT;
+        }
+        break;
+    case irr::KEY_KEY_P:
+        if (UserConfigParams::m_artist_debug_mode && pressed && control_is_pressed)
+            UserConfigParams::m_profiler_enabled = !UserConfigParams::m_profiler_enabled;
+        break;
+    case irr::KEY_F12:
+        if (pressed)
+            UserConfigParams::m_display_fps = !UserConfigParams::m_display_fps;
+        break;
+    default:
+        break;
+    }
+}

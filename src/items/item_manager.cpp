@@ -1,0 +1,33 @@
+// ItemManager: the items of the current race (not built yet).
+#include "items/item_manager.hpp"
+
+#include "items/item.hpp"
+
+ItemManager* ItemManager::m_item_manager = nullptr;
+
+void ItemManager::create()
+{
+    if (!m_item_manager)
+        m_item_manager = new ItemManager();
+}
+
+void ItemManager::destroy()
+{
+    delete m_item_manager;
+    m_item_manager = nullptr;
+}
+
+Item* ItemManager::newItem(const Vec3& xyz, float distance, TriggerItemListener* listener)
+{
+    Item* item = new Item(xyz, distance, listener);
+    m_all_items.push_back(item);
+    return item;
+}
+
+void ItemManager::removeTextures()
+{
+}
+
+void ItemManager::loadDefaultItemMeshes()
+{
+}

@@ -1,0 +1,269 @@
+// Renders a picture of a shipped track with the bare engine: its main model, static objects,
+// level-of-detail houses, sky dome, sun and fog, seen from behind the start line.
+#pragma once
+
+#include <irrlicht.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+// The leak checker's switches, present only in sanitizer builds. The OpenGL driver keeps a
+// few allocations for the life of the process and is unloaded before the leak check, so they
+// cannot be matched by name in the suppression file.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace TrackPicture
+{
+/** An RGB picture, rows from the top. */
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+/** The attributes of every element of an XML file, in document order. */
+struct Element
+{
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string get(const std::string& key, const std::string& fallback = "") const
+    {
+        for (const auto& a : attributes)
+            if (a.first == key)
+                return a.second;
+        return fallback;
+    }
+};
+
+inline std::vector<Element> readElements(irr::io::IFileSystem* fs, const std::string& file)
+{
+    std::vector<Element> out;
+    irr::io::IXMLReaderUTF8* xml = fs->createXMLReaderUTF8(file.c_str());
+    if (!xml)
+        return out;
+    while (xml->read())
+    {
+        if (xml->getNodeType() != irr::io::EXN_ELEMENT)
+            continue;
+        Element e;
+        e.name = xml->getNodeName();
+        for (unsigned i = 0; i < xml->getAttributeCount(); ++i)
+            e.attributes.emplace_back(xml->getAttributeName(i), xml->getAttributeValue(i));
+        out.push_back(e);
+    }
+    xml->drop();
+    return out;
+}
+
+inline irr::core::vector3df parseVec(const std::string& s)
+{
+    irr::core::vector3df v;
+    std::sscanf(s.c_str(), "%f %f %f", &v.X, &v.Y, &v.Z);
+    return v;
+}
+
+inline irr::video::SColor parseColour(const std::string& s, irr::video::SColor fallback)
+{
+    int r, g, b;
+    if (std::sscanf(s.c_str(), "%d %d %d", &r, &g, &b) != 3)
+        return fallback;
+    return irr::video::SColor(255, r, g, b);
+}
+
+/** Where a player's camera is at the start: behind the grid, looking down the road. */
+struct View
+{
+    irr::core::vector3df position;
+    irr::core::vector3df target;
+};
+
+inline View startView(irr::io::IFileSystem* fs, const std::string& dir)
+{
+    View v;
+    std::vector<irr::core::vector3df> centres;
+    for (const Element& e : readElements(fs, dir + "quads.xml"))
+    {
+        if (e.name != "quad")
+            continue;
+        irr::core::vector3df c = (parseVec(e.get("p0")) + parseVec(e.get("p1")) + parseVec(e.get("p2"))
+                                  + parseVec(e.get("p3")))
+                                 * 0.25f;
+        centres.push_back(c);
+    }
+    int loop = 0;
+    for (const Element& e : readElements(fs, dir + "graph.xml"))
+        if (e.name == "node-list" && loop == 0)
+            loop = std::atoi(e.get("to-quad").c_str()) + 1;
+    if (loop >= 6)
+    {
+        v.position = centres[loop - 3] + irr::core::vector3df(0, 2.6f, 0);
+        v.target = centres[3] + irr::core::vector3df(0, 0.8f, 0);
+        return v;
+    }
+    for (const Element& e : readElements(fs, dir + "scene.xml"))
+    {
+        if (e.name != "start")
+            continue;
+        irr::core::vector3df p(std::stof(e.get("x", "0")), std::stof(e.get("y", "0")), std::stof(e.get("z", "0")));
+        float h = irr::core::degToRad(std::stof(e.get("h", "0")));
+        irr::core::vector3df f(std::sin(h), 0, std::cos(h));
+        v.position = p - f * 6.0f + irr::core::vector3df(0, 2.6f, 0);
+        v.target = p + f * 15.0f + irr::core::vector3df(0, 0.8f, 0);
+        return v;
+    }
+    return v;
+}
+
+/** Loads the track in `dir` (ending in '/') with textures from `textures` (ending in '/') and
+ *  draws one frame from the start view, or from `from` when given. An empty picture when the
+ *  device or model fails. */
+inline Picture render(const std::string& dir, const std::string& textures, int width = 640, int height = 480,
+                      const View* from = nullptr)
+{
+    struct LeakCheckOff
+    {
+        LeakCheckOff()
+        {
+            if (__lsan_disable)
+                __lsan_disable();
+        }
+        ~LeakCheckOff()
+        {
+            if (__lsan_enable)
+                __lsan_enable();
+        }
+    } leak_check_off;
+    using namespace irr;
+    Picture pic;
+    IrrlichtDevice* device = createDevice(video::EDT_OPENGL, core::dimension2du(width, height), 24);
+    if (!device)
+        return pic;
+    io::IFileSystem* fs = device->getFileSystem();
+    fs->addFileArchive(textures.c_str(), false, false, io::EFAT_FOLDER);
+    fs->addFileArchive(dir.c_str(), false, false, io::EFAT_FOLDER);
+    scene::ISceneManager* smgr = device->getSceneManager();
+    video::IVideoDriver* driver = device->getVideoDriver();
+
+    std::vector<scene::ISceneNode*> nodes;
+    std::vector<Element> scene = readElements(fs, dir + "scene.xml");
+    std::string lod_model;
+    video::SColor fog_colour(255, 200, 200, 200);
+    float fog_start = 1000, fog_end = 2000;
+    bool fog = false;
+    for (const Element& e : scene)
+    {
+        if (e.name == "track")
+        {
+            scene::IMesh* mesh = smgr->getMesh((dir + e.get("model")).c_str());
+            if (!mesh)
+            {
+                device->drop();
+                return pic;
+            }
+            nodes.push_back(smgr->addOctreeSceneNode(mesh));
+        }
+        else if (e.name == "static-object" || (e.name == "object" && e.get("lod_instance") == "true") ||
+                 (e.name == "object" && e.get("lod_group").empty() && !e.get("model").empty()))
+        {
+            std::string model = e.name == "object" && !e.get("lod_group").empty() ? lod_model : e.get("model");
+            scene::IMesh* mesh = smgr->getMesh((dir + model).c_str());
+            if (!mesh)
+                continue;
+            scene::ISceneNode* n = smgr->addMeshSceneNode(mesh);
+            n->setPosition(parseVec(e.get("xyz", "0 0 0")));
+            n->setRotation(parseVec(e.get("hpr", "0 0 0")));
+            if (!e.get("scale").empty())
+                n->setScale(parseVec(e.get("scale")));
+            nodes.push_back(n);
+        }
+        else if (e.name == "object" && lod_model.empty())
+            lod_model = e.get("model");
+        else if (e.name == "sky-dome")
+        {
+            video::ITexture* t = driver->getTexture(e.get("texture").c_str());
+            if (t)
+                smgr->addSkyDomeSceneNode(t, 16, 16, 1.0f, 1.0f);
+        }
+        else if (e.name == "sky-color")
+            fog_colour = parseColour(e.get("rgb"), fog_colour);
+        else if (e.name == "sun")
+        {
+            core::vector3df pos = parseVec(e.get("xyz", "0 0 0"));
+            scene::ILightSceneNode* sun = smgr->addLightSceneNode(
+                nullptr, pos, video::SColorf(parseColour(e.get("sun-diffuse"), video::SColor(255, 255, 255, 255))),
+                100.0f);
+            sun->setLightType(video::ELT_DIRECTIONAL);
+            core::vector3df d = -pos;
+            sun->setRotation(d.getHorizontalAngle());
+            smgr->setAmbientLight(
+                video::SColorf(parseColour(e.get("ambient"), video::SColor(255, 120, 120, 120))));
+            fog = e.get("fog") == "true";
+            fog_colour = parseColour(e.get("fog-color"), fog_colour);
+            fog_start = std::stof(e.get("fog-start", "0"));
+            fog_end = std::stof(e.get("fog-end", "1000"));
+        }
+    }
+    if (fog)
+        driver->setFog(fog_colour, video::EFT_FOG_LINEAR, fog_start, fog_end, 0.01f, false, false);
+    for (scene::ISceneNode* n : nodes)
+    {
+        n->setMaterialFlag(video::EMF_LIGHTING, true);
+        n->setMaterialFlag(video::EMF_FOG_ENABLE, fog);
+    }
+    View view = from ? *from : startView(fs, dir);
+    scene::ICameraSceneNode* cam = smgr->addCameraSceneNode(nullptr, view.position, view.target);
+    cam->setFarValue(1000.0f);
+    cam->setNearValue(0.2f);
+
+    pic.width = width;
+    pic.height = height;
+    pic.rgb.resize(static_cast<size_t>(width) * height * 3);
+    // Two frames: the first one uploads the textures. The picture is read from the back
+    // buffer before it is shown (the front buffer is black under Xvfb).
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        driver->beginScene(true, true, fog_colour);
+        smgr->drawAll();
+        if (frame == 1)
+        {
+            std::vector<unsigned char> raw(pic.rgb.size());
+            glReadBuffer(GL_BACK);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+            for (int y = 0; y < height; ++y)
+                std::copy(raw.begin() + static_cast<long>(height - 1 - y) * width * 3,
+                          raw.begin() + static_cast<long>(height - y) * width * 3,
+                          pic.rgb.begin() + static_cast<long>(y) * width * 3);
+        }
+        driver->endScene();
+    }
+    device->closeDevice();
+    device->run();
+    device->drop();
+    return pic;
+}
+
+/** Writes a picture as PNG through a null engine device. */
+inline bool writePng(const Picture& pic, const std::string& file)
+{
+    using namespace irr;
+    IrrlichtDevice* device = createDevice(video::EDT_NULL);
+    if (!device)
+        return false;
+    video::IImage* img = device->getVideoDriver()->createImageFromData(
+        video::ECF_R8G8B8, core::dimension2du(pic.width, pic.height), const_cast<unsigned char*>(pic.rgb.data()),
+        false, false);
+    bool ok = img && device->getVideoDriver()->writeImageToFile(img, file.c_str());
+    if (img)
+        img->drop();
+    device->drop();
+    return ok;
+}
+} // namespace TrackPicture

@@ -1,0 +1,1 @@
+"""Content generators of the game: mesh writer, PNG writer, procedural textures and tracks."""
