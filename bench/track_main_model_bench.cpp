@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -68,6 +69,9 @@ struct Game
         material_manager = new MaterialManager();
         material_manager->loadMaterial();
         track = findLargestTrack(file_manager->getDataDir());
+        // The track's own materials decide which buffers collide, as in a race.
+        if (track.found)
+            material_manager->pushTempMaterial(track.dir + "materials.xml");
     }
     LargestTrack track;
 };
@@ -98,7 +102,14 @@ void BM_TrackMainModel_Load(benchmark::State& state)
         return;
     }
     Track track(largest.dir + "track.xml");
-    XMLNode scene(largest.dir + "scene.xml");
+    // The main model alone, as the bare side loads it (no static objects).
+    const fs::path scene_file = fs::temp_directory_path() / "quavaro_bench_main_model.xml";
+    {
+        std::ofstream out(scene_file);
+        out << "<scene><track model=\"" << largest.model << "\"/></scene>\n";
+    }
+    XMLNode scene(scene_file.string());
+    fs::remove(scene_file);
     int triangles = 0;
     for (auto _ : state)
     {
@@ -137,7 +148,8 @@ void BM_TrackMainModel_BareEngineAndBullet(benchmark::State& state)
                 const core::vector3df& a = mb->getPosition(indices[i]);
                 const core::vector3df& c = mb->getPosition(indices[i + 1]);
                 const core::vector3df& d = mb->getPosition(indices[i + 2]);
-                bt_mesh.addTriangle(btVector3(a.X, a.Y, a.Z), btVector3(c.X, c.Y, c.Z), btVector3(d.X, d.Y, d.Z));
+                bt_mesh.addTriangle(btVector3(a.X, a.Y, a.Z), btVector3(c.X, c.Y, c.Z),
+                                    btVector3(d.X, d.Y, d.Z));
             }
         }
         btBvhTriangleMeshShape shape(&bt_mesh, false);

@@ -16,6 +16,7 @@
 #include "physics/user_pointer.hpp"
 #include "race/soccer_world.hpp"
 #include "race/world.hpp"
+#include "tracks/track.hpp"
 
 #include <BulletCollision/BroadphaseCollision/btAxisSweep3.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
@@ -30,7 +31,7 @@ namespace
 /** The fixed physics step and the most sub-steps of one frame. */
 constexpr float kFixedStep = 1.0f / 60.0f;
 constexpr int kMaxSubSteps = 3;
-/** The gravity of every track for now (tracks cannot set their own yet). */
+/** The gravity when there is no running world with a track (tests that build physics alone). */
 constexpr float kStandardGravity = 9.80665f;
 
 /** The soccer world when the running world is one, else none. */
@@ -85,7 +86,10 @@ void Physics::init(const Vec3& world_min, const Vec3& world_max)
     m_physics_loop_active = false;
     m_axis_sweep = new btAxisSweep3(world_min, world_max, 16384, nullptr);
     m_dynamics_world = new QVRDynamicsWorld(m_dispatcher, m_axis_sweep, this, m_collision_conf);
-    m_dynamics_world->setGravity(btVector3(0.0f, -kStandardGravity, 0.0f));
+    // Each track sets its own gravity in its track file.
+    const Track* track = World::m_world ? World::m_world->getTrack() : nullptr;
+    const float gravity = track ? track->getGravity() : kStandardGravity;
+    m_dynamics_world->setGravity(btVector3(0.0f, -gravity, 0.0f));
     m_debug_drawer = new IrrDebugDrawer();
     m_dynamics_world->setDebugDrawer(m_debug_drawer);
 }
@@ -103,7 +107,8 @@ void Physics::addKart(const AbstractKart* kart)
     if (kart->getVehicle())
         m_dynamics_world->addAction(kart->getVehicle());
     if (kart->getUprightConstraint())
-        m_dynamics_world->addConstraint(kart->getUprightConstraint(), /*disableCollisionsBetweenLinkedBodies*/ false);
+        m_dynamics_world->addConstraint(kart->getUprightConstraint(),
+                                        /*disableCollisionsBetweenLinkedBodies*/ false);
 }
 
 void Physics::removeKart(const AbstractKart* kart)
@@ -223,10 +228,12 @@ void Physics::update(float dt)
 // ----------------------------------------------------------------------------------------------
 btScalar Physics::solveGroup(btCollisionObject** bodies, int num_bodies, btPersistentManifold** manifold,
                              int num_manifolds, btTypedConstraint** constraints, int num_constraints,
-                             const btContactSolverInfo& info, btIDebugDraw* debug_drawer, btDispatcher* dispatcher)
+                             const btContactSolverInfo& info, btIDebugDraw* debug_drawer,
+                             btDispatcher* dispatcher)
 {
     const btScalar result = btSequentialImpulseConstraintSolver::solveGroup(
-        bodies, num_bodies, manifold, num_manifolds, constraints, num_constraints, info, debug_drawer, dispatcher);
+        bodies, num_bodies, manifold, num_manifolds, constraints, num_constraints, info, debug_drawer,
+        dispatcher);
     if (m_dynamics_world && m_dynamics_world->getSubStepCount() != m_last_collected_sub_step)
     {
         m_last_collected_sub_step = m_dynamics_world->getSubStepCount();
@@ -386,9 +393,9 @@ void Physics::KartKartCollision(AbstractKart* kart_a, const Vec3& contact_point_
     const KartProperties* properties_q = kart_q->getKartProperties();
     if (!properties_p || !properties_q)
         return;
-    const PushFactors factors =
-        computePushFactors(properties_p->getMass(), properties_q->getMass(), kart_p->getSpeed(), kart_q->getSpeed(),
-                           kart_p->getVelocityLC().getX(), kart_q->getVelocityLC().getX());
+    const PushFactors factors = computePushFactors(
+        properties_p->getMass(), properties_q->getMass(), kart_p->getSpeed(), kart_q->getSpeed(),
+        kart_p->getVelocityLC().getX(), kart_q->getVelocityLC().getX());
     pushKart(kart_p, 1.0f, kart_q, factors.m_p);
     pushKart(kart_q, -1.0f, kart_p, factors.m_q);
 }

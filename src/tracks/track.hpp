@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+class AbstractKart;
 class BezierCurve;
+class LodNodeLoader;
 class MovingTexture;
 class MusicInformation;
 class ParticleKind;
@@ -159,9 +161,39 @@ public:
     {
         return m_sun ? m_sun->getRotation() : irr::core::vector3df(0, 0, 0);
     }
-    /** Ground heights of the loaded main model on a grid over the track's box. Not built yet: the
-     *  main-model loading does not exist, so there is no ground and the map is empty. */
-    std::vector<std::vector<float>> buildHeightMap() const { return {}; }
+
+    // ---- The main model and its collision meshes (track_main_model.cpp) ----
+    /** Loads the element "track" of the scene file: the main model (merged by material, shown
+     *  through an octree), its static objects and level-of-detail groups, and converts them into
+     *  the collision meshes. Initialises the running world's physics over the model's box.
+     *  @throws std::runtime_error naming the files when there is no "track" element or its model
+     *  cannot be loaded. */
+    bool loadMainTrack(const XMLNode& root);
+    /** Appends the triangles of a scene node to the track mesh, or to the effect mesh for
+     *  buffers whose material is a "surface"; "ignore" buffers are left out. */
+    void convertTrackToBullet(irr::scene::ISceneNode* node);
+    /** Converts the scene nodes from `main_track_count` on, then builds the static body of the
+     *  track mesh and the ray-cast shape of the effect mesh. */
+    void createPhysicsModel(unsigned int main_track_count);
+    /** Creates the texture animations that the "animated-texture" children of `xml` ask for on
+     *  the node's materials. */
+    void handleAnimatedTextures(irr::scene::ISceneNode* node, const XMLNode& xml);
+    /** Sets the fog flag of the mesh's materials to the track's fog setting. */
+    void adjustForFog(irr::scene::IMesh* mesh, irr::scene::ISceneNode* parent);
+    /** Sets the fog flag of the node's materials (and of a level-of-detail node's levels). */
+    void adjustForFog(irr::scene::ISceneNode* node);
+    /** Puts the kart onto the ground straight below it; false (with a warning) when there is no
+     *  ground with a material, the ground is a rescue surface or it is more than 5 below. */
+    bool findGround(AbstractKart* kart);
+    /** Moves the point down onto the ground within 10000 below it, if there is any. */
+    void setTerrainHeight(Vec3* pos) const;
+    /** Ground heights on a 256 by 256 grid over the track's box ([x][z]); cells without
+     *  ground hold NOHIT. */
+    std::vector<std::vector<float>> buildHeightMap();
+    /** Frees what the main-model load made: nodes, animations, collision meshes, cached meshes. */
+    void cleanupMainModel();
+    unsigned int getNumberOfSceneNodes() const { return (unsigned int)m_all_nodes.size(); }
+    irr::scene::ISceneNode* getSceneNode(unsigned int i) const { return m_all_nodes[i]; }
     const std::vector<OverworldChallenge>& getChallengeList() const { return m_challenges; }
     std::vector<OverworldForceField>& getForceFieldList() { return m_force_fields; }
     const std::vector<Subtitle>& getSubtitles() const { return m_subtitles; }
@@ -172,6 +204,8 @@ public:
     TrackObjectManager* getTrackObjectManager() const { return m_track_object_manager; }
 
 private:
+    void loadStaticObject(const XMLNode& node, LodNodeLoader& lod_loader);
+
     // ---- The description (filled by loadTrackInfo, then read-only) ----
     std::string m_filename;
     std::string m_root;

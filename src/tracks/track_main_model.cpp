@@ -188,11 +188,14 @@ void Track::loadStaticObject(const XMLNode& n, LodNodeLoader& lod_loader)
         Log::error("track", "Object model '%s' not found, ignored.\n", full_path.c_str());
         return;
     }
-    // The engine's mesh cache holds the source; clean-up removes it from there.
+    // The engine's mesh cache holds the source; clean-up removes it from there and drops its
+    // textures once, so they are grabbed once however many objects use the source.
     if (std::find(m_detached_cached_meshes.begin(), m_detached_cached_meshes.end(), source) ==
         m_detached_cached_meshes.end())
+    {
         m_detached_cached_meshes.push_back(source);
-    irr_driver->grabAllTextures(source);
+        irr_driver->grabAllTextures(source);
+    }
 
     // The tangent copy has the same triangles; it is converted with the other scene nodes, so
     // the source needs no conversion of its own (which would add every triangle twice).
@@ -290,7 +293,8 @@ void Track::convertTrackToBullet(scene::ISceneNode* node)
     case scene::ESNT_TEXT:
         return;
     default:
-        Log::warn("track", "[convertTrackToBullet] Unknown scene node type : %s.", typeName(node->getType()).c_str());
+        Log::warn("track", "[convertTrackToBullet] Unknown scene node type : %s.",
+                  typeName(node->getType()).c_str());
         return;
     }
     if (!mesh)
@@ -307,7 +311,8 @@ void Track::convertTrackToBullet(scene::ISceneNode* node)
     // scale (for a rotation alone, the rotation itself) and are made unit length again.
     core::matrix4 normal_matrix;
     normal_matrix.setRotationDegrees(hpr);
-    const core::vector3df inverse_scale(scale.X != 0 ? 1.0f / scale.X : 0.0f, scale.Y != 0 ? 1.0f / scale.Y : 0.0f,
+    const core::vector3df inverse_scale(scale.X != 0 ? 1.0f / scale.X : 0.0f,
+                                        scale.Y != 0 ? 1.0f / scale.Y : 0.0f,
                                         scale.Z != 0 ? 1.0f / scale.Z : 0.0f);
     core::matrix4 inverse_scale_matrix;
     inverse_scale_matrix.setScale(inverse_scale);
@@ -346,7 +351,8 @@ void Track::convertTrackToBullet(scene::ISceneNode* node)
         const u32 vertex_count = mb->getVertexCount();
         for (u32 j = 0; j + 2 < mb->getIndexCount(); j += 3)
         {
-            if (indices[j] >= vertex_count || indices[j + 1] >= vertex_count || indices[j + 2] >= vertex_count)
+            if (indices[j] >= vertex_count || indices[j + 1] >= vertex_count ||
+                indices[j + 2] >= vertex_count)
                 continue;
             btVector3 vertices[3];
             btVector3 normals[3];
@@ -394,7 +400,8 @@ void Track::handleAnimatedTextures(scene::ISceneNode* node, const XMLNode& xml)
         texture_node->get("name", &name);
         if (name.empty())
         {
-            Log::error("track", "Animated texture: no texture name specified for track '%s'\n", m_ident.c_str());
+            Log::error("track", "Animated texture: no texture name specified for track '%s'\n",
+                       m_ident.c_str());
             continue;
         }
         for (u32 j = 0; j < node->getMaterialCount(); ++j)
@@ -479,8 +486,8 @@ bool Track::findGround(AbstractKart* kart)
     // A kart below the hit point is not refused.
     if (xyz.getY() - hit.getY() > MAX_DROP_HEIGHT)
     {
-        Log::warn("physics", "Kart at (%f %f %f) is too high above ground at (%f %f %f)", xyz.getX(), xyz.getY(),
-                  xyz.getZ(), hit.getX(), hit.getY(), hit.getZ());
+        Log::warn("physics", "Kart at (%f %f %f) is too high above ground at (%f %f %f)", xyz.getX(),
+                  xyz.getY(), xyz.getZ(), hit.getX(), hit.getY(), hit.getZ());
         return false;
     }
 

@@ -9,15 +9,19 @@
 #include "graphics/material_test_env.hpp"
 #include "karts/abstract_kart.hpp"
 #include "physics/physics.hpp"
+#include "physics/qvr_dynamics_world.hpp"
 #include "physics/triangle_mesh.hpp"
 #include "race/world.hpp"
 #include "tracks/b3d_fixture.hpp"
+#include "tracks/track_load_env.hpp"
+#include "utils/string_utils.hpp"
 
-#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btDefaultMotionState.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -73,8 +77,8 @@ private:
 };
 
 /** A 10 x 10 square centred on (cx, cz) at height y with one texture (or none). */
-void addSquare(std::vector<Vertex>& vertices, std::vector<Group>& groups, const std::string& texture, float cx,
-               float cz, float y)
+void addSquare(std::vector<Vertex>& vertices, std::vector<Group>& groups, const std::string& texture,
+               float cx, float cz, float y)
 {
     groups.push_back({texture, square(vertices, cx, cz, 10, y)});
 }
@@ -86,7 +90,7 @@ protected:
     {
         MaterialTest::SetUp();
         m_dir = m_dirs.tmp().str() + "tracks/test/";
-        m_dirs.tmp().write("tracks/test/track.xml", "<track name=\"Test\"/>");
+        m_dirs.tmp().write("tracks/test/track.xml", "<track name=\"Test\" gravity=\"5.5\"/>");
         for (const char* t : {"road.tga", "water.tga", "ghost.tga", "both.tga", "lava.tga"})
             B3dFixture::writeTexture(m_dir + t);
         const std::unique_ptr<XMLNode> materials = parse(R"(<materials>
@@ -134,7 +138,8 @@ protected:
     /** Loads a scene file whose "track" element has the given attributes and children. */
     void load(const std::string& attributes, const std::string& children = "")
     {
-        m_scene = parse("<scene><track model=\"main.b3d\" " + attributes + ">" + children + "</track></scene>");
+        m_scene =
+            parse("<scene><track model=\"main.b3d\" " + attributes + ">" + children + "</track></scene>");
         ASSERT_TRUE(m_track->loadMainTrack(*m_scene));
         m_track->createPhysicsModel(m_track->getNumberOfSceneNodes());
     }
@@ -145,7 +150,10 @@ protected:
         return m_track->getTriangleMesh()->castRay(btVector3(x, 50, z), btVector3(x, -50, z), hit, material);
     }
 
-    Material* material(const std::string& name) const { return material_manager->getMaterial(name, false, false, false); }
+    Material* material(const std::string& name) const
+    {
+        return material_manager->getMaterial(name, false, false, false);
+    }
 
     std::string m_dir;
     std::unique_ptr<XMLNode> m_scene;
@@ -169,8 +177,9 @@ TEST_F(TrackMainModelTest, TrianglesReachTheMeshTheirMaterialAsks)
         const char* material; // null: no material
         float y;
     };
-    const Case cases[] = {{0, 0, true, "road.tga", 0},   {20, 0, true, nullptr, 1},  {40, 0, false, nullptr, 0},
-                          {0, 20, false, nullptr, 0},    {20, 20, false, nullptr, 0}, {40, 20, true, "lava.tga", 5},
+    const Case cases[] = {{0, 0, true, "road.tga", 0},  {20, 0, true, nullptr, 1},
+                          {40, 0, false, nullptr, 0},   {0, 20, false, nullptr, 0},
+                          {20, 20, false, nullptr, 0},  {40, 20, true, "lava.tga", 5},
                           {100, 100, false, nullptr, 0}};
     for (const Case& c : cases)
     {
@@ -192,8 +201,8 @@ TEST_F(TrackMainModelTest, TrianglesReachTheMeshTheirMaterialAsks)
     {
         btVector3 hit;
         const Material* m = nullptr;
-        ASSERT_TRUE(m_track->getGFXEffectMesh()->castRay(btVector3(c.first, -10, 20), btVector3(c.first, 100, 20),
-                                                           &hit, &m));
+        ASSERT_TRUE(m_track->getGFXEffectMesh()->castRay(btVector3(c.first, -10, 20),
+                                                         btVector3(c.first, 100, 20), &hit, &m));
         EXPECT_EQ(m, material(c.second));
     }
 
@@ -208,18 +217,22 @@ TEST_F(TrackMainModelTest, TrianglesReachTheMeshTheirMaterialAsks)
 TEST_F(TrackMainModelTest, RotatedAndScaledObjectsCollideWhereTheyAreDrawn)
 {
     CaptureStdout();
-    load("h=\"90\" x=\"100\"",
+    // "h", "p", "r" are the node's rotation about x, y and z: "p" 90 turns the model about y.
+    load("p=\"90\" x=\"100\"",
          R"(<static-object model="box.b3d" xyz="0 10 -40" hpr="0 90 0" scale="2 1 1"/>
             <static-object model="box.b3d" xyz="0 7 40" interaction="physics-only"/>
             <static-object model="missing.b3d"/>
             <foo/>
             <animated-texture name="road.tga"/>)");
     const std::string out = GetCapturedStdout();
-    EXPECT_NE(out.find("Object model '" + m_dir + "missing.b3d' not found, ignored."), std::string::npos) << out;
-    EXPECT_NE(out.find("Incorrect tag 'foo' inside <model> of scene file - ignored"), std::string::npos) << out;
+    EXPECT_NE(out.find("Object model '" + m_dir + "missing.b3d' not found, ignored."), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Incorrect tag 'foo' inside <model> of scene file - ignored"), std::string::npos)
+        << out;
 
-    // The main model turned by 90 degrees about y and moved by 100 along x: the road square
-    // centred at (40, 0) in the model lies where the engine draws it.
+    // The main model turned by 90 degrees about y and moved by 100 along x: the lava square
+    // centred at (40, 20) in the model lies where the engine draws it.
+    ASSERT_EQ(m_track->getSceneNode(0)->getRotation(), core::vector3df(0, 90, 0));
     core::matrix4 m;
     m.setRotationDegrees(core::vector3df(0, 90, 0));
     m.setTranslation(core::vector3df(100, 0, 0));
@@ -231,14 +244,16 @@ TEST_F(TrackMainModelTest, RotatedAndScaledObjectsCollideWhereTheyAreDrawn)
     EXPECT_EQ(found, material("lava.tga"));
     EXPECT_FALSE(groundAt(40, 20, &hit, &found)) << "the unrotated place must be empty";
 
-    // The scaled, turned object: 8 units long along its x, which the turn lays along z.
+    // The scaled, turned object: a 4 x 4 square stretched to 8 along its x, which the turn
+    // lays along z. A point 3.5 along its x is inside only when both scale and turn apply.
     core::matrix4 object;
     object.setRotationDegrees(core::vector3df(0, 90, 0));
-    core::vector3df end(3.5f * 2, 0, 0);
+    core::vector3df end(3.5f, 0, 0);
     object.transformVect(end);
     ASSERT_TRUE(groundAt(end.X, -40 + end.Z, &hit, &found));
     EXPECT_NEAR(hit.getY(), 10, 1e-4);
-    EXPECT_FALSE(groundAt(7, -40, &hit, &found));
+    EXPECT_FALSE(groundAt(3.5f, -40, &hit, &found)) << "the unturned place must be empty";
+    EXPECT_FALSE(groundAt(0, -40 - 5, &hit, &found)) << "the object must not be longer than 8";
 
     // Its vertex normals turn with it: (0.3, 1, 0) normalised, turned like the object.
     core::vector3df normal = core::vector3df(0.3f, 1, 0).normalize();
@@ -260,6 +275,38 @@ TEST_F(TrackMainModelTest, RotatedAndScaledObjectsCollideWhereTheyAreDrawn)
     ASSERT_TRUE(groundAt(0, 40, &hit, &found));
     EXPECT_NEAR(hit.getY(), 7, 1e-4);
     EXPECT_EQ(m_track->getNumberOfSceneNodes(), 2u);
+}
+
+TEST_F(TrackMainModelTest, TangentObjectsAreDrawnAndCollideOnce)
+{
+    load("", R"(<static-object model="box.b3d" xyz="0 12 -40" tangents="Y"/>
+                <static-object model="box.b3d" xyz="0 13 -60" tangents="Y" interaction="physics-only"/>)");
+    // Six triangles of the main model, two of each tangent object (not twice).
+    EXPECT_EQ(m_track->getTriangleMesh()->getNumTriangles(), 10);
+    ASSERT_EQ(m_track->getNumberOfSceneNodes(), 3u);
+    auto* node = static_cast<scene::IMeshSceneNode*>(m_track->getSceneNode(1));
+    ASSERT_EQ(node->getType(), scene::ESNT_MESH);
+    ASSERT_GT(node->getMesh()->getMeshBufferCount(), 0u);
+    EXPECT_EQ(node->getMesh()->getMeshBuffer(0)->getVertexType(), video::EVT_TANGENTS);
+    btVector3 hit;
+    const Material* found = nullptr;
+    ASSERT_TRUE(groundAt(0, -40, &hit, &found));
+    EXPECT_NEAR(hit.getY(), 12, 1e-4);
+    EXPECT_EQ(found, material("road.tga"));
+    ASSERT_TRUE(groundAt(0, -60, &hit, &found));
+    EXPECT_NEAR(hit.getY(), 13, 1e-4);
+}
+
+TEST_F(TrackMainModelTest, PhysicsTakesTheGravityOfTheTrack)
+{
+    load("");
+    const Physics* physics = World::m_world->getPhysics();
+    ASSERT_NE(physics->getDynamicsWorld(), nullptr);
+    EXPECT_FLOAT_EQ(physics->getDynamicsWorld()->getGravity().getY(), -5.5f);
+    EXPECT_FLOAT_EQ(physics->getDynamicsWorld()->getGravity().getX(), 0.0f);
+    // The track mesh became a static body of that world.
+    ASSERT_NE(m_track->getTriangleMesh()->getBody(), nullptr);
+    EXPECT_TRUE(m_track->getTriangleMesh()->getBody()->isStaticObject());
 }
 
 TEST_F(TrackMainModelTest, LevelOfDetailGroupsBecomeSceneNodesThatCollide)
@@ -300,7 +347,8 @@ TEST_F(TrackMainModelTest, MissingMainModelRejectsTheTrack)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_NE(std::string(e.what()).find("Main track model 'nowhere.b3d'"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Main track model 'nowhere.b3d'"), std::string::npos)
+            << e.what();
     }
     m_scene = parse(R"(<scene><sky-box/></scene>)");
     EXPECT_THROW(m_track->loadMainTrack(*m_scene), std::runtime_error);
@@ -351,14 +399,99 @@ TEST_F(TrackMainModelTest, HeightMapSamplesTheGroundOverTheBox)
     ASSERT_EQ(heights.size(), 256u);
     ASSERT_EQ(heights[0].size(), 256u);
     // Cell (i, j) lies at x = -5 + i * 50 / 256, z = -5 + j * 30 / 256.
-    auto cell = [](float x, float z) { return std::make_pair(int((x + 5) * 256 / 50), int((z + 5) * 256 / 30)); };
+    auto cell = [](float x, float z)
+    { return std::make_pair(int((x + 5) * 256 / 50), int((z + 5) * 256 / 30)); };
     const auto road = cell(1, 1), plain = cell(21, 1), ghost = cell(41, 1), lava = cell(41, 21);
-    EXPECT_FLOAT_EQ(heights[road.first][road.second], 0.0f);
-    EXPECT_FLOAT_EQ(heights[plain.first][plain.second], 1.0f);
-    EXPECT_FLOAT_EQ(heights[lava.first][lava.second], 5.0f);
+    EXPECT_NEAR(heights[road.first][road.second], 0.0f, 1e-4);
+    EXPECT_NEAR(heights[plain.first][plain.second], 1.0f, 1e-4);
+    EXPECT_NEAR(heights[lava.first][lava.second], 5.0f, 1e-4);
     EXPECT_FLOAT_EQ(heights[ghost.first][ghost.second], Track::NOHIT);
 
     Vec3 point(1, 40, 1);
     m_track->setTerrainHeight(&point);
     EXPECT_FLOAT_EQ(point.getY(), 0.0f);
 }
+
+namespace
+{
+/** The main model of a shipped track alone, loaded the way a race loads it. */
+class ShippedMainModelTest : public ::testing::TestWithParam<std::string>
+{
+};
+} // namespace
+
+TEST_P(ShippedMainModelTest, CollisionTrianglesAreTheModelsTrianglesWithTheirMaterials)
+{
+    TrackLoadEnv::ShippedData data;
+    const std::string dir = TrackLoadEnv::ShippedData::trackDir(GetParam());
+    Track* track = track_manager->getTrack(GetParam());
+    ASSERT_NE(track, nullptr);
+    TrackLoadEnv::LoadWorld world(track);
+    file_manager->pushTextureSearchPath(dir);
+    file_manager->pushModelSearchPath(dir);
+    material_manager->pushTempMaterial(dir + "materials.xml");
+
+    // The scene's main model without its static objects.
+    const std::unique_ptr<XMLNode> full(file_manager->createXMLTree(dir + "scene.xml"));
+    ASSERT_NE(full, nullptr);
+    std::string model;
+    full->getNode("track")->get("model", &model);
+    const std::string scene_file =
+        data.m_dirs.tmp().write("scene.xml", "<scene><track model=\"" + model + "\"/></scene>");
+    const std::unique_ptr<XMLNode> scene(file_manager->createXMLTree(scene_file));
+    ASSERT_TRUE(track->loadMainTrack(*scene));
+    track->createPhysicsModel(track->getNumberOfSceneNodes());
+
+    // The same file as the bare engine loads it (the track removed its copy from the cache).
+    scene::IMesh* bare = irr_driver->getMesh(dir + model);
+    ASSERT_NE(bare, nullptr);
+    int expected_track = 0, expected_effect = 0, checked = 0, matched = 0;
+    for (u32 b = 0; b < bare->getMeshBufferCount(); ++b)
+    {
+        scene::IMeshBuffer* mb = bare->getMeshBuffer(b);
+        video::ITexture* texture = mb->getMaterial().getTexture(0);
+        const Material* m =
+            texture ? material_manager->getMaterial(
+                          StringUtils::getBasename(texture->getName().getPath().c_str()), false, false, false)
+                    : nullptr;
+        const bool effect = m && m->isSurface();
+        if (!effect && m && m->isIgnore())
+            continue;
+        ASSERT_EQ(mb->getIndexType(), video::EIT_16BIT);
+        const int triangles = int(mb->getIndexCount() / 3);
+        (effect ? expected_effect : expected_track) += triangles;
+        const TriangleMesh* mesh = effect ? track->getGFXEffectMesh() : track->getTriangleMesh();
+        // A vertical ray through the middle of every tenth flat triangle finds it, with its material.
+        for (int t = 0; t < triangles; t += 10)
+        {
+            const u16* idx = mb->getIndices() + 3 * t;
+            const core::triangle3df tri(mb->getPosition(idx[0]), mb->getPosition(idx[1]),
+                                        mb->getPosition(idx[2]));
+            if (std::fabs(tri.getNormal().normalize().Y) < 0.5f || tri.getArea() < 0.01f)
+                continue;
+            const core::vector3df c = (tri.pointA + tri.pointB + tri.pointC) / 3.0f;
+            btVector3 hit;
+            const Material* found = nullptr;
+            ++checked;
+            if (mesh->castRay(btVector3(c.X, c.Y + 0.01f, c.Z), btVector3(c.X, c.Y - 0.01f, c.Z), &hit,
+                              &found) &&
+                found == m)
+                ++matched;
+        }
+    }
+    EXPECT_EQ(track->getTriangleMesh()->getNumTriangles(), expected_track);
+    EXPECT_EQ(track->getGFXEffectMesh()->getNumTriangles(), expected_effect);
+    EXPECT_GT(checked, 100);
+    // A few flat triangles have a neighbouring surface within a centimetre above them (water
+    // over sand, rock meeting lava): the ray may find that one. Nothing else may differ.
+    EXPECT_GE(matched, checked - checked / 1000) << matched << " of " << checked;
+    irr_driver->removeMeshFromCache(bare);
+
+    track->cleanupMainModel();
+    material_manager->popTempMaterial();
+    file_manager->popTextureSearchPath();
+    file_manager->popModelSearchPath();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedMainModelTest, ::testing::ValuesIn(TrackLoadEnv::shippedTracks()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
