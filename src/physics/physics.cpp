@@ -107,8 +107,7 @@ void Physics::addKart(const AbstractKart* kart)
     if (kart->getVehicle())
         m_dynamics_world->addAction(kart->getVehicle());
     if (kart->getUprightConstraint())
-        m_dynamics_world->addConstraint(kart->getUprightConstraint(),
-                                        /*disableCollisionsBetweenLinkedBodies*/ false);
+        m_dynamics_world->addConstraint(kart->getUprightConstraint(), /*disableCollisionsBetweenLinkedBodies*/ false);
 }
 
 void Physics::removeKart(const AbstractKart* kart)
@@ -228,12 +227,10 @@ void Physics::update(float dt)
 // ----------------------------------------------------------------------------------------------
 btScalar Physics::solveGroup(btCollisionObject** bodies, int num_bodies, btPersistentManifold** manifold,
                              int num_manifolds, btTypedConstraint** constraints, int num_constraints,
-                             const btContactSolverInfo& info, btIDebugDraw* debug_drawer,
-                             btDispatcher* dispatcher)
+                             const btContactSolverInfo& info, btIDebugDraw* debug_drawer, btDispatcher* dispatcher)
 {
     const btScalar result = btSequentialImpulseConstraintSolver::solveGroup(
-        bodies, num_bodies, manifold, num_manifolds, constraints, num_constraints, info, debug_drawer,
-        dispatcher);
+        bodies, num_bodies, manifold, num_manifolds, constraints, num_constraints, info, debug_drawer, dispatcher);
     if (m_dynamics_world && m_dynamics_world->getSubStepCount() != m_last_collected_sub_step)
     {
         m_last_collected_sub_step = m_dynamics_world->getSubStepCount();
@@ -393,9 +390,9 @@ void Physics::KartKartCollision(AbstractKart* kart_a, const Vec3& contact_point_
     const KartProperties* properties_q = kart_q->getKartProperties();
     if (!properties_p || !properties_q)
         return;
-    const PushFactors factors = computePushFactors(
-        properties_p->getMass(), properties_q->getMass(), kart_p->getSpeed(), kart_q->getSpeed(),
-        kart_p->getVelocityLC().getX(), kart_q->getVelocityLC().getX());
+    const PushFactors factors =
+        computePushFactors(properties_p->getMass(), properties_q->getMass(), kart_p->getSpeed(), kart_q->getSpeed(),
+                           kart_p->getVelocityLC().getX(), kart_q->getVelocityLC().getX());
     pushKart(kart_p, 1.0f, kart_q, factors.m_p);
     pushKart(kart_q, -1.0f, kart_p, factors.m_q);
 }
