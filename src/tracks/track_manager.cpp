@@ -137,24 +137,31 @@ bool TrackManager::loadTrack(const std::string& dirname)
     return true;
 }
 
+void TrackManager::groupsFor(const Track* track, Group2Indices** groups, std::vector<std::string>** names)
+{
+    *groups = &m_track_groups;
+    *names = &m_track_group_names;
+    if (track->isArena())
+    {
+        *groups = &m_arena_groups;
+        *names = &m_arena_group_names;
+    }
+    else if (track->isSoccer())
+    {
+        *groups = &m_soccer_arena_groups;
+        *names = &m_soccer_arena_group_names;
+    }
+}
+
 void TrackManager::updateGroups(const Track* track)
 {
     if (track->isInternal())
         return;
     const int index = (int)m_tracks.size() - 1;
 
-    Group2Indices* groups = &m_track_groups;
-    std::vector<std::string>* names = &m_track_group_names;
-    if (track->isArena())
-    {
-        groups = &m_arena_groups;
-        names = &m_arena_group_names;
-    }
-    else if (track->isSoccer())
-    {
-        groups = &m_soccer_arena_groups;
-        names = &m_soccer_arena_group_names;
-    }
+    Group2Indices* groups = nullptr;
+    std::vector<std::string>* names = nullptr;
+    groupsFor(track, &groups, &names);
 
     for (const std::string& group : track->getGroups())
     {
@@ -183,18 +190,9 @@ void TrackManager::removeTrack(const std::string& ident)
     }
     const int index = (int)(it - m_tracks.begin());
 
-    Group2Indices* groups = &m_track_groups;
-    std::vector<std::string>* names = &m_track_group_names;
-    if (track->isArena())
-    {
-        groups = &m_arena_groups;
-        names = &m_arena_group_names;
-    }
-    else if (track->isSoccer())
-    {
-        groups = &m_soccer_arena_groups;
-        names = &m_soccer_arena_group_names;
-    }
+    Group2Indices* groups = nullptr;
+    std::vector<std::string>* names = nullptr;
+    groupsFor(track, &groups, &names);
 
     for (const std::string& group : track->getGroups())
     {

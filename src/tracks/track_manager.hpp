@@ -68,6 +68,8 @@ private:
     using Group2Indices = std::map<std::string, std::vector<int>>;
 
     static const std::vector<int>& indicesOf(const Group2Indices& groups, const std::string& name);
+    /** The group map and group-name list a track belongs to: arenas, soccer fields or races. */
+    void groupsFor(const Track* track, Group2Indices** groups, std::vector<std::string>** names);
 
     static std::vector<std::string> m_track_search_path;
 
