@@ -3,6 +3,8 @@
 
 #include "race/world_status.hpp"
 
+#include <SColor.h>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,11 @@ public:
     virtual void newLap(unsigned int /*kart_index*/) {}
     /** Whether the race mode uses the driveline's check-line requirements. */
     virtual bool useChecklineRequirements() const { return false; }
+    /** Whether bonus boxes ("item" elements of the scene) are placed in this race. */
+    virtual bool haveBonusBoxes() const { return true; }
+    /** The colour the frame is cleared to; a track with a plain sky colour sets it. */
+    const irr::video::SColor& getClearColor() const { return m_clear_color; }
+    void setClearColor(const irr::video::SColor& color) { m_clear_color = color; }
 
 protected:
     Track* m_track = nullptr;
@@ -59,4 +66,5 @@ protected:
     std::string m_ident = "STANDARD";
     bool m_schedule_exit_race = false;
     RaceGUIBase* m_race_gui = nullptr;
+    irr::video::SColor m_clear_color{0xFF64658C};
 };

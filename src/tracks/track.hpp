@@ -13,6 +13,7 @@
 
 class AbstractKart;
 class BezierCurve;
+class PhysicalObject;
 class LodNodeLoader;
 class MovingTexture;
 class MusicInformation;
@@ -162,6 +163,48 @@ public:
         return m_sun ? m_sun->getRotation() : irr::core::vector3df(0, 0, 0);
     }
 
+    // ---- A race on the track ----
+    /** Most start positions a scene file may give ("position" beyond is refused). */
+    static constexpr unsigned int MAX_START_POSITIONS = 256;
+    enum WeatherType
+    {
+        WEATHER_NONE = 0,
+        WEATHER_RAIN = 1
+    };
+
+    /** Loads everything a race needs from the mode's scene file: driveline, start positions,
+     *  sun, main model and objects, sky, physics, items, lights, weather and subtitles. Reverse
+     *  is ignored for a track without a reverse variant.
+     *  @throws std::runtime_error with a message when the scene cannot be used; what the load had
+     *  changed (search paths, materials, lights, texture error message) is restored then. */
+    void loadTrackModel(bool reverse = false, unsigned int mode_id = 0);
+    /** Loads the mode's driveline (forwards or reversed).
+     *  @throws std::runtime_error for a broken driveline, or none with more than one kart. */
+    void loadQuadGraph(unsigned int mode_id, bool reverse);
+    /** Reads a "sky-dome", "sky-box" or "sky-color" element; `filename` names the scene file in
+     *  messages. */
+    void handleSky(const XMLNode& xml_node, const std::string& filename);
+    /** Adds the water surface of a "water" element. */
+    void createWater(const XMLNode& node);
+    /** Places the item of an item element ("banana", "item", "small-nitro", "big-nitro",
+     *  "easter-egg"), dropped onto the ground unless "drop" is false. */
+    void itemCommand(const XMLNode* node);
+    /** Advances track objects, texture animations, checks and items by dt seconds. */
+    void update(float dt);
+    /** Puts checks, items and track objects back as at the start of the race. */
+    void reset();
+    /** Tells the track objects about an explosion at `pos`: all of them with secondary hits,
+     *  else only the object whose body `mp` is. */
+    void handleExplosion(const Vec3& pos, const PhysicalObject* mp, bool secondary_hits) const;
+    /** Frees the race state and restores the search paths' and materials' state from before the
+     *  load; the description stays. */
+    void cleanup();
+    /** The point lights of the scene file (removed by the clean-up). */
+    unsigned int getNumberOfLights() const { return (unsigned int)m_lights.size(); }
+    irr::scene::ILightSceneNode* getSunNode() const { return m_sun; }
+    float getSkyDx() const { return m_sky_dx; }
+    float getSkyDy() const { return m_sky_dy; }
+
     // ---- The main model and its collision meshes (track_main_model.cpp) ----
     /** Loads the element "track" of the scene file: the main model (merged by material, shown
      *  through an octree), its static objects and level-of-detail groups, and converts them into
@@ -205,6 +248,25 @@ public:
 
 private:
     void loadStaticObject(const XMLNode& node, LodNodeLoader& lod_loader);
+    /** Whether a static object's "if"/"ifnot" conditions let it load; a "trophies" object gets
+     *  its force field here. */
+    bool checkConditions(const XMLNode& node, const irr::core::vector3df& xyz);
+    /** Turns a loaded static object into the orb of the challenge `id`; false (with the node
+     *  removed) when the challenge does not exist. */
+    bool makeChallengeOrb(irr::scene::ISceneNode* node, irr::scene::IMesh* mesh, const std::string& id,
+                          const irr::core::vector3df& xyz);
+    /** Reads one "start" element into the start transforms. */
+    void readStartPosition(const XMLNode& node, unsigned int* start_count);
+    /** Adds the point light of a "light" element. */
+    void addLight(const XMLNode& node);
+    /** Reads a "weather" element. */
+    void readWeather(const XMLNode& node);
+    /** Reads the "subtitle" children of a "subtitles" element. */
+    void readSubtitles(const XMLNode& node);
+    /** Creates the sky nodes that the sky elements asked for. */
+    void createSky();
+    /** Adds the directional sun light, turned towards the origin. */
+    void createSun();
 
     // ---- The description (filled by loadTrackInfo, then read-only) ----
     std::string m_filename;
@@ -237,6 +299,13 @@ private:
     std::vector<irr::scene::IMesh*> m_detached_cached_meshes;
     bool m_materials_loaded = false;
     irr::scene::ILightSceneNode* m_sun = nullptr;
+    std::vector<irr::scene::ILightSceneNode*> m_lights;
+    /** The level-of-detail nodes of "object" elements (shown, not colliding). */
+    std::vector<irr::scene::ISceneNode*> m_object_lod_nodes;
+    /** What the load pushed (search paths, temporary materials), so that clean-up and a failed
+     *  load pop exactly that. */
+    bool m_search_paths_pushed = false;
+    bool m_temp_materials_pushed = false;
     TriangleMesh* m_track_mesh = nullptr;
     TriangleMesh* m_gfx_effect_mesh = nullptr;
     Vec3 m_aabb_min;

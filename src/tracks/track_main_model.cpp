@@ -14,8 +14,11 @@
 #include "karts/kart_properties.hpp"
 #include "physics/physics.hpp"
 #include "physics/triangle_mesh.hpp"
+#include "progression/challenge_data.hpp"
+#include "progression/unlock_manager.hpp"
 #include "race/world.hpp"
 #include "tracks/lod_node_loader.hpp"
+#include "tracks/track_manager.hpp"
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
 
@@ -147,6 +150,8 @@ void Track::loadStaticObject(const XMLNode& n, LodNodeLoader& lod_loader)
     n.get("xyz", &xyz);
     n.get("hpr", &hpr);
     n.get("scale", &scale);
+    if (!checkConditions(n, xyz))
+        return;
 
     bool tangent = false;
     n.get("tangents", &tangent);
@@ -155,6 +160,8 @@ void Track::loadStaticObject(const XMLNode& n, LodNodeLoader& lod_loader)
     const std::string full_path = m_root + model_name;
     std::string interaction;
     n.get("interaction", &interaction);
+    std::string challenge;
+    n.get("challenge", &challenge);
 
     // Every object is shown to the level-of-detail loader; its answer only matters without
     // tangents.
@@ -175,7 +182,9 @@ void Track::loadStaticObject(const XMLNode& n, LodNodeLoader& lod_loader)
         scene::ISceneNode* scene_node = irr_driver->addMesh(mesh);
         place(scene_node, xyz, hpr, scale);
         handleAnimatedTextures(scene_node, n);
-        if (interaction == "physics-only")
+        if (!challenge.empty())
+            makeChallengeOrb(scene_node, mesh, challenge, xyz);
+        else if (interaction == "physics-only")
             m_static_physics_only_nodes.push_back(scene_node);
         else
             m_all_nodes.push_back(scene_node);
@@ -210,6 +219,178 @@ void Track::loadStaticObject(const XMLNode& n, LodNodeLoader& lod_loader)
     m_all_nodes.push_back(scene_node);
 }
 
+namespace
+{
+/** Whether all challenges of the list but one at most are the tutorial or solved by the current
+ *  player; false for an empty list. */
+bool allChallengesSolved(const std::vector<OverworldChallenge>& challenges)
+{
+    if (challenges.empty())
+        return false;
+    const GameSlot* slot = unlock_manager ? unlock_manager->getCurrentSlot() : nullptr;
+    size_t solved = 0;
+    for (const OverworldChallenge& c : challenges)
+    {
+        if (c.m_challenge_id == "tutorial" || (slot && slot->isSolvedAtAnyDifficulty(c.m_challenge_id)))
+            solved++;
+    }
+    return solved + 1 >= challenges.size();
+}
+
+/** The challenge data of an id, or none. */
+const ChallengeData* findChallenge(const std::string& id)
+{
+    return unlock_manager ? unlock_manager->getChallenge(id) : nullptr;
+}
+} // namespace
+
+bool Track::checkConditions(const XMLNode& n, const core::vector3df& xyz)
+{
+    std::string condition, neg_condition;
+    n.get("if", &condition);
+    n.get("ifnot", &neg_condition);
+
+    if (condition == "splatting")
+    {
+        if (!irr_driver->supportsSplatting())
+            return false;
+    }
+    else if (condition == "trophies")
+    {
+        // The force field stands in front of the nearest challenge met so far.
+        if (m_challenges.empty())
+        {
+            Log::error("track", "Force field at (%f %f %f) comes before any challenge - ignored.\n", xyz.X,
+                       xyz.Y, xyz.Z);
+            return false;
+        }
+        size_t nearest = 0;
+        float nearest_distance = m_challenges[0].m_position.getDistanceFromSQ(xyz);
+        for (size_t i = 1; i < m_challenges.size(); i++)
+        {
+            const float d = m_challenges[i].m_position.getDistanceFromSQ(xyz);
+            if (d < nearest_distance)
+            {
+                nearest = i;
+                nearest_distance = d;
+            }
+        }
+        const std::string& id = m_challenges[nearest].m_challenge_id;
+        const ChallengeData* data = findChallenge(id);
+        if (!data)
+        {
+            if (id != "tutorial")
+                Log::error("track", "Cannot find challenge named '%s'\n", id.c_str());
+            return false;
+        }
+        const int required = data->getNumTrophies();
+        const GameSlot* slot = unlock_manager->getCurrentSlot();
+        const bool shown = (slot ? slot->getPoints() : 0) < required;
+        OverworldForceField field;
+        field.m_position = xyz;
+        field.m_is_locked = shown;
+        field.m_required_points = required;
+        m_force_fields.push_back(field);
+        m_challenges[nearest].m_force_field = field;
+        m_challenges[nearest].m_force_field_set = true;
+
+        // The number of trophies needed, over the force field.
+        gui::IGUIFont* font = irr_driver->getGUI() ? irr_driver->getGUI()->getBuiltInFont() : nullptr;
+        if (font)
+        {
+            const core::stringw text = core::stringw(required);
+            const core::dimension2du size = font->getDimension(text.c_str());
+            scene::ISceneNode* billboard = irr_driver->getSceneManager()->addBillboardTextSceneNode(
+                font, text.c_str(), nullptr, core::dimension2df(size.Width / 45.0f, size.Height / 45.0f), xyz,
+                -1, video::SColor(255, 255, 225, 0), video::SColor(255, 255, 89, 0));
+            m_all_nodes.push_back(billboard);
+        }
+        if (!shown)
+            return false;
+    }
+    else if (condition == "allchallenges")
+    {
+        if (!allChallengesSolved(m_challenges))
+            return false;
+    }
+    else if (!condition.empty())
+    {
+        Log::error("track", "Unknown condition <%s>\n", condition.c_str());
+    }
+
+    if (neg_condition == "splatting")
+    {
+        if (irr_driver->supportsSplatting())
+            return false;
+    }
+    else if (neg_condition == "allchallenges")
+    {
+        if (allChallengesSolved(m_challenges))
+            return false;
+    }
+    else if (!neg_condition.empty())
+    {
+        Log::error("track", "Unknown condition <%s>\n", neg_condition.c_str());
+    }
+    return true;
+}
+
+bool Track::makeChallengeOrb(scene::ISceneNode* node, scene::IMesh* mesh, const std::string& id,
+                             const core::vector3df& xyz)
+{
+    const ChallengeData* data = nullptr;
+    if (id != "tutorial")
+    {
+        data = findChallenge(id);
+        if (!data)
+        {
+            Log::error("track", "Cannot find challenge named <%s>\n", id.c_str());
+            irr_driver->removeNode(node);
+            return false;
+        }
+    }
+    OverworldChallenge challenge;
+    challenge.m_position = xyz;
+    challenge.m_challenge_id = id;
+    m_challenges.push_back(challenge);
+
+    if (data && !data->isGrandPrix())
+    {
+        Track* track = track_manager ? track_manager->getTrack(data->getTrackId()) : nullptr;
+        video::ITexture* screenshot = nullptr;
+        if (!track)
+            Log::error("track", "Cannot find track named <%s>\n", data->getTrackId().c_str());
+        else if (!(screenshot = irr_driver->getTexture(track->getScreenshotFile(), false, false, true)))
+            Log::error("track", "Cannot find track screenshot <%s>", track->getScreenshotFile().c_str());
+        if (!screenshot)
+        {
+            // No orb: the object stays an ordinary one, so that clean-up still removes it.
+            m_all_nodes.push_back(node);
+            return true;
+        }
+        node->getMaterial(0).setTexture(0, screenshot);
+    }
+
+    // The orb is translucent (every node sharing the mesh becomes so as well).
+    for (u32 i = 0; i < mesh->getMeshBufferCount(); i++)
+    {
+        scene::IMeshBuffer* mb = mesh->getMeshBuffer(i);
+        if (mb->getVertexType() != video::EVT_STANDARD)
+            continue;
+        video::S3DVertex* vertices = static_cast<video::S3DVertex*>(mb->getVertices());
+        for (u32 v = 0; v < mb->getVertexCount(); v++)
+            vertices[v].Color.setAlpha(125);
+    }
+
+    scene::ISceneManager* sm = irr_driver->getSceneManager();
+    LODNode* lod = new LODNode("challenge_orb", sm->getRootSceneNode(), sm, -1);
+    lod->setPosition(xyz);
+    lod->add(50, node, true);
+    node->setPosition(core::vector3df(0, 0, 0));
+    m_all_nodes.push_back(lod);
+    return true;
+}
+
 void Track::cleanupMainModel()
 {
     for (MovingTexture* texture : m_animated_textures)
@@ -228,6 +409,14 @@ void Track::cleanupMainModel()
     delete m_gfx_effect_mesh;
     m_gfx_effect_mesh = nullptr;
 
+    // The sources of tangent meshes go first: a source may also be an ordinary object's mesh,
+    // which the loop below may free.
+    for (scene::IMesh* mesh : m_detached_cached_meshes)
+    {
+        irr_driver->dropAllTextures(mesh);
+        irr_driver->removeMeshFromCache(mesh);
+    }
+    m_detached_cached_meshes.clear();
     for (scene::IMesh* mesh : m_all_cached_meshes)
     {
         irr_driver->dropAllTextures(mesh);
@@ -243,12 +432,6 @@ void Track::cleanupMainModel()
         }
     }
     m_all_cached_meshes.clear();
-    for (scene::IMesh* mesh : m_detached_cached_meshes)
-    {
-        irr_driver->dropAllTextures(mesh);
-        irr_driver->removeMeshFromCache(mesh);
-    }
-    m_detached_cached_meshes.clear();
 }
 
 void Track::convertTrackToBullet(scene::ISceneNode* node)

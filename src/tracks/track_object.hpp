@@ -8,6 +8,7 @@
 
 #include <string>
 
+class PhysicalObject;
 class ThreeDAnimation;
 class TrackObjectPresentation;
 class XMLNode;
@@ -63,6 +64,8 @@ public:
     template <typename T> T* getPresentation() const { return dynamic_cast<T*>(m_presentation); }
     /** The curve animation, or null. */
     ThreeDAnimation* getAnimator() const { return m_animator; }
+    /** The rigid body of the object, or null (explosions tell the object whether it was hit). */
+    PhysicalObject* getPhysicalObject() const { return m_physical_object; }
 
 protected:
     void init(const XMLNode& xml_node);
@@ -77,4 +80,5 @@ protected:
     std::string m_type;
     bool m_soccer_ball = false;
     ThreeDAnimation* m_animator = nullptr;
+    PhysicalObject* m_physical_object = nullptr;
 };

@@ -279,11 +279,13 @@ TEST_F(TrackMainModelTest, RotatedAndScaledObjectsCollideWhereTheyAreDrawn)
 
 TEST_F(TrackMainModelTest, TangentObjectsAreDrawnAndCollideOnce)
 {
+    // The same model also as an ordinary object: clean-up must free it once, after both uses.
     load("", R"(<static-object model="box.b3d" xyz="0 12 -40" tangents="Y"/>
-                <static-object model="box.b3d" xyz="0 13 -60" tangents="Y" interaction="physics-only"/>)");
-    // Six triangles of the main model, two of each tangent object (not twice).
-    EXPECT_EQ(m_track->getTriangleMesh()->getNumTriangles(), 10);
-    ASSERT_EQ(m_track->getNumberOfSceneNodes(), 3u);
+                <static-object model="box.b3d" xyz="0 13 -60" tangents="Y" interaction="physics-only"/>
+                <static-object model="box.b3d" xyz="0 14 -80"/>)");
+    // Six triangles of the main model, two of each object (a tangent object's not twice).
+    EXPECT_EQ(m_track->getTriangleMesh()->getNumTriangles(), 12);
+    ASSERT_EQ(m_track->getNumberOfSceneNodes(), 4u);
     auto* node = static_cast<scene::IMeshSceneNode*>(m_track->getSceneNode(1));
     ASSERT_EQ(node->getType(), scene::ESNT_MESH);
     ASSERT_GT(node->getMesh()->getMeshBufferCount(), 0u);
