@@ -43,4 +43,7 @@ export UBSAN_OPTIONS="print_stacktrace=1"
 export HOME="$(mktemp -d)"
 
 cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 600 -j "$JOBS" "$@"
+# A failed test runs once more: LeakSanitizer's exit-time scan now and then crashes while Mesa's
+# rendering threads shut down ("Tracer caught signal 11") after a test that passed. A real fault
+# fails both runs; the first failure stays in the log.
+ctest --output-on-failure --timeout 600 -j "$JOBS" --repeat until-pass:2 "$@"

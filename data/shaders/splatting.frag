@@ -7,7 +7,7 @@ uniform sampler2D tex_detail0;
 uniform sampler2D tex_detail1;
 uniform sampler2D tex_detail2;
 uniform sampler2D tex_detail3;
-uniform vec3 lightdir;
+uniform vec3 lightdir; // direction towards the light
 
 varying vec3 normal;
 
@@ -18,6 +18,6 @@ void main()
     vec4 weights = texture2D(tex_layout, uv);
     vec4 color = texture2D(tex_detail0, detail_uv) * weights.r + texture2D(tex_detail1, detail_uv) * weights.g +
                  texture2D(tex_detail2, detail_uv) * weights.b + texture2D(tex_detail3, detail_uv) * (1.0 - weights.a);
-    float diffuse = max(dot(normalize(normal), -normalize(lightdir)), 0.0);
+    float diffuse = max(dot(normalize(normal), normalize(lightdir)), 0.0);
     gl_FragColor = vec4(color.rgb * (0.4 + 0.6 * diffuse), 1.0);
 }

@@ -8,7 +8,7 @@ uniform sampler2D tex_detail1;
 uniform sampler2D tex_detail2;
 uniform sampler2D tex_detail3;
 uniform sampler2D tex_lightmap;
-uniform vec3 lightdir;
+uniform vec3 lightdir; // direction towards the light
 
 varying vec3 normal;
 
@@ -19,7 +19,7 @@ void main()
     vec4 weights = texture2D(tex_layout, uv);
     vec4 color = texture2D(tex_detail0, detail_uv) * weights.r + texture2D(tex_detail1, detail_uv) * weights.g +
                  texture2D(tex_detail2, detail_uv) * weights.b + texture2D(tex_detail3, detail_uv) * (1.0 - weights.a);
-    float diffuse = max(dot(normalize(normal), -normalize(lightdir)), 0.0);
+    float diffuse = max(dot(normalize(normal), normalize(lightdir)), 0.0);
     vec3 light = texture2D(tex_lightmap, gl_TexCoord[1].st).rgb;
     gl_FragColor = vec4(color.rgb * light * (0.5 + 0.5 * diffuse), 1.0);
 }

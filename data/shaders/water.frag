@@ -5,7 +5,7 @@
 uniform sampler2D DecalTex;
 uniform sampler2D BumpTex1;
 uniform sampler2D BumpTex2;
-uniform vec3 lightdir;
+uniform vec3 lightdir; // eye-space direction towards the light
 uniform vec2 delta1;
 uniform vec2 delta2;
 
@@ -20,7 +20,7 @@ void main()
     vec2 ripple = (b1.xy + b2.xy) * 0.5;
     vec3 n = normalize(normalize(normal) + vec3(ripple, 0.0) * 0.6);
     vec4 decal = texture2D(DecalTex, uv + ripple * 0.03);
-    vec3 l = -normalize(lightdir);
+    vec3 l = normalize(lightdir);
     float diffuse = max(dot(n, l), 0.0);
     float highlight = pow(max(dot(reflect(-l, n), -normalize(eye_dir)), 0.0), 24.0);
     gl_FragColor = vec4(decal.rgb * (0.6 + 0.4 * diffuse) + vec3(highlight * 0.5), decal.a);

@@ -30,8 +30,14 @@ public:
     void setAmbientLight(const irr::video::SColor& color) { m_ambient_light = color; }
     const irr::video::SColor& getAmbientLight() const { return m_ambient_light; }
 
+    /** The engine camera node of this camera (the rain around it is drawn only in its view), or
+     *  null while there is none. */
+    irr::scene::ICameraSceneNode* getCameraSceneNode() const { return m_camera; }
+    void setCameraSceneNode(irr::scene::ICameraSceneNode* camera) { m_camera = camera; }
+
 private:
     int m_index;
     AbstractKart* m_kart;
     irr::video::SColor m_ambient_light;
+    irr::scene::ICameraSceneNode* m_camera = nullptr;
 };

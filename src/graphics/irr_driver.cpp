@@ -913,3 +913,11 @@ void IrrDriver::setAmbientLight(const video::SColor& light)
 {
     m_scene_manager->setAmbientLight(video::SColorf(light));
 }
+
+// ============================================================================
+// Scene nodes of track objects
+// ============================================================================
+scene::ISceneNode* IrrDriver::addEmptySceneNode(scene::ISceneNode* parent)
+{
+    return m_scene_manager->addEmptySceneNode(parent, -1);
+}

@@ -216,6 +216,11 @@ public:
     void removeNode(irr::scene::ISceneNode* node);
     void setAmbientLight(const irr::video::SColor& light);
 
+    // ---- scene nodes of track objects ----
+
+    /** A node that only carries a transform (id -1), under `parent` or the scene root. */
+    irr::scene::ISceneNode* addEmptySceneNode(irr::scene::ISceneNode* parent = nullptr);
+
 private:
     /** Closes the current device and lets go of it (and the file manager of its file system). */
     void dropDevice();

@@ -183,11 +183,11 @@ void LODNode::forgetLevel(scene::ISceneNode* node)
 
 void LODNode::notifyMaterials(bool shown)
 {
-    // Only changes are told: the first pass out of view, a level leaving view, coming into view.
+    // Only changes are told: out of view at the first pass, leaving view, coming into view.
     const bool initially_hidden = m_previous_visibility == FIRST_PASS && !shown;
     const bool hidden = m_previous_visibility == WAS_SHOWN && !shown;
     const bool made_visible = m_previous_visibility == WAS_HIDDEN && shown;
-    if (!initially_hidden && !hidden && !made_visible)
+    if ((!initially_hidden && !hidden && !made_visible) || !material_manager)
         return;
 
     scene::ISceneNode* node = m_nodes[0];
@@ -196,7 +196,7 @@ void LODNode::notifyMaterials(bool shown)
         mesh = static_cast<scene::IMeshSceneNode*>(node)->getMesh();
     else if (node->getType() == scene::ESNT_ANIMATED_MESH)
         mesh = static_cast<scene::IAnimatedMeshSceneNode*>(node)->getMesh();
-    if (!mesh || !material_manager)
+    if (!mesh)
         return;
 
     for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i)

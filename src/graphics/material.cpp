@@ -40,92 +40,7 @@ bool trackUsesFog()
 /** Shaders are used when the player allows them and the driver runs GLSL with textures of any size. */
 bool shadersAvailable()
 {
-    if (!UserConfigParams::m_pixel_shaders || !irr_driver)
-        return false;
-    video::IVideoDriver* driver = irr_driver->getVideoDriver();
-    return driver && driver->queryFeature(video::EVDF_ARB_GLSL) && driver->queryFeature(video::EVDF_TEXTURE_NPOT);
-}
-
-/** Loads a texture through the video driver (which caches textures by name); logs a missing one
- *  when asked to. The adjust value asks for the alpha to be premultiplied or divided out. */
-video::ITexture* loadTexture(const std::string& path, int adjust, bool complain)
-{
-    video::IVideoDriver* driver = irr_driver->getVideoDriver();
-    video::ITexture* texture = nullptr;
-    ILogger* logger = irr_driver->getDevice()->getLogger();
-    const ELOG_LEVEL old_level = logger->getLogLevel();
-    if (!complain)
-        logger->setLogLevel(ELL_NONE);
-    if (adjust == Material::ADJ_NONE || path.empty())
-    {
-        texture = path.empty() ? nullptr : driver->getTexture(path.c_str());
-    }
-    else
-    {
-        video::IImage* image = driver->createImageFromFile(path.c_str());
-        if (image && image->getColorFormat() == video::ECF_A8R8G8B8)
-        {
-            u8* data = static_cast<u8*>(image->lock());
-            const core::dimension2d<u32> size = image->getDimension();
-            const bool premultiply = adjust == Material::ADJ_PREMUL && StringUtils::hasSuffix(path, ".png");
-            for (u32 i = 0; data && i < size.Width * size.Height; i++)
-            {
-                u8* pixel = data + 4 * i; // B, G, R, A in memory
-                const unsigned alpha = pixel[3];
-                for (int c = 0; c < 3; c++)
-                {
-                    if (premultiply)
-                        pixel[c] = u8(pixel[c] * alpha / 255);
-                    else if (adjust == Material::ADJ_DIV && alpha != 0)
-                        pixel[c] = u8(pixel[c] * 255 / alpha);
-                }
-            }
-            image->unlock();
-        }
-        if (image)
-        {
-            texture = driver->addTexture(path.c_str(), image);
-            image->drop();
-        }
-    }
-    if (!complain)
-        logger->setLogLevel(old_level);
-    if (!texture && complain)
-        Log::error("irr_driver", "Texture '%s' not found.", path.c_str());
-    return texture;
-}
-
-/** A copy of the texture whose alpha is the mask's red channel, named after the texture's base
- *  name; null when either image cannot be had. */
-video::ITexture* applyMask(video::ITexture* texture, const std::string& mask_path)
-{
-    video::IVideoDriver* driver = irr_driver->getVideoDriver();
-    video::IImage* image = driver->createImage(texture, core::position2d<s32>(0, 0), texture->getOriginalSize());
-    video::IImage* mask = mask_path.empty() ? nullptr : driver->createImageFromFile(mask_path.c_str());
-    video::ITexture* result = nullptr;
-    if (image && mask)
-    {
-        const core::dimension2d<u32> size = image->getDimension();
-        const core::dimension2d<u32> mask_size = mask->getDimension();
-        for (u32 y = 0; y < size.Height; y++)
-        {
-            for (u32 x = 0; x < size.Width; x++)
-            {
-                video::SColor c = image->getPixel(x, y);
-                const u32 mx = mask_size.Width ? x * mask_size.Width / size.Width : 0;
-                const u32 my = mask_size.Height ? y * mask_size.Height / size.Height : 0;
-                c.setAlpha(mask_size.Width && mask_size.Height ? mask->getPixel(mx, my).getRed() : 255);
-                image->setPixel(x, y, c);
-            }
-        }
-        const std::string name = StringUtils::getBasename(texture->getName().getPath().c_str());
-        result = driver->addTexture(name.c_str(), image);
-    }
-    if (image)
-        image->drop();
-    if (mask)
-        mask->drop();
-    return result;
+    return UserConfigParams::m_pixel_shaders && irr_driver && irr_driver->isGLSL();
 }
 
 /** Reads a float given under either of two spellings; the second wins when both are present. */
@@ -380,7 +295,11 @@ void Material::install(bool is_full_path, bool complain_if_not_found)
         return;
     }
 
-    m_texture = loadTexture(full_path, m_adjust_image, complain_if_not_found);
+    // An empty path (not found, no complaint wanted) loads nothing; asking the engine would only
+    // log its own message.
+    if (!full_path.empty())
+        m_texture = irr_driver->getTexture(full_path, m_adjust_image == ADJ_PREMUL, m_adjust_image == ADJ_DIV,
+                                           complain_if_not_found);
     if (!m_texture)
         return;
 
@@ -389,10 +308,10 @@ void Material::install(bool is_full_path, bool complain_if_not_found)
     if (!m_mask.empty())
     {
         std::string mask_path = file_manager->getTextureFile(m_mask);
-        video::ITexture* masked = applyMask(m_texture, mask_path.empty() ? m_mask : mask_path);
+        video::ITexture* masked = irr_driver->applyMask(m_texture, mask_path.empty() ? m_mask : mask_path);
         if (masked)
         {
-            irr_driver->getVideoDriver()->removeTexture(m_texture);
+            irr_driver->removeTexture(m_texture);
             m_texture = masked;
         }
         else
@@ -411,7 +330,7 @@ Material::~Material()
         m_texture->drop();
         // Only the driver's texture cache is left: nobody else uses the texture.
         if (m_texture->getReferenceCount() == 1 && irr_driver)
-            irr_driver->getVideoDriver()->removeTexture(m_texture);
+            irr_driver->removeTexture(m_texture);
     }
     for (video::IShaderConstantSetCallBack* callback : m_shaders)
     {
@@ -590,12 +509,16 @@ E_MATERIAL_TYPE Material::registerShader(const std::string& program, video::ISha
         return it->second;
 
     video::IGPUProgrammingServices* gpu = irr_driver->getVideoDriver()->getGPUProgrammingServices();
-    const std::string dir = file_manager->getShaderDir();
-    const s32 type = gpu ? gpu->addHighLevelShaderMaterialFromFiles(
-                               (dir + program + ".vert").c_str(), "main", video::EVST_VS_2_0,
-                               (dir + program + ".frag").c_str(), "main", video::EPST_PS_2_0, callback, base,
-                               user_data)
-                         : -1;
+    const std::string vert = file_manager->getShaderDir() + program + ".vert";
+    const std::string frag = file_manager->getShaderDir() + program + ".frag";
+    // The engine builds a program from whichever half it finds; with the other half missing the
+    // effect would silently draw wrong, so both must exist.
+    io::IFileSystem* fs = irr_driver->getDevice()->getFileSystem();
+    const bool both = fs->existFile(vert.c_str()) && fs->existFile(frag.c_str());
+    const s32 type = gpu && both ? gpu->addHighLevelShaderMaterialFromFiles(vert.c_str(), "main", video::EVST_VS_2_0,
+                                                                            frag.c_str(), "main", video::EPST_PS_2_0,
+                                                                            callback, base, user_data)
+                                 : -1;
     E_MATERIAL_TYPE result = base;
     if (type < 0)
         Log::warn("material", "Shader '%s' could not be built for texture '%s'; using the fixed pipeline.",
@@ -610,7 +533,7 @@ E_MATERIAL_TYPE Material::registerShader(const std::string& program, video::ISha
 video::ITexture* Material::loadLayerTexture(const std::string& name) const
 {
     const std::string path = file_manager->getTextureFile(name);
-    return loadTexture(path.empty() ? name : path, ADJ_NONE, true);
+    return irr_driver->getTexture(path.empty() ? name : path, false, false, true);
 }
 
 // ----------------------------------------------------------------------------
@@ -732,7 +655,7 @@ void Material::setMaterialProperties(video::SMaterial* m, scene::IMeshBuffer* mb
 
     if (m_graphical_effect == GE_SPLATTING)
     {
-        if (shaders)
+        if (irr_driver->supportsSplatting())
         {
             // Layers 2 to 5 hold the detail textures, layer 6 the light map; an unnamed layer
             // repeats the texture of the layer before it.

@@ -7,7 +7,6 @@
 #include "graphics/particle_kind.hpp"
 #include "io/file_manager.hpp"
 #include "tracks/track.hpp"
-#include "utils/log.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -168,7 +167,7 @@ void ParticleEmitter::setParticleType(const ParticleKind* type)
         }
         else
         {
-            m_node = irr_driver->getSceneManager()->addParticleSystemSceneNode(false);
+            m_node = irr_driver->addParticleNode(/*default_emitter*/ false);
         }
         if (m_parent)
             m_node->setParent(m_parent);
@@ -205,10 +204,7 @@ void ParticleEmitter::setParticleType(const ParticleKind* type)
         else
         {
             const std::string fallback = file_manager->getGUIDir() + "main_help.png";
-            video::ITexture* texture = irr_driver->getVideoDriver()->getTexture(fallback.c_str());
-            if (!texture)
-                Log::error("irr_driver", "Texture '%s' not found.", fallback.c_str());
-            m_node->setMaterialTexture(0, texture);
+            m_node->setMaterialTexture(0, irr_driver->getTexture(fallback, false, false, true));
         }
 
         const core::vector3df velocity(type->getVelocityX(), type->getVelocityY(), type->getVelocityZ());

@@ -11,8 +11,10 @@ ModalDialog* g_current_dialog = nullptr;
 } // namespace
 
 ModalDialog::ModalDialog()
-    : m_previous_mode(input_manager ? (int)input_manager->getMode() : (int)InputManager::IDM_MENU)
 {
+    // One dialog at a time: a new one replaces the open one, which gives back its input mode first.
+    delete g_current_dialog;
+    m_previous_mode = input_manager ? (int)input_manager->getMode() : (int)InputManager::IDM_MENU;
     g_current_dialog = this;
     if (input_manager)
         input_manager->setMode(InputManager::IDM_MENU);
@@ -29,6 +31,17 @@ ModalDialog::~ModalDialog()
 bool ModalDialog::isADialogActive()
 {
     return g_current_dialog != nullptr;
+}
+
+ModalDialog* ModalDialog::getCurrent()
+{
+    return g_current_dialog;
+}
+
+void ModalDialog::dismiss()
+{
+    delete g_current_dialog;
+    g_current_dialog = nullptr;
 }
 
 void ModalDialog::onEnterPressed()

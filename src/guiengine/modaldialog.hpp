@@ -17,6 +17,11 @@ public:
     static bool isADialogActive();
     /** Lets the open dialog react to the return key. */
     static void onEnterPressed();
+    /** The open dialog, or null. */
+    static ModalDialog* getCurrent();
+    /** Closes and deletes the open dialog, if any. Dialogs are opened with new and belong to the
+     *  GUI engine from then on. */
+    static void dismiss();
 
 protected:
     /** The open dialog's reaction to the return key. */

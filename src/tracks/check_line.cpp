@@ -2,6 +2,7 @@
 #include "tracks/check_line.hpp"
 
 #include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
 #include "io/xml_node.hpp"
 #include "karts/abstract_kart.hpp"
 #include "race/world.hpp"
@@ -37,9 +38,42 @@ CheckLine::CheckLine(const XMLNode& node, unsigned int index) : CheckStructure(n
     }
     m_line = irr::core::line2df(m_left_point.getX(), m_left_point.getZ(), m_right_point.getX(),
                                 m_right_point.getZ());
+
+    if (UserConfigParams::m_check_debug && irr_driver)
+    {
+        // The height band in which a crossing counts, drawn as one upright quad along the line.
+        irr::video::SMaterial material;
+        material.BackfaceCulling = false;
+        material.Lighting = false;
+        material.MaterialType = irr::video::EMT_TRANSPARENT_ADD_COLOR;
+        irr::scene::SMesh* mesh = irr_driver->createQuadMesh(&material, /*create_one_quad*/ true);
+        irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
+        auto* v = static_cast<irr::video::S3DVertex*>(buffer->getVertices());
+        const float h = m_min_height;
+        v[0].Pos = irr::core::vector3df(m_left_point.getX(), h - 1.0f, m_left_point.getZ());
+        v[1].Pos = irr::core::vector3df(m_right_point.getX(), h - 1.0f, m_right_point.getZ());
+        v[2].Pos = irr::core::vector3df(m_right_point.getX(), h + 4.0f, m_right_point.getZ());
+        v[3].Pos = irr::core::vector3df(m_left_point.getX(), h + 4.0f, m_left_point.getZ());
+        for (int i = 0; i < 4; i++)
+            v[i].Color = debugColor(m_active_at_reset);
+        buffer->recalculateBoundingBox();
+        mesh->setBoundingBox(buffer->getBoundingBox());
+        m_debug_node = irr_driver->addMesh(mesh);
+        // The scene node holds the mesh from here on.
+        mesh->drop();
+    }
 }
 
-CheckLine::~CheckLine() = default;
+CheckLine::~CheckLine()
+{
+    if (m_debug_node && irr_driver)
+        irr_driver->removeNode(m_debug_node);
+}
+
+irr::video::SColor CheckLine::debugColor(bool active)
+{
+    return active ? irr::video::SColor(0, 255, 0, 0) : irr::video::SColor(0, 128, 128, 128);
+}
 
 bool CheckLine::sideOf(const Vec3& p) const
 {
@@ -89,4 +123,13 @@ bool CheckLine::isTriggered(const Vec3& old_pos, const Vec3& new_pos, unsigned i
     return false;
 }
 
-void CheckLine::changeDebugColor(bool /*active*/) {}
+void CheckLine::changeDebugColor(bool active)
+{
+    if (!m_debug_node || !m_debug_node->getMesh())
+        return;
+    irr::scene::IMeshBuffer* buffer = m_debug_node->getMesh()->getMeshBuffer(0);
+    auto* v = static_cast<irr::video::S3DVertex*>(buffer->getVertices());
+    for (irr::u32 i = 0; i < buffer->getVertexCount(); i++)
+        v[i].Color = debugColor(active);
+    buffer->setDirty(irr::scene::EBT_VERTEX);
+}

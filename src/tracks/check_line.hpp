@@ -28,8 +28,12 @@ public:
     float getMinHeight() const { return m_min_height; }
     /** Where the last crossing test found the movement to cut the line. */
     const irr::core::vector2df& getCrossPoint() const { return m_cross_point; }
+    /** The visible band of the line while the check debug setting was on at loading, else null. */
+    irr::scene::IMeshSceneNode* getDebugNode() const { return m_debug_node; }
 
 protected:
+    /** Red for an active line, grey for an inactive one (added to the scene's colours). */
+    static irr::video::SColor debugColor(bool active);
     /** Which side of the line (seen from above) the point lies on; true for the non-negative one. */
     bool sideOf(const Vec3& p) const;
 
@@ -41,4 +45,6 @@ private:
     Vec3 m_right_point;
     /** Per kart: the side at the previous test. */
     std::vector<bool> m_previous_sign;
+    /** The line's height band drawn in the scene (check debug setting), or null. */
+    irr::scene::IMeshSceneNode* m_debug_node = nullptr;
 };

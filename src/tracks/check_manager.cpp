@@ -2,7 +2,9 @@
 #include "tracks/check_manager.hpp"
 
 #include "io/xml_node.hpp"
+#include "tracks/ambient_light_sphere.hpp"
 #include "tracks/check_cannon.hpp"
+#include "tracks/check_goal.hpp"
 #include "tracks/check_lap.hpp"
 #include "tracks/check_line.hpp"
 #include "tracks/quad_graph.hpp"
@@ -44,6 +46,10 @@ void CheckManager::load(const XMLNode& node)
             cs = new CheckLap(*check, index);
         else if (type == "cannon")
             cs = new CheckCannon(*check, index);
+        else if (type == "goal")
+            cs = new CheckGoal(*check, index);
+        else if (type == "check-sphere")
+            cs = new AmbientLightSphere(*check, index);
         else
         {
             printf("Unknown check structure '%s' - ignored.\n", type.c_str());

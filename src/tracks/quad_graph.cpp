@@ -2,6 +2,7 @@
 // requirements and the position queries and start grid of the driveline.
 #include "tracks/quad_graph.hpp"
 
+#include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "tracks/check_manager.hpp"
@@ -60,6 +61,7 @@ QuadGraph::QuadGraph(const XMLNode* quads, const XMLNode* graph, const std::stri
 
 QuadGraph::~QuadGraph()
 {
+    cleanupDebugMesh();
     m_all_nodes.deleteAll();
     m_quad_set.reset();
     if (m_quad_graph == this)
@@ -368,9 +370,8 @@ void QuadGraph::computeChecklineRequirements()
     const CheckManager* checks = CheckManager::m_check_manager;
     if (!checks || m_all_nodes.size() == 0)
         return;
-    computeChecklineRequirements(checks->getLapLineIndex(), [checks](const Vec3& from, const Vec3& to) {
-        return checks->getChecklineTriggering(from, to);
-    });
+    computeChecklineRequirements(checks->getLapLineIndex(), [checks](const Vec3& from, const Vec3& to)
+                                 { return checks->getChecklineTriggering(from, to); });
 }
 
 void QuadGraph::computeChecklineRequirements(int lap_line,
@@ -593,4 +594,152 @@ void QuadGraph::setDefaultStartPositions(std::vector<btTransform>* start_transfo
         }
         d += forwards_distance;
     }
+}
+
+// ----------------------------------------------------------------------------
+// Meshes and the mini-map
+
+void QuadGraph::createMesh(bool show_invisible, bool enable_transparency,
+                           const irr::video::SColor* track_color, const irr::video::SColor* lap_color)
+{
+    irr::video::SMaterial material;
+    material.BackfaceCulling = false;
+    material.Lighting = false;
+    if (enable_transparency)
+        material.MaterialType = irr::video::EMT_TRANSPARENT_ALPHA_CHANNEL;
+    m_mesh = irr_driver->createQuadMesh(&material);
+    m_mesh_buffer = m_mesh->getMeshBuffer(0);
+
+    std::vector<unsigned int> drawn;
+    for (unsigned int i = 0; i < m_all_nodes.size(); i++)
+        if (show_invisible || !m_all_nodes[i]->getQuad().isInvisible())
+            drawn.push_back(i);
+    // Mesh buffers keep 16-bit indices: 4 vertices per quad, and 4 more for the lap band.
+    const unsigned int max_quads = (65535 - 4) / 4;
+    if (drawn.size() > max_quads)
+    {
+        Log::warn("Quad Graph", "The driveline has %u quads; only the first %u are drawn.",
+                  (unsigned int)drawn.size(), max_quads);
+        drawn.resize(max_quads);
+    }
+    const irr::video::SColor blue(255, 0, 0, 255), red(255, 255, 0, 0);
+    std::vector<irr::video::S3DVertex> vertices(4 * drawn.size());
+    std::vector<irr::u16> indices(6 * drawn.size());
+    for (unsigned int j = 0; j < drawn.size(); j++)
+    {
+        const irr::video::SColor color = track_color ? *track_color : (j % 2 == 0 ? blue : red);
+        m_all_nodes[drawn[j]]->getQuad().getVertices(&vertices[4 * j], color);
+        const irr::u16 base = (irr::u16)(4 * j);
+        const irr::u16 quad_indices[6] = {base, (irr::u16)(base + 1), (irr::u16)(base + 2),
+                                          base, (irr::u16)(base + 2), (irr::u16)(base + 3)};
+        std::copy(quad_indices, quad_indices + 6, &indices[6 * j]);
+    }
+    if (!drawn.empty())
+        m_mesh_buffer->append(vertices.data(), (irr::u32)vertices.size(), indices.data(),
+                              (irr::u32)indices.size());
+
+    if (lap_color && m_all_nodes.size() > 0)
+    {
+        // A band of the lap colour across the entry edge of node 0's quad marks the start line.
+        irr::video::S3DVertex lap[4];
+        m_all_nodes[0]->getQuad().getVertices(lap, *lap_color);
+        const float w = 0.03f * (m_quad_set->getMax().getZ() - m_quad_set->getMin().getZ());
+        auto towards = [w](const irr::core::vector3df& from, const irr::core::vector3df& to)
+        {
+            irr::core::vector3df d = to - from;
+            if (d.getLengthSQ() < 0.001f)
+                return from + irr::core::vector3df(0, 0, 1);
+            return from + d.normalize() * w;
+        };
+        lap[3].Pos = towards(lap[0].Pos, lap[3].Pos);
+        lap[2].Pos = towards(lap[1].Pos, lap[2].Pos);
+        for (irr::video::S3DVertex& v : lap)
+            v.Pos.Y += 0.1f;
+        const irr::u16 lap_indices[6] = {0, 1, 2, 0, 2, 3};
+        m_mesh_buffer->append(lap, 4, lap_indices, 6);
+    }
+    m_mesh_buffer->recalculateBoundingBox();
+    m_mesh->setBoundingBox(m_mesh_buffer->getBoundingBox());
+}
+
+void QuadGraph::createDebugMesh()
+{
+    if (m_all_nodes.size() == 0)
+        return;
+    cleanupDebugMesh();
+    createMesh(/*show_invisible*/ true, /*enable_transparency*/ true);
+    irr::video::S3DVertex* v = (irr::video::S3DVertex*)m_mesh_buffer->getVertices();
+    for (unsigned int i = 0; i < m_mesh_buffer->getVertexCount(); i++)
+        v[i].Color = i % 2 == 0 ? irr::video::SColor(128, 0, 0, 255) : irr::video::SColor(128, 255, 0, 0);
+    m_node = irr_driver->addMesh(m_mesh);
+}
+
+void QuadGraph::cleanupDebugMesh()
+{
+    // Without the driver the scene, and the node with it, is gone already.
+    if (m_node && irr_driver)
+        irr_driver->removeNode(m_node);
+    m_node = nullptr;
+    if (m_mesh)
+        m_mesh->drop();
+    m_mesh = nullptr;
+    m_mesh_buffer = nullptr;
+}
+
+irr::video::ITexture* QuadGraph::makeMiniMap(const irr::core::dimension2du& dimension,
+                                             const std::string& name, const irr::video::SColor& fill_color)
+{
+    cleanupDebugMesh();
+    IrrDriver::RTTProvider rtt(dimension, name, /*persistent*/ true);
+    const irr::video::SColor lap_color(128, 255, 0, 0);
+    createMesh(/*show_invisible*/ false, /*enable_transparency*/ false, &fill_color, &lap_color);
+    m_node = irr_driver->addMesh(m_mesh);
+    if (m_node)
+        for (unsigned int i = 0; i < m_node->getMaterialCount(); i++)
+            m_node->getMaterial(i).setFlag(irr::video::EMF_LIGHTING, false);
+
+    irr::scene::ICameraSceneNode* camera = irr_driver->addCameraSceneNode();
+    const Vec3& bb_min = m_quad_set->getMin();
+    const Vec3& bb_max = m_quad_set->getMax();
+    float cx = (bb_min.getX() + bb_max.getX()) * 0.5f;
+    float cz = (bb_min.getZ() + bb_max.getZ()) * 0.5f;
+    const float dx = bb_max.getX() - bb_min.getX();
+    const float dz = bb_max.getZ() - bb_min.getZ();
+    // The mapped area is the square over the longer side, with its lower corner at the minimum.
+    float range;
+    if (dz > dx)
+    {
+        cx += (dz - dx) * 0.5f;
+        range = dz;
+    }
+    else
+    {
+        cz += (dx - dz) * 0.5f;
+        range = dx;
+    }
+    m_scaling = range > 0.0f ? dimension.Width / range : 0.0f;
+    if (camera)
+    {
+        irr::core::matrix4 projection;
+        projection.buildProjectionMatrixOrthoLH(range, range, -1.0f, bb_max.getY() - bb_min.getY() + 1.0f);
+        camera->setProjectionMatrix(projection, /*isOrthogonal*/ true);
+        camera->setPosition(irr::core::vector3df(cx, bb_max.getY() + 1.0f, cz));
+        camera->setUpVector(irr::core::vector3df(0, 0, 1));
+        camera->setTarget(irr::core::vector3df(cx, bb_min.getY() - 1.0f, cz));
+    }
+    irr::video::ITexture* texture = rtt.renderToTexture();
+    cleanupDebugMesh();
+    if (camera)
+        irr_driver->removeCameraSceneNode(camera);
+    m_min_coord = bb_min;
+    if (!texture)
+        Log::error("Quad Graph",
+                   "[makeMiniMap] WARNING: RTT does not appear to work,mini-map will not be available.");
+    return texture;
+}
+
+void QuadGraph::mapPoint2MiniMap(const Vec3& xyz, Vec3* draw_at) const
+{
+    draw_at->setX((xyz.getX() - m_min_coord.getX()) * m_scaling);
+    draw_at->setY((xyz.getZ() - m_min_coord.getZ()) * m_scaling);
 }

@@ -6,6 +6,8 @@
 #include "utils/ptr_vector.hpp"
 #include "utils/vec3.hpp"
 
+#include <irrlicht.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +83,26 @@ public:
     /** Node 0, or in reverse mode the first successor of node 0 (node 0 when it has none). */
     unsigned int getStartNode() const;
 
+    /** Builds the mesh of the drawn quads (every node's quad, or only the visible ones), coloured
+     *  with the track colour or alternately blue and red, with a band of the lap colour across
+     *  node 0's entry edge when one is given; the graph keeps it until cleanupDebugMesh(). */
+    void createMesh(bool show_invisible = true, bool enable_transparency = false,
+                    const irr::video::SColor* track_color = nullptr,
+                    const irr::video::SColor* lap_color = nullptr);
+    /** Shows every quad half transparent in the race scene (the track debug setting). */
+    void createDebugMesh();
+    /** Removes the mesh's scene node and releases the mesh. */
+    void cleanupDebugMesh();
+    /** Renders the visible quads from above into a persistent texture of this size and name on
+     *  the fill colour; null (with one error line) when the driver cannot render to a texture.
+     *  Sets the mapping of mapPoint2MiniMap. */
+    irr::video::ITexture* makeMiniMap(const irr::core::dimension2du& dimension, const std::string& name,
+                                      const irr::video::SColor& fill_color);
+    /** Mini-map pixels of a world point: x from the world x, y from the world z; z is left as it is. */
+    void mapPoint2MiniMap(const Vec3& xyz, Vec3* draw_at) const;
+    /** The buffer of the mesh while one exists, else null. */
+    const irr::scene::IMeshBuffer* getMeshBuffer() const { return m_mesh_buffer; }
+
     /** An angle brought into [-pi, pi] by one turn at most. */
     static double normalizeAngle(double f);
 
@@ -107,6 +129,13 @@ private:
     void computeLapLength();
 
     PtrVector<GraphNode> m_all_nodes;
+    /** The debug or mini-map mesh, its buffer and its scene node while they exist. */
+    irr::scene::IMesh* m_mesh = nullptr;
+    irr::scene::IMeshBuffer* m_mesh_buffer = nullptr;
+    irr::scene::ISceneNode* m_node = nullptr;
+    /** The mini-map's lower corner (the quad set's minimum) and its pixels per world unit. */
+    Vec3 m_min_coord;
+    float m_scaling = 0.0f;
     std::unique_ptr<QuadSet> m_quad_set;
     float m_lap_length = 0.0f;
     std::string m_quad_filename;

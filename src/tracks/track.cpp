@@ -14,6 +14,7 @@
 #include "physics/triangle_mesh.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
+#include "states_screens/race_gui_base.hpp"
 #include "tracks/bezier_curve.hpp"
 #include "tracks/check_manager.hpp"
 #include "tracks/lod_node_loader.hpp"
@@ -395,11 +396,10 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
             }
         }
         std::vector<LODNode*> object_lod_nodes;
+        // The meshes the levels hold are released with the track's other meshes at clean-up
+        // (a list that is thrown away would keep them in the engine's cache for good).
         lod_loader.done(this, m_root.substr(0, m_root.size() - 1), m_all_cached_meshes, object_lod_nodes);
-        // The object manager cannot take level-of-detail nodes yet: the track shows them and
-        // removes them at clean-up, without collision.
-        for (LODNode* node : object_lod_nodes)
-            m_object_lod_nodes.push_back(node);
+        m_track_object_manager->assingLodNodes(object_lod_nodes);
         m_track_object_manager->init();
 
         if (m_use_fog && !UserConfigParams::m_camera_debug)
@@ -408,8 +408,6 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
                                                  m_fog_density, false, false);
         }
         for (scene::ISceneNode* node : m_all_nodes)
-            adjustForFog(node);
-        for (scene::ISceneNode* node : m_object_lod_nodes)
             adjustForFog(node);
         m_track_object_manager->enableFog(m_use_fog);
 
@@ -442,6 +440,8 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
 
     const bool three_strikes =
         race_manager && race_manager->getMinorMode() == RaceManager::MINOR_MODE_3_STRIKES;
+    if (UserConfigParams::m_track_debug && !three_strikes && !m_is_cutscene && QuadGraph::m_quad_graph)
+        QuadGraph::m_quad_graph->createDebugMesh();
     if (!three_strikes && !m_is_cutscene && CheckManager::m_check_manager &&
         CheckManager::m_check_manager->getCheckStructureCount() == 0)
     {
@@ -480,11 +480,42 @@ void Track::loadQuadGraph(unsigned int mode_id, bool reverse)
             throw std::runtime_error("Track '" + m_filename +
                                      "' has no driveline, which a race with more than one kart needs.");
     }
-    // The mini-map is drawn by the driveline's mini-map code, which is not there yet: the race
-    // goes on without one (scales 0).
     m_mini_map = nullptr;
     m_minimap_x_scale = 0.0f;
     m_minimap_y_scale = 0.0f;
+    const RaceGUIBase* gui = World::m_world ? World::m_world->getRaceGUI() : nullptr;
+    if (QuadGraph::m_quad_graph->getNumNodes() == 0 || !gui)
+        return;
+    m_mini_map_size = gui->getMiniMapSize();
+    if (m_mini_map_size.Width == 0 || m_mini_map_size.Height == 0)
+        return;
+    auto powerOfTwo = [](u32 n)
+    {
+        u32 p = 1;
+        while (p < n)
+            p <<= 1;
+        return p;
+    };
+    u32 width = powerOfTwo(m_mini_map_size.Width);
+    u32 height = powerOfTwo(m_mini_map_size.Height);
+    if (!irr_driver->getVideoDriver()->queryFeature(video::EVDF_TEXTURE_NSQUARE))
+        width = height = std::max(width, height);
+    m_mini_map = QuadGraph::m_quad_graph->makeMiniMap(
+        core::dimension2du(width, height), "minimap::" + m_ident, video::SColor(127, 255, 255, 255));
+    // Without a texture the race goes on without a mini-map (scales 0).
+    if (!m_mini_map)
+        return;
+    m_minimap_x_scale = float(m_mini_map_size.Width) / float(m_mini_map->getSize().Width);
+    m_minimap_y_scale = float(m_mini_map_size.Height) / float(m_mini_map->getSize().Height);
+}
+
+void Track::mapPoint2MiniMap(const Vec3& xyz, Vec3* draw_at) const
+{
+    if (!QuadGraph::m_quad_graph)
+        return;
+    QuadGraph::m_quad_graph->mapPoint2MiniMap(xyz, draw_at);
+    draw_at->setX(draw_at->getX() * m_minimap_x_scale);
+    draw_at->setY(draw_at->getY() * m_minimap_y_scale);
 }
 
 void Track::readStartPosition(const XMLNode& node, unsigned int* start_count)
@@ -798,14 +829,8 @@ void Track::reset()
 
 void Track::handleExplosion(const Vec3& pos, const PhysicalObject* mp, bool secondary_hits) const
 {
-    if (!m_track_object_manager)
-        return;
-    for (TrackObject* object : m_track_object_manager->getObjects())
-    {
-        const bool direct_hit = mp && object->getPhysicalObject() == mp;
-        if (secondary_hits || direct_hit)
-            object->handleExplosion(pos, direct_hit);
-    }
+    if (m_track_object_manager)
+        m_track_object_manager->handleExplosion(pos, mp, secondary_hits);
 }
 
 void Track::cleanup()
@@ -814,15 +839,15 @@ void Track::cleanup()
     ItemManager::destroy();
     ParticleKindManager::get()->cleanUpTrackSpecificGfx();
 
-    for (scene::ISceneNode* node : m_object_lod_nodes)
-        irr_driver->removeNode(node);
-    m_object_lod_nodes.clear();
-    // Animated textures, scene nodes, collision meshes and cached meshes.
-    cleanupMainModel();
-
+    // The track objects go before the meshes are released: their nodes (level-of-detail levels
+    // among them) still hold the meshes, which would otherwise stay in the engine's cache with
+    // textures that are gone.
     delete CheckManager::m_check_manager;
     delete m_track_object_manager;
     m_track_object_manager = nullptr;
+
+    // Animated textures, scene nodes, collision meshes and cached meshes.
+    cleanupMainModel();
 
     if (m_sun)
     {

@@ -186,6 +186,8 @@ public:
     void handleSky(const XMLNode& xml_node, const std::string& filename);
     /** Adds the water surface of a "water" element. */
     void createWater(const XMLNode& node);
+    /** The mini-map pixel of a world point (x from the world x, y from the world z). */
+    void mapPoint2MiniMap(const Vec3& xyz, Vec3* draw_at) const;
     /** Places the item of an item element ("banana", "item", "small-nitro", "big-nitro",
      *  "easter-egg"), dropped onto the ground unless "drop" is false. */
     void itemCommand(const XMLNode* node);
@@ -300,8 +302,6 @@ private:
     bool m_materials_loaded = false;
     irr::scene::ILightSceneNode* m_sun = nullptr;
     std::vector<irr::scene::ILightSceneNode*> m_lights;
-    /** The level-of-detail nodes of "object" elements (shown, not colliding). */
-    std::vector<irr::scene::ISceneNode*> m_object_lod_nodes;
     /** What the load pushed (search paths, temporary materials), so that clean-up and a failed
      *  load pop exactly that. */
     bool m_search_paths_pushed = false;

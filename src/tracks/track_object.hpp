@@ -1,6 +1,7 @@
 // TrackObject: one object of a track's scene with its presentation, physical body and animation.
 #pragma once
 
+#include "physics/physical_object.hpp"
 #include "utils/no_copy.hpp"
 #include "utils/vec3.hpp"
 
@@ -8,7 +9,7 @@
 
 #include <string>
 
-class PhysicalObject;
+class LODNode;
 class ThreeDAnimation;
 class TrackObjectPresentation;
 class XMLNode;
@@ -23,11 +24,14 @@ public:
     /** Reads an "object" (or "particle-emitter") element of the scene file.
      *  @throws std::runtime_error when its presentation cannot be built (a model that is not
      *  there, a billboard without a size). */
-    explicit TrackObject(const XMLNode& xml_node);
-    /** An object made while racing; it takes over the presentation (which may be null). */
+    explicit TrackObject(const XMLNode& xml_node, LODNode* lod_node = nullptr);
+    /** An object made while racing; it takes over the presentation (which may be null). With
+     *  physics settings and an interaction other than "ghost" or "none" it gets a body (which
+     *  needs the running world's physics). */
     TrackObject(const irr::core::vector3df& xyz, const irr::core::vector3df& hpr,
                 const irr::core::vector3df& scale, const std::string& interaction,
-                TrackObjectPresentation* presentation);
+                TrackObjectPresentation* presentation, bool is_dynamic = false,
+                const PhysicalObject::Settings* physics_settings = nullptr);
     virtual ~TrackObject();
 
     /** Presentation, then body, then animation. */
@@ -64,11 +68,11 @@ public:
     template <typename T> T* getPresentation() const { return dynamic_cast<T*>(m_presentation); }
     /** The curve animation, or null. */
     ThreeDAnimation* getAnimator() const { return m_animator; }
-    /** The rigid body of the object, or null (explosions tell the object whether it was hit). */
-    PhysicalObject* getPhysicalObject() const { return m_physical_object; }
+    /** The physical body, or null. */
+    PhysicalObject* getPhysicalObject() const { return m_rigid_body; }
 
 protected:
-    void init(const XMLNode& xml_node);
+    void init(const XMLNode& xml_node, LODNode* lod_node);
 
     bool m_enabled = true;
     TrackObjectPresentation* m_presentation = nullptr;
@@ -79,6 +83,6 @@ protected:
     std::string m_interaction = "static";
     std::string m_type;
     bool m_soccer_ball = false;
+    PhysicalObject* m_rigid_body = nullptr;
     ThreeDAnimation* m_animator = nullptr;
-    PhysicalObject* m_physical_object = nullptr;
 };

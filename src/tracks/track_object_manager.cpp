@@ -1,6 +1,8 @@
 // TrackObjectManager: creating, updating and removing the track objects of the loaded track.
 #include "tracks/track_object_manager.hpp"
 
+#include "graphics/lod_node.hpp"
+#include "graphics/material_manager.hpp"
 #include "io/xml_node.hpp"
 #include "tracks/track_object.hpp"
 #include "tracks/track_object_presentation.hpp"
@@ -28,6 +30,45 @@ void TrackObjectManager::add(const XMLNode& xml_node)
     catch (const std::exception& e)
     {
         fprintf(stderr, "[TrackObjectManager] WARNING: Could not load track object. Reason : %s\n", e.what());
+    }
+}
+
+void TrackObjectManager::assingLodNodes(const std::vector<LODNode*>& lod_nodes)
+{
+    for (LODNode* node : lod_nodes)
+    {
+        if (!node)
+            continue;
+        std::vector<const XMLNode*>& elements = m_lod_objects[node->getGroupName()];
+        if (elements.empty())
+        {
+            fprintf(stderr, "[TrackObjectManager] WARNING: no object element left for LOD group '%s'\n",
+                    node->getGroupName().c_str());
+            continue;
+        }
+        const XMLNode* xml_node = elements.back();
+        elements.pop_back();
+        try
+        {
+            m_all_objects.push_back(new TrackObject(*xml_node, node));
+        }
+        catch (const std::exception& e)
+        {
+            fprintf(stderr, "[TrackObjectManager] WARNING: Could not load track object. Reason : %s\n",
+                    e.what());
+        }
+    }
+    m_lod_objects.clear();
+}
+
+void TrackObjectManager::handleExplosion(const Vec3& pos, const PhysicalObject* mp, bool secondary_hits)
+{
+    for (TrackObject* object : m_all_objects)
+    {
+        // No body was hit when mp is null: then no object has been hit directly.
+        const bool hit = mp && object->getPhysicalObject() == mp;
+        if (secondary_hits || hit)
+            object->handleExplosion(pos, hit);
     }
 }
 
@@ -73,5 +114,34 @@ void adjustForFog(irr::scene::ISceneNode* node, bool enable)
 {
     if (!node)
         return;
-    node->setMaterialFlag(irr::video::EMF_FOG_ENABLE, enable);
+    const irr::scene::ESCENE_NODE_TYPE type = node->getType();
+    irr::scene::IMesh* mesh = nullptr;
+    if (type == irr::scene::ESNT_MESH || type == irr::scene::ESNT_OCTREE)
+        mesh = static_cast<irr::scene::IMeshSceneNode*>(node)->getMesh();
+    else if (type == irr::scene::ESNT_ANIMATED_MESH)
+        mesh = static_cast<irr::scene::IAnimatedMeshSceneNode*>(node)->getMesh();
+
+    if (mesh && material_manager)
+    {
+        // Each texture's material decides whether fog may touch it.
+        for (irr::u32 i = 0; i < mesh->getMeshBufferCount(); i++)
+        {
+            irr::scene::IMeshBuffer* mb = mesh->getMeshBuffer(i);
+            for (irr::u32 j = 0; j < irr::video::MATERIAL_MAX_TEXTURES; j++)
+            {
+                if (irr::video::ITexture* t = mb->getMaterial().getTexture(j))
+                    material_manager->adjustForFog(t, mb, node, enable);
+            }
+        }
+    }
+    else
+    {
+        node->setMaterialFlag(irr::video::EMF_FOG_ENABLE, enable);
+    }
+
+    if (LODNode* lod = dynamic_cast<LODNode*>(node))
+    {
+        for (irr::scene::ISceneNode* level : lod->getAllNodes())
+            adjustForFog(level, enable);
+    }
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class LODNode;
+class PhysicalObject;
 class TrackObject;
 class Vec3;
 class XMLNode;
@@ -25,9 +27,16 @@ public:
     /** Creates the object of a scene element. An element of a level-of-detail group is kept
      *  until the group's nodes exist. An object that cannot be built is reported and left out. */
     void add(const XMLNode& xml_node);
+    /** Creates the objects of level-of-detail groups: each node takes the last waiting element
+     *  of its group (a node whose group has none left is skipped). The waiting elements are
+     *  forgotten afterwards. */
+    void assingLodNodes(const std::vector<LODNode*>& lod_nodes);
     void init();
     void update(float dt);
     void reset();
+    /** Explosions have no effect on track objects; the call reaches every object (with secondary
+     *  hits) or the one whose body was hit. */
+    void handleExplosion(const Vec3& pos, const PhysicalObject* mp, bool secondary_hits = true);
     /** Sets the fog flag of every object's scene node. */
     void enableFog(bool enable);
     /** Takes over an object made while racing. */

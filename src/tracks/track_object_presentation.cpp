@@ -6,11 +6,25 @@
 #include "audio/sfx_manager.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "graphics/lod_node.hpp"
+#include "graphics/material.hpp"
+#include "graphics/material_manager.hpp"
+#include "graphics/particle_emitter.hpp"
+#include "graphics/particle_kind_manager.hpp"
+#include "input/device_config.hpp"
+#include "input/device_manager.hpp"
+#include "input/input_device.hpp"
+#include "input/input_manager.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "items/item_manager.hpp"
 #include "race/world.hpp"
+#include "states_screens/dialogs/race_paused_dialog.hpp"
+#include "states_screens/dialogs/tutorial_message_dialog.hpp"
+#include "states_screens/race_gui_base.hpp"
 #include "tracks/track.hpp"
+#include "utils/string_utils.hpp"
+#include "utils/translation.hpp"
 #include "utils/vec3.hpp"
 
 #include <cstdio>
@@ -32,8 +46,7 @@ bool fileExists(const std::string& path)
 
 void removeNode(irr::scene::ISceneNode* node)
 {
-    if (node)
-        node->remove();
+    irr_driver->removeNode(node);
 }
 } // namespace
 
@@ -91,13 +104,30 @@ const irr::core::vector3df& TrackObjectPresentationSceneNode::getScale() const
 TrackObjectPresentationEmpty::TrackObjectPresentationEmpty(const XMLNode& xml_node)
     : TrackObjectPresentationSceneNode(xml_node)
 {
-    m_node = sceneManager()->addEmptySceneNode(nullptr, -1);
+    m_node = irr_driver->addEmptySceneNode();
     m_node->setPosition(m_init_xyz);
     m_node->setRotation(m_init_hpr);
     m_node->setScale(m_init_scale);
 }
 
 TrackObjectPresentationEmpty::~TrackObjectPresentationEmpty()
+{
+    removeNode(m_node);
+}
+
+// ---------------------------------------------------------------------------------------------
+TrackObjectPresentationLOD::TrackObjectPresentationLOD(const XMLNode& xml_node, LODNode* lod_node)
+    : TrackObjectPresentationSceneNode(xml_node)
+{
+    m_node = lod_node;
+    if (!m_node)
+        return;
+    m_node->setPosition(m_init_xyz);
+    m_node->setRotation(m_init_hpr);
+    m_node->setScale(m_init_scale);
+}
+
+TrackObjectPresentationLOD::~TrackObjectPresentationLOD()
 {
     removeNode(m_node);
 }
@@ -122,7 +152,6 @@ TrackObjectPresentationMesh::TrackObjectPresentationMesh(const XMLNode& xml_node
     xml_node.get("model", &model_name);
 
     const bool animated = animatedMeshes();
-    irr::scene::ISceneManager* smgr = sceneManager();
     const Track* track = World::m_world ? World::m_world->getTrack() : nullptr;
     if (track && !model_name.empty())
     {
@@ -130,16 +159,17 @@ TrackObjectPresentationMesh::TrackObjectPresentationMesh(const XMLNode& xml_node
         const std::string full_path = track->getTrackDir() + model_name;
         if (fileExists(full_path))
         {
-            irr::scene::IAnimatedMesh* mesh = smgr->getMesh(full_path.c_str());
-            if (mesh)
-                m_mesh = animated ? (irr::scene::IMesh*)mesh : mesh->getMesh(0);
+            if (animated)
+                m_mesh = irr_driver->getAnimatedMesh(full_path);
+            else
+                m_mesh = irr_driver->getMesh(full_path);
         }
     }
     if (!m_mesh && !model_name.empty())
     {
         const std::string full_path = file_manager->getModelFile(model_name);
         if (fileExists(full_path))
-            m_mesh = smgr->getMesh(full_path.c_str());
+            m_mesh = irr_driver->getAnimatedMesh(full_path);
     }
     if (!m_mesh)
         throw std::runtime_error("Model '" + model_name + "' cannot be found");
@@ -155,9 +185,10 @@ TrackObjectPresentationMesh::TrackObjectPresentationMesh(const std::string& mode
 {
     if (fileExists(model_file))
     {
-        irr::scene::IAnimatedMesh* mesh = sceneManager()->getMesh(model_file.c_str());
-        if (mesh)
-            m_mesh = animatedMeshes() ? (irr::scene::IMesh*)mesh : mesh->getMesh(0);
+        if (animatedMeshes())
+            m_mesh = irr_driver->getAnimatedMesh(model_file);
+        else
+            m_mesh = irr_driver->getMesh(model_file);
     }
     if (!m_mesh)
         throw std::runtime_error("Model '" + model_file + "' cannot be found");
@@ -166,12 +197,12 @@ TrackObjectPresentationMesh::TrackObjectPresentationMesh(const std::string& mode
 
 void TrackObjectPresentationMesh::init(const XMLNode* xml_node, bool enabled)
 {
-    irr::scene::ISceneManager* smgr = sceneManager();
     m_mesh->grab();
+    irr_driver->grabAllTextures(m_mesh);
     irr::scene::IAnimatedMesh* animated_mesh = dynamic_cast<irr::scene::IAnimatedMesh*>(m_mesh);
     if (animated_mesh && animatedMeshes())
     {
-        irr::scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(animated_mesh, nullptr);
+        irr::scene::IAnimatedMeshSceneNode* node = irr_driver->addAnimatedMesh(animated_mesh);
         m_node = node;
         m_frame_start = node->getStartFrame();
         m_frame_end = node->getEndFrame();
@@ -184,7 +215,7 @@ void TrackObjectPresentationMesh::init(const XMLNode* xml_node, bool enabled)
     else
     {
         // A mesh read while animations were off is frame 0 of the file and is shown still.
-        m_node = smgr->addMeshSceneNode(m_mesh, nullptr);
+        m_node = irr_driver->addMesh(m_mesh);
         m_frame_start = m_frame_end = 0;
     }
     if (!enabled)
@@ -206,9 +237,10 @@ TrackObjectPresentationMesh::~TrackObjectPresentationMesh()
     irr::scene::IAnimatedMesh* animated = dynamic_cast<irr::scene::IAnimatedMesh*>(m_mesh);
     const bool in_cache = animated && cache->getMeshIndex(animated) >= 0;
     const bool only_cache_left = in_cache && m_mesh->getReferenceCount() == 2;
+    irr_driver->dropAllTextures(m_mesh);
     m_mesh->drop();
     if (only_cache_left)
-        cache->removeMesh(animated);
+        irr_driver->removeMeshFromCache(animated);
 }
 
 void TrackObjectPresentationMesh::reset()
@@ -249,16 +281,29 @@ TrackObjectPresentationBillboard::TrackObjectPresentationBillboard(const XMLNode
     irr::video::ITexture* texture = nullptr;
     const std::string texture_file = file_manager->getTextureFile(texture_name);
     if (!texture_file.empty())
-        texture = irr_driver->getVideoDriver()->getTexture(texture_file.c_str());
+        texture = irr_driver->getTexture(texture_file, /*is_premul*/ false, /*is_prediv*/ false,
+                                         /*complain_if_not_found*/ true);
     if (!texture)
         fprintf(stderr, "[TrackObject] Billboard texture '%s' not found\n", texture_name.c_str());
 
-    irr::scene::IBillboardSceneNode* node =
-        sceneManager()->addBillboardSceneNode(nullptr, irr::core::dimension2df(width, height));
-    if (texture)
-        node->setMaterialTexture(0, texture);
-    node->setMaterialType(irr::video::EMT_TRANSPARENT_VERTEX_ALPHA);
-    node->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+    irr::scene::IBillboardSceneNode* node = irr_driver->addBillboard(
+        irr::core::dimension2df(width, height), texture, nullptr, /*alpha_testing*/ false);
+    Material* material = material_manager
+                             ? material_manager->getMaterial(texture_name, /*is_full_path*/ false,
+                                                             /*make_permanent*/ false,
+                                                             /*complain_if_not_found*/ true,
+                                                             /*strip_path*/ true)
+                             : nullptr;
+    if (material)
+    {
+        material->setMaterialProperties(&node->getMaterial(0), nullptr);
+    }
+    else
+    {
+        // Without the game's materials the billboard is still drawn with its alpha.
+        node->setMaterialType(irr::video::EMT_TRANSPARENT_VERTEX_ALPHA);
+        node->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+    }
     m_node = node;
     m_node->setPosition(m_init_xyz);
 }
@@ -382,4 +427,208 @@ void TrackObjectPresentationSound::stopSound()
 {
     if (m_sound)
         m_sound->stop();
+}
+
+// ---------------------------------------------------------------------------------------------
+TrackObjectPresentationParticles::TrackObjectPresentationParticles(const XMLNode& xml_node)
+    : TrackObjectPresentationSceneNode(xml_node)
+{
+    std::string kind;
+    int clip_distance = -1;
+    xml_node.get("kind", &kind);
+    xml_node.get("clip_distance", &clip_distance);
+    xml_node.get("conditions", &m_trigger_condition);
+
+    try
+    {
+        ParticleKind* particles = ParticleKindManager::get()->getParticles(kind);
+        if (!particles)
+            throw std::runtime_error(kind + " could not be loaded");
+        m_emitter = new ParticleEmitter(particles, Vec3(m_init_xyz), nullptr);
+        if (clip_distance > 0)
+        {
+            // The emitter is the single level of a node that hides it beyond the clip distance.
+            irr::scene::ISceneManager* smgr = sceneManager();
+            m_lod_emitter_node = new LODNode("particles", smgr->getRootSceneNode(), smgr, -1);
+            m_lod_emitter_node->add(clip_distance, m_emitter->getNode(), /*reuse_materials*/ true);
+            m_node = m_lod_emitter_node;
+        }
+        else
+        {
+            m_node = m_emitter->getNode();
+        }
+        // A cutscene starts this emitter when its condition is met.
+        if (!m_trigger_condition.empty())
+            m_emitter->setCreationRateAbsolute(0.0f);
+    }
+    catch (const std::runtime_error& e)
+    {
+        fprintf(stderr, "[Track] WARNING: Could not load particles '%s'; cause :\n    %s", kind.c_str(),
+                e.what());
+    }
+}
+
+TrackObjectPresentationParticles::~TrackObjectPresentationParticles()
+{
+    if (!m_emitter)
+        return;
+    if (m_lod_emitter_node)
+    {
+        // The level-of-detail node takes the emitter's node with it: the emitter must not remove
+        // it a second time.
+        removeNode(m_lod_emitter_node);
+        m_emitter->unsetNode();
+    }
+    delete m_emitter;
+}
+
+void TrackObjectPresentationParticles::update(float dt)
+{
+    if (m_emitter)
+        m_emitter->update(dt);
+}
+
+void TrackObjectPresentationParticles::triggerParticles()
+{
+    if (!m_emitter)
+        return;
+    m_emitter->setCreationRateAbsolute(1.0f);
+    m_emitter->setParticleType(m_emitter->getParticlesInfo());
+}
+
+// ---------------------------------------------------------------------------------------------
+TrackObjectPresentationActionTrigger::TrackObjectPresentationActionTrigger(const XMLNode& xml_node)
+    : TrackObjectPresentation(xml_node)
+{
+    float trigger_distance = 1.0f;
+    xml_node.get("distance", &trigger_distance);
+    xml_node.get("action", &m_action);
+    m_action_active = true;
+    if (m_action.empty())
+        fprintf(stderr, "[TrackObject] WARNING: action-trigger has no action defined\n");
+    if (ItemManager::get())
+        ItemManager::get()->newItem(Vec3(m_init_xyz), trigger_distance, this);
+    else
+        fprintf(stderr, "[TrackObject] No item manager: the action trigger '%s' never fires\n",
+                m_action.c_str());
+}
+
+namespace
+{
+/** The key or button bound to a player action on the device the player used last. */
+irr::core::stringw keyName(PlayerAction action)
+{
+    if (!input_manager || !input_manager->getDeviceManager())
+        return L"?";
+    InputDevice* device = input_manager->getDeviceManager()->getLatestUsedDevice();
+    if (!device || !device->getConfiguration())
+        return L"?";
+    return device->getConfiguration()->getBindingAsString(action);
+}
+
+/** The translated message in display order, its "%s" filled with the given key names. */
+irr::core::stringw tutorialText(const char* message, const std::vector<PlayerAction>& keys = {})
+{
+    irr::core::stringw text =
+        translations ? irr::core::stringw(translations->w_gettext(message)) : irr::core::stringw(message);
+    if (!keys.empty())
+    {
+        std::vector<irr::core::stringw> names;
+        for (PlayerAction action : keys)
+            names.push_back(keyName(action));
+        text = StringUtils::insertValues(text, names);
+    }
+    if (translations)
+        text = translations->fribidize(text.c_str());
+    return text;
+}
+
+void clearRaceMessages()
+{
+    if (World::m_world && World::m_world->getRaceGUI())
+        World::m_world->getRaceGUI()->clearAllMessages();
+}
+} // namespace
+
+void TrackObjectPresentationActionTrigger::onTriggerItemApproached(Item* /*item*/)
+{
+    if (!m_action_active)
+        return;
+
+    // The dialogs belong to the GUI engine once opened.
+    if (m_action == "garage")
+    {
+        new RacePausedDialog(0.8f, 0.6f);
+    }
+    else if (m_action == "tutorial_drive")
+    {
+        m_action_active = false;
+        new TutorialMessageDialog(tutorialText("Accelerate with <%s> and steer with <%s> and <%s>",
+                                               {PA_ACCEL, PA_STEER_LEFT, PA_STEER_RIGHT}),
+                                  false);
+    }
+    else if (m_action == "tutorial_bananas")
+    {
+        m_action_active = false;
+        new TutorialMessageDialog(tutorialText("Avoid bananas!"), true);
+    }
+    else if (m_action == "tutorial_giftboxes")
+    {
+        m_action_active = false;
+        new TutorialMessageDialog(
+            tutorialText("Collect gift boxes, and fire the weapon with <%s> to blow away these boxes!",
+                         {PA_FIRE}),
+            true);
+    }
+    else if (m_action == "tutorial_nitro_collect")
+    {
+        m_action_active = false;
+        new TutorialMessageDialog(tutorialText("Collect nitro bottles (we will use them after the curve)"),
+                                  true);
+    }
+    else if (m_action == "tutorial_nitro_use")
+    {
+        m_action_active = false;
+        new TutorialMessageDialog(tutorialText("Use the nitro you collected by pressing <%s>!", {PA_NITRO}),
+                                  true);
+    }
+    else if (m_action == "tutorial_rescue")
+    {
+        m_action_active = false;
+        new TutorialMessageDialog(
+            tutorialText("Oops! When you're in trouble, press <%s> to be rescued", {PA_RESCUE}), false);
+    }
+    else if (m_action == "tutorial_skidding")
+    {
+        m_action_active = false;
+        new TutorialMessageDialog(
+            tutorialText("Accelerate and press the <%s> key while turning to skid. Skidding "
+                         "for a short while can help you turn faster to take sharp turns.",
+                         {PA_DRIFT}),
+            true);
+    }
+    else if (m_action == "tutorial_skidding2")
+    {
+        m_action_active = false;
+        clearRaceMessages();
+        new TutorialMessageDialog(
+            tutorialText("Note that if you manage to skid for several seconds, you will "
+                         "receive a bonus speedup as a reward!"),
+            true);
+    }
+    else if (m_action == "tutorial_endmessage")
+    {
+        m_action_active = false;
+        clearRaceMessages();
+        new TutorialMessageDialog(tutorialText("You are now ready to race. Good luck!"), true);
+    }
+    else if (m_action == "tutorial_exit")
+    {
+        if (World::m_world)
+            World::m_world->scheduleExitRace();
+    }
+    else
+    {
+        fprintf(stderr, "[TrackObject] WARNING: unknown action <%s>\n", m_action.c_str());
+    }
 }

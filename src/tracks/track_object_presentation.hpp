@@ -8,6 +8,8 @@
 
 #include <string>
 
+class LODNode;
+class ParticleEmitter;
 class SFXBase;
 class XMLNode;
 
@@ -70,6 +72,15 @@ public:
     ~TrackObjectPresentationEmpty() override;
 };
 
+/** A level-of-detail node made by the track loader for one instance of a group. */
+class TrackObjectPresentationLOD : public TrackObjectPresentationSceneNode
+{
+public:
+    /** Takes the node (which the scene graph owns) and places it at the element's transform. */
+    TrackObjectPresentationLOD(const XMLNode& xml_node, LODNode* lod_node);
+    ~TrackObjectPresentationLOD() override;
+};
+
 /** A model: an animated mesh node when scenery animations are on (or in a cutscene), otherwise a
  *  static mesh node. */
 class TrackObjectPresentationMesh : public TrackObjectPresentationSceneNode
@@ -119,6 +130,28 @@ private:
     float m_fade_out_end = 150.0f;
 };
 
+/** A particle emitter, drawn only within its clip distance when it has one; an emitter with a
+ *  cutscene condition stays off until it is triggered. */
+class TrackObjectPresentationParticles : public TrackObjectPresentationSceneNode
+{
+public:
+    /** A kind that cannot be loaded is reported; the presentation then has no emitter. */
+    explicit TrackObjectPresentationParticles(const XMLNode& xml_node);
+    ~TrackObjectPresentationParticles() override;
+    void update(float dt) override;
+    /** Starts the emission at the kind's own rates. */
+    void triggerParticles();
+    ParticleEmitter* getEmitter() const { return m_emitter; }
+    /** The level-of-detail node that hides the emitter beyond its clip distance, or null. */
+    LODNode* getLODNode() const { return m_lod_emitter_node; }
+    const std::string& getTriggerCondition() const { return m_trigger_condition; }
+
+private:
+    ParticleEmitter* m_emitter = nullptr;
+    LODNode* m_lod_emitter_node = nullptr;
+    std::string m_trigger_condition;
+};
+
 /** A positional sound that plays from the start, when a kart comes near, or when a cutscene
  *  asks for it. */
 class TrackObjectPresentationSound : public TrackObjectPresentation, public TriggerItemListener
@@ -142,4 +175,24 @@ private:
     SFXBase* m_sound = nullptr;
     std::string m_trigger_condition;
     irr::core::vector3df m_xyz;
+};
+
+/** An invisible trigger that performs a named action (tutorial messages, the pause menu, the end of
+ *  the tutorial) when a kart reaches it. One-shot actions fire once per race. */
+class TrackObjectPresentationActionTrigger : public TrackObjectPresentation, public TriggerItemListener
+{
+public:
+    /** Creates the trigger item at the element's position with its "distance". */
+    explicit TrackObjectPresentationActionTrigger(const XMLNode& xml_node);
+    ~TrackObjectPresentationActionTrigger() override = default;
+    /** One-shot actions may fire again. */
+    void reset() override { m_action_active = true; }
+    void onTriggerItemApproached(Item* item) override;
+
+    const std::string& getAction() const { return m_action; }
+    bool isActionActive() const { return m_action_active; }
+
+private:
+    std::string m_action;
+    bool m_action_active = true;
 };

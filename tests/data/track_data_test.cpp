@@ -1,14 +1,29 @@
 // Checks every shipped track folder: it regenerates byte for byte from its description, every
 // file it names exists, its meshes load in the engine within 16-bit buffers, the driveline
 // quads lie on the road, the check lines cross the road, and pictures from the start show sky,
-// road and scenery.
+// road and scenery. The track file, the driveline and the check structures are read with the
+// game's own classes (Track, QuadGraph, CheckManager), the other files with its XML reader.
 #include "data/track_picture.hpp"
+#include "io/file_manager.hpp"
+#include "io/xml_node.hpp"
+#include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
+#include "tracks/check_goal.hpp"
+#include "tracks/check_lap.hpp"
+#include "tracks/check_line.hpp"
+#include "tracks/check_manager.hpp"
+#include "tracks/graph_node.hpp"
+#include "tracks/quad.hpp"
+#include "tracks/quad_graph.hpp"
+#include "tracks/quad_set.hpp"
+#include "tracks/track.hpp"
+#include "utils/log.hpp"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -40,49 +55,6 @@ std::vector<std::string> shippedTracks()
     return out;
 }
 
-std::vector<float> numbers(const std::string& s)
-{
-    std::vector<float> out;
-    std::istringstream in(s);
-    float v;
-    while (in >> v)
-        out.push_back(v);
-    return out;
-}
-
-core::vector3df vec3(const std::string& s)
-{
-    std::vector<float> n = numbers(s);
-    return n.size() == 3 ? core::vector3df(n[0], n[1], n[2]) : core::vector3df(NAN, NAN, NAN);
-}
-
-/** The driveline's 2-D side test (x and z only), as the game computes it. */
-float side(const core::vector3df& a, const core::vector3df& b, const core::vector3df& p)
-{
-    return (b.X - a.X) * (p.Z - a.Z) - (b.Z - a.Z) * (p.X - a.X);
-}
-
-/** Whether the 2-D segments a-b and c-d cross. */
-bool segmentsCross(const core::vector3df& a, const core::vector3df& b, const core::vector3df& c,
-                   const core::vector3df& d)
-{
-    float d1 = side(a, b, c), d2 = side(a, b, d), d3 = side(c, d, a), d4 = side(c, d, b);
-    return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
-}
-
-struct Quad
-{
-    core::vector3df p[4];
-    core::vector3df centre() const { return (p[0] + p[1] + p[2] + p[3]) * 0.25f; }
-    /** The game's point-in-quad test in 2-D (the height window left out). */
-    bool contains(const core::vector3df& q) const
-    {
-        if (side(p[0], p[2], q) < 0)
-            return side(p[0], p[1], q) >= 0 && side(p[1], p[2], q) >= 0;
-        return side(p[2], p[3], q) > 0 && side(p[3], p[0], q) >= 0;
-    }
-};
-
 /** Triangles of a mesh with their textures, bucketed on a 2-D grid for vertical rays. */
 class GroundMesh
 {
@@ -99,8 +71,9 @@ public:
                 Tri tri;
                 for (int k = 0; k < 3; ++k)
                 {
-                    u32 idx = mb->getIndexType() == video::EIT_16BIT ? mb->getIndices()[i + k]
-                                                                     : reinterpret_cast<const u32*>(mb->getIndices())[i + k];
+                    u32 idx = mb->getIndexType() == video::EIT_16BIT
+                                  ? mb->getIndices()[i + k]
+                                  : reinterpret_cast<const u32*>(mb->getIndices())[i + k];
                     core::vector3df v = mb->getPosition(idx);
                     transform.transformVect(v);
                     tri.t.pointA = k == 0 ? v : tri.t.pointA;
@@ -178,29 +151,60 @@ std::string fileBytes(const fs::path& p)
     return TestEnv::readFile(p);
 }
 
-/** One shipped track loaded for checking: its files, quads, graph, meshes. */
+/** What the game's readers wrote to the log and the standard streams while `f` ran. */
+template <typename F> std::string outputOf(F f)
+{
+    const auto saved = Log::m_min_log_level;
+    Log::m_min_log_level = Log::LL_DEBUG;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    f();
+    std::string out = testing::internal::GetCapturedStdout();
+    out += testing::internal::GetCapturedStderr();
+    Log::m_min_log_level = saved;
+    return out;
+}
+
+bool mentionsTrouble(const std::string& output)
+{
+    std::string lower = output;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return lower.find("warn") != std::string::npos || lower.find("error") != std::string::npos;
+}
+
+/** One shipped track loaded for checking: the game's file manager over the repository's data,
+ *  the track's description, its scene file, driveline and meshes. */
 class TrackFolder : public ::testing::TestWithParam<std::string>
 {
 protected:
     void SetUp() override
     {
         dir = dataDir() / "tracks" / GetParam();
+        TestEnv::startFileManager();
+        m_file_manager_started = true;
+        ASSERT_NO_THROW(track = std::make_unique<Track>((dir / "track.xml").string()))
+            << "track.xml of " << GetParam() << " does not load";
+        scene = TrackPicture::readElements((dir / "scene.xml").string());
+        ASSERT_FALSE(scene.empty()) << "scene.xml of " << GetParam() << " does not parse";
+        arena = track->isArena() || track->isSoccer();
+        // The models load on a device of their own that finds textures in the shared folder.
         device = createDevice(video::EDT_NULL);
         ASSERT_NE(device, nullptr);
         fsys = device->getFileSystem();
         smgr = device->getSceneManager();
         fsys->addFileArchive((dataDir() / "textures").c_str(), false, false, io::EFAT_FOLDER);
         fsys->addFileArchive(dir.c_str(), false, false, io::EFAT_FOLDER);
-        track = TrackPicture::readElements(fsys, (dir / "track.xml").string());
-        scene = TrackPicture::readElements(fsys, (dir / "scene.xml").string());
-        ASSERT_FALSE(track.empty()) << "track.xml of " << GetParam() << " does not parse";
-        ASSERT_FALSE(scene.empty()) << "scene.xml of " << GetParam() << " does not parse";
-        arena = track[0].get("arena") == "true" || track[0].get("soccer") == "true";
     }
     void TearDown() override
     {
+        checks.reset();
+        graph.reset();
+        track.reset();
         if (device)
             device->drop();
+        if (m_file_manager_started)
+            TestEnv::stopFileManager();
     }
 
     /** Loads a model of the track, checking that each buffer found its texture and stays
@@ -215,7 +219,8 @@ protected:
         for (u32 b = 0; b < m->getMeshBufferCount(); ++b)
         {
             scene::IMeshBuffer* mb = m->getMeshBuffer(b);
-            EXPECT_NE(mb->getMaterial().getTexture(0), nullptr) << name << " buffer " << b << " has no texture";
+            EXPECT_NE(mb->getMaterial().getTexture(0), nullptr)
+                << name << " buffer " << b << " has no texture";
             EXPECT_EQ(mb->getIndexType(), video::EIT_16BIT) << name << " buffer " << b;
             EXPECT_LE(mb->getVertexCount(), 65535u) << name << " buffer " << b;
             EXPECT_GT(mb->getIndexCount(), 0u) << name << " buffer " << b;
@@ -223,38 +228,50 @@ protected:
         return m;
     }
 
-    void loadQuads()
+    /** Reads the driveline of the track's first mode with the game's reader; the reader must
+     *  not have to repair or skip anything. Fills `loop` with the nodes of the main loop (from
+     *  node 0 along first successors). */
+    void loadDriveline()
     {
-        for (const Element& e : TrackPicture::readElements(fsys, (dir / "quads.xml").string()))
-        {
-            if (e.name != "quad")
-                continue;
-            Quad q;
-            for (int k = 0; k < 4; ++k)
-                q.p[k] = vec3(e.get("p" + std::to_string(k)));
-            quads.push_back(q);
-        }
-        for (const Element& e : TrackPicture::readElements(fsys, (dir / "graph.xml").string()))
-        {
-            int from = std::atoi(e.get("from").c_str()), to = std::atoi(e.get("to").c_str());
-            if (e.name == "node-list")
+        const Track::TrackMode& mode = track->getModes()[0];
+        const std::string output = outputOf(
+            [&]
             {
-                int a = std::atoi(e.get("from-quad").c_str()), b = std::atoi(e.get("to-quad").c_str());
-                for (int q = a; q <= b; ++q)
-                    nodes.push_back(q);
-                if (loop == 0)
-                    loop = b - a + 1;
-            }
-            else if (e.name == "edge-loop" || e.name == "edge-line")
-            {
-                for (int k = from; k < to; ++k)
-                    edges.emplace_back(k, k + 1);
-                if (e.name == "edge-loop")
-                    edges.emplace_back(to, from);
-            }
-            else if (e.name == "edge")
-                edges.emplace_back(from, to);
+                graph = std::make_unique<QuadGraph>((dir / mode.m_quad_name).string(),
+                                                    (dir / mode.m_graph_name).string(),
+                                                    /*reverse*/ false);
+            });
+        EXPECT_FALSE(mentionsTrouble(output)) << output;
+        ASSERT_GT(graph->getNumNodes(), 0u);
+        loop.clear();
+        unsigned int n = 0;
+        do
+        {
+            loop.push_back(n);
+            ASSERT_GT(graph->getNode(n).getNumberOfSuccessors(), 0u) << "node " << n << " leads nowhere";
+            n = (unsigned int)graph->getNode(n).getSuccessor(0);
+        } while (n != 0 && loop.size() <= graph->getNumNodes());
+        ASSERT_EQ(n, 0u) << "the first successors do not lead back to the start";
+    }
+
+    /** Reads the scene's "checks" element with the game's check manager (after the driveline,
+     *  whose direction it follows); the manager must not have to skip or drop anything. */
+    void loadChecks()
+    {
+        XMLNode root((dir / track->getModes()[0].m_scene).string());
+        const XMLNode* node = root.getNode("checks");
+        ASSERT_NE(node, nullptr) << "the scene has no checks";
+        checks = std::make_unique<CheckManager>();
+        const std::string output = outputOf([&] { checks->load(*node); });
+        // A goal has no kind of its own and the reader says so; anything else it skips is a fault.
+        bool goals = false;
+        for (unsigned int i = 0; i < checks->getCheckStructureCount(); i++)
+            goals |= dynamic_cast<CheckGoal*>(checks->getCheckStructure(i)) != nullptr;
+        if (!goals)
+        {
+            EXPECT_EQ(output.find("ignored"), std::string::npos) << output;
         }
+        EXPECT_FALSE(mentionsTrouble(output)) << output;
     }
 
     GroundMesh groundOfMainModel()
@@ -267,27 +284,20 @@ protected:
         return g;
     }
 
-    std::vector<int> successors(int n) const
-    {
-        std::vector<int> out;
-        for (const auto& e : edges)
-            if (e.first == n)
-                out.push_back(e.second);
-        return out;
-    }
-    core::vector3df lowerCentre(int n) const { return (quads[nodes[n]].p[0] + quads[nodes[n]].p[1]) * 0.5f; }
-    core::vector3df upperCentre(int n) const { return (quads[nodes[n]].p[2] + quads[nodes[n]].p[3]) * 0.5f; }
+    const GraphNode& node(unsigned int n) const { return graph->getNode(n); }
 
     fs::path dir;
+    bool m_file_manager_started = false;
+    TestEnv::GameDirs m_dirs{dataDir().parent_path().string()};
+    std::unique_ptr<Track> track;
+    std::vector<Element> scene;
+    bool arena = false;
     IrrlichtDevice* device = nullptr;
     io::IFileSystem* fsys = nullptr;
     scene::ISceneManager* smgr = nullptr;
-    std::vector<Element> track, scene;
-    bool arena = false;
-    std::vector<Quad> quads;
-    std::vector<int> nodes;
-    std::vector<std::pair<int, int>> edges;
-    int loop = 0;
+    std::unique_ptr<QuadGraph> graph;
+    std::vector<unsigned int> loop;
+    std::unique_ptr<CheckManager> checks;
 };
 } // namespace
 
@@ -323,7 +333,8 @@ TEST(TrackData, RegeneratingGivesTheCommittedFiles)
             continue;
         fs::path rel = fs::relative(e.path(), tmp.path());
         ASSERT_TRUE(fs::exists(dataDir() / rel)) << rel << " is generated but not committed";
-        EXPECT_TRUE(fileBytes(e.path()) == fileBytes(dataDir() / rel)) << rel << " differs from its regenerated copy";
+        EXPECT_TRUE(fileBytes(e.path()) == fileBytes(dataDir() / rel))
+            << rel << " differs from its regenerated copy";
         ++compared;
     }
     EXPECT_GT(compared, 0u);
@@ -350,19 +361,18 @@ TEST(TrackData, TracksAndTexturesStaySmall)
 
 TEST_P(TrackFolder, NamesOnlyFilesThatExist)
 {
-    const Element& t = track[0];
-    EXPECT_EQ(t.name, "track");
-    EXPECT_FALSE(t.get("name").empty());
-    EXPECT_TRUE(fs::exists(dir / t.get("screenshot"))) << t.get("screenshot");
-    for (const std::string& music : [&] {
-             std::vector<std::string> v;
-             std::istringstream in(t.get("music"));
-             std::string w;
-             while (in >> w)
-                 v.push_back(w);
-             return v;
-         }())
-        EXPECT_TRUE(fs::exists(dir / music) || fs::exists(dataDir() / "music" / music)) << music;
+    EXPECT_EQ(track->getIdent(), GetParam());
+    EXPECT_FALSE(track->getUntranslatedName().empty());
+    EXPECT_TRUE(fs::is_regular_file(track->getScreenshotFile())) << track->getScreenshotFile();
+    // Music is looked up by the music manager, which these tests do not start: the names are
+    // read as the track reads them and looked for where the music manager looks.
+    XMLNode root((dir / "track.xml").string());
+    std::vector<std::string> music;
+    root.get("music", &music);
+    for (const std::string& m : music)
+        EXPECT_TRUE(fs::exists(dir / m) || fs::exists(dataDir() / "music" / m)) << m;
+    for (const Track::TrackMode& mode : track->getModes())
+        EXPECT_TRUE(fs::is_regular_file(dir / mode.m_scene)) << mode.m_scene;
     for (const Element& e : scene)
     {
         if (!e.get("model").empty())
@@ -374,11 +384,12 @@ TEST_P(TrackFolder, NamesOnlyFilesThatExist)
             EXPECT_TRUE(fs::exists(dataDir() / "textures" / e.get("texture"))) << e.get("texture");
         }
     }
-    std::vector<Element> materials = TrackPicture::readElements(fsys, (dir / "materials.xml").string());
+    std::vector<Element> materials = TrackPicture::readElements((dir / "materials.xml").string());
     ASSERT_FALSE(materials.empty());
     EXPECT_EQ(materials[0].name, "materials");
     for (size_t i = 1; i < materials.size(); ++i)
-        EXPECT_TRUE(fs::exists(dataDir() / "textures" / materials[i].get("name"))) << materials[i].get("name");
+        EXPECT_TRUE(fs::exists(dataDir() / "textures" / materials[i].get("name")))
+            << materials[i].get("name");
 }
 
 TEST_P(TrackFolder, ModelsLoadWithTheirTexturesIn16BitBuffers)
@@ -395,13 +406,15 @@ TEST_P(TrackFolder, ModelsLoadWithTheirTexturesIn16BitBuffers)
 TEST_P(TrackFolder, ResetSurfacesAreMarked)
 {
     std::map<std::string, Element> materials;
-    for (const Element& e : TrackPicture::readElements(fsys, (dir / "materials.xml").string()))
+    for (const Element& e : TrackPicture::readElements((dir / "materials.xml").string()))
         materials[e.get("name")] = e;
     for (const char* tex : {"lava.png", "water.png"})
     {
         if (materials.count(tex))
         {
-            EXPECT_EQ(materials[tex].get("reset"), "true") << tex;
+            bool reset = false;
+            materials[tex].node->get("reset", &reset);
+            EXPECT_TRUE(reset) << tex;
         }
     }
     if (GetParam() == "emberhold")
@@ -414,21 +427,20 @@ TEST_P(TrackFolder, DrivelineQuadsLieOnTheRoad)
 {
     if (arena)
         GTEST_SKIP() << "no driveline in arenas and soccer fields";
-    loadQuads();
-    ASSERT_GT(loop, 0);
-    ASSERT_EQ(nodes.size(), quads.size());
+    // The reader repairs a quad stored in the wrong order with a warning: none may be needed.
+    ASSERT_NO_FATAL_FAILURE(loadDriveline());
+    const QuadSet& quads = graph->getQuadSet();
+    ASSERT_EQ(graph->getNumNodes(), quads.getNumberOfQuads());
     GroundMesh ground = groundOfMainModel();
-    for (size_t i = 0; i < quads.size(); ++i)
+    for (unsigned int i = 0; i < quads.getNumberOfQuads(); ++i)
     {
-        const Quad& q = quads[i];
-        // Stored as the game expects (counter-clockwise): no reordering on load.
-        EXPECT_LE(side(q.p[0], q.p[2], q.p[1]), 0.0f) << "quad " << i;
-        EXPECT_GE(side(q.p[0], q.p[2], q.p[3]), 0.0f) << "quad " << i;
-        float width = ((q.p[1] - q.p[0]).getLength() + (q.p[2] - q.p[3]).getLength()) / 2;
+        const Quad& q = quads.getQuad(i);
+        float width = ((q[1] - q[0]).length() + (q[2] - q[3]).length()) / 2;
         EXPECT_GE(width, 12.0f) << "quad " << i;
         float h;
         std::string tex;
-        ASSERT_TRUE(ground.nearest(q.centre(), 0.5f, &h, &tex)) << "quad " << i << " is not on the road";
+        ASSERT_TRUE(ground.nearest(q.getCenter().toIrrVector(), 0.5f, &h, &tex))
+            << "quad " << i << " is not on the road";
         EXPECT_TRUE(tex.find("road") != std::string::npos || tex == "start_line.png" || tex == "dirt.png")
             << "quad " << i << " lies on " << tex;
         EXPECT_TRUE(tex != "lava.png" && tex != "water.png");
@@ -439,43 +451,40 @@ TEST_P(TrackFolder, GraphIsALoopOfTheRightLength)
 {
     if (arena)
         GTEST_SKIP();
-    loadQuads();
-    ASSERT_GT(loop, 0);
-    for (const auto& e : edges)
+    ASSERT_NO_FATAL_FAILURE(loadDriveline());
+    for (unsigned int n = 0; n < graph->getNumNodes(); ++n)
     {
-        ASSERT_LT(static_cast<size_t>(e.first), nodes.size());
-        ASSERT_LT(static_cast<size_t>(e.second), nodes.size());
-        // Consecutive nodes share an edge: the exit of one is the entry of the next.
-        EXPECT_LT((upperCentre(e.first) - lowerCentre(e.second)).getLength(), 0.01f)
-            << "edge " << e.first << " -> " << e.second;
+        for (unsigned int j = 0; j < node(n).getNumberOfSuccessors(); ++j)
+        {
+            const unsigned int succ = (unsigned int)node(n).getSuccessor(j);
+            // Consecutive nodes share an edge: the exit of one is the entry of the next.
+            EXPECT_LT((node(n).getUpperCenter() - node(succ).getLowerCenter()).length(), 0.01f)
+                << "edge " << n << " -> " << succ;
+        }
     }
-    float lap = 0;
-    int n = 0;
-    do
-    {
-        std::vector<int> s = successors(n);
-        ASSERT_FALSE(s.empty());
-        lap += (lowerCentre(s[0]) - lowerCentre(n)).getLength();
-        n = s[0];
-    } while (n != 0 && lap < 1e5f);
-    EXPECT_GE(lap, 800.0f);
-    EXPECT_LE(lap, 1500.0f);
+    EXPECT_GE(graph->getLapLength(), 800.0f);
+    EXPECT_LE(graph->getLapLength(), 1500.0f);
     // A branch must rejoin the loop and be shorter than the way it skips.
-    for (int a = 0; a < loop; ++a)
+    const std::set<unsigned int> on_loop(loop.begin(), loop.end());
+    auto length = [&](unsigned int k)
+    { return (node(k).getUpperCenter() - node(k).getLowerCenter()).length(); };
+    for (unsigned int a : loop)
     {
-        std::vector<int> s = successors(a);
-        if (s.size() < 2)
+        if (node(a).getNumberOfSuccessors() < 2)
             continue;
         float cut = 0;
-        int b = s[1];
-        while (b >= loop)
+        unsigned int b = (unsigned int)node(a).getSuccessor(1);
+        for (size_t steps = 0; !on_loop.count(b); ++steps)
         {
-            cut += (upperCentre(b) - lowerCentre(b)).getLength();
-            b = successors(b).at(0);
+            ASSERT_LT(steps, (size_t)graph->getNumNodes()) << "the branch at node " << a << " never rejoins";
+            cut += length(b);
+            ASSERT_GT(node(b).getNumberOfSuccessors(), 0u);
+            b = (unsigned int)node(b).getSuccessor(0);
         }
         float around = 0;
-        for (int k = s[0]; k != b; k = successors(k)[0])
-            around += (upperCentre(k) - lowerCentre(k)).getLength();
+        for (unsigned int k = (unsigned int)node(a).getSuccessor(0); k != b;
+             k = (unsigned int)node(k).getSuccessor(0))
+            around += length(k);
         EXPECT_LT(cut, around) << "branch at node " << a;
     }
 }
@@ -489,60 +498,87 @@ TEST_P(TrackFolder, ArenaStartsStandOnTheGround)
     GroundMesh ground = groundOfMainModel();
     std::vector<core::vector3df> starts;
     for (const Element& e : scene)
-        if (e.name == "start")
-            starts.emplace_back(std::stof(e.get("x")), std::stof(e.get("y")), std::stof(e.get("z")));
+    {
+        if (e.name != "start")
+            continue;
+        core::vector3df p;
+        EXPECT_TRUE(e.node->get("x", &p.X) && e.node->get("y", &p.Y) && e.node->get("z", &p.Z));
+        starts.push_back(p);
+    }
     EXPECT_GE(starts.size(), 8u) << "one start per kart";
     for (const core::vector3df& p : starts)
     {
         float h;
         std::string tex;
-        EXPECT_TRUE(ground.nearest(p, 1.0f, &h, &tex)) << "start at " << p.X << " " << p.Z << " has no ground";
+        EXPECT_TRUE(ground.nearest(p, 1.0f, &h, &tex))
+            << "start at " << p.X << " " << p.Z << " has no ground";
     }
 }
 
 TEST_P(TrackFolder, ChecksFormACourseAcrossTheRoad)
 {
-    std::vector<Element> checks;
-    bool inside = false;
-    for (const Element& e : scene)
+    if (track->isSoccer())
     {
-        if (e.name == "checks")
-            inside = true;
-        else if (inside && (e.name == "check-lap" || e.name == "check-line" || e.name == "goal"))
-            checks.push_back(e);
-    }
-    if (track[0].get("soccer") == "true")
-    {
-        ASSERT_EQ(checks.size(), 2u);
-        EXPECT_NE(checks[0].get("first_goal"), checks[1].get("first_goal"));
+        ASSERT_NO_FATAL_FAILURE(loadChecks());
+        ASSERT_EQ(checks->getCheckStructureCount(), 2u);
+        auto* first = dynamic_cast<CheckGoal*>(checks->getCheckStructure(0));
+        auto* second = dynamic_cast<CheckGoal*>(checks->getCheckStructure(1));
+        ASSERT_TRUE(first && second) << "a soccer field has two goals";
+        EXPECT_NE(first->isFirstGoal(), second->isFirstGoal());
         int balls = 0;
         for (const Element& e : scene)
-            balls += e.name == "object" && e.get("soccer_ball") == "true";
+        {
+            bool ball = false;
+            balls += e.name == "object" && e.node->get("soccer_ball", &ball) && ball;
+        }
         EXPECT_EQ(balls, 1);
         return;
     }
     if (arena)
         return;
-    loadQuads();
-    ASSERT_FALSE(checks.empty());
-    EXPECT_EQ(checks[0].name, "check-lap");
-    for (size_t i = 0; i < checks.size(); ++i)
+    ASSERT_NO_FATAL_FAILURE(loadDriveline());
+    ASSERT_NO_FATAL_FAILURE(loadChecks());
+    ASSERT_GT(checks->getCheckStructureCount(), 0u);
+    EXPECT_NE(dynamic_cast<CheckLap*>(checks->getCheckStructure(0)), nullptr) << "the lap line comes first";
+    EXPECT_EQ(checks->getLapLineIndex(), 0);
+    for (unsigned int i = 0; i < checks->getCheckStructureCount(); ++i)
     {
-        for (float id : numbers(checks[i].get("other-ids")))
-            EXPECT_LT(static_cast<size_t>(id), checks.size()) << "check " << i;
-        if (checks[i].name != "check-line")
+        const auto* line = dynamic_cast<const CheckLine*>(checks->getCheckStructure(i));
+        if (!line)
             continue;
-        core::vector3df p1 = vec3(checks[i].get("p1")), p2 = vec3(checks[i].get("p2"));
         // The line crosses the loop's centre line exactly once, within its height band.
         int crossings = 0;
-        for (int n = 0; n < loop; ++n)
-            if (segmentsCross(p1, p2, lowerCentre(n), upperCentre(n)))
-            {
-                ++crossings;
-                float dy = lowerCentre(n).Y - std::min(p1.Y, p2.Y);
-                EXPECT_TRUE(dy > -1.0f && dy < 4.0f) << "check " << i;
-            }
+        for (unsigned int n : loop)
+        {
+            const irr::core::line2df centre(node(n).getLowerCenter().toIrrVector2d(),
+                                            node(n).getUpperCenter().toIrrVector2d());
+            irr::core::vector2df at;
+            if (!line->getLine2D().intersectWith(centre, at))
+                continue;
+            ++crossings;
+            const float dy = node(n).getLowerCenter().getY() - line->getMinHeight();
+            EXPECT_TRUE(dy > -1.0f && dy < 4.0f) << "check " << i;
+        }
         EXPECT_EQ(crossings, 1) << "check " << i;
+    }
+    // The driveline finds the course on its way round: every node after the start knows which
+    // line a kart must have passed last, and at the end of the lap that is a line that opens
+    // the lap line again.
+    const std::string output = outputOf([&] { graph->computeChecklineRequirements(); });
+    EXPECT_FALSE(mentionsTrouble(output)) << output;
+    for (unsigned int n : loop)
+    {
+        if (n != 0)
+        {
+            ASSERT_FALSE(node(n).getChecklineRequirements().empty()) << "node " << n;
+        }
+    }
+    for (int last : node(loop.back()).getChecklineRequirements())
+    {
+        const std::vector<int>& opens =
+            checks->getCheckStructure((unsigned int)last)->getStructuresToChange();
+        EXPECT_NE(std::find(opens.begin(), opens.end(), 0), opens.end())
+            << "check " << last << " is the last before the start but does not open the lap line";
     }
 }
 
@@ -550,11 +586,13 @@ TEST_P(TrackFolder, PictureFromTheStartShowsSkyRoadAndScenery)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
-    TrackPicture::Picture pic = TrackPicture::render(dir.string() + "/", (dataDir() / "textures").string() + "/", 320, 240);
+    TrackPicture::Picture pic =
+        TrackPicture::render(dir.string() + "/", (dataDir() / "textures").string() + "/", 320, 240);
     ASSERT_GT(pic.width, 0) << "the OpenGL device did not open";
     if (const char* out = std::getenv("QUAVARO_TRACK_PICTURES"))
         TrackPicture::writePng(pic, std::string(out) + "/" + GetParam() + ".png");
-    auto region = [&](int x0, int y0, int x1, int y1) {
+    auto region = [&](int x0, int y0, int x1, int y1)
+    {
         double sum[3] = {0, 0, 0}, sq = 0;
         int n = 0;
         for (int y = y0; y < y1; ++y)

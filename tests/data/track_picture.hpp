@@ -1,12 +1,22 @@
 // Renders a picture of a shipped track with the bare engine: its main model, static objects,
-// level-of-detail houses, sky dome, sun and fog, seen from behind the start line.
+// level-of-detail houses, sky dome, sun and fog, seen from behind the start line. The scene file
+// and the driveline are read with the game's own readers, so the file manager must be running.
 #pragma once
+
+#include "io/xml_node.hpp"
+#include "tracks/graph_node.hpp"
+#include "tracks/quad.hpp"
+#include "tracks/quad_graph.hpp"
+#include "utils/vec3.hpp"
 
 #include <irrlicht.h>
 
 #include <GL/gl.h>
 
 #include <cmath>
+#include <exception>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,37 +38,44 @@ struct Picture
     const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
 
-/** The attributes of every element of an XML file, in document order. */
+/** One element of an XML file as the game's reader parsed it. */
 struct Element
 {
     std::string name;
-    std::vector<std::pair<std::string, std::string>> attributes;
+    const XMLNode* node = nullptr;
+    /** Keeps the parsed tree alive as long as any of its elements. */
+    std::shared_ptr<const XMLNode> root;
+
     std::string get(const std::string& key, const std::string& fallback = "") const
     {
-        for (const auto& a : attributes)
-            if (a.first == key)
-                return a.second;
-        return fallback;
+        std::string value;
+        return node && node->get(key, &value) ? value : fallback;
     }
 };
 
-inline std::vector<Element> readElements(irr::io::IFileSystem* fs, const std::string& file)
+/** Every element of an XML file in document order (the root first), read with the game's XML
+ *  reader through the file manager; empty when the file is missing or does not parse. */
+inline std::vector<Element> readElements(const std::string& file)
 {
     std::vector<Element> out;
-    irr::io::IXMLReaderUTF8* xml = fs->createXMLReaderUTF8(file.c_str());
-    if (!xml)
-        return out;
-    while (xml->read())
+    std::shared_ptr<const XMLNode> root;
+    try
     {
-        if (xml->getNodeType() != irr::io::EXN_ELEMENT)
-            continue;
-        Element e;
-        e.name = xml->getNodeName();
-        for (unsigned i = 0; i < xml->getAttributeCount(); ++i)
-            e.attributes.emplace_back(xml->getAttributeName(i), xml->getAttributeValue(i));
-        out.push_back(e);
+        root = std::make_shared<const XMLNode>(file);
     }
-    xml->drop();
+    catch (const std::exception&)
+    {
+        return out;
+    }
+    std::vector<const XMLNode*> stack{root.get()};
+    while (!stack.empty())
+    {
+        const XMLNode* n = stack.back();
+        stack.pop_back();
+        out.push_back(Element{n->getName(), n, root});
+        for (unsigned int i = n->getNumNodes(); i-- > 0;)
+            stack.push_back(n->getNode(i));
+    }
     return out;
 }
 
@@ -84,34 +101,41 @@ struct View
     irr::core::vector3df target;
 };
 
-inline View startView(irr::io::IFileSystem* fs, const std::string& dir)
+inline View startView(const std::string& dir)
 {
     View v;
-    std::vector<irr::core::vector3df> centres;
-    for (const Element& e : readElements(fs, dir + "quads.xml"))
+    // A race track: from above the road three driveline nodes before the start, looking at the
+    // fourth node after it.
+    if (std::filesystem::exists(dir + "quads.xml"))
     {
-        if (e.name != "quad")
-            continue;
-        irr::core::vector3df c = (parseVec(e.get("p0")) + parseVec(e.get("p1")) + parseVec(e.get("p2"))
-                                  + parseVec(e.get("p3")))
-                                 * 0.25f;
-        centres.push_back(c);
+        try
+        {
+            QuadGraph graph(dir + "quads.xml", dir + "graph.xml", /*reverse*/ false);
+            if (graph.getNumNodes() >= 6)
+            {
+                unsigned int behind = 0;
+                for (int i = 0; i < 3 && graph.getNode(behind).getNumberOfPredecessors() > 0; i++)
+                    behind = (unsigned int)graph.getNode(behind).getPredecessor(0);
+                unsigned int ahead = 0;
+                for (int i = 0; i < 3 && graph.getNode(ahead).getNumberOfSuccessors() > 0; i++)
+                    ahead = (unsigned int)graph.getNode(ahead).getSuccessor(0);
+                v.position =
+                    graph.getQuadOfNode(behind).getCenter().toIrrVector() + irr::core::vector3df(0, 2.6f, 0);
+                v.target =
+                    graph.getQuadOfNode(ahead).getCenter().toIrrVector() + irr::core::vector3df(0, 0.8f, 0);
+                return v;
+            }
+        }
+        catch (const std::exception&)
+        {
+        }
     }
-    int loop = 0;
-    for (const Element& e : readElements(fs, dir + "graph.xml"))
-        if (e.name == "node-list" && loop == 0)
-            loop = std::atoi(e.get("to-quad").c_str()) + 1;
-    if (loop >= 6)
-    {
-        v.position = centres[loop - 3] + irr::core::vector3df(0, 2.6f, 0);
-        v.target = centres[3] + irr::core::vector3df(0, 0.8f, 0);
-        return v;
-    }
-    for (const Element& e : readElements(fs, dir + "scene.xml"))
+    for (const Element& e : readElements(dir + "scene.xml"))
     {
         if (e.name != "start")
             continue;
-        irr::core::vector3df p(std::stof(e.get("x", "0")), std::stof(e.get("y", "0")), std::stof(e.get("z", "0")));
+        irr::core::vector3df p(std::stof(e.get("x", "0")), std::stof(e.get("y", "0")),
+                               std::stof(e.get("z", "0")));
         float h = irr::core::degToRad(std::stof(e.get("h", "0")));
         irr::core::vector3df f(std::sin(h), 0, std::cos(h));
         v.position = p - f * 6.0f + irr::core::vector3df(0, 2.6f, 0);
@@ -152,7 +176,7 @@ inline Picture render(const std::string& dir, const std::string& textures, int w
     video::IVideoDriver* driver = device->getVideoDriver();
 
     std::vector<scene::ISceneNode*> nodes;
-    std::vector<Element> scene = readElements(fs, dir + "scene.xml");
+    std::vector<Element> scene = readElements(dir + "scene.xml");
     std::string lod_model;
     video::SColor fog_colour(255, 200, 200, 200);
     float fog_start = 1000, fog_end = 2000;
@@ -172,7 +196,8 @@ inline Picture render(const std::string& dir, const std::string& textures, int w
         else if (e.name == "static-object" || (e.name == "object" && e.get("lod_instance") == "true") ||
                  (e.name == "object" && e.get("lod_group").empty() && !e.get("model").empty()))
         {
-            std::string model = e.name == "object" && !e.get("lod_group").empty() ? lod_model : e.get("model");
+            std::string model =
+                e.name == "object" && !e.get("lod_group").empty() ? lod_model : e.get("model");
             scene::IMesh* mesh = smgr->getMesh((dir + model).c_str());
             if (!mesh)
                 continue;
@@ -197,8 +222,8 @@ inline Picture render(const std::string& dir, const std::string& textures, int w
         {
             core::vector3df pos = parseVec(e.get("xyz", "0 0 0"));
             scene::ILightSceneNode* sun = smgr->addLightSceneNode(
-                nullptr, pos, video::SColorf(parseColour(e.get("sun-diffuse"), video::SColor(255, 255, 255, 255))),
-                100.0f);
+                nullptr, pos,
+                video::SColorf(parseColour(e.get("sun-diffuse"), video::SColor(255, 255, 255, 255))), 100.0f);
             sun->setLightType(video::ELT_DIRECTIONAL);
             core::vector3df d = -pos;
             sun->setRotation(d.getHorizontalAngle());
@@ -217,7 +242,7 @@ inline Picture render(const std::string& dir, const std::string& textures, int w
         n->setMaterialFlag(video::EMF_LIGHTING, true);
         n->setMaterialFlag(video::EMF_FOG_ENABLE, fog);
     }
-    View view = from ? *from : startView(fs, dir);
+    View view = from ? *from : startView(dir);
     scene::ICameraSceneNode* cam = smgr->addCameraSceneNode(nullptr, view.position, view.target);
     cam->setFarValue(1000.0f);
     cam->setNearValue(0.2f);
@@ -258,8 +283,8 @@ inline bool writePng(const Picture& pic, const std::string& file)
     if (!device)
         return false;
     video::IImage* img = device->getVideoDriver()->createImageFromData(
-        video::ECF_R8G8B8, core::dimension2du(pic.width, pic.height), const_cast<unsigned char*>(pic.rgb.data()),
-        false, false);
+        video::ECF_R8G8B8, core::dimension2du(pic.width, pic.height),
+        const_cast<unsigned char*>(pic.rgb.data()), false, false);
     bool ok = img && device->getVideoDriver()->writeImageToFile(img, file.c_str());
     if (img)
         img->drop();

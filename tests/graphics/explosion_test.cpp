@@ -8,10 +8,17 @@
 #include "graphics/particle_emitter.hpp"
 #include "graphics/particle_kind_manager.hpp"
 
+#include "graphics_test_env.hpp"
+
+#include <GL/gl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -98,4 +105,119 @@ TEST_F(HitEffectTest, ExplosionWithoutParticleFileOnlySounds)
     EXPECT_EQ(nullptr, explosion.getEmitter());
     EXPECT_FALSE(explosion.updateAndDelete(0.05f));
     EXPECT_TRUE(explosion.updateAndDelete(1.6f));
+}
+
+namespace
+{
+/** A real window (Xvfb) with the material and particle kind managers and a camera looking at the
+ *  origin from 10 units away. */
+class ExplosionDrawTest : public GraphicsTest::OpenGLTest
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::OpenGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // A white particle image.
+        const std::string image = write("data/data/textures/white.png", "");
+        irr::video::IVideoDriver* driver = irr_driver->getVideoDriver();
+        irr::video::IImage* white =
+            driver->createImage(irr::video::ECF_A8R8G8B8, irr::core::dimension2d<irr::u32>(8, 8));
+        white->fill(irr::video::SColor(255, 255, 255, 255));
+        driver->writeImageToFile(white, image.c_str());
+        white->drop();
+        write("data/data/gfx/boom.xml",
+              "<particles emitter=\"sphere\" radius=\"0.5\"><spreading angle=\"180\"/>"
+              "<materials><material name=\"white.png\" light=\"N\"/></materials>"
+              "<velocity y=\"0.003\"/><rate min=\"2000\" max=\"2000\"/>"
+              "<lifetime min=\"2000\" max=\"2000\"/><size min=\"1\" max=\"1\"/></particles>");
+        material_manager = new MaterialManager();
+        irr::scene::ISceneManager* smgr = irr_driver->getSceneManager();
+        m_camera =
+            smgr->addCameraSceneNode(nullptr, irr::core::vector3df(0, 0, -10), irr::core::vector3df(0, 0, 0));
+        smgr->setActiveCamera(m_camera);
+    }
+    void TearDown() override
+    {
+        ParticleKindManager::destroy();
+        delete material_manager;
+        material_manager = nullptr;
+        GraphicsTest::OpenGLTest::TearDown();
+    }
+
+    /** Draws one frame on dark blue and reads it back from the back buffer before it is shown
+     *  (the front buffer reads black under Xvfb); rows bottom first. */
+    std::vector<irr::video::SColor> drawFrame()
+    {
+        irr_driver->getDevice()->run();
+        irr::video::IVideoDriver* driver = irr_driver->getVideoDriver();
+        const irr::core::dimension2du size = driver->getScreenSize();
+        std::vector<unsigned char> raw(size_t(size.Width) * size.Height * 3);
+        driver->beginScene(true, true, irr::video::SColor(255, 20, 20, 60));
+        irr_driver->getSceneManager()->drawAll();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, GLsizei(size.Width), GLsizei(size.Height), GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+        driver->endScene();
+        std::vector<irr::video::SColor> pixels;
+        for (size_t i = 0; i + 2 < raw.size(); i += 3)
+            pixels.push_back(irr::video::SColor(255, raw[i], raw[i + 1], raw[i + 2]));
+        m_size = size;
+        return pixels;
+    }
+
+    /** Writes a frame as PNG (upside up) when QUAVARO_TEST_SCREENSHOTS names a folder. */
+    void keep(const std::vector<irr::video::SColor>& pixels, const std::string& name) const
+    {
+        const char* out = std::getenv("QUAVARO_TEST_SCREENSHOTS");
+        if (!out)
+            return;
+        irr::video::IVideoDriver* driver = irr_driver->getVideoDriver();
+        irr::video::IImage* image = driver->createImage(irr::video::ECF_A8R8G8B8, m_size);
+        for (irr::u32 y = 0; y < m_size.Height; y++)
+            for (irr::u32 x = 0; x < m_size.Width; x++)
+                image->setPixel(x, m_size.Height - 1 - y, pixels[size_t(y) * m_size.Width + x]);
+        driver->writeImageToFile(image, (std::string(out) + "/" + name).c_str());
+        image->drop();
+    }
+
+    irr::core::dimension2du m_size;
+    irr::scene::ICameraSceneNode* m_camera = nullptr;
+};
+
+int differingPixels(const std::vector<irr::video::SColor>& a, const std::vector<irr::video::SColor>& b)
+{
+    int count = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); i++)
+    {
+        if ((a[i].color & 0x00FFFFFF) != (b[i].color & 0x00FFFFFF))
+            count++;
+    }
+    return count;
+}
+} // namespace
+
+TEST_F(ExplosionDrawTest, AnExplosionFrameDiffersFromTheFrameBefore)
+{
+    const std::vector<irr::video::SColor> before = drawFrame();
+    ASSERT_FALSE(before.empty());
+
+    Explosion explosion(Vec3(0, 0, 0), "no_sound", "boom.xml");
+    ASSERT_NE(nullptr, explosion.getEmitter());
+    // The engine emits by the time between two animations of the particle node.
+    drawFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    explosion.updateAndDelete(0.05f);
+    const std::vector<irr::video::SColor> during = drawFrame();
+    ASSERT_EQ(before.size(), during.size());
+    keep(before, "explosion_before.png");
+    keep(during, "explosion_during.png");
+    const int changed = differingPixels(before, during);
+    EXPECT_GT(changed, 100) << "the burst shows on screen";
+    // Particles around the centre of the window, not a full-screen change.
+    EXPECT_LT(changed, int(before.size()) / 2);
+    const size_t centre = size_t(m_size.Height / 2) * m_size.Width + m_size.Width / 2;
+    EXPECT_NE(before[centre].color, during[centre].color);
+    EXPECT_EQ(before[0].color, during[0].color);
 }

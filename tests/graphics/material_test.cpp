@@ -296,19 +296,8 @@ TEST_F(MaterialEntryTest, ReleasingTheLastUserRemovesTheTextureFromTheDriver)
     EXPECT_EQ(before - 1, driver->getTextureCount());
 }
 
-TEST_F(MaterialEntryTest, MaskReplacesTheTextureByAMaskedCopy)
-{
-    const std::string path = writeTexture("leaf.png", irr::video::SColor(255, 10, 200, 30));
-    writeImage("textures/leaf_mask.png", 4, 4, [](unsigned x, unsigned) {
-        return irr::video::SColor(255, x < 2 ? 0 : 255, 7, 7);
-    });
-    auto m = entry("name=\"leaf.png\" mask=\"leaf_mask.png\"");
-    ASSERT_NE(m->getTexture(), nullptr);
-    // The copy is named after the base name, and the unmasked texture left the driver.
-    EXPECT_EQ(std::string("leaf.png"), m->getTexture()->getName().getPath().c_str());
-    EXPECT_EQ(nullptr, irr_driver->getVideoDriver()->findTexture(path.c_str()));
-}
-
+// A mask that applies is checked with the OpenGL driver (material_render_test.cpp): the null
+// driver keeps no pixels to mask.
 TEST_F(MaterialEntryTest, MissingMaskKeepsTheUnmaskedTextureWithAWarning)
 {
     writeTexture("leaf.png");

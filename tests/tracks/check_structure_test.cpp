@@ -161,6 +161,11 @@ TEST_F(CheckTest, BrokenChecksRejectTheTrack)
                                  "target-p2=\"1 0 9\"/></checks>"},
         {"cannon with an unknown channel", "<checks><cannon p1=\"0 0 0\" p2=\"1 0 0\" target-p1=\"0 0 9\" "
                                            "target-p2=\"1 0 9\"><curve channel=\"Spin\"/></cannon></checks>"},
+        {"goal with one end", "<checks><goal first_goal=\"true\" p1=\"-5 0 50\"/></checks>"},
+        {"goal with a malformed end", "<checks><goal p1=\"-5 0 50\" p2=\"5 zero 50\"/></checks>"},
+        {"sphere without centre", "<checks><check-sphere kind=\"ambient-light\" radius=\"3\"/></checks>"},
+        {"broken goal after a good line", "<checks><check-line kind=\"lap\" p1=\"0 0 0\" p2=\"1 0 0\"/>"
+                                          "<goal p2=\"5 0 50\"/></checks>"},
     };
     for (const Case& c : cases)
     {

@@ -59,14 +59,14 @@ public:
 using OtherWorld = WorldWithKarts<World>;
 
 /** A radial line across the ring at `angle`, as "p1"/"p2" attributes of three numbers. */
-std::string radialLine(double angle, float y = 0.0f, float half = 6.0f)
+inline std::string radialLine(double angle, float y = 0.0f, float half = 6.0f)
 {
     return "p1=\"" + TestEnv::vecText(TestEnv::ringPoint(angle, RADIUS - half, y)) + "\" p2=\"" +
            TestEnv::vecText(TestEnv::ringPoint(angle, RADIUS + half, y)) + "\"";
 }
 
 // The lap course: lap line L (0) activates A (1), A activates B (2), B activates L again.
-std::string course()
+inline std::string course()
 {
     return "<checks>"
            "<check-lap kind=\"lap\" other-ids=\"1\"/>"

@@ -7,6 +7,7 @@
 #include "graphics/material_manager.hpp"
 #include "io/file_manager.hpp"
 #include "race/race_manager.hpp"
+#include "states_screens/race_gui_base.hpp"
 #include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 #include "tracks/track_load_env.hpp"
@@ -50,6 +51,24 @@ Region region(const std::vector<unsigned char>& rgb, int width, int x0, int y0, 
     const double mean = (sum[0] + sum[1] + sum[2]) / (3.0 * n);
     return Region{sum[0] / n, sum[1] / n, sum[2] / n, std::sqrt(std::max(0.0, sq / (3.0 * n) - mean * mean))};
 }
+
+/** A race display that asks for a 200 x 120 mini-map. */
+class MiniMapGUI : public RaceGUIBase
+{
+public:
+    core::dimension2du getMiniMapSize() const override { return core::dimension2du(200, 120); }
+};
+
+/** A running world with that race display. */
+class PictureWorld : public TrackLoadEnv::LoadWorld
+{
+public:
+    explicit PictureWorld(Track* track) : LoadWorld(track) { m_race_gui = &m_gui; }
+    ~PictureWorld() override { m_race_gui = nullptr; }
+
+private:
+    MiniMapGUI m_gui;
+};
 
 class TrackLoadPictureTest : public ::testing::TestWithParam<std::string>
 {
@@ -100,8 +119,16 @@ TEST_P(TrackLoadPictureTest, FrameFromTheFirstStartShowsSkyAndRoad)
     const int width = 320, height = 240;
     std::vector<unsigned char> rgb(size_t(width) * height * 3);
     {
-        TrackLoadEnv::LoadWorld world(track);
+        PictureWorld world(track);
         track->loadTrackModel(false, 0);
+        if (!track->isArena() && !track->isSoccer())
+        {
+            // The driveline's picture: 256 x 128 for 200 x 120 (non-square textures work here).
+            ASSERT_NE(track->getMiniMap(), nullptr);
+            EXPECT_EQ(track->getMiniMap()->getSize(), core::dimension2du(256, 128));
+            EXPECT_FLOAT_EQ(track->getMiniMapXScale(), 0.78125f);
+            EXPECT_FLOAT_EQ(track->getMiniMapYScale(), 0.9375f);
+        }
 
         // A plain engine camera behind the first start, looking along it.
         const btTransform& start = track->getStartTransform(0);

@@ -57,9 +57,9 @@ public:
                       nullptr),
           m_log(log), m_name(name)
     {
-        m_physical_object = body;
+        m_rigid_body = body;
     }
-    ~ExplosionObject() override { m_physical_object = nullptr; }
+    ~ExplosionObject() override { m_rigid_body = nullptr; }
     void handleExplosion(const Vec3&, bool direct_hit) override
     {
         m_log->push_back(m_name + (direct_hit ? " direct" : " secondary"));
@@ -358,8 +358,12 @@ TEST_F(TrackLoadTest, ExplosionsReachTheObjectsTheyShould)
 {
     load("");
     std::vector<std::string> log;
-    PhysicalObject::Settings settings;
-    PhysicalObject hit(settings), other(settings);
+    // Bodies that only stand for an object (the explosion compares them, nothing more).
+    struct Body : PhysicalObject
+    {
+        Body() : PhysicalObject(Settings()) {}
+    };
+    Body hit, other;
     m_track->getTrackObjectManager()->insertObject(new ExplosionObject(&log, "hit", &hit));
     m_track->getTrackObjectManager()->insertObject(new ExplosionObject(&log, "other", &other));
     m_track->getTrackObjectManager()->insertObject(new ExplosionObject(&log, "plain", nullptr));

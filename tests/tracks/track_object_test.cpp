@@ -1,115 +1,34 @@
 // Tests of track objects, their presentations and the track object manager on the engine's null device.
 #include "tracks/track_object.hpp"
 
-#include "audio/audio_test_env.hpp"
 #include "audio/sfx_base.hpp"
+#include "graphics/lod_node.hpp"
+#include "graphics/particle_emitter.hpp"
+#include "input/device_config.hpp"
+#include "input/device_manager.hpp"
+#include "input/input_device.hpp"
+#include "input/input_manager.hpp"
 #include "io/xml_node.hpp"
 #include "items/item.hpp"
 #include "items/item_manager.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
+#include "states_screens/dialogs/race_paused_dialog.hpp"
+#include "states_screens/dialogs/tutorial_message_dialog.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_object_manager.hpp"
 #include "tracks/track_object_presentation.hpp"
+#include "tracks/track_object_test_env.hpp"
+#include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
-namespace
-{
-/** A unit cube as a Wavefront file, which the engine loads without any of our tools. */
-const char* CUBE_OBJ = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-                       "f 1 2 3 4\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
-
-/** A world that names the test's track, so meshes are looked for in its folder. */
-class TestWorld : public World
-{
-public:
-    TestWorld(Track* track, const std::string& ident = "STANDARD")
-    {
-        m_track = track;
-        m_ident = ident;
-    }
-};
-
-class TrackObjectTest : public AudioTest::Env
-{
-protected:
-    void SetUp() override
-    {
-        writeSoundList(AudioTest::twoBeeps());
-        startManagers();
-        m_old_effects = UserConfigParams::m_graphical_effects;
-        race_manager = new RaceManager();
-        race_manager->setNumLocalPlayers(1);
-        ItemManager::create();
-
-        m_track_dir = m_data.str() + "data/tracks/scenery/";
-        std::filesystem::create_directories(m_track_dir);
-        std::ofstream(m_track_dir + "track.xml") << "<track name=\"Scenery\"/>";
-        std::ofstream(m_track_dir + "cube.obj") << CUBE_OBJ;
-        std::filesystem::create_directories(m_data.str() + "data/models");
-        std::ofstream(m_data.str() + "data/models/shared_cube.obj") << CUBE_OBJ;
-        copyFixture("beep_mono.ogg", m_track_dir, "hum.ogg");
-        m_track = std::make_unique<Track>(m_track_dir + "track.xml");
-        // While a track loads its folder is searched first for models (and sounds).
-        file_manager->pushModelSearchPath(m_track_dir);
-        m_world = std::make_unique<TestWorld>(m_track.get());
-    }
-
-    void TearDown() override
-    {
-        m_objects.reset();
-        m_world.reset();
-        m_track.reset();
-        file_manager->popModelSearchPath();
-        ItemManager::destroy();
-        delete race_manager;
-        race_manager = nullptr;
-        UserConfigParams::m_graphical_effects = m_old_effects;
-    }
-
-    /** Parses a scene text; the tree lives as long as the test. */
-    const XMLNode& scene(const std::string& objects)
-    {
-        const std::string path = m_data.write("scene.xml", "<scene>\n" + objects + "</scene>\n");
-        m_scene = std::make_unique<XMLNode>(path);
-        return *m_scene;
-    }
-
-    /** Hands every child of the scene to a new manager; returns what the error stream got. */
-    std::string load(const std::string& objects)
-    {
-        const XMLNode& root = scene(objects);
-        m_objects = std::make_unique<TrackObjectManager>();
-        testing::internal::CaptureStderr();
-        for (unsigned int i = 0; i < root.getNumNodes(); i++)
-            m_objects->add(*root.getNode(i));
-        m_objects->init();
-        return testing::internal::GetCapturedStderr();
-    }
-
-    TrackObject* object(unsigned int i) { return m_objects->getObjects().get(i); }
-
-    irr::scene::ISceneManager* smgr() { return irr_driver->getSceneManager(); }
-
-    std::string m_track_dir;
-    std::unique_ptr<Track> m_track;
-    std::unique_ptr<TestWorld> m_world;
-    std::unique_ptr<XMLNode> m_scene;
-    std::unique_ptr<TrackObjectManager> m_objects;
-    bool m_old_effects = true;
-};
-
-void expectVector(const irr::core::vector3df& expected, const irr::core::vector3df& actual)
-{
-    EXPECT_NEAR(expected.X, actual.X, 1e-4f);
-    EXPECT_NEAR(expected.Y, actual.Y, 1e-4f);
-    EXPECT_NEAR(expected.Z, actual.Z, 1e-4f);
-}
-} // namespace
+using TrackObjectTestEnv::expectVector;
+using TrackObjectTestEnv::TrackObjectTest;
 
 TEST_F(TrackObjectTest, EveryKindGetsItsPresentation)
 {
@@ -325,8 +244,9 @@ TEST_F(TrackObjectTest, MeshesFromTheTrackFolderAreStaticWhenAnimationsAreOff)
 
     // In a cutscene models are animated whatever the setting.
     UserConfigParams::m_graphical_effects = false;
+    m_objects.reset();
     m_world.reset();
-    m_world = std::make_unique<TestWorld>(m_track.get(), "CUTSCENE");
+    m_world = std::make_unique<TrackObjectTestEnv::TestWorld>(m_track.get(), "CUTSCENE");
     load("<object model=\"cube.obj\"/>\n");
     EXPECT_EQ(irr::scene::ESNT_ANIMATED_MESH,
               object(0)->getPresentation<TrackObjectPresentationMesh>()->getNode()->getType());
@@ -379,10 +299,243 @@ TEST_F(TrackObjectTest, FogReachesEveryMeshObject)
 {
     load("<object model=\"cube.obj\"/>\n<object type=\"cutscene_camera\"/>\n");
     irr::scene::ISceneNode* node = object(0)->getPresentation<TrackObjectPresentationMesh>()->getNode();
+    // Without the game's materials every material of the node takes the flag; with them each
+    // texture's material decides (the material manager's own tests cover that).
+    MaterialManager* materials = material_manager;
+    material_manager = nullptr;
     m_objects->enableFog(true);
     for (irr::u32 i = 0; i < node->getMaterialCount(); i++)
         EXPECT_TRUE(node->getMaterial(i).FogEnable);
     m_objects->enableFog(false);
     for (irr::u32 i = 0; i < node->getMaterialCount(); i++)
         EXPECT_FALSE(node->getMaterial(i).FogEnable);
+    material_manager = materials;
+}
+
+TEST_F(TrackObjectTest, LevelOfDetailNodesTakeTheLastElementsOfTheirGroup)
+{
+    // Two instances of "trees" (and one level element first); a node of "rocks" has no element.
+    const XMLNode& root =
+        scene("<object model=\"cube.obj\" lod_group=\"trees\" lod_distance=\"50\"/>\n"
+              "<object lod_group=\"trees\" lod_instance=\"true\" xyz=\"1 0 0\" shape=\"box\"/>\n"
+              "<object lod_group=\"trees\" lod_instance=\"true\" xyz=\"2 0 0\" "
+              "interaction=\"ghost\"/>\n");
+    m_objects = std::make_unique<TrackObjectManager>();
+    for (unsigned int i = 0; i < root.getNumNodes(); i++)
+        m_objects->add(*root.getNode(i));
+    EXPECT_EQ(0u, m_objects->getObjects().size());
+
+    irr::scene::ISceneManager* manager = smgr();
+    irr::scene::IMesh* mesh = irr_driver->getMesh(m_track_dir + "cube.obj");
+    ASSERT_NE(nullptr, mesh);
+    std::vector<LODNode*> nodes;
+    for (const char* group : {"trees", "trees", "rocks"})
+    {
+        LODNode* node = new LODNode(group, manager->getRootSceneNode(), manager, -1);
+        node->add(50, irr_driver->addMesh(mesh), true);
+        nodes.push_back(node);
+    }
+    testing::internal::CaptureStderr();
+    m_objects->assingLodNodes(nodes);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, err.find("'rocks'")) << err;
+    ASSERT_EQ(2u, m_objects->getObjects().size()) << err;
+    EXPECT_TRUE(m_objects->getLodElements().empty());
+
+    // The first node took the last element: placed at its transform, a ghost without body.
+    for (unsigned int i = 0; i < 2; i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ("lod", object(i)->getType());
+        auto* lod = object(i)->getPresentation<TrackObjectPresentationLOD>();
+        ASSERT_NE(nullptr, lod);
+        EXPECT_EQ(nodes[i], lod->getNode());
+    }
+    expectVector({2, 0, 0}, object(0)->getPosition());
+    EXPECT_EQ(nullptr, object(0)->getPhysicalObject());
+    expectVector({1, 0, 0}, object(1)->getPosition());
+    // The body of a level-of-detail object is measured on its first level.
+    ASSERT_NE(nullptr, object(1)->getPhysicalObject());
+    EXPECT_EQ(PhysicalObject::SHAPE_BOX, object(1)->getPhysicalObject()->getBodyType());
+    // (The engine's Wavefront loader mirrors x: the cube reaches from -1 to 0 along x.)
+    expectVector({0.5f, -0.5f, -0.5f}, object(1)->getPhysicalObject()->getGraphicalOffset().toIrrVector());
+
+    // Fog reaches the levels of a level-of-detail node as well (without the game's materials
+    // every material takes the flag).
+    MaterialManager* materials = material_manager;
+    material_manager = nullptr;
+    irr::scene::ISceneNode* level = nodes[0]->getAllNodes()[0];
+    adjustForFog(nodes[0], true);
+    EXPECT_TRUE(level->getMaterial(0).FogEnable);
+    material_manager = materials;
+
+    // The node left over is the caller's; the objects remove theirs.
+    nodes[2]->remove();
+    const irr::u32 children = manager->getRootSceneNode()->getChildren().size();
+    m_objects.reset();
+    EXPECT_EQ(children - 2, manager->getRootSceneNode()->getChildren().size());
+}
+
+TEST_F(TrackObjectTest, ParticleEmitters)
+{
+    std::ofstream(m_track_dir + "sparks.xml")
+        << "<?xml version=\"1.0\"?>\n<particles emitter=\"point\">\n<spreading angle=\"30\"/>\n"
+           "<velocity x=\"0\" y=\"0.002\" z=\"0\"/>\n<rate min=\"5\" max=\"10\"/>\n"
+           "<lifetime min=\"100\" max=\"200\"/>\n</particles>\n";
+    const std::string err = load("<particle-emitter kind=\"sparks.xml\" xyz=\"1 2 3\"/>\n"
+                                 "<particle-emitter kind=\"sparks.xml\" clip_distance=\"100\"/>\n"
+                                 "<particle-emitter kind=\"sparks.xml\" conditions=\"frame 10\"/>\n"
+                                 "<particle-emitter kind=\"missing.xml\" xyz=\"4 5 6\"/>\n");
+    ASSERT_EQ(4u, m_objects->getObjects().size()) << err;
+
+    auto* plain = object(0)->getPresentation<TrackObjectPresentationParticles>();
+    ASSERT_NE(nullptr, plain);
+    ASSERT_NE(nullptr, plain->getEmitter());
+    EXPECT_EQ(plain->getEmitter()->getNode(), plain->getNode());
+    EXPECT_EQ(nullptr, plain->getLODNode());
+    expectVector({1, 2, 3}, object(0)->getPosition());
+    EXPECT_EQ(5, plain->getEmitter()->getCreationRate());
+
+    // With a clip distance the emitter is the single level of a level-of-detail node.
+    auto* clipped = object(1)->getPresentation<TrackObjectPresentationParticles>();
+    ASSERT_NE(nullptr, clipped->getLODNode());
+    EXPECT_EQ(clipped->getLODNode(), clipped->getNode());
+    ASSERT_EQ(1u, clipped->getLODNode()->getAllNodes().size());
+    EXPECT_EQ(clipped->getEmitter()->getNode(), clipped->getLODNode()->getAllNodes()[0]);
+    EXPECT_EQ(int64_t(100) * 100, clipped->getLODNode()->getLevelDistances()[0]);
+
+    // A cutscene emitter is silent until triggered, then emits at its kind's rates.
+    auto* waiting = object(2)->getPresentation<TrackObjectPresentationParticles>();
+    EXPECT_EQ("frame 10", waiting->getTriggerCondition());
+    EXPECT_EQ(0, waiting->getEmitter()->getCreationRate());
+    waiting->triggerParticles();
+    EXPECT_EQ(5, waiting->getEmitter()->getCreationRate());
+
+    // A kind that cannot be loaded leaves an object without emitter or node.
+    EXPECT_NE(
+        std::string::npos,
+        err.find("[Track] WARNING: Could not load particles 'missing.xml'; cause :\n    missing.xml could "
+                 "not be loaded"))
+        << err;
+    auto* missing = object(3)->getPresentation<TrackObjectPresentationParticles>();
+    EXPECT_EQ(nullptr, missing->getEmitter());
+    EXPECT_EQ(nullptr, missing->getNode());
+    expectVector({4, 5, 6}, object(3)->getPosition());
+    m_objects->update(0.1f);
+
+    // Deleting the clipped emitter removes its node once (ASan reports a second removal).
+    const irr::u32 children = smgr()->getRootSceneNode()->getChildren().size();
+    m_objects->removeObject(object(1));
+    EXPECT_EQ(children - 1, smgr()->getRootSceneNode()->getChildren().size());
+}
+
+namespace
+{
+/** The text of the open tutorial dialog, or "" when another or none is open. */
+std::string openTutorialText(bool* pauses = nullptr)
+{
+    auto* dialog = dynamic_cast<TutorialMessageDialog*>(GUIEngine::ModalDialog::getCurrent());
+    if (!dialog)
+        return "";
+    if (pauses)
+        *pauses = dialog->pausesRace();
+    return Translations::wideToUtf8(dialog->getText());
+}
+} // namespace
+
+TEST_F(TrackObjectTest, ActionTriggersFireTheirActions)
+{
+    TrackObjectTestEnv::CountingRaceGUI gui;
+    m_world->setRaceGUI(&gui);
+    const std::string err = load("<object type=\"action-trigger\" action=\"tutorial_bananas\" xyz=\"1 0 2\" "
+                                 "distance=\"3\"/>\n"
+                                 "<object type=\"action-trigger\" action=\"garage\"/>\n"
+                                 "<object type=\"action-trigger\" action=\"tutorial_endmessage\"/>\n"
+                                 "<object type=\"action-trigger\" action=\"tutorial_exit\"/>\n"
+                                 "<object type=\"action-trigger\" action=\"dance\"/>\n"
+                                 "<object type=\"action-trigger\"/>\n"
+                                 "<object type=\"action-trigger\" action=\"tutorial_drive\"/>\n");
+    ASSERT_EQ(7u, m_objects->getObjects().size()) << err;
+    EXPECT_NE(std::string::npos, err.find("[TrackObject] WARNING: action-trigger has no action defined"))
+        << err;
+    for (unsigned int i = 0; i < 7; i++)
+        EXPECT_EQ("action-trigger", object(i)->getType());
+    // Every trigger has its invisible item.
+    ASSERT_EQ(7u, ItemManager::get()->getNumberOfItems());
+    Item* bananas = ItemManager::get()->getItem(0);
+    EXPECT_EQ(Vec3(1, 0, 2), bananas->getXYZ());
+    EXPECT_FLOAT_EQ(3.0f, bananas->getDistance());
+    EXPECT_FLOAT_EQ(1.0f, ItemManager::get()->getItem(1)->getDistance());
+    auto approach = [](unsigned int i)
+    {
+        Item* item = ItemManager::get()->getItem(i);
+        item->getListener()->onTriggerItemApproached(item);
+    };
+
+    // A one-shot message shows once per race; a reset lets it show again.
+    bool pauses = false;
+    approach(0);
+    EXPECT_EQ("Avoid bananas!", openTutorialText(&pauses));
+    EXPECT_TRUE(pauses);
+    GUIEngine::ModalDialog::dismiss();
+    approach(0);
+    EXPECT_EQ(nullptr, GUIEngine::ModalDialog::getCurrent());
+    m_objects->reset();
+    approach(0);
+    EXPECT_EQ("Avoid bananas!", openTutorialText());
+
+    // The pause menu opens every time.
+    for (int i = 0; i < 2; i++)
+    {
+        GUIEngine::ModalDialog::dismiss();
+        approach(1);
+        auto* paused = dynamic_cast<RacePausedDialog*>(GUIEngine::ModalDialog::getCurrent());
+        ASSERT_NE(nullptr, paused);
+        EXPECT_FLOAT_EQ(0.8f, paused->getPercentWidth());
+        EXPECT_FLOAT_EQ(0.6f, paused->getPercentHeight());
+    }
+
+    // The end message clears the race display's messages first.
+    approach(2);
+    EXPECT_EQ(1, gui.m_cleared);
+    EXPECT_EQ("You are now ready to race. Good luck!", openTutorialText());
+
+    // The exit only asks the world to leave at its next update.
+    EXPECT_FALSE(m_world->isExitRaceScheduled());
+    approach(3);
+    EXPECT_TRUE(m_world->isExitRaceScheduled());
+
+    // Unknown and empty actions are reported each time.
+    testing::internal::CaptureStderr();
+    approach(4);
+    approach(4);
+    approach(5);
+    const std::string unknown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, unknown.find("[TrackObject] WARNING: unknown action <dance>")) << unknown;
+    EXPECT_NE(unknown.find("<dance>"), unknown.rfind("<dance>")) << unknown;
+    EXPECT_NE(std::string::npos, unknown.find("[TrackObject] WARNING: unknown action <>")) << unknown;
+
+    // Key names come from the device used last; without input they are marked unknown.
+    approach(6);
+    EXPECT_EQ("Accelerate with <?> and steer with <?> and <?>", openTutorialText(&pauses));
+    EXPECT_FALSE(pauses);
+
+    // With input, the keyboard (the device when none was used yet) names its keys.
+    testing::internal::CaptureStdout();
+    input_manager = new InputManager();
+    testing::internal::GetCapturedStdout();
+    DeviceConfig* keyboard = input_manager->getDeviceManager()->getLatestUsedDevice()->getConfiguration();
+    const std::string accel = Translations::wideToUtf8(keyboard->getBindingAsString(PA_ACCEL));
+    EXPECT_FALSE(accel.empty());
+    GUIEngine::ModalDialog::dismiss();
+    m_objects->reset();
+    approach(6);
+    EXPECT_EQ("Accelerate with <" + accel + "> and steer with <" +
+                  Translations::wideToUtf8(keyboard->getBindingAsString(PA_STEER_LEFT)) + "> and <" +
+                  Translations::wideToUtf8(keyboard->getBindingAsString(PA_STEER_RIGHT)) + ">",
+              openTutorialText());
+    GUIEngine::ModalDialog::dismiss();
+    delete input_manager;
+    input_manager = nullptr;
+    m_world->setRaceGUI(nullptr);
 }

@@ -159,13 +159,13 @@ def build_arena(desc, out_dir, averages):
     for k in range(5):
         a = 2 * math.pi * (k + 0.2) / 5
         r = 35.0
-        L.append('    <static-object model="crate.b3d" xyz="%s" hpr="%s 0 0"/>'
+        L.append('    <static-object model="crate.b3d" xyz="%s" hpr="0 %s 0"/>'
                  % (vec((r * math.cos(a), 0.0, r * math.sin(a)), 2), fmt(rng.random() * 90, 1)))
     for k in range(40):
         a = rng.random() * 2 * math.pi
         r = R + 12.0 + rng.random() * 60.0
         x, z = r * math.cos(a), r * math.sin(a)
-        L.append('    <static-object model="tree.b3d" xyz="%s" hpr="%s 0 0"/>'
+        L.append('    <static-object model="tree.b3d" xyz="%s" hpr="0 %s 0"/>'
                  % (vec((x, height(x, z), z), 2), fmt(rng.random() * 360, 1)))
     L.append("  </track>")
     write_common_scene(L, desc, theme)
@@ -266,12 +266,12 @@ def build_soccer(desc, out_dir, averages):
     L = ['<?xml version="1.0"?>', "<scene>", '  <track model="track.b3d" x="0" y="0" z="0">']
     # The goal model opens towards -x; the one at the other end is turned round.
     L.append('    <static-object model="goal.b3d" xyz="%s" hpr="0 0 0"/>' % vec((HX, 0, 0), 2))
-    L.append('    <static-object model="goal.b3d" xyz="%s" hpr="180 0 0"/>' % vec((-HX, 0, 0), 2))
+    L.append('    <static-object model="goal.b3d" xyz="%s" hpr="0 180 0"/>' % vec((-HX, 0, 0), 2))
     for k in range(36):
         a = rng.random() * 2 * math.pi
         r = 55.0 + rng.random() * 60.0
         x, z = r * math.cos(a), r * math.sin(a) * 0.8
-        L.append('    <static-object model="tree.b3d" xyz="%s" hpr="%s 0 0"/>'
+        L.append('    <static-object model="tree.b3d" xyz="%s" hpr="0 %s 0"/>'
                  % (vec((x, height(x, z), z), 2), fmt(rng.random() * 360, 1)))
     L.append("  </track>")
     write_common_scene(L, desc, theme)

@@ -588,6 +588,13 @@ def build_race_track(desc, out_dir, averages):
         b3d.write(os.path.join(out_dir, kind + ".b3d"), m)
         textures |= used_textures(m)
     houses = place_houses(terrain, road, theme.get("houses", 0), rng)
+    props = desc.get("props")
+    if props:
+        # The crate of the moving props (a spinning one and one the karts can push).
+        m = models.crate(random.Random("%s:crate" % ident))
+        b3d.write(os.path.join(out_dir, "crate.b3d"), m)
+        textures |= used_textures(m)
+        textures.add(props.get("billboard", "leaves.png"))
     if houses:
         for name, detailed in (("house.b3d", True), ("house_far.b3d", False)):
             m = models.house(random.Random("%s:house" % ident), detailed=detailed)
@@ -645,7 +652,7 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
     hw = road.hw
     L = ['<?xml version="1.0"?>', "<scene>", '  <track model="track.b3d" x="0" y="0" z="0">']
     for kind, x, y, z, heading, scale in scenery:
-        L.append('    <static-object model="%s.b3d" xyz="%s" hpr="%s 0 0" scale="%s %s %s"/>'
+        L.append('    <static-object model="%s.b3d" xyz="%s" hpr="0 %s 0" scale="%s %s %s"/>'
                  % (kind, vec((x, y, z), 2), fmt(heading, 1), fmt(scale, 2), fmt(scale, 2), fmt(scale, 2)))
     L.append("  </track>")
     L.append('  <default-start karts-per-row="4" forwards-distance="1.5" sidewards-distance="3.0"'
@@ -664,8 +671,10 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
                  ' interaction="static" shape="box"/>')
         for x, y, z, heading in houses:
             L.append('  <object type="static" lod_group="house" lod_instance="true" xyz="%s"'
-                     ' hpr="%s 0 0" scale="1 1 1" interaction="static" shape="box"/>'
+                     ' hpr="0 %s 0" scale="1 1 1" interaction="static" shape="box"/>'
                      % (vec((x, y, z), 2), fmt(heading, 1)))
+    if desc.get("props"):
+        L.extend(prop_objects(desc["props"], road, terrain))
     # Item rows across the road and nitro along its edges.
     for f in desc.get("items", []):
         i = int(round(f * n)) % n
@@ -704,6 +713,47 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
     L.append("  </end-cameras>")
     L.append("</scene>")
     _write_text(os.path.join(out_dir, "scene.xml"), "\n".join(L) + "\n")
+
+
+def prop_objects(props, road, terrain):
+    """The scene's moving and sounding props beside the road at the fraction "at" of the lap, on
+    the side "side" (1 right, -1 left): a crate that spins and bobs (its body follows the curves),
+    one beside it that karts can push (it puts itself back when it falls off the world), a
+    sound that plays when a kart passes, and billboard trees further out that fade in with
+    distance."""
+    path = road.main
+    hw = road.hw
+    i = int(round(props["at"] * path.n)) % path.n
+    side = props.get("side", 1)
+
+    def ground(s, along=0):
+        p = path.point(i + along, side * s)
+        h, _ = terrain.height_at(p[0], p[2])
+        return (p[0], h, p[2])
+
+    heading = fmt(math.degrees(math.atan2(path.fwd[i][0], path.fwd[i][1])), 1)
+    L = []
+    spin = ground(hw + 9.0)
+    L.append('  <object type="animation" model="crate.b3d" xyz="%s" hpr="0 %s 0" interaction="static"'
+             ' shape="box" fps="25">' % (vec(spin, 2), heading))
+    L.append('    <curve channel="RotY" interpolation="linear" extend="cyclic">'
+             '<p c="1 0"/><p c="101 360"/></curve>')
+    L.append('    <curve channel="LocY" interpolation="linear" extend="cyclic"><p c="1 %s"/>'
+             '<p c="26 %s"/><p c="51 %s"/></curve>' % (fmt(spin[1], 2), fmt(spin[1] + 1.5, 2), fmt(spin[1], 2)))
+    L.append("  </object>")
+    push = ground(hw + 4.0, 3)
+    L.append('  <object type="movable" model="crate.b3d" xyz="%s" hpr="0 %s 0" interaction="movable"'
+             ' shape="box" mass="15" reset-when-below="%s"/>'
+             % (vec((push[0], push[1] + 0.05, push[2]), 2), heading, fmt(push[1] - 30.0, 1)))
+    L.append('  <object type="sfx-emitter" sound="%s" xyz="%s" play-when-near="true" distance="10"'
+             ' volume="0.7" rolloff="0.5" max_dist="80"/>'
+             % (props.get("sound", "boing.ogg"), vec((spin[0], spin[1] + 1.0, spin[2]), 2)))
+    for k, (s, along) in enumerate(((hw + 30.0, -6), (hw + 38.0, 4), (hw + 34.0, 14))):
+        p = ground(s, along)
+        L.append('  <object type="billboard" texture="%s" width="7" height="9" xyz="%s" fadeout="true"'
+                 ' start="40" end="160"/>' % (props.get("billboard", "leaves.png"),
+                                             vec((p[0], p[1] + 4.5, p[2]), 2)))
+    return L
 
 
 def write_track_xml(desc, out_dir):
