@@ -2,7 +2,8 @@
 //
 // Start-up creates the managers in a fixed order, because each one relies on those before it:
 // the graphics driver first (its window-less device gives the engine's file system), then the file
-// manager, the user settings, the translations and the game constants; then the window opens.
+// manager, the user settings, the translations and the game constants; then the window opens, and
+// the input manager reads the bindings once the log goes to its file.
 // Shut-down saves the settings and deletes the managers in the reverse order, the graphics driver
 // last, which closes the window.
 #include "audio/music_manager.hpp"
@@ -10,7 +11,9 @@
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "input/input_manager.hpp"
 #include "io/file_manager.hpp"
+#include "main_loop.hpp"
 #include "race/race_manager.hpp"
 #include "tracks/track_manager.hpp"
 #include "utils/log.hpp"
@@ -75,6 +78,8 @@ void initRest()
  *  file manager holds its file system. */
 void cleanQuavaro()
 {
+    delete main_loop;
+    main_loop = nullptr;
     if (irr_driver)
         irr_driver->updateConfigIfRelevant();
     delete race_manager;
@@ -111,6 +116,10 @@ int main(int argc, char* argv[])
         initRest();
         // From here on the log also goes to "stdout.log" in the user's config directory.
         file_manager->redirectOutput();
+        // The keyboards and pads, with the bindings of "input.xml", start out in the menus.
+        input_manager = new InputManager();
+        input_manager->setMode(InputManager::IDM_MENU);
+        main_loop = new MainLoop();
     }
     catch (const std::exception& e)
     {
@@ -127,6 +136,8 @@ int main(int argc, char* argv[])
             UserConfigParams::m_crashed = false;
         user_config->saveConfig();
     }
+    delete input_manager;
+    input_manager = nullptr;
     cleanQuavaro();
     if (had_user_config)
         Log::closeOutputFiles();

@@ -3,18 +3,35 @@
 
 #include "config/user_config.hpp"
 #include "graphics/b3d_check.hpp"
+#include "graphics/camera.hpp"
 #include "graphics/graphics_rebuild.hpp"
 #include "graphics/material_manager.hpp"
 #include "graphics/per_camera_node.hpp"
+#include "graphics/post_processing.hpp"
+#include "guiengine/abstract_state_manager.hpp"
+#include "guiengine/engine.hpp"
+#include "guiengine/screen.hpp"
 #include "io/file_manager.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "main_loop.hpp"
+#include "physics/physics.hpp"
 #include "race/profile_world.hpp"
+#include "race/race_manager.hpp"
+#include "race/world.hpp"
+#include "states_screens/dialogs/confirm_resolution_dialog.hpp"
+#include "states_screens/race_gui_base.hpp"
+#include "states_screens/state_manager.hpp"
 #include "utils/log.hpp"
+#include "utils/profiler.hpp"
 #include "utils/string_utils.hpp"
 
+#include <GL/gl.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 using namespace irr;
 
@@ -51,6 +68,10 @@ IrrDriver::IrrDriver() : m_rebuild(std::make_unique<GraphicsRebuild>())
 // ----------------------------------------------------------------------------
 IrrDriver::~IrrDriver()
 {
+    // The engine's material renderers hold the other references; they go with the device.
+    if (m_post_processing)
+        m_post_processing->drop();
+    m_post_processing = nullptr;
     if (m_device)
         m_device->drop();
     m_device = nullptr;
@@ -124,6 +145,9 @@ void IrrDriver::fitWindowToDesktop(const core::dimension2du& desktop)
 // ----------------------------------------------------------------------------
 void IrrDriver::dropDevice()
 {
+    if (m_post_processing)
+        m_post_processing->drop();
+    m_post_processing = nullptr;
     m_device->closeDevice();
     m_scene_manager = nullptr;
     m_gui_env = nullptr;
@@ -239,6 +263,11 @@ void IrrDriver::setupDevice()
     }
     material2d.AntiAliasing = video::EAAM_FULL_BASIC;
     material2d.UseMipMaps = true;
+
+    // The motion blur of this device (the previous device's went with it).
+    if (m_post_processing)
+        m_post_processing->drop();
+    m_post_processing = new PostProcessing(m_video_driver);
 
     m_device->getCursorControl()->setVisible(true);
     m_pointer_shown = true;
@@ -920,4 +949,270 @@ void IrrDriver::setAmbientLight(const video::SColor& light)
 scene::ISceneNode* IrrDriver::addEmptySceneNode(scene::ISceneNode* parent)
 {
     return m_scene_manager->addEmptySceneNode(parent, -1);
+}
+
+// ============================================================================
+// The frame
+// ============================================================================
+void IrrDriver::update(float dt)
+{
+    // The window was closed: the main loop ends after this iteration and nothing is drawn.
+    if (!m_device->run())
+    {
+        if (main_loop)
+            main_loop->abort();
+        return;
+    }
+    if (main_loop && main_loop->isAborted())
+        return;
+
+    if (m_resolution_changing != 0)
+    {
+        const bool new_mode = m_resolution_changing == 1;
+        applyResolutionSettings();
+        if (new_mode)
+            new ConfirmResolutionDialog(); // the GUI engine owns it from now on
+        m_resolution_changing = 0;
+    }
+
+    World* world = World::m_world;
+    if (world && world->getNumKarts() == 0)
+    {
+        // A cutscene: the scene through its own camera, without players' views or blur.
+        m_video_driver->beginScene(true, true, world->getClearColor());
+        m_scene_manager->drawAll();
+        GUIEngine::render(dt);
+        m_video_driver->endScene();
+        return;
+    }
+
+    GUIEngine::Screen* screen = GUIEngine::getCurrentScreen();
+    if (screen && screen->needs3D())
+    {
+        m_video_driver->beginScene(true, true, video::SColor(0, 0, 0, 255));
+        m_scene_manager->drawAll();
+        GUIEngine::render(dt);
+        m_video_driver->endScene();
+        return;
+    }
+
+    if (world)
+    {
+        RaceGUIBase* race_gui = world->getRaceGUI();
+        if (m_post_processing)
+            m_post_processing->beginCapture();
+        m_video_driver->beginScene(true, true, world->getClearColor());
+        m_video_driver->enableMaterial2D();
+        if (race_gui)
+            race_gui->update(dt);
+
+        for (unsigned int i = 0; i < Camera::m_all_cameras.size(); i++)
+        {
+            Camera* camera = Camera::m_all_cameras[i];
+            const std::string marker = "drawAll() for kart " + std::to_string(i);
+            profiler.pushCpuMarker(marker.c_str(), video::SColor(255, ((i + 1) * 60) % 256, 0, 0));
+            camera->activate();
+            if (race_gui)
+                race_gui->preRenderCallback(camera);
+            m_scene_manager->drawAll();
+            profiler.popCpuMarker();
+            if (UserConfigParams::m_artist_debug_mode && world->getPhysics())
+                world->getPhysics()->draw();
+        }
+
+        if (m_post_processing)
+        {
+            m_post_processing->endCapture();
+            m_post_processing->render();
+        }
+
+        m_video_driver->setViewPort(core::recti(0, 0, UserConfigParams::m_width, UserConfigParams::m_height));
+
+        for (unsigned int i = 0; i < Camera::m_all_cameras.size(); i++)
+        {
+            char marker[100];
+            std::snprintf(marker, sizeof(marker), "renderPlayerView() for kart %d", int(i));
+            profiler.pushCpuMarker(marker, video::SColor(255, 0, 0, ((i + 1) * 60) % 256));
+            if (race_gui)
+                race_gui->renderPlayerView(Camera::m_all_cameras[i], dt);
+            profiler.popCpuMarker();
+        }
+    }
+    else
+    {
+        m_video_driver->beginScene(true, true, MENU_BACKGROUND);
+    }
+
+    GUIEngine::render(dt);
+    if (UserConfigParams::m_profiler_enabled)
+        profiler.draw();
+
+    // The picture is taken from the back buffer before it is shown: once presented, the frame is
+    // no longer readable everywhere (a virtual X server gives black).
+    if (m_request_screenshot)
+        doScreenShot();
+    m_video_driver->endScene();
+
+    if (m_post_processing)
+        m_post_processing->update(dt);
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::reset()
+{
+    if (m_post_processing)
+        m_post_processing->reset();
+}
+
+// ----------------------------------------------------------------------------
+video::IImage* IrrDriver::readBackBuffer() const
+{
+    if (m_video_driver->getDriverType() != video::EDT_OPENGL)
+        return m_video_driver->createScreenShot();
+    const core::dimension2du size = m_video_driver->getScreenSize();
+    if (size.Width == 0 || size.Height == 0)
+        return nullptr;
+    std::vector<u8> pixels(size_t(size.Width) * size.Height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, GLsizei(size.Width), GLsizei(size.Height), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    if (glGetError() != GL_NO_ERROR)
+        return nullptr;
+    video::IImage* image = m_video_driver->createImage(video::ECF_A8R8G8B8, size);
+    if (!image)
+        return nullptr;
+    u8* dest = static_cast<u8*>(image->lock());
+    const size_t row = size_t(size.Width) * 4;
+    for (u32 y = 0; y < size.Height; y++)
+    {
+        // OpenGL's rows start at the bottom.
+        u8* line = dest + row * y;
+        std::memcpy(line, pixels.data() + row * (size.Height - 1 - y), row);
+        // The window has no meaningful alpha; a picture file should be opaque.
+        for (u32 x = 0; x < size.Width; x++)
+            line[4 * x + 3] = 255;
+    }
+    image->unlock();
+    return image;
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::doScreenShot()
+{
+    m_request_screenshot = false;
+
+    video::IImage* image = readBackBuffer();
+    if (!image)
+    {
+        Log::error("IrrDriver", "Could not create screen shot.");
+        return;
+    }
+
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char time_buffer[64];
+    std::snprintf(time_buffer, sizeof(time_buffer), "%i.%02i.%02i_%02i.%02i.%02i", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+
+    World* world = World::m_world;
+    const std::string name = world && race_manager ? race_manager->getTrackName() : std::string("menu");
+    const std::string dir = file_manager ? file_manager->getScreenshotDir() : std::string();
+    const std::string path = dir + name + "-" + time_buffer + ".png";
+
+    const bool written = m_video_driver->writeImageToFile(image, path.c_str());
+    if (!written)
+        Log::error("IrrDriver", "Could not write the screen shot to '%s'.", path.c_str());
+    if (world && world->getRaceGUI())
+    {
+        const core::stringw text = written ? core::stringw(L"Screenshot saved to\n") + path.c_str()
+                                           : core::stringw(L"FAILED saving screenshot to\n") + path.c_str() + L"\n:(";
+        world->getRaceGUI()->addMessage(text, nullptr, 2.0f, video::SColor(255, 255, 255, 255), true, false);
+    }
+    image->drop();
+}
+
+// ----------------------------------------------------------------------------
+std::string IrrDriver::formatFPSText(int min, int fps, int max, float low, float ktris, float high,
+                                     bool artist_mode)
+{
+    // The counter's buffer holds 64 characters; a huge triangle count is cut, never overrun.
+    char buffer[64];
+    if (artist_mode)
+        std::snprintf(buffer, sizeof(buffer), "FPS: %i/%i/%i - %.2f/%.2f/%.2f KTris", min, fps, max, low, ktris,
+                      high);
+    else
+        std::snprintf(buffer, sizeof(buffer), "FPS: %i/%i/%i - %.0f KTris", min, fps, max,
+                      std::floor(double(ktris) + 0.5)); // printed as a float: no int can hold any count
+    return buffer;
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::displayFPS()
+{
+    // Measured values survive between frames; they restart when the game state changes.
+    static bool prev_state = false;
+    static int no_trust = 200;
+    static int min = 999;
+    static int max = 0;
+    static float low = 1000000.0f;
+    static float high = 0.0f;
+    static std::string buffer;
+    static const video::SColor fps_color(255, 255, 0, 0);
+    static const video::SColor waiting_color(255, 255, 0, 0);
+
+    gui::IGUIFont* font = GUIEngine::Private::g_font;
+    if (!font && m_gui_env)
+        font = m_gui_env->getBuiltInFont();
+    if (!font)
+        return;
+    const core::recti position(100, 0, 400, 50);
+    const bool racing = StateManager::get()->getGameState() == GUIEngine::GAME;
+
+    bool waiting = false;
+    if (racing != prev_state)
+    {
+        prev_state = racing;
+        min = 999;
+        max = 0;
+        low = 1000000.0f;
+        high = 0.0f;
+        no_trust = 199;
+        waiting = true;
+    }
+    else if (no_trust != 0)
+    {
+        no_trust--;
+        waiting = true;
+    }
+    if (waiting)
+    {
+        font->draw(L"FPS: ...", position, waiting_color, false, false, nullptr);
+        return;
+    }
+
+    const int fps = m_video_driver->getFPS();
+    const float ktris = float(m_video_driver->getPrimitiveCountDrawn()) / 1000.0f;
+    if (fps < min && fps > 1)
+        min = fps;
+    if (fps > max)
+        max = fps;
+    if (ktris < low)
+        low = ktris;
+    if (ktris > high)
+        high = ktris;
+    buffer = formatFPSText(min, fps, max, low, ktris, high, UserConfigParams::m_artist_debug_mode);
+    const core::stringw text(buffer.c_str());
+    font->draw(text, position, fps_color, false, false, nullptr);
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::printRenderStats()
+{
+    io::IAttributes* attr = m_scene_manager->getParameters();
+    Log::verbose("irr_driver", "[%ls], FPS:%3d Tri:%.03fm Cull %d/%d nodes (%d,%d,%d)\n",
+                 m_video_driver->getName(), m_video_driver->getFPS(),
+                 float(m_video_driver->getPrimitiveCountDrawn()) / 1000000.0f, attr->getAttributeAsInt("culled"),
+                 attr->getAttributeAsInt("calls"), attr->getAttributeAsInt("drawn_solid"),
+                 attr->getAttributeAsInt("drawn_transparent"), attr->getAttributeAsInt("drawn_transparent_effect"));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class GraphicsRebuild;
+class PostProcessing;
 class Vec3;
 
 /** Owns the engine device and gives the rest of the program access to it.
@@ -221,7 +222,34 @@ public:
     /** A node that only carries a transform (id -1), under `parent` or the scene root. */
     irr::scene::ISceneNode* addEmptySceneNode(irr::scene::ISceneNode* parent = nullptr);
 
+    // ---- the frame ----
+
+    /** Renders one frame: window events, a pending video-mode change, every camera's view with
+     *  the motion blur and the race display's hooks, the GUI, presenting, and a requested
+     *  screenshot. dt is the frame time in seconds. */
+    void update(float dt);
+    /** Resets the motion blur for the race's cameras; called by the world's reset. */
+    void reset();
+    /** Takes a screenshot at the end of the next race or menu frame. */
+    void requestScreenshot() { m_request_screenshot = true; }
+    bool isScreenshotRequested() const { return m_request_screenshot; }
+    /** Writes the frame just drawn (still in the back buffer) as "<track or menu>-<time>.png"
+     *  into the screenshot folder; called by update only. */
+    void doScreenShot();
+    /** Draws the frame-rate counter (the GUI calls it when the setting is on). */
+    void displayFPS();
+    /** The counter's text for the measured values, cut to the 63 characters of its buffer. */
+    static std::string formatFPSText(int min, int fps, int max, float low, float ktris, float high,
+                                     bool artist_mode);
+    /** Writes one verbose log line of render statistics (a debugging aid). */
+    void printRenderStats();
+    /** The motion blur of this device (null before the window opens). */
+    PostProcessing* getPostProcessing() const { return m_post_processing; }
+
 private:
+    /** Reads the back buffer of the frame being drawn into an image; null when it cannot. */
+    irr::video::IImage* readBackBuffer() const;
+
     /** Closes the current device and lets go of it (and the file manager of its file system). */
     void dropDevice();
     /** The engine defaults every new device gets. */
@@ -247,6 +275,11 @@ private:
     bool m_pointer_shown = true;
     bool m_glsl = false;
     std::unique_ptr<GraphicsRebuild> m_rebuild;
+
+    // ---- the frame ----
+    /** The motion blur of the current device; this object holds one engine reference. */
+    PostProcessing* m_post_processing = nullptr;
+    bool m_request_screenshot = false;
 };
 
 /** The one graphics driver; created before the file manager and deleted after it. */

@@ -1,6 +1,8 @@
 // AbstractStateManager: the menus' stack of screens and the game state (not built yet).
 #pragma once
 
+#include "guiengine/engine.hpp"
+
 namespace GUIEngine
 {
 class Screen;
@@ -23,8 +25,9 @@ public:
     /** Not built yet: only stores the state (the screens do not react yet). */
     void setGameState(GameState state) { m_game_mode = state; }
 
-    /** Not built yet: will empty the screen stack and show the screen. */
-    virtual void resetAndGoToScreen(Screen* /*screen*/) {}
+    /** Empties the screen stack and shows the screen. Not built yet: there is no stack, the
+     *  screen only becomes the current one. */
+    virtual void resetAndGoToScreen(Screen* screen) { setCurrentScreen(screen); }
 
 protected:
     GameState m_game_mode = MENU;

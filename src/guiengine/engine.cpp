@@ -1,6 +1,11 @@
 // GUIEngine: not built yet; the calls the graphics driver makes do nothing so far.
 #include "guiengine/engine.hpp"
 
+#include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
+#include "guiengine/modaldialog.hpp"
+#include "guiengine/screen.hpp"
+
 namespace GUIEngine
 {
 namespace
@@ -9,6 +14,22 @@ float g_latest_dt = 0.0f;
 bool g_focus_in_text_box = false;
 Screen* g_current_screen = nullptr;
 } // namespace
+
+namespace Private
+{
+irr::gui::IGUIFont* g_font = nullptr;
+} // namespace Private
+
+void render(float dt)
+{
+    g_latest_dt = dt;
+    if (g_current_screen)
+        g_current_screen->onUpdate(dt);
+    if (irr_driver && irr_driver->getGUI())
+        irr_driver->getGUI()->drawAll();
+    if (UserConfigParams::m_display_fps && irr_driver)
+        irr_driver->displayFPS();
+}
 
 float getLatestDt()
 {
@@ -22,6 +43,8 @@ void init(irr::IrrlichtDevice* /*device*/, irr::video::IVideoDriver* /*driver*/,
 
 void cleanUp()
 {
+    // An open dialog belongs to the GUI and goes with it.
+    ModalDialog::dismiss();
 }
 
 void clear()

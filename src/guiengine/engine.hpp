@@ -4,6 +4,10 @@
 namespace irr
 {
 class IrrlichtDevice;
+namespace gui
+{
+class IGUIFont;
+} // namespace gui
 namespace video
 {
 class ITexture;
@@ -28,9 +32,19 @@ void reshowCurrentScreen();
 /** Adds an icon to the loading screen and draws one frame of it. */
 void addLoadingIcon(irr::video::ITexture* icon);
 
-/** The time step in seconds last given to the GUI render; the shader callbacks animate with it.
- *  Not built yet: the GUI render does not exist, so nothing sets it and it stays 0. */
+/** Draws the GUI of the current game state: the current screen's per-frame update, the engine's
+ *  GUI elements and, when the setting is on, the frame-rate counter. Not built yet: no skin, no
+ *  widgets and no race display of its own. */
+void render(float dt);
+
+/** The time step in seconds last given to render; the shader callbacks animate with it. */
 float getLatestDt();
+
+namespace Private
+{
+/** The GUI's normal font; null until the GUI is built (the engine's built-in font is used then). */
+extern irr::gui::IGUIFont* g_font;
+} // namespace Private
 
 class Screen;
 

@@ -12,7 +12,8 @@ enum EventPropagation
     EVENT_LET
 };
 
-/** Not built yet: the input hook of a screen. */
+/** Not built yet: the input hook of a screen, its per-frame update and its wish for the 3-D
+ *  scene behind it. */
 class Screen
 {
 public:
@@ -25,6 +26,16 @@ public:
     {
         return EVENT_LET;
     }
+
+    /** Called by the GUI's render once per frame while the screen is shown. */
+    virtual void onUpdate(float /*dt*/) {}
+
+    /** Whether the 3-D scene is drawn behind the screen (cutscene screens). */
+    bool needs3D() const { return m_render_3d; }
+    void setNeeds3D(bool render_3d) { m_render_3d = render_3d; }
+
+protected:
+    bool m_render_3d = false;
 };
 
 /** The single instance of a screen class, created on first use. */

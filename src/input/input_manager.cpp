@@ -12,8 +12,17 @@
 #include "input/device_manager.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/controllers/controller.hpp"
+#include "physics/irr_debug_drawer.hpp"
+#include "physics/physics.hpp"
+#include "race/demo_world.hpp"
+#include "race/history.hpp"
+#include "race/race_manager.hpp"
+#include "race/replay_recorder.hpp"
+#include "race/world.hpp"
 #include "states_screens/kart_selection.hpp"
+#include "states_screens/main_menu_screen.hpp"
 #include "states_screens/options_screen_input2.hpp"
+#include "states_screens/race_gui_base.hpp"
 #include "states_screens/state_manager.hpp"
 #include "utils/log.hpp"
 #include "utils/translation.hpp"
@@ -185,6 +194,17 @@ void InputManager::dispatchInput(Input::InputType type, int device_id, int butto
     if (m_mode == IDM_SENSE_KEYBOARD || m_mode == IDM_SENSE_GAMEPAD)
     {
         inputSensing(type, device_id, button_id, axis_direction, value);
+        return;
+    }
+
+    // A demo race ends on a deliberate input and shows the main menu. The engine sends a joystick
+    // event every frame, so pad input counts only as a button press or a stick beyond its dead
+    // zone; and the input that ends the demo does nothing else.
+    if (dynamic_cast<DemoWorld*>(World::m_world) != nullptr && endsDemo(type, device_id, value))
+    {
+        if (race_manager)
+            race_manager->exitRace(true);
+        StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
         return;
     }
 
@@ -391,11 +411,43 @@ void InputManager::inputSensing(Input::InputType type, int device_id, int button
     }
 }
 
+bool InputManager::endsDemo(Input::InputType type, int device_id, int value) const
+{
+    switch (type)
+    {
+    case Input::IT_KEYBOARD:
+    case Input::IT_STICKBUTTON:
+        return value > 0;
+    case Input::IT_STICKMOTION:
+    {
+        const GamePadDevice* pad = m_device_manager->getGamePadFromIrrID(device_id);
+        return pad != nullptr && std::abs(value) > pad->getDeadZone();
+    }
+    default:
+        return false;
+    }
+}
+
 void InputManager::handleStaticAction(int key, int value)
 {
     // Whether a control-like modifier is held; lives for the whole run.
     static bool control_is_pressed = false;
     const bool pressed = value != 0;
+    World* world = World::m_world;
+
+    // A race without players (a cutscene) goes on with return or space.
+    if (world && race_manager && race_manager->getNumLocalPlayers() == 0 && value > 0 &&
+        (key == irr::KEY_RETURN || key == irr::KEY_SPACE))
+        world->onFirePressed(nullptr);
+
+    // The artists' debug keys act on the first local player's kart.
+    AbstractKart* kart = world ? world->getPlayerKart(0) : nullptr;
+    const bool artist = UserConfigParams::m_artist_debug_mode;
+    const bool kart_debug = artist && kart != nullptr;
+    auto givePowerup = [&](PowerupManager::PowerupType type) {
+        if (kart_debug)
+            kart->setPowerup(type, 10000);
+    };
 
     switch (key)
     {
@@ -419,6 +471,81 @@ void InputManager::handleStaticAction(int key, int value)
     case irr::KEY_KEY_P:
         if (UserConfigParams::m_artist_debug_mode && pressed && control_is_pressed)
             UserConfigParams::m_profiler_enabled = !UserConfigParams::m_profiler_enabled;
+        break;
+    case irr::KEY_PRINT:
+    case irr::KEY_SNAPSHOT:
+        if (!pressed && irr_driver)
+            irr_driver->requestScreenshot();
+        break;
+    case irr::KEY_KEY_I:
+        if (kart_debug)
+            kart->flyUp();
+        break;
+    case irr::KEY_KEY_K:
+        if (kart_debug)
+            kart->flyDown();
+        break;
+    case irr::KEY_F1:
+        givePowerup(control_is_pressed ? PowerupManager::POWERUP_SWATTER : PowerupManager::POWERUP_RUBBERBALL);
+        break;
+    case irr::KEY_F2:
+        givePowerup(PowerupManager::POWERUP_PLUNGER);
+        break;
+    case irr::KEY_F3:
+        givePowerup(PowerupManager::POWERUP_CAKE);
+        break;
+    case irr::KEY_F4:
+        givePowerup(PowerupManager::POWERUP_SWITCH);
+        break;
+    case irr::KEY_F5:
+        givePowerup(PowerupManager::POWERUP_BOWLING);
+        break;
+    case irr::KEY_F6:
+        givePowerup(PowerupManager::POWERUP_BUBBLEGUM);
+        break;
+    case irr::KEY_F7:
+        givePowerup(PowerupManager::POWERUP_ZIPPER);
+        break;
+    case irr::KEY_F8:
+        if (!artist || !pressed || !world)
+            break;
+        if (!control_is_pressed)
+        {
+            if (kart)
+                kart->setEnergy(100.0f);
+        }
+        else if (RaceGUIBase* gui = world->getRaceGUI())
+        {
+            // Hides (or shows again) the race display and the players' own karts, for pictures.
+            gui->setEnabled(!gui->isEnabled());
+            for (unsigned int i = 0; i < world->getNumKarts(); i++)
+            {
+                AbstractKart* k = world->getKart(i);
+                if (k->getController() && k->getController()->isPlayerController() && k->getNode())
+                    k->getNode()->setVisible(gui->isEnabled());
+            }
+        }
+        break;
+    case irr::KEY_F9:
+    {
+        const bool battle = race_manager && race_manager->getMinorMode() == RaceManager::MINOR_MODE_3_STRIKES;
+        givePowerup(control_is_pressed && !battle ? PowerupManager::POWERUP_RUBBERBALL
+                                                  : PowerupManager::POWERUP_SWATTER);
+        break;
+    }
+    case irr::KEY_F10:
+        if (pressed && world)
+        {
+            if (control_is_pressed && ReplayRecorder::m_replay_recorder)
+                ReplayRecorder::m_replay_recorder->Save();
+            else if (history)
+                history->Save();
+        }
+        break;
+    case irr::KEY_F11:
+        if (artist && pressed && control_is_pressed && world && world->getPhysics() &&
+            world->getPhysics()->getDebugDrawer())
+            world->getPhysics()->getDebugDrawer()->nextDebugMode();
         break;
     case irr::KEY_F12:
         if (pressed)

@@ -77,6 +77,9 @@ public:
     bool isRepeatTimerRunning() const { return m_timer_in_use; }
 
 private:
+    /** Whether an input is deliberate enough to end a demo race: a key or button press, or a
+     *  stick beyond its pad's dead zone. */
+    bool endsDemo(Input::InputType type, int device_id, int value) const;
     /** Sends a sensed axis to the key-binding screen. */
     void senseAxis(int device_id, int axis, Input::AxisDirection direction, Input::AxisRange range);
 

@@ -3,9 +3,10 @@
 
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/kart_properties.hpp"
+#include "karts/skidding.hpp"
 
 AbstractKart::AbstractKart(unsigned int world_kart_id, const KartProperties* properties)
-    : m_world_kart_id(world_kart_id), m_kart_properties(properties)
+    : m_world_kart_id(world_kart_id), m_kart_properties(properties), m_skidding(std::make_unique<Skidding>())
 {
 }
 

@@ -1,8 +1,10 @@
 // AbstractKart: the kart interface the other subsystems use (not built yet: what the physics uses).
 #pragma once
 
+#include "items/powerup_manager.hpp"
 #include "karts/moveable.hpp"
 
+#include <memory>
 #include <string>
 
 class AbstractKartAnimation;
@@ -11,6 +13,7 @@ class btKart;
 class btUprightConstraint;
 class KartProperties;
 class Material;
+class Skidding;
 
 /** The kart as the rest of the game sees it. Not built yet: the world id, the properties, the
  *  running animation and the operations the physics dispatch calls. */
@@ -54,6 +57,22 @@ public:
     /** The position of wheel `i` (0 to 3) in the kart model, in model coordinates. */
     const Vec3& getWheelGraphicsPosition(int i) const { return m_wheel_graphics_position[i]; }
 
+    // ---- the artists' debug keys (not built yet: the kart's flying, powerup and nitro do
+    //      nothing here; the kart overrides them) ----
+    /** Rises in the debug fly mode. */
+    virtual void flyUp() {}
+    /** Sinks in the debug fly mode (and leaves it near the ground). */
+    virtual void flyDown() {}
+    /** Replaces the powerup (or adds to its count when it is the same kind). */
+    virtual void setPowerup(PowerupManager::PowerupType /*type*/, int /*count*/) {}
+    /** Sets the collected nitro. */
+    virtual void setEnergy(float /*energy*/) {}
+
+    /** The length of the kart's model (its extent along its forward axis). */
+    float getKartLength() const { return m_kart_length; }
+    /** The kart's skidding (never null). */
+    Skidding* getSkidding() const { return m_skidding.get(); }
+
 protected:
     unsigned int m_world_kart_id;
     const KartProperties* m_kart_properties;
@@ -61,4 +80,7 @@ protected:
     /** The model's wheel positions (front right, front left, rear right, rear left). */
     Vec3 m_wheel_graphics_position[4];
     Controller* m_controller = nullptr;
+    /** Set from the model when the kart is made; 1 until then. */
+    float m_kart_length = 1.0f;
+    std::unique_ptr<Skidding> m_skidding;
 };

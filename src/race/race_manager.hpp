@@ -28,6 +28,10 @@ public:
     RaceManager(const RaceManager&) = delete;
     RaceManager& operator=(const RaceManager&) = delete;
 
+    /** Ends the current race or grand prix; with `delete_world` the running world is deleted too.
+     *  Not built yet: only deletes the world. */
+    void exitRace(bool delete_world = true);
+
     /** The number of players on this machine. */
     unsigned int getNumLocalPlayers() const { return m_num_local_players; }
     void setNumLocalPlayers(unsigned int n) { m_num_local_players = n; }

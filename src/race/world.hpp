@@ -3,12 +3,13 @@
 
 #include "race/world_status.hpp"
 
-#include <SColor.h>
+#include <irrlicht.h>
 
 #include <string>
 #include <vector>
 
 class AbstractKart;
+class Controller;
 class Physics;
 class RaceGUIBase;
 class Track;
@@ -31,6 +32,10 @@ public:
     /** Asks the world to leave the race at its next update. */
     void scheduleExitRace() { m_schedule_exit_race = true; }
     bool isExitRaceScheduled() const { return m_schedule_exit_race; }
+    /** The colour the frame is cleared to behind the scene; a track with a plain sky colour
+     *  sets its own. */
+    const irr::video::SColor& getClearColor() const { return m_clear_color; }
+    void setClearColor(const irr::video::SColor& color) { m_clear_color = color; }
     /** The race display, or null while there is none. */
     RaceGUIBase* getRaceGUI() const { return m_race_gui; }
 
@@ -47,15 +52,15 @@ public:
         return player < m_player_karts.size() ? m_player_karts[player] : nullptr;
     }
 
+    /** The world's reaction to fire; the return and space keys pass null when the race has no
+     *  player karts (a cutscene waits for it). */
+    virtual void onFirePressed(Controller* /*controller*/) {}
     /** The kart crossed the lap line; the lap-race world counts the lap, other worlds do nothing. */
     virtual void newLap(unsigned int /*kart_index*/) {}
     /** Whether the race mode uses the driveline's check-line requirements. */
     virtual bool useChecklineRequirements() const { return false; }
     /** Whether bonus boxes ("item" elements of the scene) are placed in this race. */
     virtual bool haveBonusBoxes() const { return true; }
-    /** The colour the frame is cleared to; a track with a plain sky colour sets it. */
-    const irr::video::SColor& getClearColor() const { return m_clear_color; }
-    void setClearColor(const irr::video::SColor& color) { m_clear_color = color; }
 
 protected:
     Track* m_track = nullptr;
@@ -66,5 +71,5 @@ protected:
     std::string m_ident = "STANDARD";
     bool m_schedule_exit_race = false;
     RaceGUIBase* m_race_gui = nullptr;
-    irr::video::SColor m_clear_color{0xFF64658C};
+    irr::video::SColor m_clear_color{255, 100, 101, 140};
 };

@@ -1,10 +1,15 @@
-// RaceGUIBase: the race display (not built yet: its timed messages and the lightning flash).
+// RaceGUIBase: the race display drawn over each player's view (not built yet: the calls the frame makes,
+// its timed messages and the lightning flash).
 #pragma once
 
-#include <dimension2d.h>
+#include <irrlicht.h>
 
-/** The 2-D display over a race. Not built yet: the lightning flash that the rain starts and the
- *  clearing of the timed messages; the in-race GUI adds the rest. */
+class AbstractKart;
+class Camera;
+
+/** The in-race display of the running world. Not built yet: the hooks the graphics driver calls
+ *  around each camera's pass, the messages and the lightning flash that the rain starts; the race
+ *  display's own drawing comes with it. */
 class RaceGUIBase
 {
 public:
@@ -13,22 +18,40 @@ public:
     RaceGUIBase(const RaceGUIBase&) = delete;
     RaceGUIBase& operator=(const RaceGUIBase&) = delete;
 
-    /** The per-frame update: a flash fades by the frame time. */
+    /** The per-frame update (it runs the start lights); a lightning flash fades by the frame time. */
     virtual void update(float dt)
     {
         if (m_lightning > 0.0f)
             m_lightning = m_lightning > dt ? m_lightning - dt : 0.0f;
     }
-    /** Removes all timed messages. */
+    /** Before a camera's scene pass: places the start referee in front of that camera's kart. */
+    virtual void preRenderCallback(const Camera* /*camera*/) {}
+    /** Draws the player's 2-D display inside the camera's viewport. */
+    virtual void renderPlayerView(const Camera* /*camera*/, float /*dt*/) {}
+    /** Shows a message for `time` seconds, about a kart or none. */
+    virtual void addMessage(const irr::core::stringw& /*message*/, const AbstractKart* /*kart*/, float /*time*/,
+                            const irr::video::SColor& /*color*/ = irr::video::SColor(255, 255, 0, 255),
+                            bool /*important*/ = true, bool /*big_font*/ = false)
+    {
+    }
+    /** Removes every timed message. */
     virtual void clearAllMessages() {}
     /** The size in pixels of the mini-map the track draws for this display. Not built yet: no
      *  size, so no mini-map is made; the in-race GUI sizes it from the screen. */
     virtual irr::core::dimension2du getMiniMapSize() const { return irr::core::dimension2du(0, 0); }
+
     /** Starts a lightning flash at full strength; it fades over one second. */
     void doLightning() { m_lightning = 1.0f; }
     /** The strength of the flash, 0 when there is none. */
     float getLightning() const { return m_lightning; }
 
+    /** Whether the race display is drawn at all (an artists' debug key hides it). */
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+
 protected:
     float m_lightning = 0.0f;
+
+private:
+    bool m_enabled = true;
 };

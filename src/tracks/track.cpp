@@ -3,6 +3,7 @@
 
 #include "audio/music_manager.hpp"
 #include "config/user_config.hpp"
+#include "graphics/camera.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/lod_node.hpp"
 #include "graphics/material_manager.hpp"
@@ -263,7 +264,7 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
     delete CheckManager::m_check_manager;
     new CheckManager();
     logMemory("Before loading", m_ident);
-    // The end cameras belong to the camera code, which does not read them yet.
+    Camera::clearEndCameras();
     delete m_track_object_manager;
     m_track_object_manager = new TrackObjectManager();
 
@@ -371,7 +372,7 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
             else if (name == "sky-dome" || name == "sky-box" || name == "sky-color")
                 handleSky(*node, path);
             else if (name == "end-cameras")
-                continue; // read by the race cameras, which do not exist yet
+                Camera::readEndCamera(*node);
             else if (name == "light")
                 addLight(*node);
             else if (name == "weather")

@@ -25,20 +25,17 @@ protected:
     void SetUp() override
     {
         TrackObjectTest::SetUp();
-        m_camera_node = irr_driver->addCameraSceneNode();
-        m_other_camera_node = irr_driver->addCameraSceneNode();
         for (int i = 0; i < 2; i++)
-        {
             m_camera[i] = std::make_unique<Camera>(i, nullptr);
-            m_camera[i]->setCameraSceneNode(i == 0 ? m_camera_node : m_other_camera_node);
-        }
+        m_camera_node = m_camera[0]->getCameraSceneNode();
+        m_other_camera_node = m_camera[1]->getCameraSceneNode();
         m_world->setRaceGUI(&m_gui);
     }
     void TearDown() override
     {
         m_world->setRaceGUI(nullptr);
-        irr_driver->removeCameraSceneNode(m_camera_node);
-        irr_driver->removeCameraSceneNode(m_other_camera_node);
+        for (auto& camera : m_camera)
+            camera.reset();
         TrackObjectTest::TearDown();
     }
 

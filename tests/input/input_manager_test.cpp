@@ -10,14 +10,24 @@
 #include "input/device_manager.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/controllers/controller.hpp"
+#include "physics/irr_debug_drawer.hpp"
+#include "physics/physics.hpp"
+#include "race/demo_world.hpp"
+#include "race/history.hpp"
+#include "race/race_manager.hpp"
+#include "race/replay_recorder.hpp"
+#include "race/world.hpp"
 #include "states_screens/kart_selection.hpp"
+#include "states_screens/main_menu_screen.hpp"
 #include "states_screens/options_screen_input2.hpp"
+#include "states_screens/race_gui_base.hpp"
 #include "states_screens/state_manager.hpp"
 #include "tests/input/input_test_env.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -702,4 +712,296 @@ TEST_F(InputManagerTest, ModeChanges)
     EXPECT_EQ(ASSIGN_FIXED, devices->getAssignMode());
     input_manager->setMode(InputManager::IDM_BOOTSTRAP);
     EXPECT_TRUE(input_manager->isInMode(InputManager::IDM_MENU));
+}
+
+namespace
+{
+/** A kart that records what the artists' debug keys do to it. */
+class DebugKart : public FakeKart
+{
+public:
+    void flyUp() override { log.push_back("fly up"); }
+    void flyDown() override { log.push_back("fly down"); }
+    void setPowerup(PowerupManager::PowerupType type, int count) override
+    {
+        log.push_back("powerup " + std::to_string(int(type)) + " " + std::to_string(count));
+    }
+    void setEnergy(float energy) override { log.push_back("energy " + std::to_string(int(energy))); }
+    std::vector<std::string> log;
+};
+
+class PlayerDriver : public RecordingController
+{
+public:
+    bool isPlayerController() const override { return true; }
+};
+
+/** A race world whose first player drives `kart`; it counts the fire reactions it gets. */
+class KeysWorld : public World
+{
+public:
+    explicit KeysWorld(AbstractKart* kart = nullptr)
+    {
+        if (kart)
+        {
+            m_karts.push_back(kart);
+            m_player_karts.push_back(kart);
+        }
+        m_race_gui = &race_gui;
+    }
+    ~KeysWorld() override
+    {
+        delete m_physics;
+        m_physics = nullptr;
+    }
+    void onFirePressed(Controller* controller) override
+    {
+        EXPECT_EQ(nullptr, controller);
+        fire_presses++;
+    }
+    void createPhysics()
+    {
+        m_physics = new Physics();
+        m_physics->init(Vec3(-10.0f), Vec3(10.0f));
+    }
+    RaceGUIBase race_gui;
+    int fire_presses = 0;
+};
+
+/** Sets the artists' debug switch and a race manager for one test, and restores them. */
+class FixedKeysTest : public InputManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        InputManagerTest::SetUp();
+        m_artist = UserConfigParams::m_artist_debug_mode;
+        race_manager = new RaceManager();
+        race_manager->setNumLocalPlayers(1);
+    }
+    void TearDown() override
+    {
+        release(irr::KEY_LCONTROL);
+        delete World::m_world;
+        delete race_manager;
+        race_manager = nullptr;
+        GUIEngine::setCurrentScreen(nullptr);
+        UserConfigParams::m_artist_debug_mode = m_artist;
+        InputManagerTest::TearDown();
+    }
+    /** Presses and releases a key, with control held or not. */
+    void tap(irr::EKEY_CODE key, bool control = false)
+    {
+        if (control)
+            press(irr::KEY_LCONTROL);
+        press(key);
+        release(key);
+        if (control)
+            release(irr::KEY_LCONTROL);
+    }
+
+private:
+    bool m_artist = false;
+};
+} // namespace
+
+TEST_F(FixedKeysTest, DebugKeysGivePowerupsNitroAndFlightToTheFirstPlayersKart)
+{
+    struct Case
+    {
+        irr::EKEY_CODE key;
+        bool control;
+        RaceManager::MinorRaceModeType mode;
+        std::vector<std::string> expected;
+    };
+    const RaceManager::MinorRaceModeType race = RaceManager::MINOR_MODE_NORMAL_RACE;
+    const Case cases[] = {
+        // Powerups come on the press and again on the release.
+        {irr::KEY_F1, false, race, {"powerup 8 10000", "powerup 8 10000"}},
+        {irr::KEY_F1, true, race, {"powerup 7 10000", "powerup 7 10000"}},
+        {irr::KEY_F2, false, race, {"powerup 5 10000", "powerup 5 10000"}},
+        {irr::KEY_F3, false, race, {"powerup 2 10000", "powerup 2 10000"}},
+        {irr::KEY_F4, false, race, {"powerup 6 10000", "powerup 6 10000"}},
+        {irr::KEY_F5, false, race, {"powerup 3 10000", "powerup 3 10000"}},
+        {irr::KEY_F6, false, race, {"powerup 1 10000", "powerup 1 10000"}},
+        {irr::KEY_F7, false, race, {"powerup 4 10000", "powerup 4 10000"}},
+        {irr::KEY_F9, false, race, {"powerup 7 10000", "powerup 7 10000"}},
+        {irr::KEY_F9, true, race, {"powerup 8 10000", "powerup 8 10000"}},
+        {irr::KEY_F9, true, RaceManager::MINOR_MODE_3_STRIKES, {"powerup 7 10000", "powerup 7 10000"}},
+        {irr::KEY_F8, false, race, {"energy 100"}},
+        {irr::KEY_KEY_I, false, race, {"fly up", "fly up"}},
+        {irr::KEY_KEY_K, false, race, {"fly down", "fly down"}},
+    };
+    DebugKart debug_kart;
+    new KeysWorld(&debug_kart);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(int(c.key)) + (c.control ? " with control" : ""));
+        race_manager->setMinorMode(c.mode);
+        UserConfigParams::m_artist_debug_mode = true;
+        debug_kart.log.clear();
+        tap(c.key, c.control);
+        EXPECT_EQ(c.expected, debug_kart.log);
+
+        // Only for artists.
+        UserConfigParams::m_artist_debug_mode = false;
+        debug_kart.log.clear();
+        tap(c.key, c.control);
+        EXPECT_TRUE(debug_kart.log.empty());
+    }
+
+    // Without a player kart (or without a world) nothing happens, and nothing breaks.
+    UserConfigParams::m_artist_debug_mode = true;
+    delete World::m_world;
+    new KeysWorld();
+    tap(irr::KEY_F1);
+    tap(irr::KEY_F8);
+    delete World::m_world;
+    tap(irr::KEY_KEY_I);
+    tap(irr::KEY_F8, true);
+    EXPECT_TRUE(debug_kart.log.empty());
+}
+
+TEST_F(FixedKeysTest, ControlF8HidesTheRaceDisplayAndThePlayersKarts)
+{
+    DebugKart debug_kart;
+    PlayerDriver driver;
+    debug_kart.setController(&driver);
+    irr::scene::ISceneNode* node = irr_driver->getSceneManager()->addEmptySceneNode();
+    debug_kart.setNode(node);
+    KeysWorld* world = new KeysWorld(&debug_kart);
+    UserConfigParams::m_artist_debug_mode = true;
+
+    tap(irr::KEY_F8, true);
+    EXPECT_FALSE(world->race_gui.isEnabled());
+    EXPECT_FALSE(node->isVisible());
+    EXPECT_TRUE(debug_kart.log.empty());
+    tap(irr::KEY_F8, true);
+    EXPECT_TRUE(world->race_gui.isEnabled());
+    EXPECT_TRUE(node->isVisible());
+    node->remove();
+}
+
+TEST_F(FixedKeysTest, ControlF11StepsThroughThePhysicsDebugModes)
+{
+    KeysWorld* world = new KeysWorld();
+    world->createPhysics();
+    IrrDebugDrawer* drawer = world->getPhysics()->getDebugDrawer();
+    ASSERT_NE(nullptr, drawer);
+    UserConfigParams::m_artist_debug_mode = true;
+    tap(irr::KEY_F11);
+    EXPECT_EQ(0, drawer->getMode());
+    tap(irr::KEY_F11, true);
+    EXPECT_EQ(1, drawer->getMode());
+    UserConfigParams::m_artist_debug_mode = false;
+    tap(irr::KEY_F11, true);
+    EXPECT_EQ(1, drawer->getMode());
+}
+
+TEST_F(FixedKeysTest, PrintScreenAsksForAScreenshotOnRelease)
+{
+    for (irr::EKEY_CODE key : {irr::KEY_SNAPSHOT, irr::KEY_PRINT})
+    {
+        press(key);
+        EXPECT_FALSE(irr_driver->isScreenshotRequested());
+        release(key);
+        EXPECT_TRUE(irr_driver->isScreenshotRequested());
+        // The window-less driver has no picture: the request is served with an error and ends.
+        irr_driver->doScreenShot();
+        EXPECT_FALSE(irr_driver->isScreenshotRequested());
+    }
+}
+
+TEST_F(FixedKeysTest, ReturnAndSpaceFireInARaceWithoutPlayers)
+{
+    // A cutscene: a race state without players. Return is not bound in the race (space is the
+    // default fire key, which goes to the binding and not here).
+    KeysWorld* world = new KeysWorld();
+    startRace();
+    race_manager->setNumLocalPlayers(0);
+    tap(irr::KEY_RETURN);
+    EXPECT_EQ(1, world->fire_presses);
+    devices->getKeyboardConfig(0)->setBinding(PA_FIRE, Input::IT_KEYBOARD, irr::KEY_KEY_X);
+    tap(irr::KEY_SPACE);
+    EXPECT_EQ(2, world->fire_presses);
+    race_manager->setNumLocalPlayers(1);
+    tap(irr::KEY_RETURN);
+    EXPECT_EQ(2, world->fire_presses);
+}
+
+TEST_F(FixedKeysTest, TheDemoEndsOnAKeyOrButtonPressOrAStickBeyondItsDeadZone)
+{
+    struct Case
+    {
+        const char* what;
+        irr::SEvent event;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"key press", keyEvent(irr::KEY_KEY_A, L'a', true), true},
+        {"key release", keyEvent(irr::KEY_KEY_A, L'a', false), false},
+        // The engine sends a joystick event every frame, even with nothing touched.
+        {"idle pad", stickEvent(0), false},
+        {"stick inside the dead zone", stickEvent(0, {{0, 1500}}), false},
+        {"stick beyond the dead zone", stickEvent(0, {{0, -9000}}), true},
+        {"button press", stickEvent(0, {}, 1), true},
+        {"unknown pad", stickEvent(7, {{0, 30000}}, 1), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GUIEngine::setCurrentScreen(nullptr);
+        // Every pad starts centred and without buttons held.
+        send(stickEvent(0));
+        new DemoWorld();
+        const size_t gui_actions = gui.actions.size();
+        send(c.event);
+        EXPECT_EQ(c.ends, World::m_world == nullptr);
+        EXPECT_EQ(c.ends, GUIEngine::getCurrentScreen() == MainMenuScreen::getInstance());
+        // The key that ended the demo does nothing in the menus it returned to.
+        if (c.event.EventType == irr::EET_KEY_INPUT_EVENT)
+        {
+            EXPECT_EQ(gui_actions, gui.actions.size());
+        }
+        delete World::m_world;
+    }
+}
+
+namespace
+{
+class CountingHistory : public History
+{
+public:
+    void Save() override { saves++; }
+    int saves = 0;
+};
+
+class CountingReplay : public ReplayRecorder
+{
+public:
+    void Save() override { saves++; }
+    int saves = 0;
+};
+} // namespace
+
+TEST_F(FixedKeysTest, F10SavesTheHistoryOrWithControlTheReplay)
+{
+    CountingHistory recorded_history;
+    CountingReplay replay;
+    history = &recorded_history;
+    tap(irr::KEY_F10);
+    EXPECT_EQ(0, recorded_history.saves); // only during a race
+
+    new KeysWorld();
+    tap(irr::KEY_F10);
+    EXPECT_EQ(1, recorded_history.saves);
+    // With control and no replay being recorded, the history is saved.
+    tap(irr::KEY_F10, true);
+    EXPECT_EQ(2, recorded_history.saves);
+    ReplayRecorder::m_replay_recorder = &replay;
+    tap(irr::KEY_F10, true);
+    EXPECT_EQ(2, recorded_history.saves);
+    EXPECT_EQ(1, replay.saves);
+    ReplayRecorder::m_replay_recorder = nullptr;
+    history = nullptr;
 }

@@ -64,6 +64,8 @@ TEST(Startup, FirstStartCreatesTheSettingsAndTheLogAndShutsDownCleanly)
     EXPECT_EQ(std::string::npos, run.output.find("[fatal")) << run.output;
     EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "config.xml"));
     EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "stdout.log"));
+    // The input manager read the bindings and, finding none, wrote the defaults.
+    EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "input.xml"));
 }
 
 TEST(Startup, ShutDownSavesTheSettingsWithTheCrashFlagCleared)

@@ -3,6 +3,7 @@
 // shipped track on the null device.
 #include "tracks/track.hpp"
 
+#include "graphics/camera.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/lod_node.hpp"
 #include "graphics/material.hpp"
@@ -636,7 +637,9 @@ TEST_P(ShippedTrackLoadTest, LoadsForARaceAndCleansUpWithoutGrowth)
         ASSERT_NE(track->getTriangleMesh()->getBody(), nullptr);
         EXPECT_GT(track->getTriangleMesh()->getNumTriangles(), 10000);
         EXPECT_NE(CheckManager::m_check_manager, nullptr);
-        // No driveline picture yet: the scales say so.
+        // Lap tracks give two end cameras.
+        EXPECT_EQ(Camera::m_end_cameras.size(), lap_track ? 2u : 0u);
+        // No race display here, so no mini-map: the scales say so.
         EXPECT_EQ(track->getMiniMapXScale(), 0.0f);
         EXPECT_EQ(track->getMiniMapYScale(), 0.0f);
 

@@ -12,4 +12,6 @@ public:
 
     /** One action with its strength: 0 releases, up to 32768 is fully pressed. */
     virtual void action(PlayerAction action, int value) = 0;
+    /** Whether a local player drives (not the computer). */
+    virtual bool isPlayerController() const { return false; }
 };

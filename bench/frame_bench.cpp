@@ -1,0 +1,169 @@
+// Benchmark of one split-screen frame: a generated scene of about 50,000 triangles seen by 4 cameras,
+// drawn through IrrDriver::update, against the bare engine drawing the same scene into the same 4
+// viewports. Needs an X display (DISPLAY).
+#include "config/user_config.hpp"
+#include "graphics/camera.hpp"
+#include "graphics/irr_driver.hpp"
+#include "karts/abstract_kart.hpp"
+#include "race/race_manager.hpp"
+#include "race/world.hpp"
+
+#include <benchmark/benchmark.h>
+#include <irrlicht.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace irr;
+
+namespace
+{
+constexpr u32 BUFFERS = 50;
+constexpr u32 GRID = 22; // 22 × 22 quads: 968 triangles per buffer, 48,400 in all
+constexpr int PLAYERS = 4;
+
+/** A kart that only stands somewhere. */
+class StandingKart : public AbstractKart
+{
+public:
+    StandingKart(unsigned int id, const Vec3& position) : AbstractKart(id, nullptr)
+    {
+        setTrans(btTransform(btQuaternion(btVector3(0, 1, 0), 0.6f * id), position));
+    }
+    void crashed(AbstractKart*, bool) override {}
+    void crashed(const Material*, const Vec3&) override {}
+    void setSquash(float, float) override {}
+    bool isInvulnerable() const override { return false; }
+    bool isEliminated() const override { return false; }
+    float getSpeed() const override { return 0.0f; }
+    btKart* getVehicle() const override { return nullptr; }
+    btUprightConstraint* getUprightConstraint() const override { return nullptr; }
+};
+
+class BenchWorld : public World
+{
+public:
+    void addKart(AbstractKart* kart) { m_karts.push_back(kart); }
+};
+
+/** Rolling ground of 50 coloured grid buffers around the origin. */
+scene::SMesh* makeScene()
+{
+    scene::SMesh* mesh = new scene::SMesh();
+    for (u32 b = 0; b < BUFFERS; b++)
+    {
+        scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+        buffer->Material.Lighting = false;
+        const f32 ox = f32(b % 10) * GRID - 5.0f * GRID, oz = f32(b / 10) * GRID - 2.5f * GRID;
+        const video::SColor color(255, 60 + (b * 37) % 190, 90 + (b * 53) % 160, 80);
+        for (u32 z = 0; z <= GRID; z++)
+        {
+            for (u32 x = 0; x <= GRID; x++)
+                buffer->Vertices.push_back(video::S3DVertex(ox + x, f32((x * 7 + z * 3) % 5) * 0.2f, oz + z, 0, 1,
+                                                            0, color, x / f32(GRID), z / f32(GRID)));
+        }
+        for (u32 z = 0; z < GRID; z++)
+        {
+            for (u32 x = 0; x < GRID; x++)
+            {
+                const u16 i = u16(z * (GRID + 1) + x);
+                for (u16 k : {i, u16(i + GRID + 1), u16(i + 1), u16(i + 1), u16(i + GRID + 1), u16(i + GRID + 2)})
+                    buffer->Indices.push_back(k);
+            }
+        }
+        buffer->recalculateBoundingBox();
+        mesh->addMeshBuffer(buffer);
+        buffer->drop();
+    }
+    mesh->recalculateBoundingBox();
+    return mesh;
+}
+
+/** The window, the scene, a race world with 4 karts and their cameras; torn down on destruction. */
+class SplitScreenRace
+{
+public:
+    SplitScreenRace()
+    {
+        UserConfigParams::m_width = 1024;
+        UserConfigParams::m_height = 768;
+        irr_driver = new IrrDriver();
+        irr_driver->initDevice();
+        race_manager = new RaceManager();
+        race_manager->setNumLocalPlayers(PLAYERS);
+        scene::SMesh* mesh = makeScene();
+        irr_driver->getSceneManager()->addMeshSceneNode(mesh);
+        mesh->drop();
+        m_world = std::make_unique<BenchWorld>();
+        for (int i = 0; i < PLAYERS; i++)
+        {
+            m_karts.push_back(std::make_unique<StandingKart>(i, Vec3(f32(i * 10 - 15), 1, f32(-i * 8))));
+            m_world->addKart(m_karts.back().get());
+            Camera* camera = new Camera(i, m_karts.back().get());
+            Camera::m_all_cameras.push_back(camera);
+            // Let each camera settle behind its kart.
+            for (int k = 0; k < 100; k++)
+                camera->update(0.05f);
+        }
+        irr_driver->reset();
+    }
+    ~SplitScreenRace()
+    {
+        for (Camera* camera : Camera::m_all_cameras)
+            delete camera;
+        Camera::m_all_cameras.clear();
+        m_world.reset();
+        m_karts.clear();
+        delete race_manager;
+        race_manager = nullptr;
+        delete irr_driver;
+        irr_driver = nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<StandingKart>> m_karts;
+    std::unique_ptr<BenchWorld> m_world;
+};
+
+void BM_Frame_FourCamerasThroughUpdate(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY"))
+    {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    SplitScreenRace race;
+    for (auto _ : state)
+        irr_driver->update(0.016f);
+    state.counters["triangles_per_frame"] = irr_driver->getVideoDriver()->getPrimitiveCountDrawn();
+}
+BENCHMARK(BM_Frame_FourCamerasThroughUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_Frame_FourViewportsBareEngine(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY"))
+    {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    SplitScreenRace race;
+    video::IVideoDriver* driver = irr_driver->getVideoDriver();
+    scene::ISceneManager* smgr = irr_driver->getSceneManager();
+    for (auto _ : state)
+    {
+        irr_driver->getDevice()->run();
+        driver->beginScene(true, true, video::SColor(255, 100, 101, 140));
+        for (const Camera* camera : Camera::m_all_cameras)
+        {
+            smgr->setActiveCamera(camera->getCameraSceneNode());
+            driver->setViewPort(camera->getViewport());
+            smgr->drawAll();
+        }
+        driver->setViewPort(core::recti(0, 0, 1024, 768));
+        driver->endScene();
+    }
+    state.counters["triangles_per_frame"] = driver->getPrimitiveCountDrawn();
+}
+BENCHMARK(BM_Frame_FourViewportsBareEngine)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,4 @@
+// History: the global instance.
+#include "race/history.hpp"
+
+History* history = nullptr;

@@ -1,0 +1,15 @@
+// History: the record of a race's kart movements (not built yet: only saving it).
+#pragma once
+
+/** Records the karts' controls and positions of a race so that it can be replayed. Not built
+ *  yet: only the save call of the fixed keys; recording comes with the race flow. */
+class History
+{
+public:
+    virtual ~History() = default;
+    /** Writes the history file. Not built yet: writes nothing. */
+    virtual void Save() {}
+};
+
+/** The race history, or null while none is kept. */
+extern History* history;
