@@ -19,10 +19,30 @@ public:
 class Item : public NoCopy
 {
 public:
+    /** The kinds of items the track places, and the invisible trigger items. */
+    enum ItemType
+    {
+        ITEM_BONUS_BOX,
+        ITEM_BANANA,
+        ITEM_NITRO_BIG,
+        ITEM_NITRO_SMALL,
+        ITEM_BUBBLEGUM,
+        ITEM_EASTER_EGG,
+        ITEM_TRIGGER
+    };
+
     Item(const Vec3& xyz, float distance, TriggerItemListener* listener)
-        : m_xyz(xyz), m_distance(distance), m_listener(listener)
+        : m_type(ITEM_TRIGGER), m_xyz(xyz), m_distance(distance), m_listener(listener)
     {
     }
+    /** An item of the given kind lying at `xyz` on ground with the given normal. */
+    Item(ItemType type, const Vec3& xyz, const Vec3& normal)
+        : m_type(type), m_xyz(xyz), m_normal(normal), m_distance(0.0f), m_listener(nullptr)
+    {
+    }
+
+    ItemType getType() const { return m_type; }
+    const Vec3& getNormal() const { return m_normal; }
 
     const Vec3& getXYZ() const { return m_xyz; }
     /** The distance within which a kart reaches the item. */
@@ -31,7 +51,9 @@ public:
     TriggerItemListener* getListener() const { return m_listener; }
 
 private:
+    ItemType m_type;
     Vec3 m_xyz;
+    Vec3 m_normal{0.0f, 1.0f, 0.0f};
     float m_distance;
     TriggerItemListener* m_listener;
 };

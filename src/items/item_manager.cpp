@@ -24,6 +24,21 @@ Item* ItemManager::newItem(const Vec3& xyz, float distance, TriggerItemListener*
     return item;
 }
 
+Item* ItemManager::newItem(Item::ItemType type, const Vec3& xyz, const Vec3& normal, AbstractKart* /*parent*/)
+{
+    Item* item = new Item(type, xyz, normal);
+    m_all_items.push_back(item);
+    return item;
+}
+
+void ItemManager::update(float /*dt*/)
+{
+}
+
+void ItemManager::reset()
+{
+}
+
 void ItemManager::removeTextures()
 {
 }

@@ -1,10 +1,11 @@
 // ItemManager: the items of the current race (not built yet: only the trigger items of track objects).
 #pragma once
 
+#include "items/item.hpp"
 #include "utils/no_copy.hpp"
 #include "utils/ptr_vector.hpp"
 
-class Item;
+class AbstractKart;
 class TriggerItemListener;
 class Vec3;
 
@@ -27,6 +28,13 @@ public:
     /** Adds an invisible trigger item that tells `listener` when a kart comes within
      *  `distance`; the manager owns the item. */
     Item* newItem(const Vec3& xyz, float distance, TriggerItemListener* listener);
+    /** Places an item of the given kind (dropped by `parent`, or by the track when null); the
+     *  manager owns it. Not built yet: the item is only recorded, nothing is shown. */
+    Item* newItem(Item::ItemType type, const Vec3& xyz, const Vec3& normal, AbstractKart* parent = nullptr);
+    /** The per-frame update of the items. Not built yet: nothing moves or respawns. */
+    void update(float dt);
+    /** Puts every item back as at the start of the race. Not built yet: nothing to reset. */
+    void reset();
     unsigned int getNumberOfItems() const { return m_all_items.size(); }
     Item* getItem(unsigned int i) { return m_all_items.get(i); }
 

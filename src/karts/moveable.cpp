@@ -13,8 +13,11 @@ btTransform Moveable::getTrans() const
 void Moveable::setTrans(const btTransform& t)
 {
     m_transform = t;
-    if (m_body)
-        m_body->setWorldTransform(t);
+    if (!m_body)
+        return;
+    m_body->setWorldTransform(t);
+    if (m_body->getMotionState())
+        m_body->getMotionState()->setWorldTransform(t);
 }
 
 Vec3 Moveable::getVelocity() const

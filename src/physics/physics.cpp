@@ -16,6 +16,7 @@
 #include "physics/user_pointer.hpp"
 #include "race/soccer_world.hpp"
 #include "race/world.hpp"
+#include "tracks/track.hpp"
 
 #include <BulletCollision/BroadphaseCollision/btAxisSweep3.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
@@ -30,7 +31,7 @@ namespace
 /** The fixed physics step and the most sub-steps of one frame. */
 constexpr float kFixedStep = 1.0f / 60.0f;
 constexpr int kMaxSubSteps = 3;
-/** The gravity of every track for now (tracks cannot set their own yet). */
+/** The gravity when there is no running world with a track (tests that build physics alone). */
 constexpr float kStandardGravity = 9.80665f;
 
 /** The soccer world when the running world is one, else none. */
@@ -85,7 +86,10 @@ void Physics::init(const Vec3& world_min, const Vec3& world_max)
     m_physics_loop_active = false;
     m_axis_sweep = new btAxisSweep3(world_min, world_max, 16384, nullptr);
     m_dynamics_world = new QVRDynamicsWorld(m_dispatcher, m_axis_sweep, this, m_collision_conf);
-    m_dynamics_world->setGravity(btVector3(0.0f, -kStandardGravity, 0.0f));
+    // Each track sets its own gravity in its track file.
+    const Track* track = World::m_world ? World::m_world->getTrack() : nullptr;
+    const float gravity = track ? track->getGravity() : kStandardGravity;
+    m_dynamics_world->setGravity(btVector3(0.0f, -gravity, 0.0f));
     m_debug_drawer = new IrrDebugDrawer();
     m_dynamics_world->setDebugDrawer(m_debug_drawer);
 }

@@ -36,6 +36,9 @@ public:
     unsigned int getNumLocalPlayers() const { return m_num_local_players; }
     void setNumLocalPlayers(unsigned int n) { m_num_local_players = n; }
     MinorRaceModeType getMinorMode() const { return m_minor_mode; }
+    /** The number of karts of the race (local players and computer drivers). */
+    unsigned int getNumberOfKarts() const { return m_num_karts; }
+    void setNumKarts(unsigned int n) { m_num_karts = n; }
     void setMinorMode(MinorRaceModeType mode) { m_minor_mode = mode; }
     /** The identifier of the current race's track. */
     const std::string& getTrackName() const { return m_tracks[m_track_number]; }
@@ -45,6 +48,7 @@ public:
 private:
     unsigned int m_num_local_players = 0;
     MinorRaceModeType m_minor_mode = MINOR_MODE_NORMAL_RACE;
+    unsigned int m_num_karts = 1;
     std::vector<std::string> m_tracks{"jungle"};
     std::vector<bool> m_reverse_track{false};
     unsigned int m_track_number = 0;

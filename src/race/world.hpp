@@ -59,6 +59,8 @@ public:
     virtual void newLap(unsigned int /*kart_index*/) {}
     /** Whether the race mode uses the driveline's check-line requirements. */
     virtual bool useChecklineRequirements() const { return false; }
+    /** Whether bonus boxes ("item" elements of the scene) are placed in this race. */
+    virtual bool haveBonusBoxes() const { return true; }
 
 protected:
     Track* m_track = nullptr;

@@ -35,6 +35,9 @@ public:
     }
     /** Removes all timed messages. */
     virtual void clearAllMessages() {}
+    /** The size in pixels of the mini-map the track draws for this display. Not built yet: no
+     *  size, so no mini-map is made; the in-race GUI sizes it from the screen. */
+    virtual irr::core::dimension2du getMiniMapSize() const { return irr::core::dimension2du(0, 0); }
 
     /** Starts a lightning flash at full strength; it fades over one second. */
     void doLightning() { m_lightning = 1.0f; }

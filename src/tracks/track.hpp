@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+class AbstractKart;
 class BezierCurve;
+class PhysicalObject;
+class LodNodeLoader;
 class MovingTexture;
 class MusicInformation;
 class ParticleKind;
@@ -159,9 +162,83 @@ public:
     {
         return m_sun ? m_sun->getRotation() : irr::core::vector3df(0, 0, 0);
     }
-    /** Ground heights of the loaded main model on a grid over the track's box. Not built yet: the
-     *  main-model loading does not exist, so there is no ground and the map is empty. */
-    std::vector<std::vector<float>> buildHeightMap() const { return {}; }
+
+    // ---- A race on the track ----
+    /** Most start positions a scene file may give ("position" beyond is refused). */
+    static constexpr unsigned int MAX_START_POSITIONS = 256;
+    enum WeatherType
+    {
+        WEATHER_NONE = 0,
+        WEATHER_RAIN = 1
+    };
+
+    /** Loads everything a race needs from the mode's scene file: driveline, start positions,
+     *  sun, main model and objects, sky, physics, items, lights, weather and subtitles. Reverse
+     *  is ignored for a track without a reverse variant.
+     *  @throws std::runtime_error with a message when the scene cannot be used; what the load had
+     *  changed (search paths, materials, lights, texture error message) is restored then. */
+    void loadTrackModel(bool reverse = false, unsigned int mode_id = 0);
+    /** Loads the mode's driveline (forwards or reversed).
+     *  @throws std::runtime_error for a broken driveline, or none with more than one kart. */
+    void loadQuadGraph(unsigned int mode_id, bool reverse);
+    /** Reads a "sky-dome", "sky-box" or "sky-color" element; `filename` names the scene file in
+     *  messages. */
+    void handleSky(const XMLNode& xml_node, const std::string& filename);
+    /** Adds the water surface of a "water" element. */
+    void createWater(const XMLNode& node);
+    /** The mini-map pixel of a world point (x from the world x, y from the world z). */
+    void mapPoint2MiniMap(const Vec3& xyz, Vec3* draw_at) const;
+    /** Places the item of an item element ("banana", "item", "small-nitro", "big-nitro",
+     *  "easter-egg"), dropped onto the ground unless "drop" is false. */
+    void itemCommand(const XMLNode* node);
+    /** Advances track objects, texture animations, checks and items by dt seconds. */
+    void update(float dt);
+    /** Puts checks, items and track objects back as at the start of the race. */
+    void reset();
+    /** Tells the track objects about an explosion at `pos`: all of them with secondary hits,
+     *  else only the object whose body `mp` is. */
+    void handleExplosion(const Vec3& pos, const PhysicalObject* mp, bool secondary_hits) const;
+    /** Frees the race state and restores the search paths' and materials' state from before the
+     *  load; the description stays. */
+    void cleanup();
+    /** The point lights of the scene file (removed by the clean-up). */
+    unsigned int getNumberOfLights() const { return (unsigned int)m_lights.size(); }
+    irr::scene::ILightSceneNode* getSunNode() const { return m_sun; }
+    float getSkyDx() const { return m_sky_dx; }
+    float getSkyDy() const { return m_sky_dy; }
+
+    // ---- The main model and its collision meshes (track_main_model.cpp) ----
+    /** Loads the element "track" of the scene file: the main model (merged by material, shown
+     *  through an octree), its static objects and level-of-detail groups, and converts them into
+     *  the collision meshes. Initialises the running world's physics over the model's box.
+     *  @throws std::runtime_error naming the files when there is no "track" element or its model
+     *  cannot be loaded. */
+    bool loadMainTrack(const XMLNode& root);
+    /** Appends the triangles of a scene node to the track mesh, or to the effect mesh for
+     *  buffers whose material is a "surface"; "ignore" buffers are left out. */
+    void convertTrackToBullet(irr::scene::ISceneNode* node);
+    /** Converts the scene nodes from `main_track_count` on, then builds the static body of the
+     *  track mesh and the ray-cast shape of the effect mesh. */
+    void createPhysicsModel(unsigned int main_track_count);
+    /** Creates the texture animations that the "animated-texture" children of `xml` ask for on
+     *  the node's materials. */
+    void handleAnimatedTextures(irr::scene::ISceneNode* node, const XMLNode& xml);
+    /** Sets the fog flag of the mesh's materials to the track's fog setting. */
+    void adjustForFog(irr::scene::IMesh* mesh, irr::scene::ISceneNode* parent);
+    /** Sets the fog flag of the node's materials (and of a level-of-detail node's levels). */
+    void adjustForFog(irr::scene::ISceneNode* node);
+    /** Puts the kart onto the ground straight below it; false (with a warning) when there is no
+     *  ground with a material, the ground is a rescue surface or it is more than 5 below. */
+    bool findGround(AbstractKart* kart);
+    /** Moves the point down onto the ground within 10000 below it, if there is any. */
+    void setTerrainHeight(Vec3* pos) const;
+    /** Ground heights on a 256 by 256 grid over the track's box ([x][z]); cells without
+     *  ground hold NOHIT. */
+    std::vector<std::vector<float>> buildHeightMap();
+    /** Frees what the main-model load made: nodes, animations, collision meshes, cached meshes. */
+    void cleanupMainModel();
+    unsigned int getNumberOfSceneNodes() const { return (unsigned int)m_all_nodes.size(); }
+    irr::scene::ISceneNode* getSceneNode(unsigned int i) const { return m_all_nodes[i]; }
     const std::vector<OverworldChallenge>& getChallengeList() const { return m_challenges; }
     std::vector<OverworldForceField>& getForceFieldList() { return m_force_fields; }
     const std::vector<Subtitle>& getSubtitles() const { return m_subtitles; }
@@ -172,6 +249,27 @@ public:
     TrackObjectManager* getTrackObjectManager() const { return m_track_object_manager; }
 
 private:
+    void loadStaticObject(const XMLNode& node, LodNodeLoader& lod_loader);
+    /** Whether a static object's "if"/"ifnot" conditions let it load; a "trophies" object gets
+     *  its force field here. */
+    bool checkConditions(const XMLNode& node, const irr::core::vector3df& xyz);
+    /** Turns a loaded static object into the orb of the challenge `id`; false (with the node
+     *  removed) when the challenge does not exist. */
+    bool makeChallengeOrb(irr::scene::ISceneNode* node, irr::scene::IMesh* mesh, const std::string& id,
+                          const irr::core::vector3df& xyz);
+    /** Reads one "start" element into the start transforms. */
+    void readStartPosition(const XMLNode& node, unsigned int* start_count);
+    /** Adds the point light of a "light" element. */
+    void addLight(const XMLNode& node);
+    /** Reads a "weather" element. */
+    void readWeather(const XMLNode& node);
+    /** Reads the "subtitle" children of a "subtitles" element. */
+    void readSubtitles(const XMLNode& node);
+    /** Creates the sky nodes that the sky elements asked for. */
+    void createSky();
+    /** Adds the directional sun light, turned towards the origin. */
+    void createSun();
+
     // ---- The description (filled by loadTrackInfo, then read-only) ----
     std::string m_filename;
     std::string m_root;
@@ -203,6 +301,11 @@ private:
     std::vector<irr::scene::IMesh*> m_detached_cached_meshes;
     bool m_materials_loaded = false;
     irr::scene::ILightSceneNode* m_sun = nullptr;
+    std::vector<irr::scene::ILightSceneNode*> m_lights;
+    /** What the load pushed (search paths, temporary materials), so that clean-up and a failed
+     *  load pop exactly that. */
+    bool m_search_paths_pushed = false;
+    bool m_temp_materials_pushed = false;
     TriangleMesh* m_track_mesh = nullptr;
     TriangleMesh* m_gfx_effect_mesh = nullptr;
     Vec3 m_aabb_min;

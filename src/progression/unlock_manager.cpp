@@ -1,0 +1,26 @@
+// UnlockManager: the story mode's challenges and the current player's progress (not built yet).
+#include "progression/unlock_manager.hpp"
+
+#include "progression/challenge_data.hpp"
+
+UnlockManager* unlock_manager = nullptr;
+
+UnlockManager::UnlockManager() = default;
+
+UnlockManager::~UnlockManager()
+{
+    if (unlock_manager == this)
+        unlock_manager = nullptr;
+}
+
+const ChallengeData* UnlockManager::getChallenge(const std::string& id) const
+{
+    const auto it = m_all_challenges.find(id);
+    return it == m_all_challenges.end() ? nullptr : it->second.get();
+}
+
+void UnlockManager::addChallenge(std::unique_ptr<ChallengeData> challenge)
+{
+    const std::string id = challenge->getId();
+    m_all_challenges[id] = std::move(challenge);
+}

@@ -1,0 +1,35 @@
+// UnlockManager: the story mode's challenges and the current player's progress (not built yet).
+#pragma once
+
+#include "progression/game_slot.hpp"
+#include "utils/no_copy.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class ChallengeData;
+
+/** The challenges of the story mode and the current player's game slot; one instance, reached
+ *  through `unlock_manager`. Not built yet: challenges are added by whoever reads them (tests for
+ *  now), and the slot is the current player's. */
+class UnlockManager : public NoCopy
+{
+public:
+    UnlockManager();
+    ~UnlockManager();
+
+    /** The challenge with the given id, or null. */
+    const ChallengeData* getChallenge(const std::string& id) const;
+    /** Adds a challenge (the manager owns it), replacing one with the same id. */
+    void addChallenge(std::unique_ptr<ChallengeData> challenge);
+    /** The current player's progress. */
+    GameSlot* getCurrentSlot() { return &m_current_slot; }
+
+private:
+    std::map<std::string, std::unique_ptr<ChallengeData>> m_all_challenges;
+    GameSlot m_current_slot;
+};
+
+/** The unlock manager, or null when the story mode's data is not loaded. */
+extern UnlockManager* unlock_manager;
