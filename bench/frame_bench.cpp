@@ -7,6 +7,7 @@
 #include "karts/abstract_kart.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
+#include "tests/support/test_world.hpp"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
@@ -24,21 +25,13 @@ constexpr u32 GRID = 22; // 22 × 22 quads: 968 triangles per buffer, 48,400 in 
 constexpr int PLAYERS = 4;
 
 /** A kart that only stands somewhere. */
-class StandingKart : public AbstractKart
+class StandingKart : public TestDoubles::StillKart
 {
 public:
-    StandingKart(unsigned int id, const Vec3& position) : AbstractKart(id, nullptr)
+    StandingKart(unsigned int id, const Vec3& position) : StillKart(id)
     {
         setTrans(btTransform(btQuaternion(btVector3(0, 1, 0), 0.6f * id), position));
     }
-    void crashed(AbstractKart*, bool) override {}
-    void crashed(const Material*, const Vec3&) override {}
-    void setSquash(float, float) override {}
-    bool isInvulnerable() const override { return false; }
-    bool isEliminated() const override { return false; }
-    float getSpeed() const override { return 0.0f; }
-    btKart* getVehicle() const override { return nullptr; }
-    btUprightConstraint* getUprightConstraint() const override { return nullptr; }
 };
 
 class BenchWorld : public World

@@ -9,6 +9,7 @@
 #include "physics/triangle_mesh.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
+#include "tests/support/test_world.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
 
@@ -95,16 +96,7 @@ Game& game()
     return g;
 }
 
-class BenchWorld : public World
-{
-public:
-    explicit BenchWorld(Track* t)
-    {
-        m_track = t;
-        m_physics = new Physics();
-    }
-    ~BenchWorld() override { delete m_physics; }
-};
+using BenchWorld = TestDoubles::TrackPhysicsWorld;
 
 void BM_TrackLoad_LoadAndCleanup(benchmark::State& state)
 {
@@ -116,7 +108,8 @@ void BM_TrackLoad_LoadAndCleanup(benchmark::State& state)
     }
     // The peak is measured from before the first load: the allocator keeps what a load freed.
     // The framework calls this function more than once; the base is that of the first call.
-    static const long base_kb = [] {
+    static const long base_kb = []
+    {
         const long kb = statusKb("VmRSS");
         resetPeak();
         return kb;

@@ -7,6 +7,7 @@
 #include "physics/physics.hpp"
 #include "physics/triangle_mesh.hpp"
 #include "race/world.hpp"
+#include "tests/support/test_world.hpp"
 #include "tracks/track.hpp"
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
@@ -14,9 +15,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <malloc.h>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -98,16 +99,7 @@ Game& game()
     return g;
 }
 
-class BenchWorld : public World
-{
-public:
-    explicit BenchWorld(Track* t)
-    {
-        m_track = t;
-        m_physics = new Physics();
-    }
-    ~BenchWorld() override { delete m_physics; }
-};
+using BenchWorld = TestDoubles::TrackPhysicsWorld;
 
 /** A scene file with the main model alone, as the bare side loads it (no static objects). */
 std::unique_ptr<XMLNode> mainModelScene(const LargestTrack& largest)

@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes read as a track's "scene.xml" and loaded for a race, then cleaned up.
 #include "fuzz/fuzz_game_folder.hpp"
 #include "fuzz/fuzz_target.hpp"
+#include "tests/support/test_world.hpp"
 
 #include "graphics/material_manager.hpp"
 #include "physics/physics.hpp"
@@ -13,17 +14,7 @@
 
 namespace
 {
-/** The running world of the fuzzed race; it owns the physics. */
-class FuzzWorld : public World
-{
-public:
-    explicit FuzzWorld(Track* track)
-    {
-        m_track = track;
-        m_physics = new Physics();
-    }
-    ~FuzzWorld() override { delete m_physics; }
-};
+using FuzzWorld = TestDoubles::TrackPhysicsWorld;
 
 /** An arena folder with a small road model ("main.b3d", "box.b3d"), its texture and materials;
  *  the inputs become its scene file. */

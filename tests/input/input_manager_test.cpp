@@ -23,6 +23,7 @@
 #include "states_screens/race_gui_base.hpp"
 #include "states_screens/state_manager.hpp"
 #include "tests/input/input_test_env.hpp"
+#include "tests/support/test_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,18 +96,8 @@ class OpenDialog : public GUIEngine::ModalDialog
 };
 
 /** A kart that only carries its controller. */
-class FakeKart : public AbstractKart
+class FakeKart : public TestDoubles::StillKart
 {
-public:
-    FakeKart() : AbstractKart(0, nullptr) {}
-    void crashed(AbstractKart*, bool) override {}
-    void crashed(const Material*, const Vec3&) override {}
-    void setSquash(float, float) override {}
-    bool isInvulnerable() const override { return false; }
-    bool isEliminated() const override { return false; }
-    float getSpeed() const override { return 0; }
-    btKart* getVehicle() const override { return nullptr; }
-    btUprightConstraint* getUprightConstraint() const override { return nullptr; }
 };
 
 irr::SEvent keyEvent(irr::EKEY_CODE key, wchar_t character, bool pressed)

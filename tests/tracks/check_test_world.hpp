@@ -4,6 +4,7 @@
 #include "karts/abstract_kart.hpp"
 #include "race/linear_world.hpp"
 #include "support/driveline_text.hpp"
+#include "tests/support/test_world.hpp"
 
 #include <string>
 #include <vector>
@@ -14,18 +15,10 @@ const double PI = 3.141592653589793;
 const float RADIUS = 100.0f;
 
 /** A kart without physics that stands where the test puts it. */
-class CheckKart : public AbstractKart
+class CheckKart : public TestDoubles::StillKart
 {
 public:
-    explicit CheckKart(unsigned int id) : AbstractKart(id, nullptr) {}
-    void crashed(AbstractKart*, bool) override {}
-    void crashed(const Material*, const Vec3&) override {}
-    void setSquash(float, float) override {}
-    bool isInvulnerable() const override { return false; }
-    bool isEliminated() const override { return false; }
-    float getSpeed() const override { return 0.0f; }
-    btKart* getVehicle() const override { return nullptr; }
-    btUprightConstraint* getUprightConstraint() const override { return nullptr; }
+    explicit CheckKart(unsigned int id) : StillKart(id) {}
 };
 
 /** Adds karts to a world, which deletes them. */

@@ -11,6 +11,7 @@
 #include "race/world.hpp"
 #include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
+#include "tests/support/test_world.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
 
@@ -35,17 +36,11 @@ inline std::vector<std::string> shippedTracks()
     return out;
 }
 
-/** A running world for the track under test: it owns a fresh physics object and may be given
- *  a number of karts (for the default start grid). */
-class LoadWorld : public World
+/** A running world for the track under test; tests derive from it to add karts. */
+class LoadWorld : public TestDoubles::TrackPhysicsWorld
 {
 public:
-    explicit LoadWorld(Track* track)
-    {
-        m_track = track;
-        m_physics = new Physics();
-    }
-    ~LoadWorld() override { delete m_physics; }
+    using TrackPhysicsWorld::TrackPhysicsWorld;
 };
 
 /** The shipped data as the game sees it after start-up: the null graphics driver, the file

@@ -12,6 +12,7 @@
 #include "physics/qvr_dynamics_world.hpp"
 #include "physics/triangle_mesh.hpp"
 #include "race/world.hpp"
+#include "tests/support/test_world.hpp"
 #include "tracks/b3d_fixture.hpp"
 #include "tracks/track_load_env.hpp"
 #include "utils/string_utils.hpp"
@@ -36,23 +37,13 @@ using testing::internal::GetCapturedStdout;
 
 namespace
 {
-/** A running world that owns the physics and refers to the track under test. */
-class MainModelWorld : public World
-{
-public:
-    explicit MainModelWorld(Track* track)
-    {
-        m_track = track;
-        m_physics = new Physics();
-    }
-    ~MainModelWorld() override { delete m_physics; }
-};
+using MainModelWorld = TestDoubles::TrackPhysicsWorld;
 
 /** A kart with a body of its own and no properties (so it is dropped onto the hit point). */
-class GroundKart : public AbstractKart
+class GroundKart : public TestDoubles::StillKart
 {
 public:
-    explicit GroundKart(const btVector3& position) : AbstractKart(0, nullptr)
+    explicit GroundKart(const btVector3& position)
     {
         btTransform t;
         t.setIdentity();
@@ -62,14 +53,6 @@ public:
         m_body = new btRigidBody(1.0f, m_motion.get(), m_shape.get());
     }
     ~GroundKart() override { delete m_body; }
-    void crashed(AbstractKart*, bool) override {}
-    void crashed(const Material*, const Vec3&) override {}
-    void setSquash(float, float) override {}
-    bool isInvulnerable() const override { return false; }
-    bool isEliminated() const override { return false; }
-    float getSpeed() const override { return 0; }
-    btKart* getVehicle() const override { return nullptr; }
-    btUprightConstraint* getUprightConstraint() const override { return nullptr; }
 
 private:
     std::unique_ptr<btDefaultMotionState> m_motion;
