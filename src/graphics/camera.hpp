@@ -84,6 +84,8 @@ public:
     /** The camera follows another kart from now on (the kart it was made for may be out). */
     void setKart(AbstractKart* kart) { m_kart = kart; }
     irr::scene::ICameraSceneNode* getCameraSceneNode() const { return m_camera; }
+    /** The rain around this camera, or null when the track has none or weather effects are off. */
+    const Rain* getRain() const { return m_rain; }
     /** The split-screen rectangle in window pixels. */
     const irr::core::recti& getViewport() const { return m_viewport; }
     /** The viewport's fraction of the window width and height. */

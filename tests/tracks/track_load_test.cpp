@@ -3,12 +3,16 @@
 // shipped track on the null device.
 #include "tracks/track.hpp"
 
+#include "config/user_config.hpp"
 #include "graphics/camera.hpp"
+#include "graphics/camera_test_env.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/lod_node.hpp"
 #include "graphics/material.hpp"
 #include "graphics/material_manager.hpp"
 #include "graphics/material_test_env.hpp"
+#include "graphics/per_camera_node.hpp"
+#include "graphics/rain.hpp"
 #include "items/item.hpp"
 #include "items/item_manager.hpp"
 #include "physics/physical_object.hpp"
@@ -252,6 +256,64 @@ TEST_F(TrackLoadTest, SunSkyFogLightsWeatherAndSubtitlesAreRead)
     EXPECT_EQ(m_track->getSunRotation(), core::vector3df(180, 45, 45));
     EXPECT_EQ(m_track->getNumberOfLights(), 0u);
     EXPECT_EQ(m_track->getWeatherType(), Track::WEATHER_NONE);
+}
+
+TEST_F(TrackLoadTest, ACameraOnARainyTrackOwnsRainOnlyWithWeatherEffectsOn)
+{
+    const bool weather_effects = UserConfigParams::m_weather_effects;
+    const bool graphical_effects = UserConfigParams::m_graphical_effects;
+    struct Case
+    {
+        const char* weather;
+        bool weather_effects;
+        bool rain;
+    };
+    for (const Case& c : {Case{R"(<weather type="rain"/>)", true, true},
+                          Case{R"(<weather type="rain"/>)", false, false},
+                          Case{"", true, false}})
+    {
+        SCOPED_TRACE(std::string(c.weather) + (c.weather_effects ? " on" : " off"));
+        m_track->cleanup();
+        load(c.weather);
+        UserConfigParams::m_weather_effects = c.weather_effects;
+        UserConfigParams::m_graphical_effects = true;
+        scene::ISceneNode* root = irr_driver->getSceneManager()->getRootSceneNode();
+        const u32 children = root->getChildren().size();
+
+        CameraTest::CameraKart kart(nullptr);
+        kart.place(Vec3(10, 2, 10));
+        auto camera = std::make_unique<Camera>(0, &kart);
+        // The camera node, and five rings when it rains.
+        EXPECT_EQ(children + 1 + (c.rain ? Rain::RAIN_RING_COUNT : 0), root->getChildren().size());
+        const Rain* rain = camera->getRain();
+        ASSERT_EQ(c.rain, rain != nullptr);
+        if (rain)
+        {
+            for (int i = 0; i < Rain::RAIN_RING_COUNT; i++)
+                EXPECT_EQ(camera->getCameraSceneNode(), rain->getRingNode(i)->getCamera());
+
+            // The rain moves with the camera and falls while it is updated.
+            const float y_offset = rain->getYOffset(1);
+            camera->update(0.1f);
+            const core::vector3df at = camera->getCameraSceneNode()->getPosition();
+            EXPECT_NE(core::vector3df(0, 0, 0), at);
+            for (int i = 0; i < Rain::RAIN_RING_COUNT; i++)
+                EXPECT_EQ(at, rain->getRingNode(i)->getNode()->getPosition());
+            EXPECT_NE(y_offset, rain->getYOffset(1));
+
+            // Without animated effects the rain stands still.
+            UserConfigParams::m_graphical_effects = false;
+            kart.place(Vec3(-20, 2, 5));
+            camera->update(0.1f);
+            EXPECT_NE(at, camera->getCameraSceneNode()->getPosition());
+            EXPECT_EQ(at, rain->getRingNode(0)->getNode()->getPosition());
+        }
+        // The camera takes its node and its rain out of the scene (ASan reports what stays).
+        camera.reset();
+        EXPECT_EQ(children, root->getChildren().size());
+    }
+    UserConfigParams::m_weather_effects = weather_effects;
+    UserConfigParams::m_graphical_effects = graphical_effects;
 }
 
 TEST_F(TrackLoadTest, BadElementsAreReportedAndTheRaceStillLoads)
