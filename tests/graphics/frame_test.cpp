@@ -15,6 +15,7 @@
 #include "states_screens/dialogs/confirm_resolution_dialog.hpp"
 #include "states_screens/race_gui_base.hpp"
 #include "states_screens/state_manager.hpp"
+#include "support/recording_video_driver.hpp"
 #include "utils/profiler.hpp"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,63 @@ TEST_F(FrameTest, ABoostedCameraBlursItsViewUntilTheBoostRunsOut)
     const std::vector<video::SColor> after = shootFrame(0.25f);
     EXPECT_FALSE(pp->isUsedThisFrame());
     EXPECT_EQ(sharp, after);
+}
+
+/** The real driver, except that it cannot make render targets. */
+class NoRenderTargetDriver : public QuavaroTest::RecordingVideoDriver
+{
+public:
+    using RecordingVideoDriver::RecordingVideoDriver;
+    video::ITexture* addRenderTargetTexture(const core::dimension2d<u32>&, const io::path&,
+                                            const video::ECOLOR_FORMAT) override
+    {
+        return nullptr;
+    }
+};
+
+TEST_F(FrameTest, WithoutARenderTargetMotionBlurStaysOffAndFramesStillDraw)
+{
+    UserConfigParams::m_postprocess_enabled = true;
+    scene::IMeshSceneNode* cube =
+        irr_driver->getSceneManager()->addCubeSceneNode(20, nullptr, -1, core::vector3df(0, 0, 30));
+    cube->setMaterialFlag(video::EMF_LIGHTING, false);
+    m_node->setVisible(false);
+    startRace(1);
+    scene::ICameraSceneNode* node = Camera::m_all_cameras[0]->getCameraSceneNode();
+    node->setPosition(core::vector3df(0, 0, -10));
+    node->setTarget(core::vector3df(0, 0, 30));
+    const std::vector<video::SColor> before = shootFrame(0.25f);
+    ASSERT_FALSE(before.empty());
+
+    NoRenderTargetDriver driver(irr_driver->getVideoDriver());
+    {
+        // Reference counted: the engine's shader material keeps its own reference.
+        PostProcessing& failed = *new PostProcessing(&driver);
+        // The setting is turned off, so the game's own motion blur stays off as well.
+        EXPECT_FALSE(UserConfigParams::m_postprocess_enabled);
+        failed.reset({core::recti(0, 0, 320, 240)}, 320, 240);
+        failed.giveBoost(0);
+        irr_driver->getVideoDriver()->beginScene(true, true, video::SColor(255, 0, 0, 0));
+        failed.beginCapture();
+        EXPECT_FALSE(failed.isUsedThisFrame());
+        failed.endCapture();
+        failed.render();
+        irr_driver->getVideoDriver()->endScene();
+        failed.drop();
+    }
+
+    // A boosted frame is drawn straight into the window, the same as an unboosted one.
+    PostProcessing* pp = irr_driver->getPostProcessing();
+    ASSERT_NE(nullptr, pp);
+    pp->giveBoost(0);
+    const std::vector<video::SColor> boosted = shootFrame(0.25f);
+    EXPECT_FALSE(pp->isUsedThisFrame());
+    EXPECT_EQ(before, boosted);
+    // And the frame is a real picture: the cube on the clear colour.
+    size_t cube_pixels = 0;
+    for (const video::SColor& c : boosted)
+        cube_pixels += c != boosted.front();
+    EXPECT_GT(cube_pixels, boosted.size() / 20);
 }
 
 TEST_F(FrameTest, APendingNewModeIsAppliedAndMustBeConfirmed)
