@@ -1,5 +1,6 @@
 // Benchmark of loading the largest shipped track for a race (scene, main model, objects, sky,
 // physics, items) and cleaning it up again, with the peak memory the load reaches.
+#include "bench_game.hpp"
 #include "config/qvr_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
@@ -48,23 +49,11 @@ struct Game
 {
     Game()
     {
-        setenv("QUAVARO_DATADIR", fs::path(QUAVARO_SOURCE_DATADIR).parent_path().c_str(), 1);
-        static char program[] = "quavaro_bench";
-        static char* argv[] = {program, nullptr};
-        if (!irr_driver)
-            irr_driver = new IrrDriver();
-        if (!file_manager)
-            file_manager = new FileManager(argv);
-        if (!material_manager)
-        {
-            material_manager = new MaterialManager();
-            material_manager->loadMaterial();
-        }
-        // Every shipped track version is accepted, and the track folders are searched.
+        BenchGame::setUpManagers();
+        // Every shipped track version is accepted.
         qvr_config = new QVRConfig();
         qvr_config->m_min_track_version = 1;
         qvr_config->m_max_track_version = 6;
-        file_manager->reInit();
         race_manager = new RaceManager();
         race_manager->setNumKarts(4);
         track_manager = new TrackManager();

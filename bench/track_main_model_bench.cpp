@@ -1,5 +1,6 @@
 // Benchmark of loading the largest shipped track's main model into the scene and the collision
 // meshes, against the bare engine loading the same file plus a bare Bullet tree of its triangles.
+#include "bench_game.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
 #include "io/file_manager.hpp"
@@ -63,23 +64,7 @@ struct Game
 {
     Game()
     {
-        setenv("QUAVARO_DATADIR", fs::path(QUAVARO_SOURCE_DATADIR).parent_path().c_str(), 1);
-        static char program[] = "quavaro_bench";
-        static char* argv[] = {program, nullptr};
-        // Another benchmark of the same run may have set the game up already.
-        if (!irr_driver)
-            irr_driver = new IrrDriver();
-        if (!file_manager)
-        {
-            file_manager = new FileManager(argv);
-            // As after the game's window opens: the search lists are filled.
-            file_manager->reInit();
-        }
-        if (!material_manager)
-        {
-            material_manager = new MaterialManager();
-            material_manager->loadMaterial();
-        }
+        BenchGame::setUpManagers();
         track = findLargestTrack(file_manager->getDataDir());
         // As while a race loads the track: its folder is searched first and its own materials
         // decide which buffers collide. Both sides of the comparison run in this state.

@@ -651,7 +651,10 @@ scene::SMesh* IrrDriver::createTexturedQuadMesh(const video::SMaterial* material
 // ============================================================================
 // Textures
 // ============================================================================
-bool IrrDriver::premultiplyAlpha(video::IImage* image)
+namespace
+{
+/** Applies `change` to every pixel of a 32-bit ARGB image; false for any other image. */
+template <typename Change> bool changeEveryPixel(video::IImage* image, Change change)
 {
     if (!image || image->getColorFormat() != video::ECF_A8R8G8B8)
         return false;
@@ -660,49 +663,46 @@ bool IrrDriver::premultiplyAlpha(video::IImage* image)
         return false;
     const core::dimension2du size = image->getDimension();
     const u32 pitch = image->getPitch() / 4;
-    for (u32 x = 0; x < size.Width; x++)
+    for (u32 y = 0; y < size.Height; y++)
     {
-        for (u32 y = 0; y < size.Height; y++)
+        for (u32 x = 0; x < size.Width; x++)
         {
             video::SColor c(pixels[y * pitch + x]);
-            const u32 a = c.getAlpha();
-            c.setRed(c.getRed() * a / 255);
-            c.setGreen(c.getGreen() * a / 255);
-            c.setBlue(c.getBlue() * a / 255);
+            change(c);
             pixels[y * pitch + x] = c.color;
         }
     }
     image->unlock();
     return true;
 }
+} // namespace
+
+bool IrrDriver::premultiplyAlpha(video::IImage* image)
+{
+    return changeEveryPixel(image,
+                            [](video::SColor& c)
+                            {
+                                const u32 a = c.getAlpha();
+                                c.setRed(c.getRed() * a / 255);
+                                c.setGreen(c.getGreen() * a / 255);
+                                c.setBlue(c.getBlue() * a / 255);
+                            });
+}
 
 // ----------------------------------------------------------------------------
 bool IrrDriver::preDivideAlpha(video::IImage* image)
 {
-    if (!image || image->getColorFormat() != video::ECF_A8R8G8B8)
-        return false;
-    u32* pixels = static_cast<u32*>(image->lock());
-    if (!pixels)
-        return false;
-    const core::dimension2du size = image->getDimension();
-    const u32 pitch = image->getPitch() / 4;
-    for (u32 x = 0; x < size.Width; x++)
-    {
-        for (u32 y = 0; y < size.Height; y++)
-        {
-            video::SColor c(pixels[y * pitch + x]);
-            const u32 a = c.getAlpha();
-            if (a == 0)
-                continue;
-            // A colour brighter than its alpha overflows; only the low 8 bits are kept.
-            c.setRed((c.getRed() * 255 / a) & 0xFF);
-            c.setGreen((c.getGreen() * 255 / a) & 0xFF);
-            c.setBlue((c.getBlue() * 255 / a) & 0xFF);
-            pixels[y * pitch + x] = c.color;
-        }
-    }
-    image->unlock();
-    return true;
+    return changeEveryPixel(image,
+                            [](video::SColor& c)
+                            {
+                                const u32 a = c.getAlpha();
+                                if (a == 0)
+                                    return;
+                                // A colour brighter than its alpha overflows; only the low 8 bits are kept.
+                                c.setRed((c.getRed() * 255 / a) & 0xFF);
+                                c.setGreen((c.getGreen() * 255 / a) & 0xFF);
+                                c.setBlue((c.getBlue() * 255 / a) & 0xFF);
+                            });
 }
 
 // ----------------------------------------------------------------------------
