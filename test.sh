@@ -36,6 +36,11 @@ export DISPLAY=":$(head -n1 "$display_file")"
 rm -f "$display_file"
 
 export ALSOFT_DRIVERS=null
+# Mesa's software renderer draws in the calling thread and keeps no shader cache: no renderer
+# threads are still ending when LeakSanitizer stops the process to scan it at exit (its tracer
+# crashed now and then next to them), and no state is shared between tests through the cache.
+export LP_NUM_THREADS=0
+export MESA_SHADER_CACHE_DISABLE=true
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 # Tests never touch the user's home folder: the fixtures point QUAVARO_SAVEDIR at temporary folders,
@@ -46,4 +51,27 @@ cd "$BUILD_DIR"
 # A failed test runs once more: LeakSanitizer's exit-time scan now and then crashes while Mesa's
 # rendering threads shut down ("Tracer caught signal 11") after a test that passed. A real fault
 # fails both runs; the first failure stays in the log.
-ctest --output-on-failure --timeout 600 -j "$JOBS" --repeat until-pass:2 "$@"
+status=0
+ctest --output-on-failure --timeout 600 -j "$JOBS" --repeat until-pass:2 "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  # The failures at a glance, at the very end of a long log: for every failed run of a test,
+  # its assertion and sanitizer lines and the last lines it printed.
+  echo
+  echo "test.sh: failed runs, at a glance:"
+  awk '
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); n = 0; k = 0; out = 0; next }
+    /^Output:$/ { out = 1; next }
+    /^<end of output>$/ { out = 0; next }
+    out && /Failure|Expected|Which is|Value of|Actual|Sanitizer|Tracer|SUMMARY|Segmentation|Abort|uncaught|runtime error/ {
+      if (n < 12) hits[n++] = $0
+    }
+    out { tail[k++ % 4] = $0 }
+    /^Test Failed\.$/ {
+      print "--- " name
+      for (i = 0; i < n; i++) print "  " hits[i]
+      print "  (last lines)"
+      for (i = (k > 4 ? k - 4 : 0); i < k; i++) print "  " tail[i % 4]
+    }
+  ' Testing/Temporary/LastTest.log | head -n 150
+  exit "$status"
+fi
