@@ -412,6 +412,15 @@ class Terrain:
             return t["high"]
         return t["ground"]
 
+    def projection(self, i, j):
+        """The plane a cell's texture is projected from: "top" for gentle ground, "x" or "z"
+        for cells steeper than 45 degrees that face mostly along that axis."""
+        dx = (self.h(i + 1, j) + self.h(i + 1, j + 1) - self.h(i, j) - self.h(i, j + 1)) / (2.0 * self.cell)
+        dz = (self.h(i, j + 1) + self.h(i + 1, j + 1) - self.h(i, j) - self.h(i + 1, j)) / (2.0 * self.cell)
+        if max(abs(dx), abs(dz)) <= 1.0:
+            return "top"
+        return "x" if abs(dx) > abs(dz) else "z"
+
     def build(self, model, node):
         n = self.nx
         normals = [self.normal(i, j) for j in range(self.nz) for i in range(n)]
@@ -425,13 +434,18 @@ class Terrain:
                 if key not in maps:
                     maps[key] = {}
                 vmap = maps[key]
+                proj = self.projection(i, j)
                 idx = []
                 for (a, b) in ((i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1)):
-                    v = vmap.get((a, b))
+                    v = vmap.get((a, b, proj))
                     if v is None:
                         x, z = self.x0 + a * self.cell, self.z0 + b * self.cell
-                        v = s.add_vertex((x, self.h(a, b), z), normals[b * n + a], (x / 8.0, z / 8.0))
-                        vmap[(a, b)] = v
+                        y = self.h(a, b)
+                        # Steep cells take their texture from the side, so that a cliff shows
+                        # rock instead of one row of texels stretched down its whole height.
+                        uv = {"top": (x / 8.0, z / 8.0), "x": (z / 8.0, -y / 8.0), "z": (x / 8.0, -y / 8.0)}[proj]
+                        v = s.add_vertex((x, y, z), normals[b * n + a], uv)
+                        vmap[(a, b, proj)] = v
                     idx.append(v)
                 # (i, j) -> (i, j + 1) is forward; seen from above the cell's corners run
                 # clockwise as (i, j), (i, j + 1), (i + 1, j + 1), (i + 1, j).
