@@ -10,11 +10,9 @@ QUAVARO_FUZZ_TARGET(addon_text)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
 
-    // Bad entities warn once per entity; keep the replay quiet and leave the level as it was.
-    const int saved_level = Log::m_min_log_level;
-    Log::m_min_log_level = Log::LL_ERROR;
+    // Bad entities warn once per entity.
+    FuzzTargets::QuietLog quiet;
     const irr::core::stringw decoded = StringUtils::decodeFromHtmlEntities(text);
-    Log::m_min_log_level = saved_level;
 
     for (irr::u32 i = 0; i < decoded.size(); i++)
     {

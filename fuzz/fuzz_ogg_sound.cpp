@@ -43,8 +43,7 @@ QUAVARO_FUZZ_TARGET(ogg_sound)
     close(fd);
 
     // Errors are expected for most inputs; keep them out of the output.
-    const int old_level = Log::m_min_log_level;
-    Log::m_min_log_level = 5;
+    FuzzTargets::QuietLog quiet(Log::LL_FATAL);
     if (written && audio)
     {
         SFXBuffer buffer(path, false, 0.1f, 300.0f, 1.0f);
@@ -59,7 +58,6 @@ QUAVARO_FUZZ_TARGET(ogg_sound)
             stream.stopMusic();
         }
     }
-    Log::m_min_log_level = old_level;
     unlink(path);
     return 0;
 }

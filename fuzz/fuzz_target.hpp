@@ -7,6 +7,8 @@
 // into a libFuzzer executable "fuzz_<name>".
 #pragma once
 
+#include "utils/log.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -26,6 +28,20 @@ inline std::map<std::string, EntryFunction>& registry()
 struct Registrar
 {
     Registrar(const char* name, EntryFunction entry) { registry()[name] = entry; }
+};
+
+/** Raises the log level while a target runs (most inputs are rejected with a message) and puts
+ *  it back afterwards: the test binary runs every other test in the same process. */
+class QuietLog
+{
+public:
+    explicit QuietLog(int level = Log::LL_ERROR) : m_saved(Log::m_min_log_level) { Log::m_min_log_level = level; }
+    ~QuietLog() { Log::m_min_log_level = m_saved; }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+
+private:
+    int m_saved;
 };
 } // namespace FuzzTargets
 

@@ -12,14 +12,8 @@
 
 QUAVARO_FUZZ_TARGET(utf8)
 {
-    // Every malformed input logs a warning; errors only keep the output readable.
-    static const int saved_level = []
-    {
-        const int level = Log::m_min_log_level;
-        Log::m_min_log_level = Log::LL_ERROR;
-        return level;
-    }();
-    (void)saved_level;
+    // Every malformed input logs a warning.
+    FuzzTargets::QuietLog quiet;
 
     // The bytes as UTF-8: the result converts back to valid UTF-8, and valid input survives the trip.
     std::string bytes(reinterpret_cast<const char*>(data), size);

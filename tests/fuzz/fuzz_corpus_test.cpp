@@ -1,5 +1,6 @@
 // Replays every saved fuzz input through its entry point, so that a crash found once stays fixed.
 #include "fuzz/fuzz_target.hpp"
+#include "utils/log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,11 @@ TEST(FuzzCorpus, ReplaysWithoutCrashing)
             SCOPED_TRACE(file.path().string());
             std::ifstream in(file.path(), std::ios::binary);
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const int level = Log::m_min_log_level;
             EXPECT_EQ(0, entry(bytes.data(), bytes.size()));
+            // The replay shares its process with every other test: a target that silences the
+            // log must put the level back.
+            EXPECT_EQ(level, Log::m_min_log_level) << "fuzz target " << name << " left the log level changed";
         }
     }
 }
