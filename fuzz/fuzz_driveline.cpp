@@ -2,6 +2,7 @@
 //
 // Input layout: the bytes before the first NUL are the quad file, the bytes after it the graph
 // file (no NUL: no graph file). An odd input length loads the track in reverse.
+#include "fuzz/fuzz_engine_files.hpp"
 #include "fuzz/fuzz_target.hpp"
 
 #include "io/xml_input.hpp"
@@ -20,20 +21,9 @@
 
 namespace
 {
-irr::io::IFileSystem* engineFileSystem()
-{
-    static irr::IrrlichtDevice* device = []
-    {
-        irr::IrrlichtDevice* d = irr::createDevice(irr::video::EDT_NULL);
-        d->getLogger()->setLogLevel(irr::ELL_NONE);
-        return d;
-    }();
-    return device->getFileSystem();
-}
-
 std::unique_ptr<XMLNode> parse(const uint8_t* data, size_t size, const char* name)
 {
-    irr::io::IFileSystem* fs = engineFileSystem();
+    irr::io::IFileSystem* fs = FuzzTargets::engineFileSystem();
     irr::io::IReadFile* file =
         fs->createMemoryReadFile(const_cast<uint8_t*>(data), (irr::s32)size, name, false);
     if (!file)

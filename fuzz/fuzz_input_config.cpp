@@ -1,4 +1,5 @@
 // Fuzz target: reads arbitrary bytes as "input.xml", writes what was kept and reads that back.
+#include "fuzz/fuzz_engine_files.hpp"
 #include "fuzz/fuzz_target.hpp"
 
 #include "input/device_manager.hpp"
@@ -13,22 +14,10 @@
 
 namespace
 {
-/** The engine's file system of a window-less device, made once for all inputs. */
-irr::io::IFileSystem* engineFileSystem()
-{
-    static irr::IrrlichtDevice* device = []
-    {
-        irr::IrrlichtDevice* d = irr::createDevice(irr::video::EDT_NULL);
-        d->getLogger()->setLogLevel(irr::ELL_NONE);
-        return d;
-    }();
-    return device->getFileSystem();
-}
-
 /** Reads the bytes into the manager's lists as the game reads "input.xml". */
 void readInto(DeviceManager& manager, const void* data, size_t size)
 {
-    irr::io::IFileSystem* files = engineFileSystem();
+    irr::io::IFileSystem* files = FuzzTargets::engineFileSystem();
     static char nothing = 0; // the engine makes no file of a null pointer
     irr::io::IReadFile* file = files->createMemoryReadFile(size ? const_cast<void*>(data) : &nothing,
                                                            (irr::s32)size, "input.xml", false);

@@ -1,4 +1,5 @@
 // Fuzz target: builds an element tree from arbitrary bytes, as files are read, and runs the typed reads.
+#include "fuzz/fuzz_engine_files.hpp"
 #include "fuzz/fuzz_target.hpp"
 
 #include "io/xml_input.hpp"
@@ -14,18 +15,6 @@
 
 namespace
 {
-/** The engine's file system of a window-less device, made once for all inputs. */
-irr::io::IFileSystem* engineFileSystem()
-{
-    static irr::IrrlichtDevice* device = []
-    {
-        irr::IrrlichtDevice* d = irr::createDevice(irr::video::EDT_NULL);
-        d->getLogger()->setLogLevel(irr::ELL_NONE);
-        return d;
-    }();
-    return device->getFileSystem();
-}
-
 void readEverything(const XMLNode* node)
 {
     static const char* const names[] = {"a", "b", "v", "x", "y", "z", "h", "p", "r"};
@@ -84,7 +73,7 @@ void readEverything(const XMLNode* node)
 
 QUAVARO_FUZZ_TARGET(xml_tree)
 {
-    irr::io::IFileSystem* file_system = engineFileSystem();
+    irr::io::IFileSystem* file_system = FuzzTargets::engineFileSystem();
     // The engine only reads the buffer.
     irr::io::IReadFile* file =
         file_system->createMemoryReadFile(const_cast<uint8_t*>(data), (irr::s32)size, "fuzz.xml", false);
