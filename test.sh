@@ -59,11 +59,14 @@ if [ "$status" -ne 0 ]; then
   echo
   echo "test.sh: failed runs, at a glance:"
   awk '
-    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); n = 0; k = 0; out = 0; next }
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); n = 0; k = 0; out = 0; after = 0; next }
     /^Output:$/ { out = 1; next }
     /^<end of output>$/ { out = 0; next }
-    out && /Failure|Expected|Which is|Value of|Actual|Sanitizer|Tracer|SUMMARY|Segmentation|Abort|uncaught|runtime error/ {
-      if (n < 12) hits[n++] = $0
+    # A failed assertion with the four lines after it (values and message), and any crash line.
+    out && /: Failure$/ { after = 5 }
+    out && (after > 0 || /Sanitizer|Tracer|SUMMARY|Segmentation|Abort|uncaught|runtime error/) {
+      if (n < 20) hits[n++] = $0
+      if (after > 0) after--
     }
     out { tail[k++ % 4] = $0 }
     /^Test Failed\.$/ {
