@@ -75,6 +75,6 @@ if [ "$status" -ne 0 ]; then
       print "  (last lines)"
       for (i = (k > 4 ? k - 4 : 0); i < k; i++) print "  " tail[i % 4]
     }
-  ' Testing/Temporary/LastTest.log | head -n 150
+  ' Testing/Temporary/LastTest.log | head -n 150 || true
   exit "$status"
 fi
