@@ -104,10 +104,7 @@ public:
     }
     ~SplitScreenRace()
     {
-        for (Camera* camera : Camera::m_all_cameras)
-            delete camera;
-        Camera::m_all_cameras.clear();
-        m_world.reset();
+        m_world.reset(); // with its cameras
         m_karts.clear();
         delete race_manager;
         race_manager = nullptr;

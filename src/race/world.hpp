@@ -16,8 +16,8 @@ class Track;
 
 /** The race that is running; `m_world` is null in the menus.
  *  Not built yet: the constructor makes the object the running world and the destructor ends
- *  that; the track, the physics and the karts are set by the code that builds the race, which
- *  also owns them for now. */
+ *  that, deleting every camera of `Camera::m_all_cameras`; the track, the physics and the karts
+ *  are set by the code that builds the race, which also owns them for now. */
 class World : public WorldStatus
 {
 public:

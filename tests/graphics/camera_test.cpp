@@ -370,3 +370,17 @@ TEST_F(Cameras, TheListenerFollowsTheCameraOnlyWithOneLocalPlayer)
     expectNear(reversePlace() + Vec3(50, 0, 0), nodePosition(camera));
 }
 } // namespace
+
+TEST_F(Cameras, TheRaceEndsWithItsCameras)
+{
+    {
+        World world;
+        race_manager->setNumLocalPlayers(2);
+        for (int i = 0; i < 2; i++)
+            Camera::m_all_cameras.push_back(new Camera(i, m_kart.get()));
+        ASSERT_EQ(2u, Camera::m_all_cameras.size());
+    }
+    // The world deleted both (the leak checker would report one it forgot) and emptied the list.
+    EXPECT_TRUE(Camera::m_all_cameras.empty());
+    EXPECT_EQ(nullptr, World::m_world);
+}

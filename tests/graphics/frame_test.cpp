@@ -163,10 +163,7 @@ protected:
     {
         GUIEngine::setCurrentScreen(nullptr);
         GUIEngine::ModalDialog::dismiss();
-        for (Camera* camera : Camera::m_all_cameras)
-            delete camera;
-        Camera::m_all_cameras.clear();
-        m_world.reset();
+        m_world.reset(); // with its cameras
         m_karts.clear();
         delete race_manager;
         race_manager = nullptr;

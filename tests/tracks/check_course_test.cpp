@@ -246,8 +246,9 @@ TEST_F(CheckCourseTest, AmbientLightFollowsTheCameraKart)
     player->setXYZ(Vec3(30, 0, 0));
     computer->setXYZ(Vec3(30, 0, 0));
     m_checks->reset(*m_track);
-    Camera camera(0, player);
-    Camera::m_all_cameras.push_back(&camera);
+    // The world deletes the camera.
+    Camera::m_all_cameras.push_back(new Camera(0, player));
+    Camera& camera = *Camera::m_all_cameras.back();
     const irr::video::SColor track = m_track->getDefaultAmbientColor();
     struct Case
     {
@@ -282,7 +283,6 @@ TEST_F(CheckCourseTest, AmbientLightFollowsTheCameraKart)
     ASSERT_NE(nullptr, sphere);
     EXPECT_FALSE(sphere->isTriggered(Vec3(30, 0, 0), Vec3(0, 0, 0), computer->getWorldKartId()));
     EXPECT_TRUE(sphere->isTriggered(Vec3(30, 0, 0), Vec3(0, 0, 0), player->getWorldKartId()));
-    Camera::m_all_cameras.clear();
 }
 
 namespace
