@@ -318,7 +318,6 @@ TEST_F(TrackLoadTest, ACameraOnARainyTrackOwnsRainOnlyWithWeatherEffectsOn)
 
 TEST_F(TrackLoadTest, BadElementsAreReportedAndTheRaceStillLoads)
 {
-    m_dirs.tmp().write("tracks/test/water.b3d", "");
     std::vector<Vertex> water;
     std::vector<Group> water_groups{{"road.tga", square(water, 0, 0, 10, -1)}};
     B3dFixture::writeMesh(m_dir + "water.b3d", water, water_groups);
@@ -332,8 +331,9 @@ TEST_F(TrackLoadTest, BadElementsAreReportedAndTheRaceStillLoads)
                 <water model="nowhere.b3d"/>
                 <strange-thing/>)");
         });
+    const std::string in_scene = "in '" + m_dir + "scene.xml'.";
     for (const char* message :
-         {"A skybox needs 6 textures, but 5 are specified", "in '", "Unknown weather type : 'snowstorm'",
+         {"A skybox needs 6 textures, but 5 are specified", in_scene.c_str(), "Unknown weather type : 'snowstorm'",
           "Bad weather node found - ignored.", "Wave-speed or time is 0, resetting it to the default.",
           "Water model 'water' in 'nowhere.b3d' not found, ignored.",
           "While loading track 'test', element 'strange-thing' was met but is unknown."})
@@ -583,38 +583,44 @@ TEST_F(OverworldLoadTest, ForceFieldsStandUntilThePlayerHasTheTrophies)
 TEST_F(OverworldLoadTest, ObjectsAppearOnlyWhenTheirConditionHolds)
 {
     // The challenges c1, c2, gate and the tutorial; "allchallenges" holds when all but one are
-    // solved or the tutorial.
+    // solved or the tutorial. The conditional objects float 2 m above the main model, so a ray
+    // down onto each one's spot tells whether it was loaded.
     const std::string objects = R"(<static-object model="box.b3d" xyz="100 0 0" challenge="c1"/>
                                   <static-object model="box.b3d" xyz="100 0 20" challenge="gate"/>
                                   <static-object model="box.b3d" xyz="100 0 40" challenge="tutorial"/>
-                                  <static-object model="box.b3d" xyz="-20 0 0" if="allchallenges"/>
-                                  <static-object model="box.b3d" xyz="-20 0 20" ifnot="allchallenges"/>
-                                  <static-object model="box.b3d" xyz="-20 0 40" if="moonphase"/>)";
+                                  <static-object model="box.b3d" xyz="-20 2 0" if="allchallenges"/>
+                                  <static-object model="box.b3d" xyz="-20 2 20" ifnot="allchallenges"/>
+                                  <static-object model="box.b3d" xyz="-20 2 40" if="moonphase"/>)";
     auto present = [&](float z)
     {
         btVector3 hit;
         const Material* m = nullptr;
-        return m_track->getTriangleMesh()->castRay(btVector3(-20, 5, z), btVector3(-20, -0.5f, z), &hit,
-                                                   &m) &&
-               hit.getY() > -0.001f && hit.getY() < 0.001f &&
-               m_track->getTriangleMesh()->getNumTriangles() > 0;
+        EXPECT_TRUE(m_track->getTriangleMesh()->castRay(btVector3(-20, 5, z), btVector3(-20, -0.5f, z), &hit, &m))
+            << "the main model lies under every spot";
+        return hit.getY() > 1.5f;
     };
     std::string out = stdoutOf([&] { load("", objects); });
     EXPECT_NE(out.find("Unknown condition <moonphase>"), std::string::npos) << out;
-    // Two unsolved of three: not all challenges. The ground at 0 is the main model too, so count
-    // the objects by their triangles instead: main 2, three orbs 6, "ifnot" 2, unknown 2.
+    // Two unsolved of three: not all challenges. An unknown condition loads its object.
+    EXPECT_FALSE(present(0)) << "\"if\" before all challenges are solved";
+    EXPECT_TRUE(present(20)) << "\"ifnot\" before all challenges are solved";
+    EXPECT_TRUE(present(40)) << "unknown condition";
+    // Main 2, three orbs 6, "ifnot" 2, unknown 2.
     EXPECT_EQ(m_track->getTriangleMesh()->getNumTriangles(), 12);
-    EXPECT_TRUE(present(20));
     m_track->cleanup();
 
     unlock_manager->getCurrentSlot()->setSolved("c1");
     load("", objects);
-    EXPECT_EQ(m_track->getTriangleMesh()->getNumTriangles(), 12) << "\"if\" now, not \"ifnot\"";
+    EXPECT_TRUE(present(0)) << "\"if\" once all but one are solved";
+    EXPECT_FALSE(present(20)) << "\"ifnot\" once all but one are solved";
+    EXPECT_EQ(m_track->getTriangleMesh()->getNumTriangles(), 12);
     m_track->cleanup();
 
     // Without any challenge, "ifnot allchallenges" objects load and "if" ones do not.
-    load("", R"(<static-object model="box.b3d" xyz="-20 0 0" if="allchallenges"/>
-               <static-object model="box.b3d" xyz="-20 0 20" ifnot="allchallenges"/>)");
+    load("", R"(<static-object model="box.b3d" xyz="-20 2 0" if="allchallenges"/>
+               <static-object model="box.b3d" xyz="-20 2 20" ifnot="allchallenges"/>)");
+    EXPECT_FALSE(present(0));
+    EXPECT_TRUE(present(20));
     EXPECT_EQ(m_track->getTriangleMesh()->getNumTriangles(), 4);
 }
 
