@@ -45,16 +45,6 @@ fs::path dataDir()
     return fs::path(TestEnv::repositoryDataDir());
 }
 
-std::vector<std::string> shippedTracks()
-{
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dataDir() / "tracks"))
-        if (fs::exists(e.path() / "track.xml"))
-            out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 /** Triangles of a mesh with their textures, bucketed on a 2-D grid for vertical rays. */
 class GroundMesh
 {
@@ -303,7 +293,7 @@ protected:
 
 TEST(TrackData, TheRequiredTracksShip)
 {
-    std::vector<std::string> tracks = shippedTracks();
+    std::vector<std::string> tracks = TestEnv::shippedTracks();
     std::set<std::string> ids(tracks.begin(), tracks.end());
     EXPECT_TRUE(ids.count("jungle"));
     EXPECT_TRUE(ids.count("emberhold"));
@@ -622,5 +612,5 @@ TEST_P(TrackFolder, PictureFromTheStartShowsSkyRoadAndScenery)
     EXPECT_GT(left.spread + right.spread, 10.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, TrackFolder, ::testing::ValuesIn(shippedTracks()),
+INSTANTIATE_TEST_SUITE_P(Shipped, TrackFolder, ::testing::ValuesIn(TestEnv::shippedTracks()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

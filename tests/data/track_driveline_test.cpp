@@ -32,13 +32,12 @@ fs::path repoData()
 std::vector<std::string> raceTracks()
 {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(repoData() / "tracks"))
+    for (const std::string& ident : TestEnv::shippedTracks())
     {
-        std::string text = TestEnv::readFile(e.path() / "track.xml");
+        std::string text = TestEnv::readFile(repoData() / "tracks" / ident / "track.xml");
         if (!text.empty() && text.find("arena=") == std::string::npos && text.find("soccer=") == std::string::npos)
-            out.push_back(e.path().filename().string());
+            out.push_back(ident);
     }
-    std::sort(out.begin(), out.end());
     return out;
 }
 

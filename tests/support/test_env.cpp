@@ -1,6 +1,7 @@
 // Temporary folders and scoped environment variables for tests.
 #include "support/test_env.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -111,5 +112,16 @@ std::string decodeUtf32(const std::string& bytes)
 std::string repositoryDataDir()
 {
     return QUAVARO_SOURCE_DATADIR;
+}
+
+std::vector<std::string> shippedTracks()
+{
+    std::vector<std::string> out;
+    const std::filesystem::path dir = std::filesystem::path(repositoryDataDir()) / "tracks";
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (std::filesystem::exists(e.path() / "track.xml"))
+            out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 } // namespace TestEnv

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace TestEnv
 {
@@ -49,4 +50,8 @@ std::string decodeUtf32(const std::string& bytes);
 
 /** The repository's data folder (the game's shipped data). */
 std::string repositoryDataDir();
+
+/** The idents of the shipped tracks (the folders of the data's "tracks" with a "track.xml"),
+ *  sorted. */
+std::vector<std::string> shippedTracks();
 } // namespace TestEnv

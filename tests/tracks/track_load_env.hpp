@@ -24,18 +24,6 @@
 
 namespace TrackLoadEnv
 {
-/** The idents of the shipped tracks, sorted. */
-inline std::vector<std::string> shippedTracks()
-{
-    std::vector<std::string> out;
-    const std::filesystem::path dir = std::filesystem::path(TestEnv::repositoryDataDir()) / "tracks";
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (std::filesystem::exists(e.path() / "track.xml"))
-            out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 /** A running world for the track under test; tests derive from it to add karts. */
 class LoadWorld : public TestDoubles::TrackPhysicsWorld
 {

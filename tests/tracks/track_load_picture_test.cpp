@@ -195,5 +195,5 @@ TEST_P(TrackLoadPictureTest, FrameFromTheFirstStartShowsSkyAndRoad)
     TestEnv::stopFileManager();
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, TrackLoadPictureTest, ::testing::ValuesIn(TrackLoadEnv::shippedTracks()),
+INSTANTIATE_TEST_SUITE_P(Shipped, TrackLoadPictureTest, ::testing::ValuesIn(TestEnv::shippedTracks()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });

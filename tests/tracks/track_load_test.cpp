@@ -728,7 +728,7 @@ TEST_P(ShippedTrackLoadTest, LoadsForARaceAndCleansUpWithoutGrowth)
     race_manager = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedTrackLoadTest, ::testing::ValuesIn(TrackLoadEnv::shippedTracks()),
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedTrackLoadTest, ::testing::ValuesIn(TestEnv::shippedTracks()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(TrackLoadSequence, TwoTracksOneAfterTheOtherLeaveNothingBehind)

@@ -478,5 +478,5 @@ TEST_P(ShippedMainModelTest, CollisionTrianglesAreTheModelsTrianglesWithTheirMat
     file_manager->popModelSearchPath();
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedMainModelTest, ::testing::ValuesIn(TrackLoadEnv::shippedTracks()),
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedMainModelTest, ::testing::ValuesIn(TestEnv::shippedTracks()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
