@@ -48,11 +48,25 @@ export UBSAN_OPTIONS="print_stacktrace=1"
 export HOME="$(mktemp -d)"
 
 cd "$BUILD_DIR"
-# A failed test runs once more: LeakSanitizer's exit-time scan now and then crashes while Mesa's
-# rendering threads shut down ("Tracer caught signal 11") after a test that passed. A real fault
-# fails both runs; the first failure stays in the log.
 status=0
-ctest --output-on-failure --timeout 600 -j "$JOBS" --repeat until-pass:2 "$@" || status=$?
+ctest --output-on-failure --timeout 600 -j "$JOBS" "$@" || status=$?
+# LeakSanitizer's exit-time scan has crashed now and then ("Tracer caught signal") after a test
+# that passed, next to threads that were still ending. Such tests, and only those, run once more;
+# any other failure stands.
+if [ "$status" -ne 0 ] && awk '
+    /^[0-9]+\/[0-9]+ Testing: / { out = 0; passed = 0; tracer = 0; failure = 0; next }
+    /^Output:$/ { out = 1; next }
+    /^<end of output>$/ { out = 0; next }
+    out && /^\[  PASSED  \]/ { passed = 1 }
+    out && /Tracer caught signal/ { tracer = 1 }
+    out && /: Failure$|\[  FAILED  \]/ { failure = 1 }
+    /^Test Failed\.$/ { failed++; if (!(passed && tracer && !failure)) other++ }
+    END { exit !(failed > 0 && other == 0) }
+  ' Testing/Temporary/LastTest.log; then
+  echo "test.sh: the leak checker crashed at exit after passing tests; running those once more"
+  status=0
+  ctest --output-on-failure --timeout 600 -j "$JOBS" --rerun-failed || status=$?
+fi
 if [ "$status" -ne 0 ]; then
   # The failures at a glance, at the very end of a long log: for every failed run of a test,
   # its assertion and sanitizer lines and the last lines it printed.
