@@ -4,9 +4,14 @@
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
 #include "io/file_manager.hpp"
+#include "io/xml_node.hpp"
 
+#include <malloc.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace BenchGame
 {
@@ -30,5 +35,51 @@ inline void setUpManagers()
         material_manager = new MaterialManager();
         material_manager->loadMaterial();
     }
+}
+
+/** The shipped track whose main model file is the largest: its folder (ending in '/') and the
+ *  model's file name. */
+struct LargestTrack
+{
+    std::string dir;
+    std::string model;
+    bool found = false;
+
+    /** The track's ident (its folder's name). */
+    std::string ident() const { return std::filesystem::path(dir).parent_path().filename().string(); }
+};
+
+inline LargestTrack findLargestTrack(const std::string& data_dir)
+{
+    namespace fs = std::filesystem;
+    LargestTrack best;
+    std::uintmax_t best_size = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data_dir + "tracks", ec))
+    {
+        const std::string scene = entry.path().string() + "/scene.xml";
+        if (!fs::exists(scene) || !fs::exists(entry.path() / "track.xml"))
+            continue;
+        XMLNode root(scene);
+        const XMLNode* track = root.getNode("track");
+        std::string model;
+        if (!track || !track->get("model", &model))
+            continue;
+        const fs::path path = entry.path() / model;
+        if (fs::exists(path) && fs::file_size(path) > best_size)
+        {
+            best_size = fs::file_size(path);
+            best = {entry.path().string() + "/", model, true};
+        }
+    }
+    return best;
+}
+
+/** Large blocks stay in the heap once freed (as in a game that has been running a while),
+ *  instead of being returned to the system and faulted in again page by page. Process-wide. */
+inline void keepLargeBlocks()
+{
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
 }
 } // namespace BenchGame

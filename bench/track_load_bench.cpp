@@ -58,23 +58,9 @@ struct Game
         race_manager->setNumKarts(4);
         track_manager = new TrackManager();
         track_manager->loadTrackList();
-        std::uintmax_t best = 0;
-        for (unsigned int i = 0; i < track_manager->getNumberOfTracks(); i++)
-        {
-            Track* track = track_manager->getTrack(i);
-            XMLNode scene(track->getTrackDir() + "scene.xml");
-            const XMLNode* node = scene.getNode("track");
-            std::string model;
-            if (!node || !node->get("model", &model))
-                continue;
-            std::error_code ec;
-            const std::uintmax_t size = fs::file_size(track->getTrackDir() + model, ec);
-            if (!ec && size > best)
-            {
-                best = size;
-                ident = track->getIdent();
-            }
-        }
+        const BenchGame::LargestTrack largest = BenchGame::findLargestTrack(file_manager->getDataDir());
+        if (largest.found)
+            ident = largest.ident();
     }
     std::string ident;
 };
@@ -103,10 +89,9 @@ void BM_TrackLoad_LoadAndCleanup(benchmark::State& state)
         resetPeak();
         return kb;
     }();
-    // Large blocks stay in the heap once freed (as in a game that has been running a while), and
-    // one load before the measurement puts the shared textures into the cache.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    // Large blocks stay in the heap once freed, and one load before the measurement puts the
+    // shared textures into the cache.
+    BenchGame::keepLargeBlocks();
     {
         BenchWorld world(track);
         track->loadTrackModel(false, 0);

@@ -27,37 +27,7 @@ using namespace irr;
 namespace
 {
 /** The shipped track whose main model file is the largest: its folder and model file name. */
-struct LargestTrack
-{
-    std::string dir;
-    std::string model;
-    bool found = false;
-};
-
-LargestTrack findLargestTrack(const std::string& data_dir)
-{
-    LargestTrack best;
-    std::uintmax_t best_size = 0;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(data_dir + "tracks", ec))
-    {
-        const std::string scene = entry.path().string() + "/scene.xml";
-        if (!fs::exists(scene) || !fs::exists(entry.path() / "track.xml"))
-            continue;
-        XMLNode root(scene);
-        const XMLNode* track = root.getNode("track");
-        std::string model;
-        if (!track || !track->get("model", &model))
-            continue;
-        const fs::path path = entry.path() / model;
-        if (fs::exists(path) && fs::file_size(path) > best_size)
-        {
-            best_size = fs::file_size(path);
-            best = {entry.path().string() + "/", model, true};
-        }
-    }
-    return best;
-}
+using BenchGame::LargestTrack;
 
 /** The game's managers over the repository's data, once for the whole run. */
 struct Game
@@ -65,7 +35,7 @@ struct Game
     Game()
     {
         BenchGame::setUpManagers();
-        track = findLargestTrack(file_manager->getDataDir());
+        track = BenchGame::findLargestTrack(file_manager->getDataDir());
         // As while a race loads the track: its folder is searched first and its own materials
         // decide which buffers collide. Both sides of the comparison run in this state.
         if (track.found)
@@ -145,10 +115,7 @@ void warmUp(Track& track, const XMLNode& scene, const std::string& path)
     if (done)
         return;
     done = true;
-    // Large blocks stay in the heap once freed (as in a game that has been running a while),
-    // instead of being returned to the system and faulted in again page by page.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    BenchGame::keepLargeBlocks();
     loadTrackSide(track, scene);
     loadBareSide(path);
 }
