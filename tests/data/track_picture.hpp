@@ -4,6 +4,7 @@
 #pragma once
 
 #include "io/xml_node.hpp"
+#include "support/leak_check_off.hpp"
 #include "tracks/graph_node.hpp"
 #include "tracks/quad.hpp"
 #include "tracks/quad_graph.hpp"
@@ -19,12 +20,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The leak checker's switches, present only in sanitizer builds. The OpenGL driver keeps a
-// few allocations for the life of the process and is unloaded before the leak check, so they
-// cannot be matched by name in the suppression file.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace TrackPicture
 {
@@ -151,19 +146,7 @@ inline View startView(const std::string& dir)
 inline Picture render(const std::string& dir, const std::string& textures, int width = 640, int height = 480,
                       const View* from = nullptr)
 {
-    struct LeakCheckOff
-    {
-        LeakCheckOff()
-        {
-            if (__lsan_disable)
-                __lsan_disable();
-        }
-        ~LeakCheckOff()
-        {
-            if (__lsan_enable)
-                __lsan_enable();
-        }
-    } leak_check_off;
+    TestEnv::LeakCheckOff leak_check_off;
     using namespace irr;
     Picture pic;
     IrrlichtDevice* device = createDevice(video::EDT_OPENGL, core::dimension2du(width, height), 24);

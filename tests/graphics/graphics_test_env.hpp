@@ -5,7 +5,9 @@
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
 #include "race/profile_world.hpp"
+#include "support/byte_writer.hpp"
 #include "support/game_dirs.hpp"
+#include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -20,59 +22,17 @@
 #include <utility>
 #include <vector>
 
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
 namespace GraphicsTest
 {
-/** Mesa's software renderer compiles a program for the first lit draw and keeps allocations
- *  whose call stacks cannot be unwound (so no suppression names them); allocations made while
- *  this object exists are not reported as leaks. Keep its scope to the drawing calls. */
-class MesaDrawScope
-{
-public:
-    MesaDrawScope()
-    {
-        if (__lsan_disable)
-            __lsan_disable();
-    }
-    ~MesaDrawScope()
-    {
-        if (__lsan_enable)
-            __lsan_enable();
-    }
-    MesaDrawScope(const MesaDrawScope&) = delete;
-    MesaDrawScope& operator=(const MesaDrawScope&) = delete;
-};
+/** Keeps the leak checker off while drawing with Mesa; keep its scope to the drawing calls. */
+using MesaDrawScope = TestEnv::LeakCheckOff;
 
 // ---- little-endian byte writers ----
-inline void putU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        out += char((v >> (8 * i)) & 0xFF);
-}
-inline void putU16(std::string& out, uint16_t v)
-{
-    out += char(v & 0xFF);
-    out += char(v >> 8);
-}
-inline void putF32(std::string& out, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    putU32(out, v);
-}
-inline void putStr(std::string& out, const std::string& s)
-{
-    out += s;
-    out += '\0';
-}
-inline std::string chunk(const char* tag, const std::string& content)
-{
-    std::string out(tag, 4);
-    putU32(out, uint32_t(content.size()));
-    return out + content;
-}
+using ByteWriter::chunk;
+using ByteWriter::putF32;
+using ByteWriter::putStr;
+using ByteWriter::putU16;
+using ByteWriter::putU32;
 
 /** A static ".b3d" model: one textured quad of `size` × `size` in the xy plane facing -z (the
  *  camera of the render-to-texture preview looks at it), or with `quads` quads side by side.

@@ -1,6 +1,8 @@
 // Test helper: writes small static .b3d meshes and .tga textures for track fixtures.
 #pragma once
 
+#include "support/byte_writer.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -33,35 +35,13 @@ inline void writeTexture(const std::string& path)
         out.write("\x40\x80\xc0", 3);
 }
 
-namespace detail
-{
-inline void putInt(std::string& s, int32_t v)
-{
-    s.append(reinterpret_cast<const char*>(&v), 4);
-}
-inline void putFloat(std::string& s, float v)
-{
-    s.append(reinterpret_cast<const char*>(&v), 4);
-}
-inline void putString(std::string& s, const std::string& v)
-{
-    s.append(v);
-    s.push_back('\0');
-}
-inline std::string chunk(const char* tag, const std::string& content)
-{
-    std::string s(tag, 4);
-    putInt(s, static_cast<int32_t>(content.size()));
-    return s + content;
-}
-} // namespace detail
 
 /** Writes a static mesh: one node at the origin, one vertex list, one buffer per group, with a
  *  brush per distinct texture. Texture names are written as given (relative to the mesh). */
 inline void writeMesh(const std::string& path, const std::vector<Vertex>& vertices,
                       const std::vector<Group>& groups)
 {
-    using namespace detail;
+    using namespace ByteWriter;
     std::vector<std::string> textures;
     for (const Group& g : groups)
     {
@@ -71,35 +51,35 @@ inline void writeMesh(const std::string& path, const std::vector<Vertex>& vertic
     std::string texs;
     for (const std::string& t : textures)
     {
-        putString(texs, t);
-        putInt(texs, 1);
-        putInt(texs, 2);
+        putStr(texs, t);
+        putU32(texs, 1);
+        putU32(texs, 2);
         for (float f : {0.f, 0.f, 1.f, 1.f, 0.f})
-            putFloat(texs, f);
+            putF32(texs, f);
     }
     // Brush 0 has no texture; brush i + 1 uses texture i.
     std::string brus;
-    putInt(brus, 1);
+    putU32(brus, 1);
     for (size_t b = 0; b <= textures.size(); ++b)
     {
-        putString(brus, b == 0 ? "plain" : "brush" + std::to_string(b));
+        putStr(brus, b == 0 ? "plain" : "brush" + std::to_string(b));
         for (float f : {1.f, 1.f, 1.f, 1.f, 0.f})
-            putFloat(brus, f);
-        putInt(brus, 1);
-        putInt(brus, 0);
-        putInt(brus, b == 0 ? -1 : static_cast<int32_t>(b - 1));
+            putF32(brus, f);
+        putU32(brus, 1);
+        putU32(brus, 0);
+        putU32(brus, b == 0 ? -1 : static_cast<int32_t>(b - 1));
     }
     std::string vrts;
-    putInt(vrts, 1);
-    putInt(vrts, 1);
-    putInt(vrts, 2);
+    putU32(vrts, 1);
+    putU32(vrts, 1);
+    putU32(vrts, 2);
     for (const Vertex& v : vertices)
     {
         for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v})
-            putFloat(vrts, f);
+            putF32(vrts, f);
     }
     std::string mesh;
-    putInt(mesh, -1);
+    putU32(mesh, -1);
     mesh += chunk("VRTS", vrts);
     for (const Group& g : groups)
     {
@@ -110,18 +90,18 @@ inline void writeMesh(const std::string& path, const std::vector<Vertex>& vertic
             if (textures[t] == g.texture)
                 brush = static_cast<int32_t>(t + 1);
         }
-        putInt(tris, brush);
+        putU32(tris, brush);
         for (int i : g.indices)
-            putInt(tris, i);
+            putU32(tris, i);
         mesh += chunk("TRIS", tris);
     }
     std::string node;
-    putString(node, "root");
+    putStr(node, "root");
     for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f})
-        putFloat(node, f);
+        putF32(node, f);
     node += chunk("MESH", mesh);
     std::string bb3d;
-    putInt(bb3d, 1);
+    putU32(bb3d, 1);
     if (!textures.empty())
         bb3d += chunk("TEXS", texs);
     bb3d += chunk("BRUS", brus);

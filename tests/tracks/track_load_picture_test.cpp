@@ -9,6 +9,7 @@
 #include "race/race_manager.hpp"
 #include "states_screens/race_gui_base.hpp"
 #include "support/game_dirs.hpp"
+#include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
 #include "tracks/track_load_env.hpp"
 #include "tracks/track_manager.hpp"
@@ -19,12 +20,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
-
-// The leak checker's switches, present only in sanitizer builds: the OpenGL driver keeps a few
-// allocations for the life of the process.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
 
 using namespace irr;
 
@@ -80,17 +77,11 @@ protected:
         m_out_dir = std::getenv("QUAVARO_TRACK_PICTURES")
                         ? std::string(std::getenv("QUAVARO_TRACK_PICTURES"))
                         : (std::filesystem::current_path() / "track_frames").string();
-        if (__lsan_disable)
-            __lsan_disable();
-        m_lsan_disabled = true;
+        m_leak_check_off.emplace();
     }
-    void TearDown() override
-    {
-        if (m_lsan_disabled && __lsan_enable)
-            __lsan_enable();
-    }
+    void TearDown() override { m_leak_check_off.reset(); }
     std::string m_out_dir;
-    bool m_lsan_disabled = false;
+    std::optional<TestEnv::LeakCheckOff> m_leak_check_off;
 };
 } // namespace
 
