@@ -12,7 +12,6 @@
 #include "karts/kart_properties.hpp"
 #include "karts/skidding.hpp"
 #include "physics/bt_kart.hpp"
-#include "race/race_manager.hpp"
 #include "race/world.hpp"
 #include "tracks/quad_graph.hpp"
 #include "tracks/track.hpp"
@@ -28,12 +27,6 @@ std::vector<Camera::EndCameraInformation> Camera::m_end_cameras;
 namespace
 {
 const float DEGREE = 3.14159265358979323846f / 180.0f;
-
-/** The number of players on this machine (one without a race manager). */
-unsigned int numLocalPlayers()
-{
-    return race_manager ? race_manager->getNumLocalPlayers() : 1;
-}
 } // namespace
 
 // ============================================================================
@@ -62,24 +55,11 @@ Camera::~Camera()
 }
 
 // ----------------------------------------------------------------------------
-void Camera::setCameraSceneNode(scene::ICameraSceneNode* camera)
-{
-    if (!camera || camera == m_camera)
-        return;
-    camera->grab();
-    irr_driver->removeCameraSceneNode(m_camera);
-    m_camera->drop();
-    m_camera = camera;
-    if (m_rain)
-        m_rain->setCamera(m_camera);
-}
-
-// ----------------------------------------------------------------------------
 void Camera::setupCamera()
 {
     const int w = UserConfigParams::m_width;
     const int h = UserConfigParams::m_height;
-    int n = int(numLocalPlayers());
+    int n = int(SFXManager::getNumLocalPlayers());
     if (n < 1 || n > 4)
     {
         if (UserConfigParams::logMisc())
@@ -267,7 +247,7 @@ bool Camera::getCameraSettings(ChaseSettings* s) const
 void Camera::placeListener(const Vec3& position, const Vec3& target) const
 {
     // In split screen no single place is right for the listener.
-    if (sfx_manager && numLocalPlayers() <= 1)
+    if (sfx_manager && SFXManager::getNumLocalPlayers() <= 1)
         sfx_manager->positionListener(position, target - position);
 }
 

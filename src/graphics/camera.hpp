@@ -102,9 +102,6 @@ public:
     /** The index of the end camera in use and of the one the kart is to reach next. */
     int getCurrentEndCamera() const { return m_current_end_camera; }
     int getNextEndCamera() const { return m_next_end_camera; }
-    /** Replaces the engine camera node this camera draws through; the camera holds a
-     *  reference to it and removes it from the scene when it goes. */
-    void setCameraSceneNode(irr::scene::ICameraSceneNode* camera);
 
 private:
     /** The chase placement of a mode: height above the kart, camera angle (radians), sideways

@@ -267,7 +267,7 @@ void IrrDriver::setupDevice()
     // The motion blur of this device (the previous device's went with it).
     if (m_post_processing)
         m_post_processing->drop();
-    m_post_processing = new PostProcessing(m_video_driver);
+    m_post_processing = new PostProcessing(m_video_driver, m_glsl);
 
     m_device->getCursorControl()->setVisible(true);
     m_pointer_shown = true;
@@ -712,6 +712,7 @@ video::ITexture* IrrDriver::getTexture(const std::string& filename, bool is_prem
     video::ITexture* out = nullptr;
     // Without complaints the engine's own messages are muted too.
     ILogger* logger = m_device->getLogger();
+    const ELOG_LEVEL log_level = logger->getLogLevel();
     if (!complain_if_not_found)
         logger->setLogLevel(ELL_NONE);
     if (!is_premul && !is_prediv)
@@ -732,7 +733,7 @@ video::ITexture* IrrDriver::getTexture(const std::string& filename, bool is_prem
         }
     }
     if (!complain_if_not_found)
-        logger->setLogLevel(ELL_WARNING);
+        logger->setLogLevel(log_level);
 
     if (!out && complain_if_not_found)
     {

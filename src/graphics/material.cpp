@@ -37,12 +37,6 @@ bool trackUsesFog()
     return track && track->isFogEnabled();
 }
 
-/** Shaders are used when the player allows them and the driver runs GLSL with textures of any size. */
-bool shadersAvailable()
-{
-    return UserConfigParams::m_pixel_shaders && irr_driver && irr_driver->isGLSL();
-}
-
 /** Reads a float given under either of two spellings; the second wins when both are present. */
 void getEither(const XMLNode* node, const char* first, const char* second, float* value)
 {
@@ -546,7 +540,9 @@ void Material::setMaterialProperties(video::SMaterial* m, scene::IMeshBuffer* mb
         Log::warn("material", "Track uses deprecated texture '%s'\n", m_texname.c_str());
     }
 
-    const bool shaders = shadersAvailable();
+    // Shaders are used when the player allows them and the driver runs GLSL with textures of any
+    // size: the same test as for splatting.
+    const bool shaders = irr_driver && irr_driver->supportsSplatting();
     int modes = 0;
 
     if (m_alpha_testing)

@@ -11,11 +11,9 @@
 
 using namespace irr;
 
-PostProcessing::PostProcessing(video::IVideoDriver* video_driver) : m_video_driver(video_driver)
+PostProcessing::PostProcessing(video::IVideoDriver* video_driver, bool glsl)
+    : m_video_driver(video_driver), m_supported(glsl)
 {
-    // The same test the graphics driver makes for its shader effects.
-    m_supported = video_driver->queryFeature(video::EVDF_ARB_GLSL) &&
-                  video_driver->queryFeature(video::EVDF_TEXTURE_NPOT);
 
     const bool npot = video_driver->queryFeature(video::EVDF_TEXTURE_NPOT);
     const bool non_square = video_driver->queryFeature(video::EVDF_TEXTURE_NSQUARE);

@@ -25,7 +25,9 @@ public:
     /** Seconds a boost lasts. */
     static constexpr float BOOST_TIME = 0.75f;
 
-    explicit PostProcessing(irr::video::IVideoDriver* video_driver);
+    /** `glsl`: the graphics driver's flag for GLSL with non-power-of-two textures
+     *  (`IrrDriver::isGLSL`); without it the object stays off. */
+    PostProcessing(irr::video::IVideoDriver* video_driver, bool glsl);
     ~PostProcessing() override;
 
     /** Sizes the per-camera lists to the race's cameras and computes each camera's quad, blur

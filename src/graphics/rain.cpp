@@ -117,9 +117,11 @@ Rain::~Rain()
     {
         if (!m_node[i])
             continue;
-        // The scene graph still holds the node: removing it after dropping ours deletes it.
+        // Out of the scene first while our reference keeps the node alive: when the scene was
+        // cleared already, ours is the last one and the drop deletes the node.
+        if (irr_driver)
+            irr_driver->removeNode(m_node[i]);
         m_node[i]->drop();
-        irr_driver->removeNode(m_node[i]);
         m_node[i] = nullptr;
     }
     if (m_lightning && m_thunder_sound && sfx_manager)

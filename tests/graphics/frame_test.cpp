@@ -461,7 +461,7 @@ TEST_F(FrameTest, WithoutARenderTargetMotionBlurStaysOffAndFramesStillDraw)
     NoRenderTargetDriver driver(irr_driver->getVideoDriver());
     {
         // Reference counted: the engine's shader material keeps its own reference.
-        PostProcessing& failed = *new PostProcessing(&driver);
+        PostProcessing& failed = *new PostProcessing(&driver, irr_driver->isGLSL());
         // The setting is turned off, so the game's own motion blur stays off as well.
         EXPECT_FALSE(UserConfigParams::m_postprocess_enabled);
         failed.reset({core::recti(0, 0, 320, 240)}, 320, 240);

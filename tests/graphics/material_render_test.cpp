@@ -335,6 +335,29 @@ TEST_F(MaterialRenderTest, SplattingMixesTheDetailTexturesByTheLayout)
     EXPECT_GT(bottom.Z, bottom.X * 2) << bottom.X << " " << bottom.Y << " " << bottom.Z;
 }
 
+TEST_F(MaterialRenderTest, SplattingLightDoesNotFollowTheCamera)
+{
+    texture("field.png", 16, 16, [](u32, u32) { return video::SColor(255, 128, 128, 128); });
+    texture("field_layout.png", 16, 16, [](u32, u32) { return video::SColor(255, 255, 0, 0); });
+    texture("sand_detail.png", 16, 16, [](u32, u32) { return video::SColor(255, 230, 200, 40); });
+    materials("<material name=\"field.png\" graphical-effect=\"splatting\" backface-culling=\"N\" "
+              "splatting-texture-1=\"sand_detail.png\"/>");
+    quad("field.png", "field_layout.png");
+
+    // The same quad from in front and from behind: the light and the quad stay where they are,
+    // so the lit colour must stay too.
+    const Picture front = draw("splatting_front");
+    m_camera->setPosition(core::vector3df(0, 0, 28));
+    m_camera->setTarget(core::vector3df(0, 0, 14));
+    const Picture behind = draw("splatting_behind");
+    const core::vector3df a = front.mean(54, 54, 74, 74);
+    const core::vector3df b = behind.mean(54, 54, 74, 74);
+    EXPECT_GT(a.X, a.Z * 2) << a.X << " " << a.Y << " " << a.Z;
+    EXPECT_NEAR(a.X, b.X, 4.0f);
+    EXPECT_NEAR(a.Y, b.Y, 4.0f);
+    EXPECT_NEAR(a.Z, b.Z, 4.0f);
+}
+
 TEST_F(MaterialRenderTest, MaskGivesTheMaterialTextureItsAlpha)
 {
     texture("leaf.png", 4, 4, [](u32, u32) { return video::SColor(255, 10, 200, 30); });

@@ -150,11 +150,15 @@ TEST_F(MeshTextureTest, MissingTextureIsLoggedWithTheErrorMessageAsText)
     out = GetCapturedStdout();
     EXPECT_TRUE(contains(out, "Texture '" + path + "' not found.")) << out;
     EXPECT_FALSE(contains(out, "lacks")) << out;
+    // The engine's logger is muted for the quiet loads only: its level is put back afterwards.
+    irr::ILogger* logger = irr_driver->getDevice()->getLogger();
+    logger->setLogLevel(irr::ELL_INFORMATION);
     CaptureStdout();
     EXPECT_EQ(irr_driver->getTexture(path, false, false, false), nullptr);
     EXPECT_EQ(irr_driver->getTexture(path, true, true, false), nullptr);
     out = GetCapturedStdout();
     EXPECT_FALSE(contains(out, "tex%s.png")) << out;
+    EXPECT_EQ(irr::ELL_INFORMATION, logger->getLogLevel());
 }
 
 TEST_F(MeshTextureTest, CorruptImagesGiveNullWithAMessage)

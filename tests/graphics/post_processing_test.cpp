@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         NullDeviceTest::SetUp();
-        m_pp = new PostProcessing(irr_driver->getVideoDriver());
+        m_pp = new PostProcessing(irr_driver->getVideoDriver(), irr_driver->isGLSL());
     }
     void TearDown() override
     {

@@ -112,6 +112,19 @@ TEST_F(RainTest, FiveRingsAroundTheCameraDrawnInItsViewOnly)
     EXPECT_EQ(children, smgr()->getRootSceneNode()->getChildren().size());
 }
 
+TEST_F(RainTest, GoesAfterTheSceneLostItsRings)
+{
+    const irr::u32 children = smgr()->getRootSceneNode()->getChildren().size();
+    auto rain = std::make_unique<Rain>(m_camera[0].get(), nullptr);
+    // As when the scene is cleared before the cameras go: the rain holds the last references.
+    for (int i = 0; i < Rain::RAIN_RING_COUNT; i++)
+        rain->getRingNode(i)->remove();
+    ASSERT_EQ(children, smgr()->getRootSceneNode()->getChildren().size());
+    // ASan reports a ring touched after its last reference went.
+    rain.reset();
+    EXPECT_EQ(children, smgr()->getRootSceneNode()->getChildren().size());
+}
+
 TEST_F(RainTest, TheTexturesScrollDownAndWrap)
 {
     Rain rain(m_camera[1].get(), nullptr);
