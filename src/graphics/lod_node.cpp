@@ -146,7 +146,7 @@ void LODNode::OnAnimate(u32 time_ms)
 
 scene::ESCENE_NODE_TYPE LODNode::getType() const
 {
-    return static_cast<scene::ESCENE_NODE_TYPE>(MAKE_IRR_ID('l', 'o', 'd', 'n'));
+    return static_cast<scene::ESCENE_NODE_TYPE>(TYPE_ID);
 }
 
 bool LODNode::removeChild(scene::ISceneNode* child)

@@ -51,6 +51,9 @@ public:
     const std::vector<int64_t>& getLevelDistances() const { return m_detail; }
     PreviousVisibility getPreviousVisibility() const { return m_previous_visibility; }
 
+    /** The node type code: 'l', 'o', 'd', 'n' with the first character in the lowest byte. */
+    static const irr::u32 TYPE_ID = MAKE_IRR_ID('l', 'o', 'd', 'n');
+
     // ---- the engine's scene-node interface ----
     void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 time_ms) override;

@@ -77,6 +77,27 @@ void LodNodeLoader::done(Track* track, const std::string& directory, std::vector
     for (const auto& group : m_lod_instances)
     {
         const auto levels = sorted_groups.find(group.first);
+
+        // The mesh of each level, made once for all instances of the group (null for a missing
+        // model). A tangent copy is created here with one reference, dropped after the instances
+        // have taken theirs.
+        std::vector<scene::IMesh*> level_meshes;
+        std::vector<scene::IMesh*> tangent_copies;
+        if (levels != sorted_groups.end())
+        {
+            for (const std::pair<int, LodModel>& level : levels->second)
+            {
+                scene::IMesh* mesh = irr_driver->getMesh(directory + "/" + level.second.m_model_file);
+                if (mesh && level.second.m_tangent)
+                {
+                    mesh = sm->getMeshManipulator()->createMeshWithTangents(mesh, false, false, false, true);
+                    irr_driver->setAllMaterialFlags(mesh);
+                    tangent_copies.push_back(mesh);
+                }
+                level_meshes.push_back(mesh);
+            }
+        }
+
         for (const XMLNode* instance : group.second)
         {
             std::string group_name;
@@ -98,25 +119,18 @@ void LodNodeLoader::done(Track* track, const std::string& directory, std::vector
             lod_node->setScale(scale);
             lod_node->updateAbsolutePosition();
 
-            for (const std::pair<int, LodModel>& level : levels->second)
+            for (size_t i = 0; i < levels->second.size(); ++i)
             {
-                const std::string path = directory + "/" + level.second.m_model_file;
-                scene::IMesh* mesh = irr_driver->getMesh(path);
+                const std::pair<int, LodModel>& level = levels->second[i];
+                scene::IMesh* mesh = level_meshes[i];
                 if (!mesh)
                 {
-                    fprintf(stderr, "Warning: object model '%s' not found, ignored.\n", path.c_str());
+                    fprintf(stderr, "Warning: object model '%s' not found, ignored.\n",
+                            (directory + "/" + level.second.m_model_file).c_str());
                     continue;
                 }
-                if (level.second.m_tangent)
-                {
-                    // The tangent copy is created with the one reference the cache list keeps.
-                    mesh = sm->getMeshManipulator()->createMeshWithTangents(mesh, false, false, false, true);
-                    irr_driver->setAllMaterialFlags(mesh);
-                }
-                else
-                {
-                    mesh->grab();
-                }
+                // Each instance's cache entry holds a reference of its own.
+                mesh->grab();
                 cache.push_back(mesh);
                 irr_driver->grabAllTextures(mesh);
 
@@ -127,6 +141,9 @@ void LodNodeLoader::done(Track* track, const std::string& directory, std::vector
             }
             out.push_back(lod_node);
         }
+
+        for (scene::IMesh* mesh : tangent_copies)
+            mesh->drop();
     }
 }
 

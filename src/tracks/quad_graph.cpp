@@ -602,6 +602,8 @@ void QuadGraph::setDefaultStartPositions(std::vector<btTransform>* start_transfo
 void QuadGraph::createMesh(bool show_invisible, bool enable_transparency,
                            const irr::video::SColor* track_color, const irr::video::SColor* lap_color)
 {
+    // A mesh made before (and its node) is released first.
+    cleanupDebugMesh();
     irr::video::SMaterial material;
     material.BackfaceCulling = false;
     material.Lighting = false;
@@ -666,7 +668,6 @@ void QuadGraph::createDebugMesh()
 {
     if (m_all_nodes.size() == 0)
         return;
-    cleanupDebugMesh();
     createMesh(/*show_invisible*/ true, /*enable_transparency*/ true);
     irr::video::S3DVertex* v = (irr::video::S3DVertex*)m_mesh_buffer->getVertices();
     for (unsigned int i = 0; i < m_mesh_buffer->getVertexCount(); i++)
@@ -689,7 +690,6 @@ void QuadGraph::cleanupDebugMesh()
 irr::video::ITexture* QuadGraph::makeMiniMap(const irr::core::dimension2du& dimension,
                                              const std::string& name, const irr::video::SColor& fill_color)
 {
-    cleanupDebugMesh();
     IrrDriver::RTTProvider rtt(dimension, name, /*persistent*/ true);
     const irr::video::SColor lap_color(128, 255, 0, 0);
     createMesh(/*show_invisible*/ false, /*enable_transparency*/ false, &fill_color, &lap_color);

@@ -85,7 +85,8 @@ public:
 
     /** Builds the mesh of the drawn quads (every node's quad, or only the visible ones), coloured
      *  with the track colour or alternately blue and red, with a band of the lap colour across
-     *  node 0's entry edge when one is given; the graph keeps it until cleanupDebugMesh(). */
+     *  node 0's entry edge when one is given; the graph keeps it until cleanupDebugMesh() or the
+     *  next call, which releases the mesh made before. */
     void createMesh(bool show_invisible = true, bool enable_transparency = false,
                     const irr::video::SColor* track_color = nullptr,
                     const irr::video::SColor* lap_color = nullptr);

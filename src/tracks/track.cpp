@@ -228,17 +228,6 @@ void logMemory(const char* when, const std::string& ident)
                irr_driver->getSceneManager()->getMeshCache()->getMeshCount(),
                irr_driver->getVideoDriver()->getTextureCount());
 }
-
-/** The engine's horizontal angle of a direction, each component brought into [0, 360). */
-irr::core::vector3df lookRotation(const irr::core::vector3df& d)
-{
-    auto wrap = [](double a) { return a < 0 ? a + 360.0 : (a >= 360.0 ? a - 360.0 : a); };
-    const double rad_to_deg = 180.0 / 3.14159265358979323846;
-    const double y = wrap(std::atan2(double(d.X), double(d.Z)) * rad_to_deg);
-    const double xz = std::sqrt(double(d.X) * d.X + double(d.Z) * d.Z);
-    const double x = wrap(std::atan2(xz, double(d.Y)) * rad_to_deg - 90.0);
-    return irr::core::vector3df(float(x), float(y), 0.0f);
-}
 } // namespace
 
 void Track::loadTrackModel(bool reverse, unsigned int mode_id)
@@ -272,22 +261,16 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
     file_manager->pushModelSearchPath(m_root);
     m_search_paths_pushed = true;
 
+    // The materials file is optional: a missing one adds no materials.
     const std::string materials_file = m_root + "materials.xml";
-    try
+    if (!m_cache_track)
     {
-        if (!m_cache_track)
-        {
-            m_temp_materials_pushed = true;
-            material_manager->pushTempMaterial(materials_file);
-        }
-        else if (!m_materials_loaded)
-        {
-            material_manager->addSharedMaterial(materials_file);
-        }
+        m_temp_materials_pushed = true;
+        material_manager->pushTempMaterial(materials_file);
     }
-    catch (const std::exception&)
+    else if (!m_materials_loaded)
     {
-        // The materials file is optional.
+        material_manager->addSharedMaterial(materials_file);
     }
     m_materials_loaded = true;
 
@@ -399,7 +382,7 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
         std::vector<LODNode*> object_lod_nodes;
         // The meshes the levels hold are released with the track's other meshes at clean-up
         // (a list that is thrown away would keep them in the engine's cache for good).
-        lod_loader.done(this, m_root.substr(0, m_root.size() - 1), m_all_cached_meshes, object_lod_nodes);
+        lod_loader.done(this, getRootWithoutSlash(), m_all_cached_meshes, object_lod_nodes);
         m_track_object_manager->assingLodNodes(object_lod_nodes);
         m_track_object_manager->init();
 
@@ -490,19 +473,11 @@ void Track::loadQuadGraph(unsigned int mode_id, bool reverse)
     m_mini_map_size = gui->getMiniMapSize();
     if (m_mini_map_size.Width == 0 || m_mini_map_size.Height == 0)
         return;
-    auto powerOfTwo = [](u32 n)
-    {
-        u32 p = 1;
-        while (p < n)
-            p <<= 1;
-        return p;
-    };
-    u32 width = powerOfTwo(m_mini_map_size.Width);
-    u32 height = powerOfTwo(m_mini_map_size.Height);
-    if (!irr_driver->getVideoDriver()->queryFeature(video::EVDF_TEXTURE_NSQUARE))
-        width = height = std::max(width, height);
-    m_mini_map = QuadGraph::m_quad_graph->makeMiniMap(
-        core::dimension2du(width, height), "minimap::" + m_ident, video::SColor(127, 255, 255, 255));
+    // Powers of two, and square where the driver needs square textures.
+    const core::dimension2du size = m_mini_map_size.getOptimalSize(
+        true, !irr_driver->getVideoDriver()->queryFeature(video::EVDF_TEXTURE_NSQUARE));
+    m_mini_map =
+        QuadGraph::m_quad_graph->makeMiniMap(size, "minimap::" + m_ident, video::SColor(127, 255, 255, 255));
     // Without a texture the race goes on without a mini-map (scales 0).
     if (!m_mini_map)
         return;
@@ -707,7 +682,7 @@ void Track::createSun()
     else
         // From the sun towards the origin (written as a difference, so that a zero component
         // stays +0 and a sun straight above does not turn by 180 degrees).
-        m_sun->setRotation(lookRotation(core::vector3df(0, 0, 0) - m_sun_position));
+        m_sun->setRotation((core::vector3df(0, 0, 0) - m_sun_position).getHorizontalAngle());
     m_sun->getLightData().SpecularColor = video::SColorf(m_sun_specular_color);
 }
 

@@ -249,6 +249,11 @@ public:
     TrackObjectManager* getTrackObjectManager() const { return m_track_object_manager; }
 
 private:
+    /** The track's folder without the trailing '/' (the level-of-detail loader adds its own). */
+    std::string getRootWithoutSlash() const
+    {
+        return !m_root.empty() && m_root.back() == '/' ? m_root.substr(0, m_root.size() - 1) : m_root;
+    }
     void loadStaticObject(const XMLNode& node, LodNodeLoader& lod_loader);
     /** Whether a static object's "if"/"ifnot" conditions let it load; a "trophies" object gets
      *  its force field here. */

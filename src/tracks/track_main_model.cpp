@@ -19,6 +19,7 @@
 #include "race/world.hpp"
 #include "tracks/lod_node_loader.hpp"
 #include "tracks/track_manager.hpp"
+#include "tracks/track_object_manager.hpp"
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
 
@@ -120,11 +121,7 @@ bool Track::loadMainTrack(const XMLNode& root)
     }
 
     std::vector<LODNode*> lod_nodes;
-    // The root ends with '/', the loader adds its own.
-    std::string lod_dir = m_root;
-    if (!lod_dir.empty() && lod_dir.back() == '/')
-        lod_dir.pop_back();
-    lod_loader.done(this, lod_dir, m_all_cached_meshes, lod_nodes);
+    lod_loader.done(this, getRootWithoutSlash(), m_all_cached_meshes, lod_nodes);
     for (LODNode* node : lod_nodes)
         m_all_nodes.push_back(node);
 
@@ -443,7 +440,7 @@ void Track::convertTrackToBullet(scene::ISceneNode* node)
     // detailed level supplies the triangles.
     const core::vector3df hpr = node->getRotation();
     const core::vector3df scale = node->getScale();
-    if (node->getType() == static_cast<scene::ESCENE_NODE_TYPE>(MAKE_IRR_ID('l', 'o', 'd', 'n')))
+    if (node->getType() == static_cast<scene::ESCENE_NODE_TYPE>(LODNode::TYPE_ID))
     {
         const std::vector<scene::ISceneNode*>& levels = static_cast<LODNode*>(node)->getAllNodes();
         if (levels.empty())
@@ -607,18 +604,7 @@ void Track::handleAnimatedTextures(scene::ISceneNode* node, const XMLNode& xml)
 
 void Track::adjustForFog(scene::IMesh* mesh, scene::ISceneNode* parent)
 {
-    if (!mesh || !material_manager)
-        return;
-    for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i)
-    {
-        scene::IMeshBuffer* mb = mesh->getMeshBuffer(i);
-        for (u32 k = 0; k < video::MATERIAL_MAX_TEXTURES; ++k)
-        {
-            video::ITexture* texture = mb->getMaterial().getTexture(k);
-            if (texture)
-                material_manager->adjustForFog(texture, mb, parent, m_use_fog);
-        }
-    }
+    adjustMeshForFog(mesh, parent, m_use_fog);
 }
 
 void Track::adjustForFog(scene::ISceneNode* node)
@@ -639,7 +625,7 @@ void Track::adjustForFog(scene::ISceneNode* node)
         node->setMaterialFlag(video::EMF_FOG_ENABLE, m_use_fog);
         break;
     }
-    if (node->getType() == static_cast<scene::ESCENE_NODE_TYPE>(MAKE_IRR_ID('l', 'o', 'd', 'n')))
+    if (node->getType() == static_cast<scene::ESCENE_NODE_TYPE>(LODNode::TYPE_ID))
     {
         for (scene::ISceneNode* level : static_cast<LODNode*>(node)->getAllNodes())
             adjustForFog(level);

@@ -1,6 +1,7 @@
 // TrackObjectManager: creating, updating and removing the track objects of the loaded track.
 #include "tracks/track_object_manager.hpp"
 
+#include "graphics/irr_driver.hpp"
 #include "graphics/lod_node.hpp"
 #include "graphics/material_manager.hpp"
 #include "io/xml_node.hpp"
@@ -44,6 +45,9 @@ void TrackObjectManager::assingLodNodes(const std::vector<LODNode*>& lod_nodes)
         {
             fprintf(stderr, "[TrackObjectManager] WARNING: no object element left for LOD group '%s'\n",
                     node->getGroupName().c_str());
+            // No object owns the node: it leaves the scene (with its levels) instead of being
+            // drawn for good.
+            irr_driver->removeNode(node);
             continue;
         }
         const XMLNode* xml_node = elements.back();
@@ -110,6 +114,22 @@ void TrackObjectManager::removeObject(TrackObject* object)
     delete object;
 }
 
+void adjustMeshForFog(irr::scene::IMesh* mesh, irr::scene::ISceneNode* parent, bool enable)
+{
+    if (!mesh || !material_manager)
+        return;
+    // Each texture's material decides whether fog may touch it.
+    for (irr::u32 i = 0; i < mesh->getMeshBufferCount(); i++)
+    {
+        irr::scene::IMeshBuffer* mb = mesh->getMeshBuffer(i);
+        for (irr::u32 j = 0; j < irr::video::MATERIAL_MAX_TEXTURES; j++)
+        {
+            if (irr::video::ITexture* t = mb->getMaterial().getTexture(j))
+                material_manager->adjustForFog(t, mb, parent, enable);
+        }
+    }
+}
+
 void adjustForFog(irr::scene::ISceneNode* node, bool enable)
 {
     if (!node)
@@ -122,26 +142,13 @@ void adjustForFog(irr::scene::ISceneNode* node, bool enable)
         mesh = static_cast<irr::scene::IAnimatedMeshSceneNode*>(node)->getMesh();
 
     if (mesh && material_manager)
-    {
-        // Each texture's material decides whether fog may touch it.
-        for (irr::u32 i = 0; i < mesh->getMeshBufferCount(); i++)
-        {
-            irr::scene::IMeshBuffer* mb = mesh->getMeshBuffer(i);
-            for (irr::u32 j = 0; j < irr::video::MATERIAL_MAX_TEXTURES; j++)
-            {
-                if (irr::video::ITexture* t = mb->getMaterial().getTexture(j))
-                    material_manager->adjustForFog(t, mb, node, enable);
-            }
-        }
-    }
+        adjustMeshForFog(mesh, node, enable);
     else
-    {
         node->setMaterialFlag(irr::video::EMF_FOG_ENABLE, enable);
-    }
 
-    if (LODNode* lod = dynamic_cast<LODNode*>(node))
+    if (type == static_cast<irr::scene::ESCENE_NODE_TYPE>(LODNode::TYPE_ID))
     {
-        for (irr::scene::ISceneNode* level : lod->getAllNodes())
+        for (irr::scene::ISceneNode* level : static_cast<LODNode*>(node)->getAllNodes())
             adjustForFog(level, enable);
     }
 }

@@ -28,8 +28,8 @@ public:
      *  until the group's nodes exist. An object that cannot be built is reported and left out. */
     void add(const XMLNode& xml_node);
     /** Creates the objects of level-of-detail groups: each node takes the last waiting element
-     *  of its group (a node whose group has none left is skipped). The waiting elements are
-     *  forgotten afterwards. */
+     *  of its group (a node whose group has none left is removed from the scene). The waiting
+     *  elements are forgotten afterwards. */
     void assingLodNodes(const std::vector<LODNode*>& lod_nodes);
     void init();
     void update(float dt);
@@ -53,6 +53,10 @@ private:
     PtrVector<TrackObject> m_all_objects;
     std::map<std::string, std::vector<const XMLNode*>> m_lod_objects;
 };
+
+/** Lets the material of each texture of each mesh buffer set the buffer's fog flag (a texture
+ *  without a material leaves it); nothing without a mesh or material manager. */
+void adjustMeshForFog(irr::scene::IMesh* mesh, irr::scene::ISceneNode* parent, bool enable);
 
 /** Sets the fog flag of every material of a scene node (and of the levels of a level-of-detail
  *  node). */

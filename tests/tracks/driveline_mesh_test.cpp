@@ -84,6 +84,19 @@ TEST_F(DrivelineMeshTest, DrawnQuadsAndTheirColours)
     g->cleanupDebugMesh();
 }
 
+TEST_F(DrivelineMeshTest, MakingTheMeshAgainReleasesTheOldOne)
+{
+    auto g = build(withInvisibleQuad(), std::nullopt);
+    // The debug mesh's node and mesh are replaced, not leaked (LeakSanitizer reports either).
+    g->createDebugMesh();
+    g->createMesh(false, false);
+    g->createMesh(false, false);
+    const irr::scene::IMeshBuffer* buffer = g->getMeshBuffer();
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ(8u, buffer->getVertexCount()) << "the new mesh holds only its own quads";
+    g->cleanupDebugMesh();
+}
+
 TEST_F(DrivelineMeshTest, DebugMeshShowsEveryQuadHalfTransparent)
 {
     auto g = build(withInvisibleQuad(), std::nullopt);

@@ -335,10 +335,13 @@ TEST_F(TrackObjectTest, LevelOfDetailNodesTakeTheLastElementsOfTheirGroup)
         node->add(50, irr_driver->addMesh(mesh), true);
         nodes.push_back(node);
     }
+    const irr::u32 before = manager->getRootSceneNode()->getChildren().size();
     testing::internal::CaptureStderr();
     m_objects->assingLodNodes(nodes);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, err.find("'rocks'")) << err;
+    // The node left without an element is taken out of the scene, not left drawn by nobody.
+    EXPECT_EQ(before - 1, manager->getRootSceneNode()->getChildren().size());
     ASSERT_EQ(2u, m_objects->getObjects().size()) << err;
     EXPECT_TRUE(m_objects->getLodElements().empty());
 
@@ -369,8 +372,7 @@ TEST_F(TrackObjectTest, LevelOfDetailNodesTakeTheLastElementsOfTheirGroup)
     EXPECT_TRUE(level->getMaterial(0).FogEnable);
     material_manager = materials;
 
-    // The node left over is the caller's; the objects remove theirs.
-    nodes[2]->remove();
+    // The objects remove their nodes.
     const irr::u32 children = manager->getRootSceneNode()->getChildren().size();
     m_objects.reset();
     EXPECT_EQ(children - 2, manager->getRootSceneNode()->getChildren().size());
