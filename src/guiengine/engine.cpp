@@ -23,7 +23,11 @@ irr::gui::IGUIFont* g_font = nullptr;
 void render(float dt)
 {
     g_latest_dt = dt;
-    if (g_current_screen)
+    // An open dialog is updated instead of the screen under it. It may close itself in its
+    // update, so nothing of it is used afterwards.
+    if (ModalDialog* dialog = ModalDialog::getCurrent())
+        dialog->onUpdate(dt);
+    else if (g_current_screen)
         g_current_screen->onUpdate(dt);
     if (irr_driver && irr_driver->getGUI())
         irr_driver->getGUI()->drawAll();

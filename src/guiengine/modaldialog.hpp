@@ -23,6 +23,10 @@ public:
      *  GUI engine from then on. */
     static void dismiss();
 
+    /** Called by the GUI engine every frame while this dialog is open; `dt` is the frame time in
+     *  seconds. The dialog may close (delete) itself in here. */
+    virtual void onUpdate(float /*dt*/) {}
+
 protected:
     /** The open dialog's reaction to the return key. */
     virtual void onEnterPressedInternal() {}

@@ -10,7 +10,9 @@ class Item;
 class TriggerItemListener
 {
 public:
-    virtual ~TriggerItemListener() = default;
+    /** Takes itself off the trigger items of the current item manager: an item may outlive its
+     *  listener (a track object that fails to load, or is removed during the race). */
+    virtual ~TriggerItemListener();
     virtual void onTriggerItemApproached(Item* item) = 0;
 };
 
@@ -47,8 +49,10 @@ public:
     const Vec3& getXYZ() const { return m_xyz; }
     /** The distance within which a kart reaches the item. */
     float getDistance() const { return m_distance; }
-    /** The listener of a trigger item, or null. */
+    /** The listener of a trigger item, or null (also once the listener is gone). */
     TriggerItemListener* getListener() const { return m_listener; }
+    /** Forgets the listener; the item then tells nobody. */
+    void clearListener() { m_listener = nullptr; }
 
 private:
     ItemType m_type;

@@ -5,6 +5,13 @@
 
 ItemManager* ItemManager::m_item_manager = nullptr;
 
+TriggerItemListener::~TriggerItemListener()
+{
+    // Without an item manager its items are gone already.
+    if (ItemManager::get())
+        ItemManager::get()->removeListener(this);
+}
+
 void ItemManager::create()
 {
     if (!m_item_manager)
@@ -22,6 +29,16 @@ Item* ItemManager::newItem(const Vec3& xyz, float distance, TriggerItemListener*
     Item* item = new Item(xyz, distance, listener);
     m_all_items.push_back(item);
     return item;
+}
+
+void ItemManager::removeListener(const TriggerItemListener* listener)
+{
+    for (unsigned int i = 0; i < m_all_items.size(); i++)
+    {
+        Item* item = m_all_items.get(i);
+        if (item->getListener() == listener)
+            item->clearListener();
+    }
 }
 
 Item* ItemManager::newItem(Item::ItemType type, const Vec3& xyz, const Vec3& normal, AbstractKart* /*parent*/)

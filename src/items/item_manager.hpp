@@ -28,6 +28,8 @@ public:
     /** Adds an invisible trigger item that tells `listener` when a kart comes within
      *  `distance`; the manager owns the item. */
     Item* newItem(const Vec3& xyz, float distance, TriggerItemListener* listener);
+    /** Clears `listener` from every item that tells it (the listener is about to be deleted). */
+    void removeListener(const TriggerItemListener* listener);
     /** Places an item of the given kind (dropped by `parent`, or by the track when null); the
      *  manager owns it. Not built yet: the item is only recorded, nothing is shown. */
     Item* newItem(Item::ItemType type, const Vec3& xyz, const Vec3& normal, AbstractKart* parent = nullptr);

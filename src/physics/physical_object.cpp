@@ -317,7 +317,10 @@ bool PhysicalObject::createExactShape(irr::scene::ISceneNode* node)
             continue;
         }
         if (mb->getIndexType() != irr::video::EIT_16BIT)
+        {
+            Log::warn("PhysicalObject", "createPhysicsBody: Ignoring a buffer with 32-bit indices.");
             continue;
+        }
 
         const irr::video::SMaterial& irr_material =
             read_only_materials || i >= node->getMaterialCount() ? mb->getMaterial() : node->getMaterial(i);
@@ -337,10 +340,6 @@ bool PhysicalObject::createExactShape(irr::scene::ISceneNode* node)
 
         const irr::u16* indices = mb->getIndices();
         const irr::u32 vertex_count = mb->getVertexCount();
-        const irr::u32 stride = mb->getVertexType() == irr::video::EVT_STANDARD
-                                    ? sizeof(irr::video::S3DVertex)
-                                    : sizeof(irr::video::S3DVertex2TCoords);
-        const irr::u8* vertices = static_cast<const irr::u8*>(mb->getVertices());
         for (irr::u32 j = 0; j + 2 < mb->getIndexCount(); j += 3)
         {
             btVector3 vertex[3], normal[3];
@@ -353,10 +352,10 @@ bool PhysicalObject::createExactShape(irr::scene::ISceneNode* node)
                     valid = false;
                     break;
                 }
-                // Both vertex kinds start with the fields of a standard vertex.
-                const auto* v = reinterpret_cast<const irr::video::S3DVertex*>(vertices + index * stride);
-                vertex[k] = btVector3(v->Pos.X, v->Pos.Y, v->Pos.Z);
-                normal[k] = btVector3(v->Normal.X, v->Normal.Y, v->Normal.Z);
+                const irr::core::vector3df& pos = mb->getPosition(index);
+                const irr::core::vector3df& n = mb->getNormal(index);
+                vertex[k] = btVector3(pos.X, pos.Y, pos.Z);
+                normal[k] = btVector3(n.X, n.Y, n.Z);
             }
             if (valid)
                 m_triangle_mesh->addTriangle(vertex[0], vertex[1], vertex[2], normal[0], normal[1], normal[2],

@@ -550,6 +550,63 @@ void clearRaceMessages()
 }
 } // namespace
 
+namespace
+{
+/** A one-shot tutorial message: shown the first time a kart reaches its trigger in a race. */
+struct TutorialAction
+{
+    const char* action;
+    /** The untranslated text; each "%s" takes the name of the matching key. */
+    const char* message;
+    std::vector<PlayerAction> keys;
+    bool pauses_race;
+    /** Whether the race messages on the screen are cleared first. */
+    bool clear_messages;
+};
+
+const std::vector<TutorialAction>& tutorialActions()
+{
+    static const std::vector<TutorialAction> actions = {
+        {"tutorial_drive",
+         "Accelerate with <%s> and steer with <%s> and <%s>",
+         {PA_ACCEL, PA_STEER_LEFT, PA_STEER_RIGHT},
+         false,
+         false},
+        {"tutorial_bananas", "Avoid bananas!", {}, true, false},
+        {"tutorial_giftboxes",
+         "Collect gift boxes, and fire the weapon with <%s> to blow away these boxes!",
+         {PA_FIRE},
+         true,
+         false},
+        {"tutorial_nitro_collect",
+         "Collect nitro bottles (we will use them after the curve)",
+         {},
+         true,
+         false},
+        {"tutorial_nitro_use", "Use the nitro you collected by pressing <%s>!", {PA_NITRO}, true, false},
+        {"tutorial_rescue",
+         "Oops! When you're in trouble, press <%s> to be rescued",
+         {PA_RESCUE},
+         false,
+         false},
+        {"tutorial_skidding",
+         "Accelerate and press the <%s> key while turning to skid. Skidding "
+         "for a short while can help you turn faster to take sharp turns.",
+         {PA_DRIFT},
+         true,
+         false},
+        {"tutorial_skidding2",
+         "Note that if you manage to skid for several seconds, you will "
+         "receive a bonus speedup as a reward!",
+         {},
+         true,
+         true},
+        {"tutorial_endmessage", "You are now ready to race. Good luck!", {}, true, true},
+    };
+    return actions;
+}
+} // namespace
+
 void TrackObjectPresentationActionTrigger::onTriggerItemApproached(Item* /*item*/)
 {
     if (!m_action_active)
@@ -559,76 +616,23 @@ void TrackObjectPresentationActionTrigger::onTriggerItemApproached(Item* /*item*
     if (m_action == "garage")
     {
         new RacePausedDialog(0.8f, 0.6f);
+        return;
     }
-    else if (m_action == "tutorial_drive")
-    {
-        m_action_active = false;
-        new TutorialMessageDialog(tutorialText("Accelerate with <%s> and steer with <%s> and <%s>",
-                                               {PA_ACCEL, PA_STEER_LEFT, PA_STEER_RIGHT}),
-                                  false);
-    }
-    else if (m_action == "tutorial_bananas")
-    {
-        m_action_active = false;
-        new TutorialMessageDialog(tutorialText("Avoid bananas!"), true);
-    }
-    else if (m_action == "tutorial_giftboxes")
-    {
-        m_action_active = false;
-        new TutorialMessageDialog(
-            tutorialText("Collect gift boxes, and fire the weapon with <%s> to blow away these boxes!",
-                         {PA_FIRE}),
-            true);
-    }
-    else if (m_action == "tutorial_nitro_collect")
-    {
-        m_action_active = false;
-        new TutorialMessageDialog(tutorialText("Collect nitro bottles (we will use them after the curve)"),
-                                  true);
-    }
-    else if (m_action == "tutorial_nitro_use")
-    {
-        m_action_active = false;
-        new TutorialMessageDialog(tutorialText("Use the nitro you collected by pressing <%s>!", {PA_NITRO}),
-                                  true);
-    }
-    else if (m_action == "tutorial_rescue")
-    {
-        m_action_active = false;
-        new TutorialMessageDialog(
-            tutorialText("Oops! When you're in trouble, press <%s> to be rescued", {PA_RESCUE}), false);
-    }
-    else if (m_action == "tutorial_skidding")
-    {
-        m_action_active = false;
-        new TutorialMessageDialog(
-            tutorialText("Accelerate and press the <%s> key while turning to skid. Skidding "
-                         "for a short while can help you turn faster to take sharp turns.",
-                         {PA_DRIFT}),
-            true);
-    }
-    else if (m_action == "tutorial_skidding2")
-    {
-        m_action_active = false;
-        clearRaceMessages();
-        new TutorialMessageDialog(
-            tutorialText("Note that if you manage to skid for several seconds, you will "
-                         "receive a bonus speedup as a reward!"),
-            true);
-    }
-    else if (m_action == "tutorial_endmessage")
-    {
-        m_action_active = false;
-        clearRaceMessages();
-        new TutorialMessageDialog(tutorialText("You are now ready to race. Good luck!"), true);
-    }
-    else if (m_action == "tutorial_exit")
+    if (m_action == "tutorial_exit")
     {
         if (World::m_world)
             World::m_world->scheduleExitRace();
+        return;
     }
-    else
+    for (const TutorialAction& tutorial : tutorialActions())
     {
-        fprintf(stderr, "[TrackObject] WARNING: unknown action <%s>\n", m_action.c_str());
+        if (m_action != tutorial.action)
+            continue;
+        m_action_active = false;
+        if (tutorial.clear_messages)
+            clearRaceMessages();
+        new TutorialMessageDialog(tutorialText(tutorial.message, tutorial.keys), tutorial.pauses_race);
+        return;
     }
+    fprintf(stderr, "[TrackObject] WARNING: unknown action <%s>\n", m_action.c_str());
 }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -504,6 +505,34 @@ TEST_F(FrameTest, APendingNewModeIsAppliedAndMustBeConfirmed)
     EXPECT_EQ(0, irr_driver->getResolutionRequest());
     EXPECT_EQ(core::dimension2du(320, 240), irr_driver->getVideoDriver()->getScreenSize());
     EXPECT_FALSE(GUIEngine::ModalDialog::isADialogActive());
+}
+
+TEST_F(FrameTest, AnUnconfirmedModeGoesBackWhenTheCountdownRunsOut)
+{
+    irr_driver->changeResolution(400, 300, false);
+    irr_driver->update(0.02f);
+    auto* dialog = dynamic_cast<ConfirmResolutionDialog*>(GUIEngine::ModalDialog::getCurrent());
+    ASSERT_NE(nullptr, dialog);
+    // The frame that opened the dialog already counted down, instead of updating the screen.
+    EXPECT_NEAR(ConfirmResolutionDialog::CONFIRM_TIME - 0.02f, dialog->getRemainingTime(), 1e-4f);
+    m_log.clear();
+
+    irr_driver->update(5.0f);
+    ASSERT_EQ(dialog, GUIEngine::ModalDialog::getCurrent());
+    EXPECT_NEAR(ConfirmResolutionDialog::CONFIRM_TIME - 5.02f, dialog->getRemainingTime(), 1e-4f);
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "gui"), 0);
+    EXPECT_EQ(core::dimension2du(400, 300), irr_driver->getVideoDriver()->getScreenSize());
+
+    // Time is up: the dialog closes and the next frame puts the previous mode back.
+    irr_driver->update(6.0f);
+    EXPECT_FALSE(GUIEngine::ModalDialog::isADialogActive());
+    EXPECT_EQ(2, irr_driver->getResolutionRequest());
+    irr_driver->update(0.02f);
+    EXPECT_EQ(0, irr_driver->getResolutionRequest());
+    EXPECT_EQ(core::dimension2du(320, 240), irr_driver->getVideoDriver()->getScreenSize());
+    EXPECT_FALSE(GUIEngine::ModalDialog::isADialogActive());
+    // With no dialog open, the screen is updated again.
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "gui"), 1);
 }
 
 // ---- the frame-rate counter ----

@@ -12,10 +12,15 @@
 #include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <CDynamicMeshBuffer.h>
 #include <LinearMath/btDefaultMotionState.h>
+#include <SAnimatedMesh.h>
+#include <SMesh.h>
+#include <SMeshBuffer.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 using TrackObjectTestEnv::expectVector;
 
@@ -316,6 +321,58 @@ TEST_F(PhysicalObjectTest, ExactShapesUseTheModelsTriangles)
     m_world->getPhysics()->getDynamicsWorld()->rayTest(btVector3(0, 10, 0), btVector3(0, -10, 0), ray);
     ASSERT_TRUE(ray.hasHit());
     EXPECT_EQ(exact->getBody(), ray.m_collisionObject);
+}
+
+TEST_F(PhysicalObjectTest, ExactShapesSkipBuffersWith32BitIndicesWithAWarning)
+{
+    using namespace irr;
+    load("");
+    // A model of two triangles: one in a buffer with 16-bit indices, one with 32-bit indices.
+    const video::S3DVertex corners[3] = {
+        video::S3DVertex(0, 0, 0, 0, 1, 0, video::SColor(255, 255, 255, 255), 0, 0),
+        video::S3DVertex(0, 0, 1, 0, 1, 0, video::SColor(255, 255, 255, 255), 0, 1),
+        video::S3DVertex(1, 0, 0, 0, 1, 0, video::SColor(255, 255, 255, 255), 1, 0)};
+    auto* narrow = new scene::SMeshBuffer();
+    auto* wide = new scene::CDynamicMeshBuffer(video::EVT_STANDARD, video::EIT_32BIT);
+    for (u32 i = 0; i < 3; i++)
+    {
+        narrow->Vertices.push_back(corners[i]);
+        narrow->Indices.push_back(u16(i));
+        video::S3DVertex far = corners[i];
+        far.Pos.X += 10.0f;
+        wide->getVertexBuffer().push_back(far);
+        wide->getIndexBuffer().push_back(i);
+    }
+    auto* mesh = new scene::SMesh();
+    mesh->addMeshBuffer(narrow);
+    mesh->addMeshBuffer(wide);
+    narrow->drop();
+    wide->drop();
+    mesh->recalculateBoundingBox();
+    auto* animated = new scene::SAnimatedMesh(mesh);
+    mesh->drop();
+    // The model is found in the mesh cache under its file name; the file only has to exist.
+    const std::string path = m_track_dir + "two_buffers.obj";
+    std::ofstream(path) << TrackObjectTestEnv::CUBE_OBJ;
+    smgr()->getMeshCache()->addMesh(path.c_str(), animated);
+    animated->drop();
+
+    PhysicalObject::Settings settings;
+    settings.m_body_type = PhysicalObject::SHAPE_EXACT;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    auto* presentation = new TrackObjectPresentationMesh(path, {}, {}, {1, 1, 1});
+    auto* object = new TrackObject({}, {}, {1, 1, 1}, "static", presentation, true, &settings);
+    m_objects->insertObject(object);
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr() + log;
+
+    ASSERT_NE(nullptr, object->getPhysicalObject()) << err;
+    ASSERT_NE(nullptr, object->getPhysicalObject()->getTriangleMesh()) << err;
+    EXPECT_EQ(1, object->getPhysicalObject()->getTriangleMesh()->getNumTriangles());
+    EXPECT_NE(std::string::npos,
+              err.find("PhysicalObject: createPhysicsBody: Ignoring a buffer with 32-bit indices."))
+        << err;
 }
 
 TEST_F(PhysicalObjectTest, NodesWithoutAMesh)

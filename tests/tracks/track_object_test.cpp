@@ -541,3 +541,34 @@ TEST_F(TrackObjectTest, ActionTriggersFireTheirActions)
     input_manager = nullptr;
     m_world->setRaceGUI(nullptr);
 }
+
+TEST_F(TrackObjectTest, TriggerItemsForgetObjectsThatAreGone)
+{
+    // Each trigger makes its item before the broken curve is read; the object is then left out.
+    const std::string bad_curve = "<curve channel=\"Wobble\"><p c=\"1 0\"/></curve>";
+    const std::string err =
+        load("<object type=\"action-trigger\" action=\"tutorial_bananas\">" + bad_curve + "</object>\n" +
+             "<object type=\"sfx-emitter\" sound=\"hum.ogg\" play-when-near=\"true\">" + bad_curve +
+             "</object>\n" + "<object type=\"action-trigger\" action=\"tutorial_bananas\"/>\n");
+    ASSERT_EQ(1u, m_objects->getObjects().size()) << err;
+    EXPECT_NE(std::string::npos, err.find("[TrackObjectManager] WARNING: Could not load track object"))
+        << err;
+    ASSERT_EQ(3u, ItemManager::get()->getNumberOfItems());
+    EXPECT_EQ(nullptr, ItemManager::get()->getItem(0)->getListener());
+    EXPECT_EQ(nullptr, ItemManager::get()->getItem(1)->getListener());
+
+    // The object that loaded keeps its item until it is removed.
+    Item* kept = ItemManager::get()->getItem(2);
+    ASSERT_NE(nullptr, kept->getListener());
+    kept->getListener()->onTriggerItemApproached(kept);
+    EXPECT_EQ("Avoid bananas!", openTutorialText());
+    GUIEngine::ModalDialog::dismiss();
+    m_objects->removeObject(object(0));
+    EXPECT_EQ(nullptr, kept->getListener());
+
+    // A listener that is deleted after the item manager has gone touches nothing.
+    load("<object type=\"action-trigger\" action=\"tutorial_bananas\"/>\n");
+    ItemManager::destroy();
+    m_objects.reset();
+    ItemManager::create();
+}

@@ -15,7 +15,7 @@ public:
     ConfirmResolutionDialog();
 
     /** Counts down; below 0 the dialog closes and the previous mode is restored. */
-    void onUpdate(float dt);
+    void onUpdate(float dt) override;
     float getRemainingTime() const { return m_remaining_time; }
 
 private:
