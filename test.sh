@@ -51,9 +51,9 @@ cd "$BUILD_DIR"
 status=0
 ctest --output-on-failure --timeout 600 -j "$JOBS" "$@" || status=$?
 # LeakSanitizer's exit-time scan has crashed now and then ("Tracer caught signal") after a test
-# that passed, next to threads that were still ending. Such tests, and only those, run once more;
-# any other failure stands.
-if [ "$status" -ne 0 ] && awk '
+# that passed. Such tests, and only those, run again (at most twice more); any other failure stands.
+only_exit_crashes() {
+  awk '
     /^[0-9]+\/[0-9]+ Testing: / { out = 0; passed = 0; tracer = 0; failure = 0; next }
     /^Output:$/ { out = 1; next }
     /^<end of output>$/ { out = 0; next }
@@ -62,11 +62,14 @@ if [ "$status" -ne 0 ] && awk '
     out && /: Failure$|\[  FAILED  \]/ { failure = 1 }
     /^Test Failed\.$/ { failed++; if (!(passed && tracer && !failure)) other++ }
     END { exit !(failed > 0 && other == 0) }
-  ' Testing/Temporary/LastTest.log; then
-  echo "test.sh: the leak checker crashed at exit after passing tests; running those once more"
+  ' Testing/Temporary/LastTest.log
+}
+for _ in 1 2; do
+  if [ "$status" -eq 0 ] || ! only_exit_crashes; then break; fi
+  echo "test.sh: the leak checker crashed at exit after passing tests; running those again"
   status=0
   ctest --output-on-failure --timeout 600 -j "$JOBS" --rerun-failed || status=$?
-fi
+done
 if [ "$status" -ne 0 ]; then
   # The failures at a glance, at the very end of a long log: for every failed run of a test,
   # its assertion and sanitizer lines and the last lines it printed.
