@@ -26,6 +26,8 @@
 #include "utils/string_utils.hpp"
 
 #include <GL/gl.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,9 @@
 using namespace irr;
 
 IrrDriver* irr_driver = nullptr;
+
+// Present only when the program runs under LeakSanitizer (directly or through AddressSanitizer).
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 namespace
 {
@@ -68,6 +73,8 @@ IrrDriver::IrrDriver() : m_rebuild(std::make_unique<GraphicsRebuild>())
 // ----------------------------------------------------------------------------
 IrrDriver::~IrrDriver()
 {
+    // Modules the driver loaded after the window opened stay too.
+    keepDriverLibrariesLoaded();
     // The engine's material renderers hold the other references; they go with the device.
     if (m_post_processing)
         m_post_processing->drop();
@@ -145,6 +152,7 @@ void IrrDriver::fitWindowToDesktop(const core::dimension2du& desktop)
 // ----------------------------------------------------------------------------
 void IrrDriver::dropDevice()
 {
+    keepDriverLibrariesLoaded();
     if (m_post_processing)
         m_post_processing->drop();
     m_post_processing = nullptr;
@@ -219,6 +227,26 @@ void IrrDriver::initDevice()
 }
 
 // ----------------------------------------------------------------------------
+void IrrDriver::keepDriverLibrariesLoaded()
+{
+    if (!__lsan_do_leak_check)
+        return;
+    std::vector<std::string> loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names)
+        {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &loaded);
+    // Reopening a loaded library with RTLD_NOLOAD | RTLD_NODELETE loads nothing and marks it
+    // never to be unloaded; the reference taken is never given back on purpose.
+    for (const std::string& name : loaded)
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// ----------------------------------------------------------------------------
 void IrrDriver::setupDevice()
 {
     m_scene_manager = m_device->getSceneManager();
@@ -227,6 +255,7 @@ void IrrDriver::setupDevice()
 
     m_glsl = m_video_driver->queryFeature(video::EVDF_ARB_GLSL) &&
              m_video_driver->queryFeature(video::EVDF_TEXTURE_NPOT);
+    keepDriverLibrariesLoaded();
 
     m_device->setResizable(false);
     // A black window while everything loads.

@@ -106,6 +106,12 @@ public:
     /** Replaces a configured window larger than the desktop by 800 × 600. A desktop reported as
      *  0 × 0 (an X server without mode switching) tells nothing, and the size is kept. */
     static void fitWindowToDesktop(const irr::core::dimension2du& desktop);
+    /** Under the leak checker, keeps every shared library loaded now (the OpenGL driver's among
+     *  them, whatever their names) in memory until the process ends: the driver unloads its
+     *  modules when the display closes, and the exit-time leak check could then not name their
+     *  frames, so the suppressions of driver leaks would not match. Without the leak checker it
+     *  does nothing. Call it while an OpenGL context exists. */
+    static void keepDriverLibrariesLoaded();
 
     /** Replaces the calls into other managers made around a device change (tests record them);
      *  null restores the game's own. */

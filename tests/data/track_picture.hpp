@@ -3,6 +3,7 @@
 // and the driveline are read with the game's own readers, so the file manager must be running.
 #pragma once
 
+#include "graphics/irr_driver.hpp"
 #include "io/xml_node.hpp"
 #include "support/leak_check_off.hpp"
 #include "tracks/graph_node.hpp"
@@ -152,6 +153,7 @@ inline Picture render(const std::string& dir, const std::string& textures, int w
     IrrlichtDevice* device = createDevice(video::EDT_OPENGL, core::dimension2du(width, height), 24);
     if (!device)
         return pic;
+    IrrDriver::keepDriverLibrariesLoaded();
     io::IFileSystem* fs = device->getFileSystem();
     fs->addFileArchive(textures.c_str(), false, false, io::EFAT_FOLDER);
     fs->addFileArchive(dir.c_str(), false, false, io::EFAT_FOLDER);

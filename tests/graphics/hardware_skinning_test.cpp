@@ -3,6 +3,7 @@
 #include "graphics/hardware_skinning.hpp"
 
 #include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
 #include "graphics/lod_node.hpp"
 #include "support/game_dirs.hpp"
 
@@ -209,6 +210,7 @@ protected:
         m_device = createDeviceEx(params);
         if (!m_device)
             GTEST_SKIP() << "no OpenGL device (no X display?)";
+        IrrDriver::keepDriverLibrariesLoaded();
         m_smgr = m_device->getSceneManager();
     }
     void TearDown() override

@@ -1,4 +1,5 @@
 // Tests of the shipped GLSL programs on the real OpenGL driver (Mesa under Xvfb): each compiles and links.
+#include "graphics/irr_driver.hpp"
 #include "graphics/shaders.hpp"
 
 #include "support/test_env.hpp"
@@ -38,6 +39,7 @@ TEST(ShaderProgramTest, EveryShippedProgramBuildsWithTheOpenGLDriver)
     params.EventReceiver = &log;
     irr::IrrlichtDevice* device = irr::createDeviceEx(params);
     ASSERT_NE(device, nullptr);
+    IrrDriver::keepDriverLibrariesLoaded();
     irr::video::IVideoDriver* driver = device->getVideoDriver();
     ASSERT_TRUE(driver->queryFeature(irr::video::EVDF_ARB_GLSL));
     irr::video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
