@@ -178,9 +178,18 @@ void Track::loadStaticObject(const XMLNode& n, LodNodeLoader& lod_loader)
         mesh->grab();
         scene::ISceneNode* scene_node = irr_driver->addMesh(mesh);
         place(scene_node, xyz, hpr, scale);
+        const size_t animated_before = m_animated_textures.size();
         handleAnimatedTextures(scene_node, n);
         if (!challenge.empty())
-            makeChallengeOrb(scene_node, mesh, challenge, xyz);
+        {
+            if (!makeChallengeOrb(scene_node, mesh, challenge, xyz))
+            {
+                // The node is gone: its moving textures point into its materials.
+                for (size_t i = animated_before; i < m_animated_textures.size(); ++i)
+                    delete m_animated_textures[i];
+                m_animated_textures.resize(animated_before);
+            }
+        }
         else if (interaction == "physics-only")
             m_static_physics_only_nodes.push_back(scene_node);
         else
