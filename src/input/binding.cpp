@@ -3,7 +3,11 @@
 
 #include "utils/translation.hpp"
 
+#include <utf8.h>
+
+#include <cstdint>
 #include <iostream>
+#include <iterator>
 
 namespace
 {
@@ -122,6 +126,14 @@ void writeAttribute(std::ostream& stream, const char* name, long long value)
     stream << name << "=\"" << value << "\" ";
 }
 
+/** Appends a character as UTF-8; a number that is no character becomes U+FFFD. */
+void appendUtf8(std::string& out, uint32_t code)
+{
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        code = 0xFFFD;
+    utf8::append(static_cast<utf8::uint32_t>(code), std::back_inserter(out));
+}
+
 /** "-" for the negative side, "+" for any other direction. */
 const char* sign(Input::AxisDirection direction)
 {
@@ -134,9 +146,40 @@ std::optional<std::string> Binding::getAttribute(Reader* reader, const wchar_t* 
     const wchar_t* value = reader->getAttributeValue(name);
     if (value == nullptr)
         return std::nullopt;
+    // From an 8-bit file the reader hands out each byte as a character of its own; UTF-16 and
+    // UTF-32 files give whole characters (UTF-16 ones beyond U+FFFF as surrogate pairs).
+    const irr::io::ETEXT_FORMAT format = reader->getSourceFormat();
+    const bool bytes = format == irr::io::ETF_ASCII || format == irr::io::ETF_UTF8;
     std::string narrow;
-    for (const wchar_t* c = value; *c; c++)
-        narrow += static_cast<char>(*c & 0xFF);
+    for (const wchar_t* c = value; *c;)
+    {
+        const uint32_t unit = static_cast<uint32_t>(*c);
+        if (bytes && unit < 0x100)
+        {
+            // Bytes that form a UTF-8 character are kept as they are; a byte that starts none
+            // is the character of that number (Latin-1).
+            const size_t length = unit < 0x80 ? 1 : (unit >> 5) == 0x6 ? 2 : (unit >> 4) == 0xE ? 3 : (unit >> 3) == 0x1E ? 4 : 0;
+            std::string sequence;
+            for (size_t i = 0; i < length && c[i] && static_cast<uint32_t>(c[i]) < 0x100; i++)
+                sequence += static_cast<char>(c[i]);
+            if (length > 0 && sequence.size() == length && utf8::is_valid(sequence.begin(), sequence.end()))
+            {
+                narrow += sequence;
+                c += length;
+                continue;
+            }
+        }
+        // UTF-16 files hand out the two halves of a surrogate pair one by one.
+        const uint32_t next = static_cast<uint32_t>(c[1]);
+        if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF)
+        {
+            appendUtf8(narrow, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+            c += 2;
+            continue;
+        }
+        appendUtf8(narrow, unit);
+        c++;
+    }
     return narrow;
 }
 

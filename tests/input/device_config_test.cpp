@@ -379,6 +379,8 @@ TEST_F(DeviceConfigReadTest, GamepadElementNameAndEnabledFlag)
         {"<gamepad name =\"Spaced\" enabled=\"true\">", "Spaced", true, ""}, // as the file is written
         {"<gamepad name=\"A &quot;B&quot; &lt;C&gt; &amp; D\">", "A \"B\" <C> & D", true, ""},
         {"<gamepad name=\"\xC3\x9C" "ber Pad\">", "\xC3\x9C" "ber Pad", true, ""},
+        // A byte that starts no UTF-8 character is read as Latin-1.
+        {"<gamepad name=\"Caf\xE9 \xC3\">", "Caf\xC3\xA9 \xC3\x83", true, ""},
         {"<gamepad enabled=\"false\">", "", false, "ERROR: Unnamed joystick in config file\n"},
     };
     for (const auto& c : cases)

@@ -235,6 +235,49 @@ TEST_F(InputConfigFileTest, BadFilesKeepTheDefaultsAndSayWhy)
     }
 }
 
+TEST_F(InputConfigFileTest, GamepadNamesBeyondAsciiSurviveASaveAndALoad)
+{
+    // U+0900 has a zero low byte; the others need two, three and four bytes in UTF-8.
+    const std::u32string name = U"\u0900 Pad \u00E9 \u20AC \U0001F3AE";
+    const std::string utf8 = "\xE0\xA4\x80 Pad \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE";
+    const std::u32string text =
+        U"<input version=\"1\">\n<gamepad name=\"" + name + U"\" enabled=\"true\">\n</gamepad>\n</input>\n";
+    // The file as a hand edit saved it: UTF-16 or UTF-32 (little-endian, with the byte-order mark).
+    std::string utf16("\xFF\xFE", 2), utf32("\xFF\xFE\0\0", 4);
+    for (char32_t c : text)
+    {
+        auto unit16 = [&utf16](uint32_t u) { utf16 += char(u & 0xFF), utf16 += char(u >> 8); };
+        if (c >= 0x10000)
+        {
+            unit16(0xD800 + ((c - 0x10000) >> 10));
+            unit16(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+        else
+            unit16(c);
+        for (int shift = 0; shift < 32; shift += 8)
+            utf32 += char((c >> shift) & 0xFF);
+    }
+    for (const std::string& file : {utf16, utf32})
+    {
+        SCOPED_TRACE(file.size() == utf16.size() ? "UTF-16" : "UTF-32");
+        writeFile(file);
+        FakeJoysticks none;
+        DeviceManager manager;
+        capture([&] { manager.initialize(); });
+        ASSERT_EQ(1, manager.getGamepadConfigCount()) << m_out << m_err;
+        EXPECT_EQ(utf8, manager.getGamepadConfig(0)->getName());
+
+        // Saved as UTF-8 and read back the same.
+        capture([&] { manager.serialize(); });
+        EXPECT_NE(std::string::npos, readFile().find("<gamepad name =\"" + utf8 + "\" enabled=\"true\">"))
+            << readFile();
+        DeviceManager again;
+        capture([&] { again.initialize(); });
+        ASSERT_EQ(1, again.getGamepadConfigCount()) << m_out << m_err;
+        EXPECT_EQ(utf8, again.getGamepadConfig(0)->getName());
+    }
+}
+
 TEST_F(InputConfigFileTest, AnIncompatibleFileIsReplacedByTheDefaults)
 {
     writeFile("<input version=\"2\">\n<keyboard>\n" + actionLine("fire", 65, 1) + "</keyboard>\n</input>\n");
