@@ -6,6 +6,7 @@
 #include "graphics/camera.hpp"
 #include "graphics/graphics_rebuild.hpp"
 #include "graphics/material_manager.hpp"
+#include "graphics/obj_check.hpp"
 #include "graphics/per_camera_node.hpp"
 #include "graphics/post_processing.hpp"
 #include "guiengine/abstract_state_manager.hpp"
@@ -472,7 +473,7 @@ scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
 {
     scene::IAnimatedMesh* mesh = nullptr;
     io::IFileSystem* file_system = m_device->getFileSystem();
-    const std::string extension = StringUtils::getExtension(filename);
+    const std::string extension = StringUtils::toLowerCase(StringUtils::getExtension(filename));
     if (extension == "b3dz")
     {
         io::IFileArchive* archive = nullptr;
@@ -518,9 +519,38 @@ scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
             }
         }
     }
+    else if (extension == "obj")
+    {
+        // The engine's loader takes the face numbers unchecked: they are checked first.
+        mesh = m_scene_manager->getMeshCache()->getMeshByName(filename.c_str());
+        if (!mesh)
+        {
+            io::IReadFile* file = file_system->createAndOpenFile(filename.c_str());
+            if (file)
+            {
+                const std::vector<c8> data = readAll(file);
+                file->drop();
+                std::string error;
+                if (!checkOBJFaces(data.data(), data.size(), error))
+                {
+                    Log::error("irr_driver", "Mesh <%s> is broken: %s.", filename.c_str(), error.c_str());
+                    return nullptr;
+                }
+                c8* copy = new c8[data.size()];
+                std::memcpy(copy, data.data(), data.size());
+                io::IReadFile* memory = file_system->createMemoryReadFile(copy, s32(data.size()), filename.c_str(),
+                                                                          /*deleteMemoryWhenDropped*/ true);
+                mesh = m_scene_manager->getMesh(memory);
+                memory->drop();
+            }
+        }
+    }
     else
     {
-        mesh = m_scene_manager->getMesh(filename.c_str());
+        // Models come from track, kart and add-on folders: a format the game does not check
+        // never reaches the engine's loaders.
+        Log::error("irr_driver", "Mesh <%s> is not a .b3d, .b3dz or .obj model: not loaded.", filename.c_str());
+        return nullptr;
     }
 
     if (mesh && mesh->getMeshBufferCount() == 0)

@@ -65,6 +65,12 @@ TEST_F(MeshTextureTest, MissingOrBrokenModelGivesNullAndAMessage)
         {"empty.b3d", true, ""},
         {"garbage.b3d", true, "BB3D\x10\0\0\0not a model at all"s},
         {"truncated.b3d", true, "BB3D\xff\xff\xff\x7f\x01\0\0\0NODE\xff\xff\0\0"s},
+        // The engine's own loader would read these out of bounds.
+        {"far_corner.obj", true, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 40000\n"},
+        {"empty_face.obj", true, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf\n"},
+        // Formats the game does not check never reach the engine.
+        {"model.3ds", true, "MM\x06\0\0\0"s},
+        {"model.x", true, "xof 0302txt 0032\n"},
     };
     for (const auto& c : cases)
     {
@@ -74,6 +80,18 @@ TEST_F(MeshTextureTest, MissingOrBrokenModelGivesNullAndAMessage)
         const std::string out = GetCapturedStdout();
         EXPECT_TRUE(contains(out, "Cannot load mesh <" + path + ">")) << c.name << ": " << out;
     }
+}
+
+TEST_F(MeshTextureTest, CheckedObjModelsLoad)
+{
+    // Negative numbers count back from the last entry read.
+    const std::string path =
+        write("models/tri.OBJ", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2//1 -1/-1/-1\n");
+    scene::IMesh* mesh = irr_driver->getMesh(path);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(vertexCount(mesh), 3u);
+    EXPECT_EQ(irr_driver->getMesh(path), mesh);
+    irr_driver->removeMeshFromCache(mesh);
 }
 
 TEST_F(MeshTextureTest, CompressedModelsComeFromTheFirstEntryAndTheArchiveIsRemoved)

@@ -1,0 +1,13 @@
+// checkOBJFaces: a look at the faces of a Wavefront ".obj" file before the engine's loader reads it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+/** Whether every face of a ".obj" file has at least three corners and each corner's position,
+ *  texture and normal numbers name an entry read before the face. The engine's loader reads the
+ *  file line by line as this check does, and it takes the numbers of a face unchecked: a face
+ *  naming an entry that does not exist, an empty face or a number longer than its loader's word
+ *  buffer makes it read or write out of bounds, so such files must not reach it. On failure
+ *  `error` tells what is wrong and on which line. */
+bool checkOBJFaces(const char* data, size_t size, std::string& error);
