@@ -115,6 +115,26 @@ TEST_F(ParticleEmitterTest, DecayEndsEmissionAfterTwoSeconds)
     EXPECT_FLOAT_EQ(0.0f, emitter.getMinRate());
 }
 
+TEST_F(ParticleEmitterTest, DecayLowersTheRateByItsRateTimesTheStep)
+{
+    auto k = kind("d.xml", "<rate min=\"100\" max=\"100\" decay_rate=\"50\"/>");
+    ParticleEmitter emitter(k.get(), Vec3());
+    // 100 - 50 × 0.1 per update: 95, 90, 85 after three, 60 after eight.
+    const struct
+    {
+        int updates;
+        float rate;
+    } steps[] = {{1, 95.0f}, {2, 85.0f}, {5, 60.0f}};
+    for (const auto& step : steps)
+    {
+        for (int i = 0; i < step.updates; i++)
+            emitter.update(0.1f);
+        EXPECT_NEAR(step.rate, emitter.getMinRate(), 1e-3);
+        EXPECT_EQ(int(step.rate + 0.5f), int(emitter.getEmitter()->getMinParticlesPerSecond()));
+        EXPECT_EQ(emitter.getEmitter(), emitter.getNode()->getEmitter());
+    }
+}
+
 TEST_F(ParticleEmitterTest, UpdateTurnsTheDirectionWithTheNode)
 {
     auto k = kind("v.xml", "", "");

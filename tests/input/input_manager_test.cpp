@@ -324,6 +324,24 @@ TEST_F(InputManagerTest, StickDeadZoneFirstValueAndRelease)
     EXPECT_EQ(expected, controller.actions);
 }
 
+TEST_F(InputManagerTest, StickFlipsFromRightToLeftAndTheDeadZoneEdgeCounts)
+{
+    GamePadDevice* pad = devices->getGamePadFromIrrID(0);
+    ASSERT_EQ(2000, pad->getDeadZone());
+    addPlayer(pad, 0, &kart);
+    startRace();
+    send(stickEvent(0)); // the values at rest
+    send(stickEvent(0, {{0, 20000}}));
+    send(stickEvent(0, {{0, -32768}})); // flips over: the right side is released first
+    send(stickEvent(0, {{0, 2000}}));   // exactly at the dead zone: outside it
+    send(stickEvent(0, {{0, -2000}}));
+    send(stickEvent(0, {{0, 0}}));
+    const std::vector<std::pair<PlayerAction, int>> expected = {
+        {PA_STEER_RIGHT, 20000}, {PA_STEER_RIGHT, 0}, {PA_STEER_LEFT, 32768}, {PA_STEER_LEFT, 0},
+        {PA_STEER_RIGHT, 2000},  {PA_STEER_RIGHT, 0}, {PA_STEER_LEFT, 2000},  {PA_STEER_LEFT, 0}};
+    EXPECT_EQ(expected, controller.actions);
+}
+
 TEST_F(InputManagerTest, AnAxisIsSilentUntilItLeavesItsFirstValue)
 {
     GamePadDevice* pad = devices->getGamePadFromIrrID(0);
@@ -601,6 +619,9 @@ TEST_F(InputManagerTest, SensingGamepadButtonsAndAxes)
         {"stick to the right and back", {0, 32767, 0}, 1, Input::AD_POSITIVE, Input::AR_HALF},
         {"stick to the left and back", {0, -32768, 100}, 1, Input::AD_NEGATIVE, Input::AR_HALF},
         {"trigger resting at one end, pulled", {-32768, -20000, 0}, 1, Input::AD_POSITIVE, Input::AR_FULL},
+        {"trigger resting at the positive end, pulled", {32767, 20000, 0}, 1, Input::AD_NEGATIVE, Input::AR_FULL},
+        {"trigger resting at the positive end, pulled past the centre", {32767, -100}, 1, Input::AD_NEGATIVE,
+         Input::AR_FULL},
         {"from one end straight to the other", {-32768, 32767}, 1, Input::AD_POSITIVE, Input::AR_FULL},
         {"an axis that stays at 0", {0, 0, 0, 0}, -1, Input::AD_NEUTRAL, Input::AR_HALF},
         {"half way is not an end", {0, 20000, 0}, -1, Input::AD_NEUTRAL, Input::AR_HALF},

@@ -181,6 +181,43 @@ TEST_F(BtKartTest, SettlesAtTheRideHeightOfItsSprings)
     EXPECT_NEAR(kart->getVehicle()->getVisualRayPoint(2).getY(), 0.0f, 1e-3f);
 }
 
+TEST_F(BtKartTest, SuspensionLengthStaysWithinTheTravelAroundTheRestLength)
+{
+    flatGround();
+    makeKart("", at(btVector3(0, 5.0f, 0)));
+    btKart* vehicle = kart->getVehicle();
+    const btWheelInfo& wheel = vehicle->getWheelInfo(0);
+    const btScalar rest = wheel.getSuspensionRestLength();
+    const btScalar travel = wheel.m_maxSuspensionTravelCm * btScalar(0.01);
+    const btScalar radius = wheel.m_wheelsRadius;
+    ASSERT_GT(travel, 0);
+    // The hard point's height above the chassis centre, from a first cast.
+    vehicle->rayCast(0);
+    const btScalar offset = wheel.m_raycastInfo.m_hardPointWS.getY() - 5.0f;
+
+    const struct
+    {
+        const char* what;
+        btScalar length; // hard point height above the ground minus the wheel radius
+        bool contact;
+        btScalar expected;
+    } cases[] = {
+        {"pressed in further than the travel allows", rest - travel - 0.05f, true, rest - travel},
+        {"within the travel, shorter than at rest", rest - 0.5f * travel, true, rest - 0.5f * travel},
+        {"within the travel, longer than at rest", rest + 0.5f * travel, true, rest + 0.5f * travel},
+        {"near the end of the ray", rest + travel - 0.01f, true, rest + travel - 0.01f},
+        {"beyond the ray: no contact, at rest", rest + travel + 0.05f, false, rest},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        body()->setWorldTransform(at(btVector3(0, c.length + radius - offset, 0)));
+        vehicle->rayCast(0);
+        EXPECT_EQ(c.contact, wheel.m_raycastInfo.m_isInContact);
+        EXPECT_NEAR(c.expected, wheel.m_raycastInfo.m_suspensionLength, 1e-4f);
+    }
+}
+
 TEST_F(BtKartTest, SettlesOnASlopeAlignedWithTheSurface)
 {
     const float slope = 0.15f;

@@ -384,6 +384,40 @@ TEST_P(PhysicsDispatchTest, ObjectsAgainstTheTrackAndEachOtherAndUntaggedBodies)
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, PhysicsDispatchTest, ::testing::Bool());
 
+TEST_F(PhysicsTestF, KartTrackContactNormalPointsFromTheTrackTowardsTheKartInBothBodyOrders)
+{
+    auto world = makeWorld();
+    auto track = makeTrack();
+    // On the track: the library names the kart first (a box against a triangle mesh).
+    auto kart = makeKart(0, btVector3(0, 0.45f, 0));
+    world->addKart(kart.get());
+    world->getPhysics()->update(1.0f / 60.0f);
+    btDispatcher* dispatcher = world->getPhysics()->getDynamicsWorld()->getDispatcher();
+    ASSERT_EQ(dispatcher->getNumManifolds(), 1);
+    EXPECT_EQ(dispatcher->getManifoldByIndexInternal(0)->getBody0(), kart->getBody());
+    ASSERT_GE(kart->m_track_crashes, 1);
+    EXPECT_EQ(kart->m_last_material, fakeMaterial(5));
+    EXPECT_NEAR(kart->m_last_normal.getY(), 1.0f, 1e-3f) << "kart first";
+
+    // The other order, as the library reports it for other shapes: the track first. The
+    // library's normal points from the second body (the kart) towards the first (down here).
+    auto other = makeKart(1, btVector3(50, 10, 0));
+    world->addKart(other.get());
+    btPersistentManifold* manifold = dispatcher->getNewManifold(track->getBody(), other->getBody());
+    btManifoldPoint point(btVector3(50, 0, 0), btVector3(0, -0.5f, 0), btVector3(0, -1, 0), -0.01f);
+    point.m_index0 = 0;
+    manifold->addManifoldPoint(point);
+    world->getPhysics()->update(1.0f / 60.0f);
+    dispatcher->releaseManifold(manifold);
+    ASSERT_GE(other->m_track_crashes, 1);
+    EXPECT_EQ(other->m_last_material, fakeMaterial(5));
+    EXPECT_NEAR(other->m_last_normal.getY(), 1.0f, 1e-3f) << "track first";
+
+    world->getPhysics()->removeKart(kart.get());
+    world->getPhysics()->removeKart(other.get());
+    track.reset();
+}
+
 // ----------------------------------------------------------------------------------------------
 TEST_F(PhysicsTestF, RemovalDuringTheStepWaitsForTheEndOfTheDispatch)
 {

@@ -205,6 +205,20 @@ class TriangleMeshBodyTest : public PhysicsTest::PhysicsFixture
 {
 };
 
+TEST_F(TriangleMeshBodyTest, ADefaultMeshTakesTheAngleLimitOfTheLoadedConstants)
+{
+    ASSERT_TRUE(qvr_config->hasBeenLoaded());
+    // A limit unlike the fallback (which the shipped constants happen to equal).
+    const float shipped = qvr_config->m_smooth_angle_limit;
+    qvr_config->m_smooth_angle_limit = 0.3f;
+    TriangleMesh mesh;
+    qvr_config->m_smooth_angle_limit = shipped;
+    mesh.addTriangle(btVector3(0, 0, 0), btVector3(0, 0, 1), btVector3(1, 0, 0), tilted(0.25f), tilted(0.35f), kUp,
+                     nullptr);
+    expectNear(mesh.getNormal(0, 0), tilted(0.25f));
+    expectNear(mesh.getNormal(0, 1), kUp);
+}
+
 TEST_F(TriangleMeshBodyTest, StaticBodyJoinsTheRunningWorldAndLeavesItAgain)
 {
     // The shipped constants give the angle limit of a default mesh.

@@ -169,6 +169,22 @@ TEST_F(TrackLoadTest, StartPositionsFromTheSceneAreBoundedAndLookedUpSafely)
     EXPECT_NEAR(forward.getZ(), 0.0f, 1e-5);
 }
 
+TEST_F(TrackLoadTest, StartPositionsUpTo255AreKeptAndAReloadKeepsNoneOfTheOldOnes)
+{
+    std::string out = stdoutOf([&] { load(R"(<start position="255" x="5"/><start position="256" x="6"/>)"); });
+    EXPECT_NE(out.find("Start position 256"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Start position 255"), std::string::npos) << out;
+    ASSERT_EQ(m_track->getNumberOfStartPositions(), 256u);
+    EXPECT_EQ(m_track->getStartTransform(255).getOrigin(), btVector3(5, 0, 0));
+
+    // The same track loaded again with fewer start positions has only those.
+    m_track->cleanup();
+    out = stdoutOf([&] { load(R"(<start x="1"/><start x="2"/>)"); });
+    ASSERT_EQ(m_track->getNumberOfStartPositions(), 2u) << out;
+    EXPECT_EQ(m_track->getStartTransform(1).getOrigin(), btVector3(2, 0, 0));
+    EXPECT_EQ(m_track->getStartTransform(255).getOrigin(), btVector3(0, 0, 0));
+}
+
 TEST_F(TrackLoadTest, ItemsAreDroppedOntoTheGroundAsAsked)
 {
     const std::string out = stdoutOf(

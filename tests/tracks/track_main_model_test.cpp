@@ -21,6 +21,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btDefaultMotionState.h>
 #include <gtest/gtest.h>
+#include <irrlicht.h>
 
 #include <cmath>
 #include <memory>
@@ -195,6 +196,45 @@ TEST_F(TrackMainModelTest, TrianglesReachTheMeshTheirMaterialAsks)
     EXPECT_NEAR(m_track->getAABBMax().getY(), 35, 1e-4);
     // The merged main model is drawn through one octree node.
     EXPECT_EQ(m_track->getNumberOfSceneNodes(), 1u);
+}
+
+TEST_F(TrackMainModelTest, CollisionConversionSkipsBuffersWith32BitIndicesWithAWarning)
+{
+    load("");
+    // Two triangles far from the model: one in a buffer with 16-bit indices, one with 32-bit.
+    const video::S3DVertex corners[3] = {
+        video::S3DVertex(100, 0, 100, 0, 1, 0, video::SColor(255, 255, 255, 255), 0, 0),
+        video::S3DVertex(100, 0, 101, 0, 1, 0, video::SColor(255, 255, 255, 255), 0, 1),
+        video::S3DVertex(101, 0, 100, 0, 1, 0, video::SColor(255, 255, 255, 255), 1, 0)};
+    auto* narrow = new scene::SMeshBuffer();
+    auto* wide = new scene::CDynamicMeshBuffer(video::EVT_STANDARD, video::EIT_32BIT);
+    for (u32 i = 0; i < 3; i++)
+    {
+        narrow->Vertices.push_back(corners[i]);
+        narrow->Indices.push_back(u16(i));
+        video::S3DVertex far = corners[i];
+        far.Pos.X += 10.0f;
+        wide->getVertexBuffer().push_back(far);
+        wide->getIndexBuffer().push_back(i);
+    }
+    auto* mesh = new scene::SMesh();
+    mesh->addMeshBuffer(narrow);
+    mesh->addMeshBuffer(wide);
+    narrow->drop();
+    wide->drop();
+    mesh->recalculateBoundingBox();
+    scene::ISceneNode* node = irr_driver->addMesh(mesh);
+    mesh->drop();
+
+    const int before = m_track->getTriangleMesh()->getNumTriangles();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    m_track->convertTrackToBullet(node);
+    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    irr_driver->removeNode(node);
+    EXPECT_EQ(m_track->getTriangleMesh()->getNumTriangles(), before + 1);
+    EXPECT_EQ(m_track->getGFXEffectMesh()->getNumTriangles(), 4);
+    EXPECT_NE(out.find("convertTrackToBullet: Ignoring a buffer with 32-bit indices."), std::string::npos) << out;
 }
 
 TEST_F(TrackMainModelTest, RotatedAndScaledObjectsCollideWhereTheyAreDrawn)
