@@ -1,5 +1,6 @@
 // Benchmark of loading the largest shipped track's main model into the scene and the collision
-// meshes, against the bare engine loading the same file plus a bare Bullet tree of its triangles.
+// meshes, against the bare engine loading the same file into an octree node plus a bare Bullet tree
+// of its triangles.
 #include "bench_game.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
@@ -81,7 +82,8 @@ int loadTrackSide(Track& track, const XMLNode& scene)
     return triangles;
 }
 
-/** The bare work: the engine loads the file, Bullet builds a tree over its triangles. */
+/** The bare work: the engine loads the file, Bullet builds a tree over its triangles and the
+ *  mesh goes into the scene as an octree node, as the game's main model does. */
 int loadBareSide(const std::string& path)
 {
     scene::ISceneManager* sm = irr_driver->getSceneManager();
@@ -101,6 +103,10 @@ int loadBareSide(const std::string& path)
     }
     btBvhTriangleMeshShape shape(&bt_mesh, false);
     benchmark::DoNotOptimize(shape.getLocalAabbMax());
+    // The model into the scene as the engine's octree node, with the game's polygons per node.
+    scene::ISceneNode* node = sm->addOctreeSceneNode(mesh->getMesh(0), nullptr, -1, 256);
+    benchmark::DoNotOptimize(node);
+    node->remove();
     const int triangles = bt_mesh.getNumTriangles();
     sm->getMeshCache()->removeMesh(mesh);
     return triangles;
