@@ -1,12 +1,15 @@
-// Shared set-up of the fuzz targets that load game data files: a temporary folder, the graphics
-// driver (null device until a window is opened) and a file manager over the repository's data with
-// a temporary user folder.
+// Shared set-up of the fuzz targets that load game data files: a temporary folder (in memory when
+// it can be), the graphics driver (null device until a window is opened) and a file manager over
+// the repository's data with a temporary user folder.
 #pragma once
 
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,13 +46,27 @@ private:
     std::string m_old;
 };
 
-/** A temporary folder, removed with everything in it at exit. */
+/** Where temporary folders go: $TMPDIR when it is set, else the memory-backed /dev/shm when it
+ *  can be written, else /tmp. Every input is written to a file, and on a disk (mounted with
+ *  discard, say) that costs more than the parsing. */
+inline std::string temporaryBase()
+{
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir != nullptr && tmpdir[0] != '\0')
+        return tmpdir;
+    if (access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return "/tmp";
+}
+
+/** A temporary folder below temporaryBase(), removed with everything in it when this object
+ *  goes (at exit for the static ones). `path` is empty if it could not be made. */
 struct TempFolder
 {
-    TempFolder()
+    explicit TempFolder(const char* prefix = "quavaro-fuzz")
     {
-        char pattern[] = "/tmp/quavaro-fuzz-XXXXXX";
-        if (const char* made = mkdtemp(pattern))
+        std::string pattern = temporaryBase() + "/" + prefix + "-XXXXXX";
+        if (const char* made = mkdtemp(pattern.data()))
             path = made;
     }
     ~TempFolder()
@@ -58,6 +75,8 @@ struct TempFolder
         if (!path.empty())
             std::filesystem::remove_all(path, ec);
     }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     std::string path;
 };
 
@@ -67,7 +86,12 @@ struct TempFolder
 inline const std::string& setUp(const char* program)
 {
     static TempFolder tmp;
-    static const std::string base = tmp.path.empty() ? std::string("/tmp") : tmp.path;
+    if (tmp.path.empty())
+    {
+        std::fprintf(stderr, "fuzz: cannot make a temporary folder below %s\n", temporaryBase().c_str());
+        std::abort();
+    }
+    static const std::string& base = tmp.path;
     std::filesystem::create_directories(base + "/Quavaro");
     if (irr_driver == nullptr)
         irr_driver = new IrrDriver();

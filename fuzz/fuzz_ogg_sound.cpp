@@ -1,4 +1,5 @@
 // Fuzz entry point: arbitrary bytes as an Ogg Vorbis file, decoded as a sound effect and as music.
+#include "fuzz/fuzz_game_folder.hpp"
 #include "fuzz/fuzz_target.hpp"
 
 #include "audio/music_ogg_stream.hpp"
@@ -35,8 +36,9 @@ QUAVARO_FUZZ_TARGET(ogg_sound)
         return context && alcMakeContextCurrent(context);
     }();
     // The loaders only take files: hand them the bytes through a temporary one.
-    char path[] = "/tmp/quavaro-fuzz-ogg-XXXXXX";
-    const int fd = mkstemp(path);
+    // In memory when it can be (see FuzzGameFolder::temporaryBase); removed after each input.
+    std::string path = FuzzGameFolder::temporaryBase() + "/quavaro-fuzz-ogg-XXXXXX";
+    const int fd = mkstemp(path.data());
     if (fd < 0)
         return 0;
     const bool written = write(fd, data, size) == (ssize_t)size;
@@ -58,6 +60,6 @@ QUAVARO_FUZZ_TARGET(ogg_sound)
             stream.stopMusic();
         }
     }
-    unlink(path);
+    unlink(path.c_str());
     return 0;
 }

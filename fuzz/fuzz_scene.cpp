@@ -1,20 +1,45 @@
 // Fuzz target: arbitrary bytes read as a track's "scene.xml" and loaded for a race, then cleaned up.
 #include "fuzz/fuzz_game_folder.hpp"
 #include "fuzz/fuzz_target.hpp"
-#include "tests/support/test_world.hpp"
 
 #include "graphics/material_manager.hpp"
 #include "physics/physics.hpp"
+#include "physics/qvr_dynamics_world.hpp"
 #include "race/world.hpp"
 #include "tests/tracks/b3d_fixture.hpp"
 #include "tracks/track.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 namespace
 {
-using FuzzWorld = TestDoubles::TrackPhysicsWorld;
+/** A running world on the input's track over one physics object made (and sized) once for all
+ *  inputs: building a physics world took about half the time of an input. */
+class FuzzWorld : public World
+{
+public:
+    FuzzWorld(Track* track, Physics* physics)
+    {
+        m_track = track;
+        m_physics = physics;
+    }
+    ~FuzzWorld() override { m_physics = nullptr; }
+};
+
+/** The shared physics object, initialised over bounds larger than any track of the folder. */
+Physics* sharedPhysics()
+{
+    static Physics* physics = []
+    {
+        Physics* p = new Physics();
+        p->init(Vec3(-10000.0f, -10000.0f, -10000.0f), Vec3(10000.0f, 10000.0f, 10000.0f));
+        return p;
+    }();
+    return physics;
+}
 
 /** An arena folder with a small road model ("main.b3d", "box.b3d"), its texture and materials;
  *  the inputs become its scene file. */
@@ -49,9 +74,10 @@ QUAVARO_FUZZ_TARGET(scene)
     const bool own_materials = material_manager == nullptr;
     if (own_materials)
         material_manager = new MaterialManager();
+    Physics* physics = sharedPhysics();
     {
         Track track(dir + "track.xml");
-        FuzzWorld world(&track);
+        FuzzWorld world(&track, physics);
         try
         {
             track.loadTrackModel(false, 0);
@@ -67,6 +93,13 @@ QUAVARO_FUZZ_TARGET(scene)
         {
             // A rejected scene is an expected outcome; the load has cleaned up after itself.
         }
+    }
+    // Whatever the load did, the track took all it added to the physics world away again.
+    if (physics->getDynamicsWorld()->getNumCollisionObjects() != 0)
+    {
+        std::fprintf(stderr, "fuzz_scene: the track left %d bodies in the physics world\n",
+                     physics->getDynamicsWorld()->getNumCollisionObjects());
+        std::abort();
     }
     if (own_materials)
     {

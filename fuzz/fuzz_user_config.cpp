@@ -1,12 +1,11 @@
 // Fuzz target: loads arbitrary bytes as "config.xml", saves the result and loads it again.
+#include "fuzz/fuzz_game_folder.hpp"
 #include "fuzz/fuzz_target.hpp"
 
 #include "config/player_profile.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,13 +15,33 @@
 
 namespace
 {
-/** The graphics driver, the file manager and the settings object over a private temporary
- *  folder, made once for all inputs. Returns the path of "config.xml". */
-const std::string& setUp()
+struct Settings
 {
-    static const std::string path = [] {
-        const std::filesystem::path base = std::filesystem::temp_directory_path() /
-                                           ("quavaro-fuzz-config-" + std::to_string(getpid()));
+    /** The path of "config.xml". */
+    std::string path;
+    /** The file as the game writes it with every setting at its default. */
+    std::string defaults;
+};
+
+void writeFile(const std::string& path, const char* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data, std::streamsize(size));
+}
+
+/** The graphics driver, the file manager and the settings object over a private temporary
+ *  folder (removed at exit), made once for all inputs. */
+const Settings& setUp()
+{
+    static FuzzGameFolder::TempFolder folder("quavaro-fuzz-config");
+    static const Settings settings = []
+    {
+        if (folder.path.empty())
+        {
+            std::cerr << "fuzz_user_config: cannot make a temporary folder\n";
+            std::abort();
+        }
+        const std::filesystem::path base = folder.path;
         std::filesystem::create_directories(base / "data" / "data");
         std::filesystem::create_directories(base / "home" / "Quavaro");
         setenv("QUAVARO_DATADIR", (base / "data").c_str(), 1);
@@ -38,19 +57,38 @@ const std::string& setUp()
         }
         if (!user_config)
             user_config = new UserConfig();
-        return user_config->getFilePath();
+        Settings made;
+        made.path = user_config->getFilePath();
+        user_config->saveConfig();
+        std::ifstream in(made.path, std::ios::binary);
+        made.defaults.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (made.defaults.empty())
+        {
+            std::cerr << "fuzz_user_config: the default settings could not be written\n";
+            std::abort();
+        }
+        return made;
     }();
-    return path;
+    return settings;
+}
+
+/** Puts every setting back to its default, so that no input sees what the one before it read. */
+void resetToDefaults(const Settings& settings)
+{
+    UserConfigParams::m_all_players.deleteAll();
+    UserConfigParams::m_saved_grand_prix_list.deleteAll();
+    writeFile(settings.path, settings.defaults.data(), settings.defaults.size());
+    user_config->loadConfig();
+    UserConfigParams::m_all_players.deleteAll();
+    UserConfigParams::m_saved_grand_prix_list.deleteAll();
 }
 } // namespace
 
 QUAVARO_FUZZ_TARGET(user_config)
 {
-    const std::string& path = setUp();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
+    const Settings& settings = setUp();
+    resetToDefaults(settings);
+    writeFile(settings.path, reinterpret_cast<const char*>(data), size);
     user_config->loadConfig();
     const unsigned int players = UserConfigParams::m_all_players.size();
     const unsigned int saved_gps = UserConfigParams::m_saved_grand_prix_list.size();
