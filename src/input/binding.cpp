@@ -158,7 +158,11 @@ std::optional<std::string> Binding::getAttribute(Reader* reader, const wchar_t* 
         {
             // Bytes that form a UTF-8 character are kept as they are; a byte that starts none
             // is the character of that number (Latin-1).
-            const size_t length = unit < 0x80 ? 1 : (unit >> 5) == 0x6 ? 2 : (unit >> 4) == 0xE ? 3 : (unit >> 3) == 0x1E ? 4 : 0;
+            const size_t length = unit < 0x80           ? 1
+                                  : (unit >> 5) == 0x6  ? 2
+                                  : (unit >> 4) == 0xE  ? 3
+                                  : (unit >> 3) == 0x1E ? 4
+                                                        : 0;
             std::string sequence;
             for (size_t i = 0; i < length && c[i] && static_cast<uint32_t>(c[i]) < 0x100; i++)
                 sequence += static_cast<char>(c[i]);

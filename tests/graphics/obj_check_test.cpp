@@ -1,4 +1,4 @@
-// Tests of checkOBJFaces: the faces the engine's ".obj" loader would read out of bounds are refused, with the line.
+// Tests of checkOBJFaces: faces the engine's ".obj" loader would read out of bounds are refused.
 #include "graphics/obj_check.hpp"
 
 #include <gtest/gtest.h>
@@ -16,13 +16,13 @@ TEST(ObjCheck, AcceptsFacesThatNameEntriesReadBefore)
         "",
         "# nothing but a comment\n",
         TRIANGLE + "f 1 2 3\n",
-        TRIANGLE + "f 1 2 3",                  // no final line end
-        TRIANGLE + "  f\t1 2 3  \r\n",         // blanks and a carriage return
-        TRIANGLE + "f -3 -2 -1\n",             // counted back from the last position
+        TRIANGLE + "f 1 2 3",          // no final line end
+        TRIANGLE + "  f\t1 2 3  \r\n", // blanks and a carriage return
+        TRIANGLE + "f -3 -2 -1\n",     // counted back from the last position
         TRIANGLE + "vt 0 0\nvn 0 0 1\nf 1/1/1 2/1 3//1\n",
         TRIANGLE + "vt 0 0\nf 1/-1 2/ 3//\n", // empty texture and normal fields
-        TRIANGLE + "v 1 1 0\nf 1 2 3 4\n",     // a quad
-        TRIANGLE + "vertexcolor\nf 1 2 3\n", // no position: "v" is not followed by a blank
+        TRIANGLE + "v 1 1 0\nf 1 2 3 4\n",    // a quad
+        TRIANGLE + "vertexcolor\nf 1 2 3\n",  // no position: "v" is not followed by a blank
     };
     for (const std::string& text : cases)
     {
@@ -54,7 +54,8 @@ TEST(ObjCheck, RefusesBadFacesNamingTheLine)
         {TRIANGLE + "f 1x 2 3\n", "line 4: corner '1x' has a bad position number"},
         {TRIANGLE + "f - 2 3\n", "line 4: corner '-' has a bad position number"},
         // Longer than the engine's word buffer for a number.
-        {TRIANGLE + "f 0000000000000000001 2 3\n", "line 4: corner '0000000000000000001' has a bad position number"},
+        {TRIANGLE + "f 0000000000000000001 2 3\n",
+         "line 4: corner '0000000000000000001' has a bad position number"},
         // Lines end at "\r\n" too; the count follows the line ends.
         {"v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\n\r\nf 1 2 3\r\nfoo\r\n", "line 6: a face with 0 corners"},
         // A word that starts with 'f' is a face to the engine.
