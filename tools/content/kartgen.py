@@ -397,7 +397,10 @@ def build_kart_mesh(k):
         m.ellipsoid("helmet", add(head_c, (0.0, hr * 0.1, -hr * 1.05)), (hr * 0.35, hr * 0.35, hr * 0.45),
                     rings=5, sides=10)
         hat_top = hr * 1.1
-    info["hat"] = (0.0, round(hat_top - 0.02, 3), 0.0)
+    # The hat's brim (inner radius about 0.15 m) rests where the head is that wide; the offset
+    # is taken from the Head joint (the neck).
+    crown = max(0.045, math.sqrt(max(0.0, hat_top * hat_top - 0.15 * 0.15)))
+    info["hat"] = (0.0, round(head_c[1] - neck[1] + crown, 3), round(head_c[2] - neck[2] - 0.01, 3))
 
     # Arms: from the shoulders to the hands on the steering wheel.
     m.bone = None
