@@ -27,6 +27,7 @@ FRAMES = dict(left=0, straight=10, right=20, start_winning=30, start_winning_loo
               end_jump=125)
 KEY_FRAMES = [0, 10, 20, 30, 36, 40, 50, 60, 70, 76, 80, 90, 100, 110, 113, 115, 120, 125]
 ANTENNA_FRAMES = (0, 20)
+ATLAS_MARGIN = 0.12
 
 WHEELS = ("front-right", "front-left", "rear-right", "rear-left")
 
@@ -151,10 +152,12 @@ def atlas_texture(kart, rng, cell=64):
                         if _digit_pixel(kart["number"], (s - 0.5) / 0.6 + 0.5, (t - 0.5) / 0.6 + 0.5):
                             col = (25, 25, 30)
                 elif name == "stripe" and kart.get("stripe"):
-                    # A racing stripe along the top of the body (u = 0.25 is its crest).
-                    if abs(s - 0.25) < 0.05:
+                    # A racing stripe along the top of the body (u = 0.25 of the cell's inside
+                    # is its crest).
+                    crest = ATLAS_MARGIN + (1 - 2 * ATLAS_MARGIN) * 0.25
+                    if abs(s - crest) < 0.04:
                         col = c["body2"]
-                    elif abs(s - 0.25) < 0.065:
+                    elif abs(s - crest) < 0.052:
                         col = (245, 245, 240)
                 elif name == "helmet":
                     if abs(t - 0.55) < 0.05:
@@ -238,7 +241,7 @@ def _interp_profile(keys, n):
 def build_kart_mesh(k):
     """The kart's mesh and joints (joints without keys yet), and the points the kart file
     needs: wheel centres, nitro emitters, hat offset and the antenna's foot."""
-    atlas = Atlas(k["id"] + "-kart.png", 4, 4, CELLS)
+    atlas = Atlas(k["id"] + "-kart.png", 4, 4, CELLS, margin=ATLAS_MARGIN)
     m = Mesh(atlas)
     L, W, H = k["L"], k["W"], k["H"]
     ds = k["driver"]
@@ -288,7 +291,7 @@ def build_kart_mesh(k):
     plate = 0.1 + 0.04 * (W / 0.34)
     m.quad("number", (-plate, top, nose[0] - plate), (plate, top, nose[0] - plate),
            (plate, top + 0.01, nose[0] + plate), (-plate, top + 0.01, nose[0] + plate),
-           uv=((0, 1), (1, 1), (1, 0), (0, 0)), normal=(0.0, 1.0, 0.0))
+           uv=((1, 0), (0, 0), (0, 1), (1, 1)), normal=(0.0, 1.0, 0.0))  # readable from the front
     if k["lights"]:
         for sx in (-1, 1):
             p = prof[-1]
@@ -399,7 +402,7 @@ def build_kart_mesh(k):
         hat_top = hr * 1.1
     # The hat's brim (inner radius about 0.15 m) rests where the head is that wide; the offset
     # is taken from the Head joint (the neck).
-    crown = max(0.045, math.sqrt(max(0.0, hat_top * hat_top - 0.15 * 0.15)))
+    crown = max(0.045, math.sqrt(max(0.0, hat_top * hat_top - 0.15 * 0.15))) + 0.02
     info["hat"] = (0.0, round(head_c[1] - neck[1] + crown, 3), round(head_c[2] - neck[2] - 0.01, 3))
 
     # Arms: from the shoulders to the hands on the steering wheel.
@@ -559,7 +562,7 @@ def wheel_mesh(k, which, texture, rim):
 
 def antenna_model(k, texture):
     """The speed-weighted antenna: a thin rod with a ball, swaying back over frames 0 to 20."""
-    atlas = Atlas(texture, 4, 4, CELLS)
+    atlas = Atlas(texture, 4, 4, CELLS, margin=ATLAS_MARGIN)
     m = Mesh(atlas)
     m.box("dark", (0.0, 0.02, 0.0), (0.03, 0.02, 0.03))
     m.bone = "Rod1"
