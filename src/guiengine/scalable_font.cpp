@@ -126,9 +126,11 @@ ScalableFont::ScalableFont(const ScalableFont& source, HollowCopyTag)
       m_fallback_font(source.m_fallback_font), m_fallback_font_scale(source.m_fallback_font_scale),
       m_fallback_kerning_width(source.m_fallback_kerning_width), m_areas(source.m_areas),
       m_mono_space_area(source.m_mono_space_area), m_character_map(source.m_character_map),
-      m_video_driver(source.m_video_driver), m_sprite_bank(source.m_sprite_bank),
-      m_environment(source.m_environment), m_wrong_character(source.m_wrong_character),
-      m_max_height(source.m_max_height), m_global_kerning_width(source.m_global_kerning_width),
+      m_fast_character_map(source.m_fast_character_map),
+      m_sprite_texture_scale(source.m_sprite_texture_scale), m_video_driver(source.m_video_driver),
+      m_sprite_bank(source.m_sprite_bank), m_environment(source.m_environment),
+      m_wrong_character(source.m_wrong_character), m_max_height(source.m_max_height),
+      m_global_kerning_width(source.m_global_kerning_width),
       m_global_kerning_height(source.m_global_kerning_height), m_invisible(source.m_invisible),
       m_path(source.m_path), m_failed_textures(source.m_failed_textures)
 {
@@ -210,6 +212,19 @@ bool ScalableFont::load(io::IXMLReader* xml)
     if (blank != m_character_map.end())
         m_wrong_character = blank->second;
     setMaxHeight();
+
+    m_fast_character_map.assign(FAST_MAP_SIZE, -1);
+    for (const auto& [c, index] : m_character_map)
+        if (c >= 0 && c < FAST_MAP_SIZE)
+            m_fast_character_map[c] = index;
+    const core::array<SGUISprite>& sprites = m_sprite_bank->getSprites();
+    m_sprite_texture_scale.assign(sprites.size(), 1.0f);
+    for (u32 i = 0; i < sprites.size(); i++)
+    {
+        const auto info = m_texture_files.find((s32)sprites[i].Frames[0].textureNumber);
+        if (info != m_texture_files.end())
+            m_sprite_texture_scale[i] = info->second.m_scale;
+    }
 
     // Digits (and the blank) can share the widest digit's width, so that numbers do not jitter.
     s32 widest = INT_MIN;
@@ -424,21 +439,29 @@ void ScalableFont::lazyLoadTexture(s32 texture)
 }
 
 // ----------------------------------------------------------------------------
+s32 ScalableFont::findCharacter(wchar_t c) const
+{
+    if (c >= 0 && c < FAST_MAP_SIZE && !m_fast_character_map.empty())
+        return m_fast_character_map[c];
+    const auto found = m_character_map.find(c);
+    return found != m_character_map.end() ? found->second : -1;
+}
+
+// ----------------------------------------------------------------------------
 s32 ScalableFont::getAreaIDFromCharacter(wchar_t c, bool* fallback) const
 {
-    const auto found = m_character_map.find(c);
-    if (found != m_character_map.end())
+    const s32 found = findCharacter(c);
+    if (found >= 0)
     {
         if (fallback)
             *fallback = false;
-        return found->second;
+        return found;
     }
     if (m_fallback_font && fallback)
     {
         *fallback = true;
-        const auto other = m_fallback_font->m_character_map.find(c);
-        return other != m_fallback_font->m_character_map.end() ? other->second
-                                                               : m_fallback_font->m_wrong_character;
+        const s32 other = m_fallback_font->findCharacter(c);
+        return other >= 0 ? other : m_fallback_font->m_wrong_character;
     }
     if (fallback)
         *fallback = false;
@@ -470,6 +493,8 @@ ScalableFont::SFontArea ScalableFont::getAreaFromCharacter(wchar_t c, bool* fall
 // ----------------------------------------------------------------------------
 float ScalableFont::textureScaleOfSprite(s32 spriteno) const
 {
+    if (spriteno >= 0 && (size_t)spriteno < m_sprite_texture_scale.size())
+        return m_sprite_texture_scale[spriteno];
     if (!m_sprite_bank || spriteno < 0)
         return 1.0f;
     const core::array<SGUISprite>& sprites = m_sprite_bank->getSprites();

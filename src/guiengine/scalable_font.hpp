@@ -131,7 +131,11 @@ private:
     };
     ScalableFont(const ScalableFont& source, HollowCopyTag);
 
+    static constexpr wchar_t FAST_MAP_SIZE = 0x600;
+
     void doReadXmlFile(io::IXMLReader* xml);
+    /** Index of `c`'s area in this font alone, or -1. */
+    s32 findCharacter(wchar_t c) const;
     void setMaxHeight();
     void fail(const std::string& reason);
     /** The scale of the texture that draws the sprite (1 when unknown). */
@@ -153,6 +157,11 @@ private:
     std::vector<SFontArea> m_areas;
     SFontArea m_mono_space_area;
     std::map<wchar_t, s32> m_character_map;
+    /** The same map as a table for the characters below FAST_MAP_SIZE (every script the game
+     *  ships), -1 where unmapped: measuring looks up every character of every text each frame. */
+    std::vector<s32> m_fast_character_map;
+    /** The texture scale of each sprite of this font's bank, by sprite number. */
+    std::vector<float> m_sprite_texture_scale;
     video::IVideoDriver* m_video_driver = nullptr;
     IGUISpriteBank* m_sprite_bank = nullptr;
     IGUIEnvironment* m_environment = nullptr;
