@@ -11,8 +11,8 @@ PACKAGES=(
   libcurl4-openssl-dev libfribidi-dev libutfcpp-dev zlib1g-dev libpng-dev libjpeg-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri gettext
-  # content tools (sound and music synthesis)
-  python3 sox libsox-fmt-all vorbis-tools
+  # content tools (sound and music synthesis; fonts rasterised from DejaVu with FreeType)
+  python3 sox libsox-fmt-all vorbis-tools fonts-dejavu-core python3-freetype
 )
 
 missing=()
