@@ -6,6 +6,7 @@
 // kart.xml are read with the game's XML reader as the kart model reads them.
 #include "data/track_picture.hpp"
 #include "graphics/irr_driver.hpp"
+#include "graphics/material_manager.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "karts/constants_env.hpp"
@@ -121,6 +122,8 @@ protected:
         // Registers the data folders (the model folder among them) as start-up does.
         file_manager->reInit();
         loadShipped();
+        // Loading a kart adds its materials.
+        material_manager = new MaterialManager();
         dir = (dataDir() / "karts" / GetParam()).string() + "/";
         const std::string output = outputOf(
             [&]
@@ -146,6 +149,13 @@ protected:
         ASSERT_NE(mesh, nullptr) << model << " does not load";
         straight = frames.count("straight") ? frames["straight"] : -1;
         body = vertexBox(mesh->getMesh(straight));
+    }
+
+    void TearDown() override
+    {
+        delete material_manager;
+        material_manager = nullptr;
+        ConstantsEnv::ManagersTest::TearDown();
     }
 
     /** The model-file names of the four wheels, with their positions. */
@@ -430,11 +440,26 @@ TEST(KartData, KartsStayUnderEightMegabytes)
 
 class KartSet : public ConstantsEnv::ManagersTest
 {
+protected:
+    void SetUp() override
+    {
+        ConstantsEnv::ManagersTest::SetUp();
+        // Registers the data folders (the model folder among them) as start-up does.
+        file_manager->reInit();
+        loadShipped();
+        // Loading a kart adds its materials.
+        material_manager = new MaterialManager();
+    }
+    void TearDown() override
+    {
+        delete material_manager;
+        material_manager = nullptr;
+        ConstantsEnv::ManagersTest::TearDown();
+    }
 };
 
 TEST_F(KartSet, TheShippedKartsDifferAsPlayersExpect)
 {
-    loadShipped();
     const KartProperties* defaults = qvr_config->getDefaultKartProperties();
     std::set<std::string> idents, groups, sounds;
     int without_animations = 0, with_speed_weighted = 0, lighter = 0, heavier = 0;
@@ -483,8 +508,6 @@ TEST_F(KartSet, TheShippedKartsDifferAsPlayersExpect)
 
 TEST_F(KartSet, TheHatAndTheBattleTireLoadFromTheModelFolder)
 {
-    file_manager->reInit();
-    loadShipped();
     const std::string hat_file = file_manager->getModelFile("christmas_hat.b3d");
     ASSERT_FALSE(hat_file.empty());
     scene::IAnimatedMesh* hat = irr_driver->getAnimatedMesh(hat_file);
