@@ -23,7 +23,7 @@ PALETTE = [
     ("green", (60, 170, 60)), ("dark_green", (30, 90, 40)), ("blue", (40, 90, 210)),
     ("light_blue", (120, 190, 245)), ("pink", (245, 120, 180)), ("purple", (120, 50, 160)),
     ("brown", (120, 76, 40)), ("wood", (190, 140, 80)), ("grey", (140, 140, 148)),
-    ("dark_grey", (70, 72, 80)), ("iron", (92, 96, 104)), ("skin", (240, 195, 160)),
+    ("dark_grey", (70, 72, 80)), ("iron", (125, 130, 142)), ("skin", (240, 195, 160)),
     ("cream", (250, 235, 200)), ("chocolate", (90, 50, 30)), ("gold", (230, 180, 50)),
     ("lime", (150, 220, 40)), ("steel", (190, 195, 205)), ("flame", (255, 190, 60)),
 ]
@@ -513,6 +513,8 @@ def bubblegum(villain=False):
         a = math.atan2(z, x)
         f = 1.0 + 0.18 * math.sin(5 * a) + 0.08 * math.sin(11 * a + 1.0)
         s.positions[i] = (x * f, y, z * f)
+    # A half-blown bubble on top.
+    b.sphere("gum", (0.12, 0.2, -0.05), 0.15, rings=8, sides=12)
     if villain:
         # A few spikes: the villain's gum is nastier.
         spike = pal(b, "purple")
@@ -754,7 +756,7 @@ def _swatter_geometry(b, villain, pivot, length, direction_up=(0.0, 1.0, 0.0), f
             b.tube(spike, [base, tip], [0.09, 0.0], sides=6, caps=False)
     else:
         b.brush("swat", "attach_swatter.png", fx=b3d.FX_TWO_SIDED)
-        hw, hh = 0.26, 0.3
+        hw, hh = 0.34, 0.4
         c0 = add(head_c, add(mul(across, -hw), mul(up, -hh)))
         c1 = add(head_c, add(mul(across, -hw), mul(up, hh)))
         c2 = add(head_c, add(mul(across, hw), mul(up, hh)))
