@@ -144,7 +144,7 @@ WEIGHTS = [
     ("end33", "8 15 12 20 10 3 8 10 8 8", "0 5 4 6 2 0 0 0 0 0"),
     ("last", "5 10 10 25 10 0 5 15 10 10", "0 5 3 10 2 0 0 0 0 0"),
     ("battle", "15 25 25 10 15 5 15 0 0 0", "2 5 5 0 0 0 0 0 0 0"),
-    ("tuto", "10 10 10 10 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0 0"),
+    ("tuto", "0 10 10 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0 0"),
 ]
 
 WEIGHTS_COMMENT = """<!-- The powerups: icon, model and projectile tuning of each kind, and the weights with which
@@ -170,7 +170,8 @@ WEIGHTS_COMMENT = """<!-- The powerups: icon, model and projectile tuning of eac
      - battle: weapons to hit the others in an arena (cakes, bowling balls, plungers,
        swatters) and gum to defend; no rubber ball (it needs a race track's driveline), no
        parachute or anchor (battle places are not a race order).
-     - tuto: only the four kinds the tutorial explains, in equal shares. -->
+     - tuto: only cakes and bowling balls, in equal shares: the tutorial asks the player to
+       blow obstacles away with the weapon from a gift box. -->
 """
 
 

@@ -937,6 +937,12 @@ def referee():
         body_keys.append(b3d.Key(f, position=(0.0, 0.6 + 0.1 * math.sin(TAU * t * 2), 0.0), rotation=IDENTITY))
         r_keys.append(b3d.Key(f, position=arm_r.position, rotation=quat((0, 0, 1), -0.5 - 0.2 * math.sin(TAU * t * 2))))
         l_keys.append(b3d.Key(f, position=arm_l.position, rotation=quat((0, 0, 1), 1.9 + 0.2 * math.sin(TAU * t * 2))))
+    # The engine's node stops one frame before the last key: one more key repeats the last, so
+    # that the rescue loop reaches its last frame.
+    end = REFEREE_RESCUE[1] + 1
+    for keys in (body_keys, r_keys, l_keys):
+        last = keys[-1]
+        keys.append(b3d.Key(end, position=last.position, rotation=last.rotation))
     body.keys, arm_r.keys, arm_l.keys = body_keys, r_keys, l_keys
-    m.root.animation = (REFEREE_RESCUE[1], 25.0)
+    m.root.animation = (end, 25.0)
     return _done(m, b)
