@@ -74,13 +74,16 @@ def _question_mark(c, cx, cy, s, colour, outline):
 
 
 def bonus_box_texture():
+    """Left half: a side of the box with a question mark; right half: its top and bottom, with a
+    star (no way up, since the box tumbles)."""
     size = 128
-    c = paint.Canvas(size, size)
-    c.fill(lambda x, y: paint.mix((255, 190, 40, 255), (240, 90, 30, 255), (x + y) / (2 * size)))
-    # A frame and a white question mark.
-    c.shape(paint.subtract(paint.rect(0, 0, size, size), paint.rect(10, 10, size - 10, size - 10, 8)),
-            (150, 50, 140, 255))
+    c = paint.Canvas(2 * size, size)
+    c.fill(lambda x, y: paint.mix((255, 190, 40, 255), (240, 90, 30, 255), ((x % size) + y) / (2 * size)))
+    for x0 in (0, size):
+        c.shape(paint.subtract(paint.rect(x0, 0, x0 + size, size), paint.rect(x0 + 10, 10, x0 + size - 10, size - 10, 8)),
+                (150, 50, 140, 255), (x0, 0, x0 + size, size))
     _question_mark(c, size / 2, size / 2 - 4, 26, (255, 255, 255, 255), (120, 40, 110, 255))
+    c.outlined(paint.star(size * 1.5, size / 2 + 3, 42, 18), (255, 255, 255, 255), (120, 40, 110, 255), 2.5)
     return c
 
 
@@ -434,9 +437,16 @@ def _new(name):
     return m, Builder(m)
 
 
-def _done(m, b):
+def _done(m, b, centred=False):
+    """Finishes a model; `centred` moves its bounding box's centre onto the origin (for the
+    projectiles, whose physics body is centred on the model's origin)."""
     b.finish()
     flatten_palette(m)
+    if centred:
+        pts = [p for s in m.root.surfaces for p in s.positions]
+        c = tuple((min(p[i] for p in pts) + max(p[i] for p in pts)) / 2 for i in range(3))
+        for s in m.root.surfaces:
+            s.positions = [(p[0] - c[0], p[1] - c[1], p[2] - c[2]) for p in s.positions]
     return m
 
 
@@ -446,7 +456,7 @@ def bonus_box(low=False):
     h = 0.42
     # Tilted onto a corner so that it tumbles nicely as it turns.
     f = Frame((0.0, 0.75, 0.0), [((1, 0, 0), math.radians(30)), ((0, 0, 1), math.radians(25))])
-    b.box("box", (-h, -h, -h), (h, h, h), frame=f)
+    b.box("box", (-h, -h, -h), (h, h, h), frame=f, uv_rect=(0.0, 0.0, 0.5, 1.0), end_uv_rect=(0.5, 0.0, 1.0, 1.0))
     if not low:
         # Purple bars along the twelve edges give the box some depth up close.
         trim = pal(b, "purple")
@@ -558,14 +568,14 @@ def cake():
     for k in range(6):
         a = TAU * k / 6
         b.sphere(cherry, (0.24 * math.cos(a), h / 2 + 0.03, 0.24 * math.sin(a)), 0.04, rings=5, sides=8)
-    return _done(m, b)
+    return _done(m, b, centred=True)
 
 
 def bowling():
     m, b = _new("bowling")
     b.brush("ball", "projectile_bowling.png", colour=(1, 1, 1, 1))
     b.sphere("ball", (0.0, 0.0, 0.0), 0.4, rings=12, sides=20)
-    return _done(m, b)
+    return _done(m, b, centred=True)
 
 
 def plunger():
@@ -578,14 +588,14 @@ def plunger():
     b.lathe(wood, [(0.0, -0.5), (0.05, -0.49), (0.05, -0.44), (0.0, -0.43)], sides=8, frame=Frame((0, 0, 0), along))
     b.lathe(rubber, [(0.04, 0.12), (0.08, 0.16), (0.17, 0.26), (0.22, 0.36), (0.2, 0.37), (0.0, 0.30)],
             sides=14, frame=Frame((0, 0, 0), along))
-    return _done(m, b)
+    return _done(m, b, centred=True)
 
 
 def rubber_ball():
     m, b = _new("rubber_ball")
     b.brush("ball", "projectile_rubber_ball.png")
     b.sphere("ball", (0.0, 0.0, 0.0), 0.35, rings=12, sides=20)
-    return _done(m, b)
+    return _done(m, b, centred=True)
 
 
 # Attachments: children of the kart's node.

@@ -106,11 +106,15 @@ class Builder:
         if two_sided:
             self.quad(brush, d, c, b, a, uv=tuple(reversed(uv)), frame=frame)
 
-    def box(self, brush, lo, hi, frame=None, uv_rect=None):
+    def box(self, brush, lo, hi, frame=None, uv_rect=None, end_uv_rect=None):
+        """An axis-aligned box; each face shows `uv_rect` of the texture upright, except the top
+        and bottom, which show `end_uv_rect` when given."""
         x0, y0, z0 = lo
         x1, y1, z1 = hi
         u0, v0, u1, v1 = uv_rect or (0.0, 0.0, 1.0, 1.0)
-        uv = ((u0, v1), (u0, v0), (u1, v0), (u1, v1))
+        side_uv = ((u0, v1), (u0, v0), (u1, v0), (u1, v1))
+        e0, f0, e1, f1 = end_uv_rect or uv_rect or (0.0, 0.0, 1.0, 1.0)
+        end_uv = ((e0, f1), (e0, f0), (e1, f0), (e1, f1))
         faces = [
             ((x0, y0, z0), (x0, y1, z0), (x1, y1, z0), (x1, y0, z0)),
             ((x1, y0, z1), (x1, y1, z1), (x0, y1, z1), (x0, y0, z1)),
@@ -119,8 +123,8 @@ class Builder:
             ((x0, y1, z0), (x0, y1, z1), (x1, y1, z1), (x1, y1, z0)),
             ((x0, y0, z1), (x0, y0, z0), (x1, y0, z0), (x1, y0, z1)),
         ]
-        for a, b, c, d in faces:
-            self.quad(brush, a, b, c, d, uv, frame)
+        for k, (a, b, c, d) in enumerate(faces):
+            self.quad(brush, a, b, c, d, end_uv if k >= 4 else side_uv, frame)
 
     def lathe(self, brush, profile, sides=16, frame=None, u_repeat=1.0, v_range=(0.0, 1.0),
               caps=True, smooth=True):
