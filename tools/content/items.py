@@ -7,6 +7,7 @@ from the model's extent. Attachments are children of the kart's node: the kart's
 middle of its bottom, and a kart is about 1 m wide, 1 m high and 1.8 m long.
 """
 import math
+import random
 
 from . import b3d, paint
 from .meshkit import Builder, Frame, bone, quat, IDENTITY
@@ -186,10 +187,11 @@ def cake_texture():
     # The top: pink icing with sprinkles.
     c.shape(paint.rect(0, 64, 128, 128), (245, 110, 160, 255))
     cols = [(255, 255, 255, 255), (250, 220, 40, 255), (80, 200, 250, 255), (120, 220, 80, 255)]
+    rng = random.Random(41)
     for k in range(40):
-        x = 8 + (k * 37) % 112
-        y = 72 + (k * 53) % 50
-        a = k * 1.3
+        x = 8 + rng.random() * 112
+        y = 72 + rng.random() * 50
+        a = rng.random() * math.pi
         c.shape(paint.segment(x, y, x + 4 * math.cos(a), y + 4 * math.sin(a), 1.2), cols[k % 4], (x - 7, y - 7, x + 7, y + 7))
     return c
 
