@@ -72,7 +72,7 @@ TEST(ParticleDataTest, EveryParticleFileLoadsWithATexturedMaterial)
     }
     // The particle files the game asks for by name.
     for (const char* name : {"explosion.xml", "explosion_bomb.xml", "explosion_cake.xml", "jump_explosion.xml",
-                             "nitro.xml", "smoke.xml", "zipper_fire.xml"})
+                             "nitro.xml", "nitro-smoke.xml", "smoke.xml", "zipper_fire.xml", "skid1.xml", "skid2.xml"})
         EXPECT_NE(nullptr, ParticleKindManager::get()->getParticles(name)) << name;
     EXPECT_GT(files, 0);
 
