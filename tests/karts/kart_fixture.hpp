@@ -2,7 +2,7 @@
 // with optional joints and animation keys) for the kart model and kart manager tests.
 #pragma once
 
-#include "support/byte_writer.hpp"
+#include "tests/support/byte_writer.hpp"
 
 #include <algorithm>
 #include <cstdint>

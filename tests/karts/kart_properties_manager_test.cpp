@@ -350,7 +350,11 @@ TEST_P(BrokenKartTest, IsSkippedWithItsMessageAndTheNextKartLoads)
     KartFixture::writeFile(broken + "/only_here.tga", KartFixture::tga());
     kart("b_good");
 
-    const std::string texture_before = file_manager->getTextureFile("only_here.tga");
+    // Search folders pushed before the karts load must still be there afterwards.
+    const std::string sentinel = m_tmp.str() + "sentinel/";
+    KartFixture::writeFile(sentinel + "sentinel.tga", KartFixture::tga());
+    file_manager->pushTextureSearchPath(sentinel);
+    file_manager->pushModelSearchPath(sentinel);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     loadAll();
@@ -361,10 +365,13 @@ TEST_P(BrokenKartTest, IsSkippedWithItsMessageAndTheNextKartLoads)
     // The kart's folder (or its ident, for a version the game does not support) is named.
     EXPECT_TRUE(out.find(broken) != std::string::npos || out.find("'a_broken'") != std::string::npos) << out;
     // Every search path the broken kart pushed was popped again, and no more.
-    EXPECT_EQ(texture_before, file_manager->getTextureFile("only_here.tga"));
+    EXPECT_EQ("", file_manager->getTextureFile("only_here.tga"));
     EXPECT_EQ("", file_manager->getModelFile("kart.b3d"));
+    EXPECT_EQ(sentinel + "sentinel.tga", file_manager->getTextureFile("sentinel.tga"));
+    EXPECT_EQ(sentinel + "sentinel.tga", file_manager->getModelFile("sentinel.tga"));
     EXPECT_EQ("", irr_driver->getTextureErrorMessage());
-    EXPECT_NE("", file_manager->getTextureFile("materials.xml")) << "the data textures are still searched";
+    file_manager->popModelSearchPath();
+    file_manager->popTextureSearchPath();
 }
 
 INSTANTIATE_TEST_SUITE_P(
