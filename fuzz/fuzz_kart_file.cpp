@@ -20,7 +20,8 @@ namespace
  *  Returns the folder that kart files are written to. */
 const std::string& kartFolder()
 {
-    static const std::string folder = [] {
+    static const std::string folder = []
+    {
         const std::string dir = FuzzGameFolder::folder("fuzz_kart_file", "karts/fuzzed");
         if (qvr_config == nullptr)
         {
@@ -36,7 +37,8 @@ const std::string& kartFolder()
         head.keys = {{0, 0, 1, 0}, {40, 0, 1, 0}};
         box.joints.push_back(head);
         KartFixture::writeKart(dir.substr(0, dir.size() - 1), "", "", box);
-        KartFixture::writeFile(dir + "wheel.b3d", KartFixture::b3d(KartFixture::Box{0.2f, 0.4f, 0.4f, "", {}}));
+        KartFixture::writeFile(dir + "wheel.b3d",
+                               KartFixture::b3d(KartFixture::Box{0.2f, 0.4f, 0.4f, "", {}}));
         KartFixture::Box part{0.1f, 1.0f, 0.1f, "skin.tga", {}};
         KartFixture::Joint tip;
         tip.name = "tip";

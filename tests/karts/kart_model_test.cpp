@@ -12,16 +12,36 @@
 #include "karts/constants_env.hpp"
 #include "karts/kart_fixture.hpp"
 #include "karts/kart_properties.hpp"
+#include "karts/kart_properties_manager.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace irr;
 
 namespace
 {
+/** The kart manager for one test, with an empty search path before and after. */
+struct KartPropertiesManagerScope
+{
+    KartPropertiesManagerScope()
+    {
+        kart_properties_manager = new KartPropertiesManager();
+        kart_properties_manager->unloadAllKarts();
+    }
+    ~KartPropertiesManagerScope()
+    {
+        kart_properties_manager->unloadAllKarts();
+        delete kart_properties_manager;
+        kart_properties_manager = nullptr;
+    }
+};
+
 /** A box with a "Head" joint 1 unit above the origin, keyed over 401 frames so that every frame
  *  number the tests use exists. */
 KartFixture::Box animatedBox()
@@ -325,7 +345,7 @@ TEST_F(KartModelTest, AnimatedAttachmentLevelsAndFinishForcesTheAnimatedOne)
     auto kp = load("lod", "<animations left=\"0\" straight=\"10\" right=\"20\"/>", animatedBox());
     auto copy = animatedCopy(*kp);
     LODNode* lod = static_cast<LODNode*>(copy->getAnimatedNode()->getParent());
-    ASSERT_EQ(LODNode::TYPE_ID, (u32)lod->getType());
+    ASSERT_TRUE((u32)lod->getType() == LODNode::TYPE_ID);
     EXPECT_EQ("kart", lod->getGroupName());
     ASSERT_EQ(2u, lod->getAllNodes().size());
     EXPECT_EQ(copy->getAnimatedNode(), lod->getAllNodes()[0]);
@@ -430,4 +450,93 @@ TEST_F(KartModelTest, EmptyNitroEmitterAndMissingWheelsAreReported)
     EXPECT_NE(std::string::npos, out.find("Missing wheel information 'rear-left' for model'kart.b3d'."))
         << out;
     EXPECT_EQ(std::string::npos, out.find("Missing wheel information 'front-right'")) << out;
+}
+
+// ---- the shipped karts ----
+
+class ShippedKartsTest : public KartModelTest
+{
+};
+
+TEST_F(ShippedKartsTest, EveryShippedKartLoadsWithItsSizesAndWheels)
+{
+    KartPropertiesManagerScope scope;
+    const std::string karts_dir = file_manager->getDataDir() + "karts/";
+    KartPropertiesManager::addKartSearchDir(karts_dir);
+    testing::internal::CaptureStderr();
+    kart_properties_manager->loadAllKarts(false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string::npos, err.find("Giving up")) << err;
+
+    std::set<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(karts_dir))
+    {
+        if (std::filesystem::exists(entry.path() / "kart.xml"))
+            folders.insert(entry.path().filename().string());
+    }
+    ASSERT_GE(folders.size(), 6u);
+    ASSERT_EQ(folders.size(), kart_properties_manager->getNumberOfKarts());
+    EXPECT_NE(nullptr, kart_properties_manager->getKart("zorvek"));
+
+    file_manager->pushModelSearchPath(file_manager->getDataDir() + "models/");
+    kart_properties_manager->setHatMeshName("christmas_hat.b3d");
+    for (unsigned int id = 0; id < kart_properties_manager->getNumberOfKarts(); id++)
+    {
+        const KartProperties* kp = kart_properties_manager->getKartById(id);
+        SCOPED_TRACE(kp->getIdent());
+        EXPECT_EQ(1u, folders.count(kp->getIdent()));
+        const KartModel* m = kp->getMasterKartModel();
+        ASSERT_NE(nullptr, m->getMesh());
+        // A kart is about a metre wide and one and a half to three long, and stands on y = 0.
+        EXPECT_GT(m->getWidth(), 0.5f);
+        EXPECT_LT(m->getWidth(), 2.5f);
+        EXPECT_GT(m->getLength(), 1.0f);
+        EXPECT_LT(m->getLength(), 3.5f);
+        EXPECT_GT(m->getHeight(), 0.3f);
+        EXPECT_NEAR(0.0f, m->getLowestPoint(), 0.1f);
+        EXPECT_NE(nullptr, kp->getIconMaterial());
+        EXPECT_NE(nullptr, kp->getMinimapIcon());
+        EXPECT_NE(nullptr, kp->getShadowTexture());
+
+        // The wheel positions are those of the kart file, each wheel on its side and end, and
+        // inside the model's box.
+        const XMLNode xml(kp->getKartDir() + "kart.xml");
+        const XMLNode* wheels = xml.getNode("wheels");
+        ASSERT_NE(nullptr, wheels);
+        const char* names[4] = {"front-right", "front-left", "rear-right", "rear-left"};
+        for (int i = 0; i < 4; i++)
+        {
+            SCOPED_TRACE(names[i]);
+            const XMLNode* wheel = wheels->getNode(names[i]);
+            ASSERT_NE(nullptr, wheel);
+            Vec3 position, physics;
+            ASSERT_TRUE(wheel->get("position", &position));
+            ASSERT_TRUE(wheel->get("physics-position", &physics));
+            EXPECT_EQ(position, m->getWheelGraphicsPosition(i));
+            EXPECT_EQ(physics, m->getWheelPhysicsPosition(i));
+            EXPECT_EQ(i % 2 == 0, position.getX() > 0);
+            EXPECT_EQ(i<2, position.getZ()> 0);
+            EXPECT_LE(std::fabs(position.getX()), 0.5f * m->getWidth() + 0.01f);
+            EXPECT_LE(std::fabs(position.getZ()), 0.5f * m->getLength() + 0.01f);
+            EXPECT_NE(nullptr, m->getWheelModel(i));
+        }
+        EXPECT_GT(kp->getWheelBase(), 0.5f);
+        EXPECT_GT(kp->getMaxSteerAngle(0.0f), 0.0f);
+
+        // A shown copy steers its wheels and wears the hat on its head.
+        std::unique_ptr<KartModel> copy(kp->getKartModelCopy());
+        scene::ISceneNode* node = copy->attachModel(true);
+        EXPECT_NE(nullptr, copy->getHatNode());
+        for (int i = 0; i < 4; i++)
+            EXPECT_GT(copy->getWheelGraphicsRadius(i), 0.05f);
+        copy->setAnimation(KartModel::FRAME_DEFAULT);
+        const float offsets[4] = {0, 0, 0, 0};
+        copy->update(0.016f, 0.1f, 1.0f, offsets, 10.0f);
+        EXPECT_FLOAT_EQ((float)m->getAnimationFrame(KartModel::FRAME_RIGHT),
+                        copy->getAnimatedNode()->getFrameNr());
+        copy->setAnimation(KartModel::FRAME_WIN_START);
+        irr_driver->getSceneManager()->drawAll();
+        irr_driver->removeNode(node);
+    }
+    file_manager->popModelSearchPath();
 }

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     Removal, KartRemovalTest,
     testing::Values(
         RemoveCase{"Middle", "c", {"a", "b", "d", "e"}, {"standard", "racers"}, {0, 2}, {1, 2, 3}},
-        RemoveCase{"First", "a", {"b", "c", "d", "e"}, {"racers", "solo", "standard"}, {1, 2}, {0, 2, 3}},
+        RemoveCase{"First", "a", {"b", "c", "d", "e"}, {"standard", "racers", "solo"}, {1, 2}, {0, 2, 3}},
         RemoveCase{"Last", "e", {"a", "b", "c", "d"}, {"standard", "racers", "solo"}, {0, 2, 3}, {1, 3}}),
     [](const testing::TestParamInfo<RemoveCase>& info) { return std::string(info.param.name); });
 

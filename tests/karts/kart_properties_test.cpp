@@ -103,10 +103,12 @@ TEST_F(KartPropertiesTest, KartFileOverridesSomeDefaultsAndKeepsTheRest)
     EXPECT_EQ(defaults->getMaxPower(), kart.getMaxPower());
     EXPECT_EQ(defaults->getMaxSpeed(), kart.getMaxSpeed());
     EXPECT_EQ(defaults->getGearSwitchRatio(), kart.getGearSwitchRatio());
-    EXPECT_FLOAT_EQ(defaults->getSkiddingProperties()->getSkidMax(), kart.getSkiddingProperties()->getSkidMax());
+    EXPECT_FLOAT_EQ(defaults->getSkiddingProperties()->getSkidMax(),
+                    kart.getSkiddingProperties()->getSkidMax());
     EXPECT_EQ(defaults->getSkiddingProperties()->getSkidBonusSpeed(),
               kart.getSkiddingProperties()->getSkidBonusSpeed());
-    EXPECT_EQ(defaults->getAIProperties(2)->getSpeedCap().size(), kart.getAIProperties(2)->getSpeedCap().size());
+    EXPECT_EQ(defaults->getAIProperties(2)->getSpeedCap().size(),
+              kart.getAIProperties(2)->getSpeedCap().size());
     EXPECT_EQ(defaults->getAIProperties(3)->getNitroUsage(), kart.getAIProperties(3)->getNitroUsage());
     EXPECT_FLOAT_EQ(defaults->getLeanSpeed(), kart.getLeanSpeed());
     EXPECT_FLOAT_EQ(defaults->getCameraForwardUpAngle(), kart.getCameraForwardUpAngle());
@@ -163,19 +165,17 @@ TEST_F(KartPropertiesTest, GroupsAndIdent)
     EXPECT_EQ("plain", plain.getIdent());
     EXPECT_EQ((std::vector<std::string>{"standard"}), plain.getGroups());
 
-    const std::string addon_path = file_manager->getAddonsDir() + "karts/fancy/kart.xml";
-    std::filesystem::create_directories(std::filesystem::path(addon_path).parent_path());
-    {
-        std::ofstream(addon_path) << kartFile("");
-    }
-    KartProperties addon(addon_path);
+    const std::string addon_dir = file_manager->getAddonsDir() + "karts/fancy";
+    KartFixture::writeKart(addon_dir, "", "version=\"1\" model-file=\"kart.b3d\"");
+    KartProperties addon(addon_dir + "/kart.xml");
     EXPECT_EQ("addon_fancy", addon.getIdent());
 }
 
 TEST_F(KartPropertiesTest, EngineSoundFallsBackToSmall)
 {
     testing::internal::CaptureStdout();
-    KartProperties kart(writeKart("quiet", kartFile("<sounds/>", "version=\"1\" name=\"Quiet\"")));
+    KartProperties kart(
+        writeKart("quiet", kartFile("<sounds/>", "version=\"1\" name=\"Quiet\" model-file=\"kart.b3d\"")));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ("engine_small", kart.getEngineSfxType());
     EXPECT_NE(std::string::npos, out.find("Kart 'Quiet' has invalid engine ''.")) << out;
@@ -188,7 +188,8 @@ TEST_F(KartPropertiesTest, UnreadableFileKeepsTheDefaultsWithoutEndingTheProgram
     KartProperties kart(path);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("Error while parsing KartProperties '" + path + "':")) << out;
-    EXPECT_NE(std::string::npos, out.find("Couldn't load kart properties '" + path + "': no kart node.")) << out;
+    EXPECT_NE(std::string::npos, out.find("Couldn't load kart properties '" + path + "': no kart node."))
+        << out;
     // The defaults carry no version, so the kart manager rejects this kart.
     EXPECT_EQ(0, kart.getVersion());
     EXPECT_FLOAT_EQ(defaults->getNitroMax(), kart.getNitroMax());
@@ -237,17 +238,26 @@ TEST_P(KartPropertiesBadFileTest, IsRejectedWithAnErrorNamingTheFile)
 INSTANTIATE_TEST_SUITE_P(
     Values, KartPropertiesBadFileTest,
     testing::Values(
-        BadKartCase{"EnginePowerOfTwo", "<engine power=\"1 2\"/>", "Incorrect engine-power specifications for kart 'broken'"},
-        BadKartCase{"MaxSpeedOfFive", "<engine max-speed=\"1 2 3 4 5\"/>", "Incorrect max-speed specifications"},
-        BadKartCase{"MalformedPowerList", "<engine power=\"1 2 x 4\"/>", "Incorrect engine-power specifications"},
-        BadKartCase{"PlungerList", "<plunger in-face-time=\"1 2 3\"/>", "Invalid plunger in-face-time specification."},
-        BadKartCase{"ImpulseTypeMissing", "<collision impulse=\"5\"/>", "Missing or incorrect value for impulse-type: ''."},
-        BadKartCase{"ImpulseTypeUnknown", "<collision impulse-type=\"sideways\"/>", "impulse-type: 'sideways'"},
-        BadKartCase{"NitroUsageMissing", "<ai><easy max-item-angle=\"1\"/></ai>", "Incorrect nitro-usage '' in AI 'easy'."},
+        BadKartCase{"EnginePowerOfTwo", "<engine power=\"1 2\"/>",
+                    "Incorrect engine-power specifications for kart 'broken'"},
+        BadKartCase{"MaxSpeedOfFive", "<engine max-speed=\"1 2 3 4 5\"/>",
+                    "Incorrect max-speed specifications"},
+        BadKartCase{"MalformedPowerList", "<engine power=\"1 2 x 4\"/>",
+                    "Incorrect engine-power specifications"},
+        BadKartCase{"PlungerList", "<plunger in-face-time=\"1 2 3\"/>",
+                    "Invalid plunger in-face-time specification."},
+        BadKartCase{"ImpulseTypeMissing", "<collision impulse=\"5\"/>",
+                    "Missing or incorrect value for impulse-type: ''."},
+        BadKartCase{"ImpulseTypeUnknown", "<collision impulse-type=\"sideways\"/>",
+                    "impulse-type: 'sideways'"},
+        BadKartCase{"NitroUsageMissing", "<ai><easy max-item-angle=\"1\"/></ai>",
+                    "Incorrect nitro-usage '' in AI 'easy'."},
         BadKartCase{"InterpolationPair", "<turn turn-radius=\"0:1  2:3\"/>", "Incorrect interpolation pair"},
         BadKartCase{"InterpolationNotANumber", "<turn time-full-steer=\"0:x\"/>", "Incorrect y"},
-        BadKartCase{"InterpolationNotAscending", "<turn turn-radius=\"5:1 3:2\"/>", "the x values must not decrease"},
-        BadKartCase{"GearListsOfUnequalLength", "<gear switch-ratio=\"0.5\"/>", "gear switch-ratio and power-increase"},
+        BadKartCase{"InterpolationNotAscending", "<turn turn-radius=\"5:1 3:2\"/>",
+                    "the x values must not decrease"},
+        BadKartCase{"GearListsOfUnequalLength", "<gear switch-ratio=\"0.5\"/>",
+                    "gear switch-ratio and power-increase"},
         BadKartCase{"EmptyGearList", "<gear switch-ratio=\"\" power-increase=\"\"/>", "must not be empty"},
         BadKartCase{"StartupListsOfUnequalLength", "<startup time=\"0.3\"/>", "startup time and boost"},
         BadKartCase{"SkidBonusListsOfUnequalLength", "<skid bonus-speed=\"4\"/>", "bonus-speed"},
