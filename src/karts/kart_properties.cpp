@@ -2,9 +2,12 @@
 #include "karts/kart_properties.hpp"
 
 #include "config/qvr_config.hpp"
+#include "graphics/irr_driver.hpp"
+#include "graphics/material_manager.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "karts/controllers/ai_properties.hpp"
+#include "karts/kart_model.hpp"
 #include "karts/skidding_properties.hpp"
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
@@ -106,11 +109,79 @@ void KartProperties::copyFrom(const KartProperties* source)
     *this = *source;
 }
 
+namespace
+{
+/** Pops the model and texture search paths and clears the texture error message a kart set,
+ *  whichever way its loading ends. */
+class KartSearchPaths
+{
+public:
+    explicit KartSearchPaths(const std::string& dir)
+    {
+        file_manager->pushModelSearchPath(dir);
+        file_manager->pushTextureSearchPath(dir);
+    }
+    ~KartSearchPaths()
+    {
+        if (irr_driver)
+            irr_driver->unsetTextureErrorMessage();
+        file_manager->popTextureSearchPath();
+        file_manager->popModelSearchPath();
+    }
+    KartSearchPaths(const KartSearchPaths&) = delete;
+    KartSearchPaths& operator=(const KartSearchPaths&) = delete;
+};
+
+/** Whether a file name from a kart file stays inside the kart's folder: not absolute and no
+ *  ".." part (either slash counts as a separator, as the engine's file system treats both). */
+bool staysInFolder(const std::string& name)
+{
+    if (name.empty())
+        return true;
+    if (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
+        return false;
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+} // namespace
+
+KartProperties::ModelPtr::~ModelPtr()
+{
+    delete m_p;
+}
+
+void KartProperties::ModelPtr::reset(KartModel* p)
+{
+    delete m_p;
+    m_p = p;
+}
+
+KartModel* KartProperties::getKartModelCopy() const
+{
+    return m_kart_model.get() ? m_kart_model.get()->makeCopy() : nullptr;
+}
+
+void KartProperties::setHatMeshName(const std::string& name)
+{
+    if (m_kart_model.get())
+        m_kart_model.get()->setHatMeshName(name);
+}
+
 void KartProperties::load(const std::string& filename, const std::string& node)
 {
     if (qvr_config == nullptr || qvr_config->getDefaultKartProperties() == nullptr)
         throw std::runtime_error("Cannot load kart '" + filename + "': the kart defaults are not loaded.");
     copyFrom(qvr_config->getDefaultKartProperties());
+    m_kart_model.reset(new KartModel(/*is_master*/ true));
 
     m_root = StringUtils::getPath(filename) + "/";
     m_ident = StringUtils::getBasename(StringUtils::getPath(filename));
@@ -141,7 +212,23 @@ void KartProperties::load(const std::string& filename, const std::string& node)
         try
         {
             getAllData(root.get());
-            const std::string problem = checkListLengths();
+            std::string problem = checkListLengths();
+            if (problem.empty())
+                problem = checkKartValues();
+            if (problem.empty())
+            {
+                // Nothing a kart file names may be read from outside its folder.
+                std::vector<std::string> names = m_kart_model.get()->getAllFileNames();
+                names.insert(names.end(), {m_icon_file, m_minimap_icon_file, m_shadow_file});
+                for (const std::string& name : names)
+                {
+                    if (!staysInFolder(name))
+                    {
+                        problem = "the file name '" + name + "' leaves the kart's folder";
+                        break;
+                    }
+                }
+            }
             if (!problem.empty())
                 throw std::runtime_error(problem);
         }
@@ -154,7 +241,49 @@ void KartProperties::load(const std::string& filename, const std::string& node)
 
     if (m_groups.empty())
         m_groups.push_back("standard");
+    // A kart whose file could not be read keeps the defaults' version, which the kart manager
+    // rejects: there is nothing of it to load.
+    if (!root)
+        return;
+
+    // The kart's folder is searched first for its models and textures until the end of loading.
+    const KartSearchPaths search_paths(m_root);
+    irr_driver->setTextureErrorMessage("Error while loading kart '%s':", m_name);
+
+    const std::string materials = m_root + "materials.xml";
+    std::unique_ptr<XMLNode> materials_root(file_manager->createXMLTree(materials));
+    if (!materials_root || materials_root->getName() != "materials")
+        throw std::runtime_error("Cannot load kart '" + m_ident + "': '" + materials +
+                                 "' is missing or is not a materials file.");
+    material_manager->pushTempMaterial(materials_root.get(), materials, false);
+    material_manager->makeMaterialsPermanent();
+
     m_icon_file = m_root + m_icon_file;
+    m_icon_material = material_manager->getMaterial(m_icon_file, /*is_full_path*/ true, /*make_permanent*/ true,
+                                                    /*complain_if_not_found*/ true, /*strip_path*/ false);
+    m_minimap_icon = nullptr;
+    if (!m_minimap_icon_file.empty())
+        m_minimap_icon = irr_driver->getTexture(m_root + m_minimap_icon_file);
+
+    if (m_version > 0 && !m_kart_model.get()->loadModels(*this))
+    {
+        m_kart_model.reset(new KartModel(/*is_master*/ true));
+        throw std::runtime_error("Cannot load kart models");
+    }
+
+    KartModel* model = m_kart_model.get();
+    if (m_gravity_center_shift.getX() == UNDEFINED)
+        m_gravity_center_shift = Vec3(0, 0.5f * model->getHeight(), 0);
+    model->setDefaultPhysicsPosition(m_gravity_center_shift, m_wheel_radius);
+    m_wheel_base = std::fabs(model->getWheelPhysicsPosition(0).getZ() - model->getWheelPhysicsPosition(2).getZ());
+
+    for (unsigned int i = 0; i < m_turn_angle_at_speed.size(); i++)
+        m_turn_angle_at_speed.setY(i, std::sin(m_wheel_base / m_turn_angle_at_speed.getY(i)));
+
+    m_shadow_texture = nullptr;
+    const std::string shadow = file_manager->getTextureFile(m_shadow_file);
+    if (!m_shadow_file.empty())
+        m_shadow_texture = irr_driver->getTexture(shadow.empty() ? m_root + m_shadow_file : shadow);
 }
 
 void KartProperties::readInterpolation(const XMLNode* node, const std::string& name, InterpolationArray* array)
@@ -402,6 +531,41 @@ void KartProperties::getAllData(const XMLNode* root)
             m_engine_sfx_type = "engine_small";
         }
     }
+
+    if (m_kart_model.get())
+        m_kart_model.get()->loadInfo(*root);
+}
+
+std::string KartProperties::checkKartValues() const
+{
+    if (m_turn_angle_at_speed.size() == 0)
+        return "turn turn-radius must not be empty";
+    if (m_time_full_steer.size() == 0)
+        return "turn time-full-steer must not be empty";
+    for (unsigned int i = 0; i < m_turn_angle_at_speed.size(); i++)
+    {
+        const float r = m_turn_angle_at_speed.getY(i);
+        if (!std::isfinite(r) || r <= 0.0f)
+            return "turn turn-radius must be finite and positive";
+    }
+    const struct
+    {
+        float value;
+        const char* label;
+    } positive[] = {
+        {m_mass, "mass value"},
+        {m_wheel_radius, "wheels radius"},
+        {m_suspension_stiffness, "suspension stiffness"},
+        {m_suspension_rest, "suspension rest"},
+        {m_suspension_travel_cm, "suspension travel-cm"},
+        {m_max_suspension_force, "suspension max-force"},
+    };
+    for (const auto& v : positive)
+    {
+        if (!std::isfinite(v.value) || v.value <= 0.0f)
+            return std::string(v.label) + " must be finite and positive";
+    }
+    return "";
 }
 
 std::string KartProperties::checkListLengths() const

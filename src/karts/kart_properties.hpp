@@ -12,6 +12,8 @@
 #include <vector>
 
 class AIProperties;
+class KartModel;
+class Material;
 class SkiddingProperties;
 class XMLNode;
 
@@ -45,9 +47,12 @@ public:
     ~KartProperties();
 
     /** Loads a kart file: copies the defaults of the game constants, then reads the file over
-     *  them. A file that cannot be read, or whose root is not `node`, is logged and leaves the
-     *  defaults (the kart is then rejected by its version). A file with a bad value throws a
-     *  std::runtime_error naming the file, so that the kart can be skipped. */
+     *  them, loads the kart's materials, icons and (for a version above 0) its model. A file that
+     *  cannot be read, or whose root is not `node`, is logged and leaves the defaults (the kart is
+     *  then rejected by its version). A bad value, a file name that leaves the kart folder, a
+     *  missing "materials.xml" or a model that cannot be loaded throw a std::runtime_error naming
+     *  the file, so that the kart can be skipped. The search paths the kart pushes are popped
+     *  again on every way out. */
     void load(const std::string& filename, const std::string& node = "kart");
 
     /** Reads every characteristic present below `root` over the current values. A value the
@@ -62,6 +67,11 @@ public:
     /** The first inconsistency between lists that are read together (gear ratios and powers,
      *  start-up times and boosts, the skid bonus levels), or an empty text. */
     std::string checkListLengths() const;
+
+    /** The first value a loaded kart cannot drive with (empty turn-radius or full-steer curves, a
+     *  turning radius, mass, wheel radius or suspension value that is not finite and positive),
+     *  or an empty text. */
+    std::string checkKartValues() const;
 
     /** Copies every value of `source`; the skid and AI properties become copies of its own. */
     void copyFrom(const KartProperties* source);
@@ -90,6 +100,19 @@ public:
     int getShape() const { return m_shape; }
     bool hasRandomWheels() const { return m_has_rand_wheels; }
     const std::string& getEngineSfxType() const { return m_engine_sfx_type; }
+    /** The icon's material (owned by the material manager); null until loaded. */
+    Material* getIconMaterial() const { return m_icon_material; }
+    /** The mini-map icon, null when the kart names none. */
+    irr::video::ITexture* getMinimapIcon() const { return m_minimap_icon; }
+    /** The shadow texture, null when it cannot be found. */
+    irr::video::ITexture* getShadowTexture() const { return m_shadow_texture; }
+
+    /** The master model (null in the default object). */
+    KartModel* getMasterKartModel() const { return m_kart_model.get(); }
+    /** A new copy of the master model for one shown kart; the caller owns it. */
+    KartModel* getKartModelCopy() const;
+    /** Gives the master model a hat (a model file found through the model search path). */
+    void setHatMeshName(const std::string& name);
 
     // Owned parts.
     const SkiddingProperties* getSkiddingProperties() const { return m_skidding.get(); }
@@ -132,8 +155,13 @@ public:
     float getSlipstreamFadeOutTime() const { return m_slipstream_fade_out_time; }
     const InterpolationArray& getTimeFullSteer() const { return m_time_full_steer; }
     float getTimeResetSteer() const { return m_time_reset_steer; }
-    /** Turning radius by speed, as read; the kart model turns it into steering angles. */
+    /** Turning radius by speed as read (the defaults object); a loaded kart holds the steering
+     *  angle sin(wheel base / radius) instead, see getMaxSteerAngle. */
     const InterpolationArray& getTurnRadius() const { return m_turn_angle_at_speed; }
+    /** The largest steering angle at a speed (a loaded kart only). */
+    float getMaxSteerAngle(float speed) const { return m_turn_angle_at_speed.get(speed); }
+    /** The distance along the kart's length between its front right and rear right wheels. */
+    float getWheelBase() const { return m_wheel_base; }
     float getBrakeFactor() const { return m_brake_factor; }
     float getMaxSpeedReverseRatio() const { return m_max_speed_reverse_ratio; }
     /** Engine power per difficulty (four entries). */
@@ -200,6 +228,23 @@ private:
     KartProperties(const KartProperties&) = default;
     KartProperties& operator=(const KartProperties&) = default;
 
+    /** The owning pointer of the master model. A kart's model is never copied with its
+     *  properties: copying leaves the target's own model in place. */
+    class ModelPtr
+    {
+    public:
+        ModelPtr() = default;
+        ~ModelPtr();
+        ModelPtr(const ModelPtr&) {}
+        ModelPtr& operator=(const ModelPtr&) { return *this; }
+        KartModel* get() const { return m_p; }
+        /** Deletes the current model and takes `p`. */
+        void reset(KartModel* p = nullptr);
+
+    private:
+        KartModel* m_p = nullptr;
+    };
+
     /** An owning pointer whose copy is a copy of the object it points to. */
     template <class T>
     class DeepPtr
@@ -238,6 +283,11 @@ private:
     int m_shape;
     bool m_has_rand_wheels;
     std::string m_engine_sfx_type;
+    Material* m_icon_material = nullptr;
+    irr::video::ITexture* m_minimap_icon = nullptr;
+    irr::video::ITexture* m_shadow_texture = nullptr;
+    float m_wheel_base = 0.0f;
+    ModelPtr m_kart_model;
 
     // Owned parts.
     DeepPtr<SkiddingProperties> m_skidding;

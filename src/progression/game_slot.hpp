@@ -1,4 +1,4 @@
-// GameSlot: one player's story-mode progress (not built yet: trophy points and solved challenges).
+// GameSlot: one player's story-mode progress (not built yet: trophy points, solved challenges, locked features).
 #pragma once
 
 #include <set>
@@ -17,8 +17,12 @@ public:
         return m_solved.count(challenge_id) > 0;
     }
     void setSolved(const std::string& challenge_id) { m_solved.insert(challenge_id); }
+    /** Whether a feature (a kart, track or grand-prix identifier) is still locked. */
+    bool isLocked(const std::string& feature) const { return m_locked.count(feature) > 0; }
+    void lockFeature(const std::string& feature) { m_locked.insert(feature); }
 
 private:
     int m_points = 0;
     std::set<std::string> m_solved;
+    std::set<std::string> m_locked;
 };

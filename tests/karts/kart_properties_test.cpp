@@ -3,9 +3,12 @@
 #include "karts/kart_properties.hpp"
 
 #include "config/qvr_config.hpp"
+#include "graphics/material_manager.hpp"
 #include "io/file_manager.hpp"
 #include "karts/constants_env.hpp"
 #include "karts/controllers/ai_properties.hpp"
+#include "karts/kart_fixture.hpp"
+#include "karts/kart_model.hpp"
 #include "karts/skidding_properties.hpp"
 
 #include <gtest/gtest.h>
@@ -24,7 +27,8 @@ const std::string kFixtures = QUAVARO_TEST_FIXTURES;
 const float kPi = 3.14159265358979f;
 
 /** The smallest kart file the game accepts; `inner` goes inside the root element. */
-std::string kartFile(const std::string& inner, const std::string& root_attributes = "version=\"1\"")
+std::string kartFile(const std::string& inner,
+                     const std::string& root_attributes = "version=\"1\" model-file=\"kart.b3d\"")
 {
     return "<?xml version=\"1.0\"?>\n<kart " + root_attributes + ">\n" + inner + "\n</kart>\n";
 }
@@ -38,12 +42,30 @@ protected:
         ConstantsEnv::ManagersTest::SetUp();
         loadShipped();
         defaults = qvr_config->getDefaultKartProperties();
+        material_manager = new MaterialManager();
     }
 
-    /** Writes a kart file as <tmp>/karts/<ident>/kart.xml and returns its path. */
+    void TearDown() override
+    {
+        delete material_manager;
+        material_manager = nullptr;
+        ConstantsEnv::ManagersTest::TearDown();
+    }
+
+    /** Writes a kart folder <tmp>/karts/<ident>/ (model, materials, icon) with this kart file and
+     *  returns the kart file's path. */
     std::string writeKart(const std::string& ident, const std::string& content)
     {
+        KartFixture::writeKart(m_tmp.str() + "karts/" + ident, "", "version=\"1\" model-file=\"kart.b3d\"");
         return m_tmp.write("karts/" + ident + "/kart.xml", content);
+    }
+
+    /** The fixture kart "zephyr" (a kart file only) in a folder with a 1 x 1 x 2 box model. */
+    std::string zephyr()
+    {
+        std::string xml = TestEnv::readFile(kFixtures + "/karts/zephyr/kart.xml");
+        xml.replace(xml.find("<kart "), 6, "<kart model-file=\"kart.b3d\" ");
+        return writeKart("zephyr", xml);
     }
 
     const KartProperties* defaults = nullptr;
@@ -51,13 +73,13 @@ protected:
 
 TEST_F(KartPropertiesTest, KartFileOverridesSomeDefaultsAndKeepsTheRest)
 {
-    KartProperties kart(kFixtures + "/karts/zephyr/kart.xml");
+    KartProperties kart(zephyr());
 
     EXPECT_EQ("zephyr", kart.getIdent());
     EXPECT_EQ("Zephyr", kart.getName());
     EXPECT_EQ(1, kart.getVersion());
-    EXPECT_EQ(kFixtures + "/karts/zephyr/", kart.getKartDir());
-    EXPECT_EQ(kFixtures + "/karts/zephyr/zephyr-icon.png", kart.getIconFile());
+    EXPECT_EQ(m_tmp.str() + "karts/zephyr/", kart.getKartDir());
+    EXPECT_EQ(m_tmp.str() + "karts/zephyr/zephyr-icon.png", kart.getIconFile());
     EXPECT_EQ((std::vector<std::string>{"standard", "racers"}), kart.getGroups());
 
     // Overridden.
@@ -68,8 +90,12 @@ TEST_F(KartPropertiesTest, KartFileOverridesSomeDefaultsAndKeepsTheRest)
     EXPECT_EQ("engine_large", kart.getEngineSfxType());
     EXPECT_FALSE(kart.getSkiddingProperties()->hasSkidmarks());
     EXPECT_EQ(AIProperties::NITRO_SOME, kart.getAIProperties(2)->getNitroUsage());
+    // The turning radii became steering angles: sin(wheel base / radius), not the arc sine.
     ASSERT_EQ(2u, kart.getTurnRadius().size());
-    EXPECT_FLOAT_EQ(12.0f, kart.getTurnRadius().getY(1));
+    EXPECT_FLOAT_EQ(30.0f, kart.getTurnRadius().getX(1));
+    ASSERT_GT(kart.getWheelBase(), 0.0f);
+    EXPECT_FLOAT_EQ(std::sin(kart.getWheelBase() / 12.0f), kart.getTurnRadius().getY(1));
+    EXPECT_FLOAT_EQ(std::sin(kart.getWheelBase() / 3.0f), kart.getMaxSteerAngle(0.0f));
 
     // From the defaults, including the parts of an element the kart file only partly gives.
     EXPECT_FLOAT_EQ(defaults->getMass(), kart.getMass());
@@ -77,10 +103,12 @@ TEST_F(KartPropertiesTest, KartFileOverridesSomeDefaultsAndKeepsTheRest)
     EXPECT_EQ(defaults->getMaxPower(), kart.getMaxPower());
     EXPECT_EQ(defaults->getMaxSpeed(), kart.getMaxSpeed());
     EXPECT_EQ(defaults->getGearSwitchRatio(), kart.getGearSwitchRatio());
-    EXPECT_FLOAT_EQ(defaults->getSkiddingProperties()->getSkidMax(), kart.getSkiddingProperties()->getSkidMax());
+    EXPECT_FLOAT_EQ(defaults->getSkiddingProperties()->getSkidMax(),
+                    kart.getSkiddingProperties()->getSkidMax());
     EXPECT_EQ(defaults->getSkiddingProperties()->getSkidBonusSpeed(),
               kart.getSkiddingProperties()->getSkidBonusSpeed());
-    EXPECT_EQ(defaults->getAIProperties(2)->getSpeedCap().size(), kart.getAIProperties(2)->getSpeedCap().size());
+    EXPECT_EQ(defaults->getAIProperties(2)->getSpeedCap().size(),
+              kart.getAIProperties(2)->getSpeedCap().size());
     EXPECT_EQ(defaults->getAIProperties(3)->getNitroUsage(), kart.getAIProperties(3)->getNitroUsage());
     EXPECT_FLOAT_EQ(defaults->getLeanSpeed(), kart.getLeanSpeed());
     EXPECT_FLOAT_EQ(defaults->getCameraForwardUpAngle(), kart.getCameraForwardUpAngle());
@@ -93,7 +121,7 @@ TEST_F(KartPropertiesTest, LoadingAKartLeavesTheDefaultsUnchanged)
     const AIProperties::NitroUsage hard_nitro = defaults->getAIProperties(2)->getNitroUsage();
     const float hard_closeness = defaults->getAIProperties(2)->getBadItemClosenessSquared();
     {
-        KartProperties kart(kFixtures + "/karts/zephyr/kart.xml");
+        KartProperties kart(zephyr());
         EXPECT_NE(defaults->getSkiddingProperties(), kart.getSkiddingProperties());
         EXPECT_NE(defaults->getAIProperties(2), kart.getAIProperties(2));
     }
@@ -105,7 +133,7 @@ TEST_F(KartPropertiesTest, LoadingAKartLeavesTheDefaultsUnchanged)
 
 TEST_F(KartPropertiesTest, ConvertsUnitsOnlyForValuesTheFileGives)
 {
-    KartProperties kart(kFixtures + "/karts/zephyr/kart.xml");
+    KartProperties kart(zephyr());
     // Degrees to radians; the inherited lean speed is already in radians.
     EXPECT_NEAR(kPi / 2, kart.getMaxLean(), 1e-6);
     EXPECT_FLOAT_EQ(defaults->getLeanSpeed(), kart.getLeanSpeed());
@@ -121,7 +149,7 @@ TEST_F(KartPropertiesTest, ConvertsUnitsOnlyForValuesTheFileGives)
 
 TEST_F(KartPropertiesTest, StartupBoostOfTheFirstTimeNotYetPassed)
 {
-    KartProperties kart(kFixtures + "/karts/zephyr/kart.xml");
+    KartProperties kart(zephyr());
     EXPECT_FLOAT_EQ(8.0f, kart.getStartupBoost(0.2f));
     EXPECT_FLOAT_EQ(8.0f, kart.getStartupBoost(0.3f));
     EXPECT_FLOAT_EQ(4.0f, kart.getStartupBoost(0.4f));
@@ -137,19 +165,17 @@ TEST_F(KartPropertiesTest, GroupsAndIdent)
     EXPECT_EQ("plain", plain.getIdent());
     EXPECT_EQ((std::vector<std::string>{"standard"}), plain.getGroups());
 
-    const std::string addon_path = file_manager->getAddonsDir() + "karts/fancy/kart.xml";
-    std::filesystem::create_directories(std::filesystem::path(addon_path).parent_path());
-    {
-        std::ofstream(addon_path) << kartFile("");
-    }
-    KartProperties addon(addon_path);
+    const std::string addon_dir = file_manager->getAddonsDir() + "karts/fancy";
+    KartFixture::writeKart(addon_dir, "", "version=\"1\" model-file=\"kart.b3d\"");
+    KartProperties addon(addon_dir + "/kart.xml");
     EXPECT_EQ("addon_fancy", addon.getIdent());
 }
 
 TEST_F(KartPropertiesTest, EngineSoundFallsBackToSmall)
 {
     testing::internal::CaptureStdout();
-    KartProperties kart(writeKart("quiet", kartFile("<sounds/>", "version=\"1\" name=\"Quiet\"")));
+    KartProperties kart(
+        writeKart("quiet", kartFile("<sounds/>", "version=\"1\" name=\"Quiet\" model-file=\"kart.b3d\"")));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ("engine_small", kart.getEngineSfxType());
     EXPECT_NE(std::string::npos, out.find("Kart 'Quiet' has invalid engine ''.")) << out;
@@ -162,7 +188,8 @@ TEST_F(KartPropertiesTest, UnreadableFileKeepsTheDefaultsWithoutEndingTheProgram
     KartProperties kart(path);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("Error while parsing KartProperties '" + path + "':")) << out;
-    EXPECT_NE(std::string::npos, out.find("Couldn't load kart properties '" + path + "': no kart node.")) << out;
+    EXPECT_NE(std::string::npos, out.find("Couldn't load kart properties '" + path + "': no kart node."))
+        << out;
     // The defaults carry no version, so the kart manager rejects this kart.
     EXPECT_EQ(0, kart.getVersion());
     EXPECT_FLOAT_EQ(defaults->getNitroMax(), kart.getNitroMax());
@@ -211,17 +238,26 @@ TEST_P(KartPropertiesBadFileTest, IsRejectedWithAnErrorNamingTheFile)
 INSTANTIATE_TEST_SUITE_P(
     Values, KartPropertiesBadFileTest,
     testing::Values(
-        BadKartCase{"EnginePowerOfTwo", "<engine power=\"1 2\"/>", "Incorrect engine-power specifications for kart 'broken'"},
-        BadKartCase{"MaxSpeedOfFive", "<engine max-speed=\"1 2 3 4 5\"/>", "Incorrect max-speed specifications"},
-        BadKartCase{"MalformedPowerList", "<engine power=\"1 2 x 4\"/>", "Incorrect engine-power specifications"},
-        BadKartCase{"PlungerList", "<plunger in-face-time=\"1 2 3\"/>", "Invalid plunger in-face-time specification."},
-        BadKartCase{"ImpulseTypeMissing", "<collision impulse=\"5\"/>", "Missing or incorrect value for impulse-type: ''."},
-        BadKartCase{"ImpulseTypeUnknown", "<collision impulse-type=\"sideways\"/>", "impulse-type: 'sideways'"},
-        BadKartCase{"NitroUsageMissing", "<ai><easy max-item-angle=\"1\"/></ai>", "Incorrect nitro-usage '' in AI 'easy'."},
+        BadKartCase{"EnginePowerOfTwo", "<engine power=\"1 2\"/>",
+                    "Incorrect engine-power specifications for kart 'broken'"},
+        BadKartCase{"MaxSpeedOfFive", "<engine max-speed=\"1 2 3 4 5\"/>",
+                    "Incorrect max-speed specifications"},
+        BadKartCase{"MalformedPowerList", "<engine power=\"1 2 x 4\"/>",
+                    "Incorrect engine-power specifications"},
+        BadKartCase{"PlungerList", "<plunger in-face-time=\"1 2 3\"/>",
+                    "Invalid plunger in-face-time specification."},
+        BadKartCase{"ImpulseTypeMissing", "<collision impulse=\"5\"/>",
+                    "Missing or incorrect value for impulse-type: ''."},
+        BadKartCase{"ImpulseTypeUnknown", "<collision impulse-type=\"sideways\"/>",
+                    "impulse-type: 'sideways'"},
+        BadKartCase{"NitroUsageMissing", "<ai><easy max-item-angle=\"1\"/></ai>",
+                    "Incorrect nitro-usage '' in AI 'easy'."},
         BadKartCase{"InterpolationPair", "<turn turn-radius=\"0:1  2:3\"/>", "Incorrect interpolation pair"},
         BadKartCase{"InterpolationNotANumber", "<turn time-full-steer=\"0:x\"/>", "Incorrect y"},
-        BadKartCase{"InterpolationNotAscending", "<turn turn-radius=\"5:1 3:2\"/>", "the x values must not decrease"},
-        BadKartCase{"GearListsOfUnequalLength", "<gear switch-ratio=\"0.5\"/>", "gear switch-ratio and power-increase"},
+        BadKartCase{"InterpolationNotAscending", "<turn turn-radius=\"5:1 3:2\"/>",
+                    "the x values must not decrease"},
+        BadKartCase{"GearListsOfUnequalLength", "<gear switch-ratio=\"0.5\"/>",
+                    "gear switch-ratio and power-increase"},
         BadKartCase{"EmptyGearList", "<gear switch-ratio=\"\" power-increase=\"\"/>", "must not be empty"},
         BadKartCase{"StartupListsOfUnequalLength", "<startup time=\"0.3\"/>", "startup time and boost"},
         BadKartCase{"SkidBonusListsOfUnequalLength", "<skid bonus-speed=\"4\"/>", "bonus-speed"},
@@ -233,9 +269,17 @@ TEST_F(KartPropertiesTest, EmptyInterpolationAttributesKeepTheDefaultCurves)
 {
     KartProperties kart(writeKart("blank", kartFile("<turn turn-radius=\"\" time-full-steer=\"\"/>"
                                                     "<ai><hard speed-cap=\"\" nitro-usage=\"some\"/></ai>")));
+    // The default turning radii, turned into steering angles.
+    const InterpolationArray& radius = defaults->getTurnRadius();
+    ASSERT_GT(radius.size(), 0u);
+    ASSERT_EQ(radius.size(), kart.getTurnRadius().size());
+    for (unsigned int i = 0; i < radius.size(); i++)
+    {
+        EXPECT_FLOAT_EQ(radius.getX(i), kart.getTurnRadius().getX(i));
+        EXPECT_FLOAT_EQ(std::sin(kart.getWheelBase() / radius.getY(i)), kart.getTurnRadius().getY(i));
+    }
     for (const auto& [name, kept, original] :
-         {std::make_tuple("turn-radius", &kart.getTurnRadius(), &defaults->getTurnRadius()),
-          std::make_tuple("time-full-steer", &kart.getTimeFullSteer(), &defaults->getTimeFullSteer()),
+         {std::make_tuple("time-full-steer", &kart.getTimeFullSteer(), &defaults->getTimeFullSteer()),
           std::make_tuple("speed-cap", &kart.getAIProperties(2)->getSpeedCap(),
                           &defaults->getAIProperties(2)->getSpeedCap())})
     {

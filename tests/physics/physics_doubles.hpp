@@ -4,7 +4,9 @@
 
 #include "items/flyable.hpp"
 #include "karts/abstract_kart.hpp"
+#include "graphics/material_manager.hpp"
 #include "karts/constants_env.hpp"
+#include "karts/kart_fixture.hpp"
 #include "karts/kart_properties.hpp"
 #include "physics/bt_kart.hpp"
 #include "physics/physical_object.hpp"
@@ -212,7 +214,7 @@ inline const Material* fakeMaterial(int i)
 /** A kart file over the shipped defaults with the given inner elements. */
 inline std::string kartFile(const std::string& inner)
 {
-    return "<?xml version=\"1.0\"?>\n<kart version=\"1\">\n" + inner + "\n</kart>\n";
+    return "<?xml version=\"1.0\"?>\n<kart version=\"1\" model-file=\"kart.b3d\">\n" + inner + "\n</kart>\n";
 }
 
 /** The shipped constants and a way to make kart properties from kart file text. */
@@ -223,17 +225,22 @@ protected:
     {
         ConstantsEnv::ManagersTest::SetUp();
         loadShipped();
+        material_manager = new MaterialManager();
     }
     void TearDown() override
     {
         m_properties.clear();
+        delete material_manager;
+        material_manager = nullptr;
         ConstantsEnv::ManagersTest::TearDown();
     }
     /** Kart properties from a kart file with the given inner elements. */
     const KartProperties* properties(const std::string& inner)
     {
-        const std::string path =
-            m_tmp.write("karts/k" + std::to_string(m_properties.size()) + "/kart.xml", kartFile(inner));
+        // A loadable kart folder (model, materials, icon) with this kart file.
+        const std::string dir = m_tmp.str() + "karts/k" + std::to_string(m_properties.size());
+        KartFixture::writeKart(dir, "", "version=\"1\"");
+        const std::string path = m_tmp.write("karts/k" + std::to_string(m_properties.size()) + "/kart.xml", kartFile(inner));
         m_properties.emplace_back(new KartProperties(path));
         return m_properties.back().get();
     }
