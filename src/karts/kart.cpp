@@ -176,7 +176,10 @@ void Kart::init(RaceManager::KartType type)
 void Kart::loadData(RaceManager::KartType /*type*/, bool animated)
 {
     if (m_kart_model)
+    {
         m_node = m_kart_model->attachModel(animated);
+        m_owns_node = m_node != nullptr;
+    }
     createPhysics();
     // The attachment, weather particles, slipstream, skid marks and shadow come with their
     // subsystems; the world's kartAdded hook with the race flow.

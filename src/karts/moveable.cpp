@@ -17,7 +17,8 @@ Moveable::~Moveable()
     if (m_owns_body)
         delete m_body;
     delete m_motion_state;
-    if (m_node && irr_driver)
+    // Only a node this object made is removed (see m_owns_node): stand-ins show nodes of others.
+    if (m_node && m_owns_node && irr_driver)
         irr_driver->removeNode(m_node);
     if (m_mesh && irr_driver)
         irr_driver->removeMeshFromCache(m_mesh);

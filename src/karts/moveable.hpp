@@ -87,6 +87,8 @@ protected:
     irr::scene::ISceneNode* m_node = nullptr;
     irr::scene::IMesh* m_mesh = nullptr;
     UserPointer m_user_pointer;
+    /** The node was made for this object and is removed from the scene with it. */
+    bool m_owns_node = false;
     /** The last known transform; also that of an object without a body. */
     btTransform m_transform = btTransform::getIdentity();
 

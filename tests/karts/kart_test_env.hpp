@@ -174,11 +174,14 @@ protected:
     }
     void TearDown() override
     {
+        // The karts go first, then the kart types (their textures), then the driver.
         m_shipped.clear();
-        KartTest::TearDown();
+        if (m_world)
+            m_world->clearKarts();
         kart_properties_manager->unloadAllKarts();
         delete kart_properties_manager;
         kart_properties_manager = nullptr;
+        KartTest::TearDown();
     }
     Kart* shippedKart(const std::string& ident, const btTransform& start)
     {
