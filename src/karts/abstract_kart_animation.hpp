@@ -18,6 +18,8 @@ public:
     /** Detaches the animation from its kart when it is still the kart's running animation. */
     virtual ~AbstractKartAnimation();
 
+    /** One frame of the scripted movement. Not built yet: nothing moves. */
+    virtual void update(float /*dt*/) {}
     const std::string& getName() const { return m_name; }
     AbstractKart* getKart() const { return m_kart; }
 

@@ -22,6 +22,24 @@ public:
         MINOR_MODE_CUTSCENE = 2002,
         MINOR_MODE_EASTER_EGG = 3000
     };
+    /** Who drives a kart. */
+    enum KartType
+    {
+        KT_PLAYER = 0,
+        KT_NETWORK_PLAYER = 1,
+        KT_AI = 2,
+        KT_LEADER = 3,
+        KT_GHOST = 4
+    };
+    /** The race difficulty; indexes the per-difficulty kart and AI values. */
+    enum Difficulty
+    {
+        DIFFICULTY_EASY = 0,
+        DIFFICULTY_MEDIUM = 1,
+        DIFFICULTY_HARD = 2,
+        DIFFICULTY_BEST = 3,
+        DIFFICULTY_COUNT = 4
+    };
 
     RaceManager();
     ~RaceManager();
@@ -36,6 +54,8 @@ public:
     unsigned int getNumLocalPlayers() const { return m_num_local_players; }
     void setNumLocalPlayers(unsigned int n) { m_num_local_players = n; }
     MinorRaceModeType getMinorMode() const { return m_minor_mode; }
+    Difficulty getDifficulty() const { return m_difficulty; }
+    void setDifficulty(Difficulty difficulty) { m_difficulty = difficulty; }
     /** The number of karts of the race (local players and computer drivers). */
     unsigned int getNumberOfKarts() const { return m_num_karts; }
     void setNumKarts(unsigned int n) { m_num_karts = n; }
@@ -48,6 +68,7 @@ public:
 private:
     unsigned int m_num_local_players = 0;
     MinorRaceModeType m_minor_mode = MINOR_MODE_NORMAL_RACE;
+    Difficulty m_difficulty = DIFFICULTY_HARD;
     unsigned int m_num_karts = 1;
     std::vector<std::string> m_tracks{"jungle"};
     std::vector<bool> m_reverse_track{false};

@@ -3,13 +3,15 @@
 #pragma once
 
 #include "karts/abstract_kart.hpp"
+#include "karts/skidding.hpp"
 #include "physics/physics.hpp"
 #include "race/world.hpp"
 
 namespace TestDoubles
 {
-/** A kart without vehicle or controller logic: never hit, never out, standing still. Tests derive
- *  from it to give it a body, a transform or a length. */
+/** A kart without vehicle or controller logic: never hit, never out, standing still, with a
+ *  skidding of its own whose visual rotation tests may set. Tests derive from it to give it a
+ *  body, a transform or a length. */
 class StillKart : public AbstractKart
 {
 public:
@@ -25,6 +27,11 @@ public:
     float getSpeed() const override { return 0.0f; }
     btKart* getVehicle() const override { return nullptr; }
     btUprightConstraint* getUprightConstraint() const override { return nullptr; }
+    Skidding* getSkidding() override { return &m_still_skidding; }
+    const Skidding* getSkidding() const override { return &m_still_skidding; }
+
+private:
+    Skidding m_still_skidding;
 };
 
 /** A running world on the given track that owns a fresh (not yet initialised) physics object. */
