@@ -17,6 +17,9 @@ public:
         return m_solved.count(challenge_id) > 0;
     }
     void setSolved(const std::string& challenge_id) { m_solved.insert(challenge_id); }
+    /** Whether a kart, track or grand prix is still locked for this player. Not built yet: the
+     *  challenges that lock features are not read, so nothing is locked. */
+    bool isLocked(const std::string& /*feature*/) const { return false; }
 
 private:
     int m_points = 0;
