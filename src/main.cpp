@@ -2,26 +2,57 @@
 //
 // Start-up creates the managers in a fixed order, because each one relies on those before it:
 // the graphics driver first (its window-less device gives the engine's file system), then the file
-// manager, the user settings, the translations and the game constants; then the window opens, and
-// the input manager reads the bindings once the log goes to its file.
-// Shut-down saves the settings and deletes the managers in the reverse order, the graphics driver
+// manager, the user settings, the translations and the game constants; a first look at the command
+// line acts before the window opens; then the window, the GUI, sound and the data managers; the
+// shared game data loads with loading-screen icons in between; a second look at the command line
+// sets up the race; then either the race starts at once or the first screen shows.
+// Shut-down saves the settings and deletes the managers in a fixed order, the graphics driver
 // last, which closes the window.
+#include "addons/addons_manager.hpp"
+#include "addons/inetwork_http.hpp"
+#include "addons/news_manager.hpp"
 #include "audio/music_manager.hpp"
 #include "audio/sfx_manager.hpp"
+#include "config/player_profile.hpp"
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "graphics/material_manager.hpp"
+#include "graphics/particle_kind_manager.hpp"
+#include "graphics/referee.hpp"
+#include "guiengine/engine.hpp"
+#include "guiengine/modaldialog.hpp"
+#include "input/device_manager.hpp"
 #include "input/input_manager.hpp"
 #include "io/file_manager.hpp"
+#include "io/xml_node.hpp"
+#include "items/attachment_manager.hpp"
+#include "items/item_manager.hpp"
+#include "items/powerup_manager.hpp"
+#include "items/projectile_manager.hpp"
+#include "karts/kart_properties_manager.hpp"
 #include "main_loop.hpp"
+#include "network/network_manager.hpp"
+#include "progression/grand_prix_manager.hpp"
+#include "progression/unlock_manager.hpp"
+#include "race/history.hpp"
+#include "race/profile_world.hpp"
 #include "race/race_manager.hpp"
+#include "race/replay_play.hpp"
+#include "race/replay_recorder.hpp"
+#include "race/world.hpp"
+#include "states_screens/state_manager.hpp"
 #include "tracks/track_manager.hpp"
+#include "utils/command_line.hpp"
 #include "utils/log.hpp"
+#include "utils/qvr_time.hpp"
 #include "utils/translation.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace
@@ -34,6 +65,7 @@ void initUserConfig(char* argv[])
     irr_driver = new IrrDriver();
     file_manager = new FileManager(argv);
     user_config = new UserConfig();
+    // An unreadable file is kept as a backup by the loader before the defaults replace it.
     const bool config_ok = user_config->loadConfig();
 
     // A language chosen in the options wins over the environment's.
@@ -52,26 +84,143 @@ void initUserConfig(char* argv[])
     }
 }
 
+/** Adds a texture to the loading screen's row of icons. The icons only decorate the loading
+ *  screen: a missing one is reported and the game goes on. */
+void addLoadingIcon(const std::string& path, const char* name)
+{
+    irr::video::ITexture* icon =
+        path.empty() ? nullptr
+                     : irr_driver->getTexture(path, /*premul*/ false, /*prediv*/ false, /*complain*/ false);
+    if (icon)
+        GUIEngine::addLoadingIcon(icon);
+    else
+        Log::warn("main", "Can not find %s.", name);
+}
+
 /** Loads the game constants, opens the window and creates the remaining managers. */
 void initRest()
 {
+    // Does nothing when the command line named another constants file, which is loaded already.
     qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
-    // The window and the OpenGL device in the configured mode; without any display this ends
-    // the program with a message.
+    // The window and the OpenGL device in the configured mode; without graphics the window-less
+    // device stays.
     irr_driver->initDevice();
+    GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
+
+    news_manager = new NewsManager();
+    addons_manager = new AddonsManager();
+    INetworkHttp::create();
+    INetworkHttp::m_network_http->startNetworkThread();
+
     // The music manager opens the audio device; without one the game runs silently.
     music_manager = new MusicManager();
     sfx_manager = new SFXManager();
+    history = new History();
+    ReplayRecorder::m_replay_recorder = new ReplayRecorder();
+    material_manager = new MaterialManager();
     track_manager = new TrackManager();
+    kart_properties_manager = new KartPropertiesManager();
+    projectile_manager = new ProjectileManager();
+    powerup_manager = new PowerupManager();
+    attachment_manager = new AttachmentManager();
+    network_manager = new NetworkManager();
 
-    // Installed add-on tracks are searched after the shipped ones.
+    // Installed add-on karts and tracks are searched after the shipped ones.
+    KartPropertiesManager::addKartSearchDir(file_manager->getAddonsFile("karts/"));
     TrackManager::addTrackSearchDir(file_manager->getAddonsFile("tracks/"));
     track_manager->loadTrackList();
     // Music descriptions that name tracks join those tracks' music lists.
     music_manager->addMusicToTracks();
+    addLoadingIcon(file_manager->getTextureFile("notes.png"), "notes.png");
+
+    grand_prix_manager = new GrandPrixManager();
+    grand_prix_manager->checkConsistency();
+    addLoadingIcon(file_manager->getTextureFile("cup_gold.png"), "cup_gold.png");
 
     race_manager = new RaceManager();
     race_manager->setNumLocalPlayers(1);
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+}
+
+/** Gives every kart a Christmas hat when the season or the setting asks for it. */
+void handleXmasMode()
+{
+    int day = 0, month = 0;
+    QvrTime::getDate(&day, &month, nullptr);
+    if (useChristmasHats(UserConfigParams::m_xmas_mode, day, month))
+        Log::verbose("main", "Christmas hats.");
+}
+
+/** Loads the data every race shares: materials, karts, challenges, projectiles, the referee,
+ *  powerups, items and attachments, with loading-screen icons in between. */
+void loadGameData()
+{
+    material_manager->loadMaterial();
+    addLoadingIcon(file_manager->getGUIDir() + "options_video.png", "options_video.png");
+    kart_properties_manager->loadAllKarts(true);
+    handleXmasMode();
+    unlock_manager = new UnlockManager();
+    addLoadingIcon(file_manager->getTextureFile("gui_lock.png"), "gui_lock.png");
+    projectile_manager->loadData();
+
+    // Textures named by the shared models are found next to them while these load; their
+    // materials stay for the whole run.
+    const std::string model_dir = file_manager->getDataDir() + "models/";
+    const bool have_model_dir = file_manager->isDirectory(model_dir);
+    if (have_model_dir)
+    {
+        file_manager->pushTextureSearchPath(model_dir);
+        std::FILE* materials = std::fopen((model_dir + "materials.xml").c_str(), "r");
+        if (materials)
+        {
+            std::fclose(materials);
+            material_manager->addSharedMaterial(model_dir + "materials.xml");
+        }
+    }
+    Referee::init();
+    powerup_manager->loadAllPowerups();
+    ItemManager::loadDefaultItemMeshes();
+    addLoadingIcon(file_manager->getGUIDir() + "gift.png", "gift.png");
+    if (have_model_dir)
+        file_manager->popTextureSearchPath();
+    attachment_manager->loadModels();
+    addLoadingIcon(file_manager->getGUIDir() + "banana.png", "banana.png");
+}
+
+/** Without internet access the add-ons list fetched earlier still tells which add-ons exist. */
+void readCachedAddonsList()
+{
+    if (UserConfigParams::m_internet_status == 1)
+        return;
+    const std::string path = file_manager->getAddonsFile("addons.xml");
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return;
+    std::fclose(file);
+    std::unique_ptr<XMLNode> xml(file_manager->createXMLTree(path));
+    if (xml)
+        addons_manager->initOnline(xml.get());
+}
+
+/** The player drives at once: active player 0 is the first profile with the first keyboard,
+ *  in the kart of the settings, and the GUI enters the game state. */
+void setUpCommandLinePlayer()
+{
+    InputDevice* keyboard = input_manager->getDeviceManager()->getKeyboardCount() > 0
+                                ? input_manager->getDeviceManager()->getKeyboard(0)
+                                : nullptr;
+    StateManager::get()->createActivePlayer(UserConfigParams::m_all_players.get(0), keyboard);
+
+    input_manager->getDeviceManager()->setAssignMode(ASSIGN_FIXED);
+    StateManager::get()->enterGameState();
+}
+
+/** Starts the race the command line set up. False, with the reason in the log, when it could not
+ *  start (a missing or broken track, too few start positions). */
+bool startCommandLineRace()
+{
+    Log::error("main", "The race could not start: %s", "races are not built yet");
+    return false;
 }
 
 /** Deletes every manager that exists, in the fixed order: the graphics driver last, since the
@@ -82,37 +231,107 @@ void cleanQuavaro()
     main_loop = nullptr;
     if (irr_driver)
         irr_driver->updateConfigIfRelevant();
+    // The download thread reports to managers deleted below.
+    if (INetworkHttp::m_network_http)
+        INetworkHttp::m_network_http->stopNetworkThread();
+    if (irr_driver)
+        Referee::cleanup();
+    delete ReplayPlay::m_replay_play;
+    ReplayPlay::m_replay_play = nullptr;
     delete race_manager;
     race_manager = nullptr;
+    INetworkHttp::destroy();
+    delete news_manager;
+    news_manager = nullptr;
+    delete addons_manager;
+    addons_manager = nullptr;
+    delete network_manager;
+    network_manager = nullptr;
+    delete grand_prix_manager;
+    grand_prix_manager = nullptr;
+    delete attachment_manager;
+    attachment_manager = nullptr;
+    if (irr_driver)
+        ItemManager::removeTextures();
+    delete powerup_manager;
+    powerup_manager = nullptr;
+    delete projectile_manager;
+    projectile_manager = nullptr;
+    delete kart_properties_manager;
+    kart_properties_manager = nullptr;
     delete track_manager;
     track_manager = nullptr;
+    delete material_manager;
+    material_manager = nullptr;
+    delete history;
+    history = nullptr;
+    delete ReplayRecorder::m_replay_recorder;
+    ReplayRecorder::m_replay_recorder = nullptr;
     delete sfx_manager;
     sfx_manager = nullptr;
     delete music_manager;
     music_manager = nullptr;
+    ParticleKindManager::destroy();
     delete qvr_config;
     qvr_config = nullptr;
     delete user_config;
     user_config = nullptr;
+    delete unlock_manager;
+    unlock_manager = nullptr;
     delete translations;
     translations = nullptr;
     delete file_manager;
     file_manager = nullptr;
     delete irr_driver;
     irr_driver = nullptr;
+    StateManager::deallocate();
+}
+
+/** Every end of the program goes through here: the managers are deleted (the download thread
+ *  stopped first) and the log is flushed and closed. Returns the exit status. */
+int terminateQuavaro(int exit_status)
+{
+    delete input_manager;
+    input_manager = nullptr;
+    const bool had_user_config = user_config != nullptr;
+    cleanQuavaro();
+    if (had_user_config)
+        Log::closeOutputFiles();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return exit_status;
+}
+
+/** The normal end, also after an exception: the settings are saved with the crash flag cleared
+ *  (and the sound a profiling run switched off back on), the players and dialogs let go. */
+int shutDown(int exit_status)
+{
+    if (user_config != nullptr)
+    {
+        if (UserConfigParams::m_crashed)
+            UserConfigParams::m_crashed = false;
+        restoreSoundSettings();
+        user_config->saveConfig();
+    }
+    StateManager::get()->resetActivePlayers();
+    // An open dialog keeps the input mode it restores on closing: it goes before the input
+    // manager does.
+    GUIEngine::ModalDialog::dismiss();
+    return terminateQuavaro(exit_status);
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    (void)argc;
     std::srand(static_cast<unsigned int>(std::time(nullptr)));
 
-    // A start that fails ends with a non-zero exit status, after the usual shut-down.
     int exit_status = 0;
     try
     {
         initUserConfig(argv);
+        int cmd_exit = 0;
+        if (!handleCmdLinePreliminary(argc, argv, cmd_exit))
+            return terminateQuavaro(cmd_exit);
         initRest();
         // From here on the log also goes to "stdout.log" in the user's config directory.
         file_manager->redirectOutput();
@@ -120,6 +339,45 @@ int main(int argc, char* argv[])
         input_manager = new InputManager();
         input_manager->setMode(InputManager::IDM_MENU);
         main_loop = new MainLoop();
+        loadGameData();
+
+        if (!handleCmdLine(argc, argv, cmd_exit))
+            return terminateQuavaro(cmd_exit);
+
+        addons_manager->checkInstalledAddons();
+        readCachedAddonsList();
+
+        if (UserConfigParams::m_no_start_screen)
+            setUpCommandLinePlayer();
+        // Else the menus would show now. Until they exist the window shows the GUI's frame until
+        // it is closed.
+
+        if (history->replayHistory())
+        {
+            // A history replay is a debugging run of its own; it ends the program.
+            history->Load();
+            if (!startCommandLineRace())
+                return terminateQuavaro(1);
+            main_loop->run();
+            return terminateQuavaro(-3);
+        }
+
+        if (!network_manager->initialiseConnections())
+            Log::error("main", "Problems initialising network connections,\nRunning in non-network mode.");
+
+        bool race_ok = true;
+        if (ProfileWorld::isProfileMode())
+        {
+            race_ok = startCommandLineRace();
+        }
+        else if (UserConfigParams::m_no_start_screen)
+            race_ok = startCommandLineRace();
+
+        // A race asked for on the command line that cannot start ends the game.
+        if (race_ok)
+            main_loop->run();
+        else
+            exit_status = 1;
     }
     catch (const std::exception& e)
     {
@@ -127,19 +385,5 @@ int main(int argc, char* argv[])
         Log::error("main", "Aborting Quavaro.");
         exit_status = 1;
     }
-
-    // Shut-down: a normal exit clears the crash flag before the settings are saved.
-    const bool had_user_config = user_config != nullptr;
-    if (user_config != nullptr)
-    {
-        if (UserConfigParams::m_crashed)
-            UserConfigParams::m_crashed = false;
-        user_config->saveConfig();
-    }
-    delete input_manager;
-    input_manager = nullptr;
-    cleanQuavaro();
-    if (had_user_config)
-        Log::closeOutputFiles();
-    return exit_status;
+    return shutDown(exit_status);
 }

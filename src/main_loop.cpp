@@ -1,4 +1,149 @@
-// MainLoop: the global instance.
+// MainLoop: frame timing with the frame-rate cap, and one frame of network, race, music, input, GUI
+// and rendering work.
 #include "main_loop.hpp"
 
+#include "audio/music_information.hpp"
+#include "audio/music_manager.hpp"
+#include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
+#include "guiengine/engine.hpp"
+#include "input/input_manager.hpp"
+#include "network/network_manager.hpp"
+#include "race/profile_world.hpp"
+#include "race/world.hpp"
+#include "states_screens/state_manager.hpp"
+#include "utils/profiler.hpp"
+
+#include <algorithm>
+
 MainLoop* main_loop = nullptr;
+
+MainLoop::MainLoop() = default;
+
+void MainLoop::setTimeSource(std::function<uint32_t()> real_time, std::function<void(uint32_t)> sleep)
+{
+    m_real_time = std::move(real_time);
+    m_sleep = std::move(sleep);
+}
+
+uint32_t MainLoop::getRealTime() const
+{
+    if (m_real_time)
+        return m_real_time();
+    return irr_driver->getDevice()->getTimer()->getRealTime();
+}
+
+void MainLoop::sleep(uint32_t ms) const
+{
+    if (m_sleep)
+        m_sleep(ms);
+    else
+        irr_driver->getDevice()->sleep(ms, /*pauseTimer*/ false);
+}
+
+int MainLoop::getFrameRateCap(bool throttle, int max_fps)
+{
+    if (throttle)
+        return THROTTLED_FPS;
+    return std::max(MIN_FPS, max_fps);
+}
+
+unsigned int MainLoop::getWaitTime(unsigned int elapsed_ms, int cap)
+{
+    const float dt = std::min(MAX_DT_MS, float(elapsed_ms));
+    // No time has passed (a coarse timer): the frame goes on with a step of 0 rather than
+    // dividing by zero below.
+    if (dt <= 0.0f)
+        return 0;
+    cap = std::max(MIN_FPS, cap);
+    const int rate = int(1000.0f / dt);
+    if (cap >= rate)
+        return 0;
+    const int wait = 1000 / cap - 1000 / rate;
+    return wait > 0 ? unsigned(wait) : 1u;
+}
+
+float MainLoop::getLimitedDt()
+{
+    m_prev_time = m_curr_time;
+    while (true)
+    {
+        m_curr_time = getRealTime();
+        // Unsigned arithmetic: a wrap of the timer still gives the right difference.
+        const uint32_t elapsed = m_curr_time - m_prev_time;
+        const float dt = std::min(MAX_DT_MS, float(elapsed));
+        if (ProfileWorld::m_no_graphics)
+            return dt * 0.001f;
+        const bool throttle = StateManager::get()->throttleFPS();
+        const unsigned int wait =
+            getWaitTime(elapsed, getFrameRateCap(throttle, UserConfigParams::m_max_fps));
+        if (wait == 0)
+            return dt * 0.001f;
+        // Too fast: sleep, then measure again from the same previous time.
+        sleep(wait);
+    }
+}
+
+namespace
+{
+/** Whether the race is over for the network: finished, or paused from the finished state. */
+bool raceFinishedForNetwork(const World* world)
+{
+    return world->getPhase() == WorldStatus::PHASE_FINISH;
+}
+} // namespace
+
+void MainLoop::updateRace(float dt)
+{
+    World* world = World::m_world;
+    if (!world)
+        return;
+    if (!raceFinishedForNetwork(world))
+        network_manager->sendUpdates();
+    if (!raceFinishedForNetwork(world))
+        network_manager->receiveUpdates();
+    (void)dt;
+}
+
+void MainLoop::run()
+{
+    m_curr_time = getRealTime();
+    while (!m_abort)
+    {
+        profiler.pushCpuMarker("Main loop", irr::video::SColor(255, 255, 0, 247));
+        const float dt = getLimitedDt();
+        network_manager->update(dt);
+
+        if (World::m_world && network_manager->getState() == NetworkManager::NS_READY_SET_GO_BARRIER)
+        {
+            // Every LAN participant must have loaded the race first: no race step, no drawing.
+            profiler.popCpuMarker();
+            continue;
+        }
+        if (World::m_world)
+            updateRace(dt);
+
+        if (!m_abort && !ProfileWorld::m_no_graphics)
+        {
+            profiler.pushCpuMarker("Music manager update", irr::video::SColor(255, 127, 0, 0));
+            if (music_manager && music_manager->getCurrentMusic())
+                music_manager->getCurrentMusic()->update(dt);
+            profiler.popCpuMarker();
+
+            profiler.pushCpuMarker("Input manager update", irr::video::SColor(255, 0, 127, 0));
+            if (input_manager)
+                input_manager->update(dt);
+            profiler.popCpuMarker();
+
+            profiler.pushCpuMarker("Update GUI widgets", irr::video::SColor(255, 127, 127, 0));
+            GUIEngine::update(dt);
+            profiler.popCpuMarker();
+
+            profiler.pushCpuMarker("IrrDriver update", irr::video::SColor(255, 0, 0, 127));
+            irr_driver->update(dt);
+            profiler.popCpuMarker();
+        }
+        profiler.synchronizeFrame();
+        profiler.popCpuMarker();
+    }
+}

@@ -24,6 +24,15 @@ public:
     GameState getGameState() const { return m_game_mode; }
     /** Not built yet: only stores the state (the screens do not react yet). */
     void setGameState(GameState state) { m_game_mode = state; }
+    /** Leaves the menus for a race: the game state, announced to `onGameStateChange`. Not built
+     *  yet: there is no screen stack to clear. */
+    void enterGameState()
+    {
+        setGameState(GAME);
+        onGameStateChange(GAME);
+    }
+    /** Told of every change of the game state made through the calls above. */
+    virtual void onGameStateChange(GameState /*new_state*/) {}
 
     /** Empties the screen stack and shows the screen. Not built yet: there is no stack, the
      *  screen only becomes the current one. */

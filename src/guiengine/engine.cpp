@@ -20,6 +20,10 @@ namespace Private
 irr::gui::IGUIFont* g_font = nullptr;
 } // namespace Private
 
+void update(float /*dt*/)
+{
+}
+
 void render(float dt)
 {
     g_latest_dt = dt;

@@ -32,6 +32,10 @@ void reshowCurrentScreen();
 /** Adds an icon to the loading screen and draws one frame of it. */
 void addLoadingIcon(irr::video::ITexture* icon);
 
+/** The per-frame update of the widgets that ask for one; called by the main loop before the
+ *  frame is drawn. Not built yet: no widget asks for one. */
+void update(float dt);
+
 /** Draws the GUI of the current game state: the current screen's per-frame update, the engine's
  *  GUI elements and, when the setting is on, the frame-rate counter. Not built yet: no skin, no
  *  widgets and no race display of its own. */

@@ -30,12 +30,17 @@ public:
     /** Called by the GUI's render once per frame while the screen is shown. */
     virtual void onUpdate(float /*dt*/) {}
 
+    /** Whether the frame rate is held low while the screen is shown (menus that do not animate
+     *  much spare the machine). */
+    bool throttleFPS() const { return m_throttle_FPS; }
+
     /** Whether the 3-D scene is drawn behind the screen (cutscene screens). */
     bool needs3D() const { return m_render_3d; }
     void setNeeds3D(bool render_3d) { m_render_3d = render_3d; }
 
 protected:
     bool m_render_3d = false;
+    bool m_throttle_FPS = true;
 };
 
 /** The single instance of a screen class, created on first use. */

@@ -25,10 +25,14 @@ public:
     void addChallenge(std::unique_ptr<ChallengeData> challenge);
     /** The current player's progress. */
     GameSlot* getCurrentSlot() { return &m_current_slot; }
+    /** The unique identifier of the player whose progress is current. */
+    const std::string& getCurrentPlayerId() const { return m_current_player_id; }
+    void setCurrentPlayerId(const std::string& id) { m_current_player_id = id; }
 
 private:
     std::map<std::string, std::unique_ptr<ChallengeData>> m_all_challenges;
     GameSlot m_current_slot;
+    std::string m_current_player_id;
 };
 
 /** The unlock manager, or null when the story mode's data is not loaded. */

@@ -3,8 +3,22 @@
 
 #include "race/world.hpp"
 
+#include <string>
+#include <vector>
+
 /** The demo race. Not built yet: only the class, by which the input code tells that the running
  *  world is a demo (any deliberate input ends it). */
 class DemoWorld : public World
 {
+public:
+    /** Seconds of idle time in the main menu before the demo starts (negative: never). */
+    static float m_max_idle_time;
+    /** The number of karts of a demo race. */
+    static int m_num_karts;
+    /** The tracks a demo picks from (empty: every track). */
+    static void setTracks(const std::vector<std::string>& tracks) { m_demo_tracks = tracks; }
+    static const std::vector<std::string>& getTracks() { return m_demo_tracks; }
+
+private:
+    static std::vector<std::string> m_demo_tracks;
 };

@@ -2,13 +2,68 @@
 // binding screens.
 #include "states_screens/state_manager.hpp"
 
+#include "guiengine/screen.hpp"
 #include "input/input_device.hpp"
 #include "input/input_manager.hpp"
 
+namespace
+{
+StateManager* g_state_manager = nullptr;
+} // namespace
+
 StateManager* StateManager::get()
 {
-    static StateManager manager;
-    return &manager;
+    if (g_state_manager == nullptr)
+        g_state_manager = new StateManager();
+    return g_state_manager;
+}
+
+void StateManager::deallocate()
+{
+    delete g_state_manager;
+    g_state_manager = nullptr;
+}
+
+bool StateManager::throttleFPS() const
+{
+    if (getGameState() == GUIEngine::GAME)
+        return false;
+    const GUIEngine::Screen* screen = GUIEngine::getCurrentScreen();
+    return screen == nullptr || screen->throttleFPS();
+}
+
+int StateManager::createActivePlayer(PlayerProfile* profile, InputDevice* device)
+{
+    ActivePlayer* player = new ActivePlayer(profile, device);
+    const int index = (int)m_active_players.size();
+    player->setID(index);
+    m_active_players.push_back(player);
+    return index;
+}
+
+StateManager::ActivePlayer* StateManager::getActivePlayer(int index)
+{
+    if (index < 0 || index >= (int)m_active_players.size())
+        return nullptr;
+    return m_active_players.get(index);
+}
+
+PlayerProfile* StateManager::getActivePlayerProfile(int index)
+{
+    ActivePlayer* player = getActivePlayer(index);
+    return player ? player->getProfile() : nullptr;
+}
+
+void StateManager::resetActivePlayers()
+{
+    m_active_players.deleteAll();
+}
+
+void StateManager::onGameStateChange(GUIEngine::GameState new_state)
+{
+    if (input_manager != nullptr)
+        input_manager->setMode(new_state == GUIEngine::GAME ? InputManager::IDM_IN_GAME
+                                                            : InputManager::IDM_MENU);
 }
 
 void StateManager::escapePressed()

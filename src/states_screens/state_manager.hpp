@@ -2,6 +2,7 @@
 #pragma once
 
 #include "guiengine/abstract_state_manager.hpp"
+#include "utils/ptr_vector.hpp"
 
 class AbstractKart;
 class InputDevice;
@@ -40,8 +41,30 @@ public:
 
     /** The single state manager, created on first use. */
     static StateManager* get();
+    /** Deletes the single state manager (shut-down); the next get() makes a new one. */
+    static void deallocate();
+
+    /** Whether the frame rate is held low: never in a race, else as the current screen asks
+     *  (with no screen shown, nothing animates and it is held low). */
+    bool throttleFPS() const;
+
+    /** Adds a local player with a profile and a device; returns its index (its id). */
+    int createActivePlayer(PlayerProfile* profile, InputDevice* device);
+    /** The active player with this index, or null. */
+    ActivePlayer* getActivePlayer(int index);
+    /** The profile of the active player with this index, or null. */
+    PlayerProfile* getActivePlayerProfile(int index);
+    int activePlayerCount() const { return (int)m_active_players.size(); }
+    /** Removes every active player (their devices are detached). */
+    void resetActivePlayers();
+
+    /** The input follows the game state: the karts' bindings in a race, else the menus'. */
+    void onGameStateChange(GUIEngine::GameState new_state) override;
 
     /** Not built yet beyond the input part: leaves a sensing input mode for the menu mode (a race
      *  would open the pause dialog, the menus go back one screen). */
     void escapePressed();
+
+private:
+    PtrVector<ActivePlayer, OWNING> m_active_players;
 };

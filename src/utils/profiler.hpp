@@ -17,6 +17,8 @@ public:
     void popCpuMarker();
     /** Draws the overlay. Not built yet: draws nothing. */
     void draw() {}
+    /** Ends the frame's timing. Not built yet: nothing is timed. */
+    void synchronizeFrame() {}
 
     /** The names of the open sections, outermost first. */
     const std::vector<std::string>& getOpenMarkers() const { return m_open; }

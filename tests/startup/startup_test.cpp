@@ -1,6 +1,7 @@
 // Smoke tests of the game's start-up and shut-down: the real executable over the repository's data
 // with a temporary user folder.
 #include "support/game_dirs.hpp"
+#include "support/game_process.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -22,18 +22,17 @@ struct RunResult
 };
 
 /** Runs the game in the folders of `dirs` (their variables are set in this process and
- *  inherited), as a user without a login name. */
+ *  inherited), as a user without a login name; once its window shows, it is closed as the
+ *  player would close it. */
 RunResult runGame(const TestEnv::GameDirs& dirs)
 {
-    const std::string home = dirs.home().string();
-    const std::string out_file = home + "/output.txt";
-    const std::string command = "cd '" + home + "' && env -u USERNAME -u LOGNAME USER=tester '" +
-                                QUAVARO_BINARY + "' > '" + out_file + "' 2>&1";
-    const int status = std::system(command.c_str());
-    RunResult result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.output = TestEnv::readFile(out_file);
-    return result;
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.close_window = true;
+    options.detect_leaks = false;
+    options.timeout_seconds = 240;
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    return RunResult{run.exit_code, run.output};
 }
 
 std::string repositoryRoot()
@@ -71,7 +70,8 @@ TEST(Startup, FirstStartCreatesTheSettingsAndTheLogAndShutsDownCleanly)
 TEST(Startup, ShutDownSavesTheSettingsWithTheCrashFlagCleared)
 {
     const TestEnv::GameDirs dirs(repositoryRoot());
-    ASSERT_EQ(0, runGame(dirs).exit_code);
+    const RunResult first = runGame(dirs);
+    ASSERT_EQ(0, first.exit_code) << first.output;
     const fs::path config = dirs.configDir() / "config.xml";
     std::string text = TestEnv::decodeUtf32(TestEnv::readFile(config));
     const std::string cleared = "<crashed value=\"false\"";
@@ -143,4 +143,41 @@ TEST(Startup, AFailedStartEndsWithANonZeroExitStatus)
     EXPECT_EQ(1, run.exit_code) << run.output;
     // The usual shut-down still ran: the settings were saved.
     EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "config.xml"));
+}
+
+TEST(Startup, TheFirstStartWritesADefaultPlayerBeforeTheWindowOpens)
+{
+    // Without a display the start ends when the window cannot open: the settings with the default
+    // player were written before that.
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.without_display = true;
+    options.timeout_seconds = 240;
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    EXPECT_NE(0, run.exit_code) << run.output;
+    const std::string text = TestEnv::decodeUtf32(TestEnv::readFile(dirs.configDir() / "config.xml"));
+    EXPECT_NE(std::string::npos, text.find("<Player")) << text;
+    EXPECT_NE(std::string::npos, text.find("tester")) << text;
+}
+
+TEST(Startup, ATruncatedSettingsFileIsKeptAsABackup)
+{
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    const RunResult first = runGame(dirs);
+    ASSERT_EQ(0, first.exit_code) << first.output;
+    const fs::path config = dirs.configDir() / "config.xml";
+    const std::string whole = TestEnv::readFile(config);
+    // Cut inside the root element's name: nothing of it can be read.
+    ASSERT_GT(whole.size(), 120u);
+    const std::string truncated = whole.substr(0, 120);
+    {
+        std::ofstream(config, std::ios::binary | std::ios::trunc) << truncated;
+    }
+    const RunResult run = runGame(dirs);
+    EXPECT_EQ(0, run.exit_code) << run.output;
+    EXPECT_TRUE(truncated == TestEnv::readFile(dirs.configDir() / "config.xml.bak"));
+    // A new, readable file with a player took its place.
+    const std::string text = TestEnv::decodeUtf32(TestEnv::readFile(config));
+    EXPECT_NE(std::string::npos, text.find("<Player")) << text;
 }

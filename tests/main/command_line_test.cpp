@@ -1,0 +1,242 @@
+// The command line's two passes, on the settings and switches they change.
+#include "utils/command_line.hpp"
+
+#include "config/qvr_config.hpp"
+#include "config/user_config.hpp"
+#include "network/network_manager.hpp"
+#include "race/profile_world.hpp"
+#include "race/race_manager.hpp"
+#include "utils/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+/** Runs a pass on "quavaro" followed by `args`. */
+template <typename Pass> bool runPass(Pass pass, std::vector<std::string> args, int& exit_code)
+{
+    args.insert(args.begin(), "quavaro");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return pass(int(args.size()), argv.data(), exit_code);
+}
+
+/** Keeps the settings and switches the passes change, and the managers the second pass needs. */
+class CommandLine : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log_level = Log::m_min_log_level;
+        m_width = UserConfigParams::m_width;
+        m_height = UserConfigParams::m_height;
+        m_fullscreen = UserConfigParams::m_fullscreen;
+        m_num_karts = UserConfigParams::m_num_karts;
+        m_sfx = UserConfigParams::m_sfx;
+        m_music = UserConfigParams::m_music;
+        m_xmas = UserConfigParams::m_xmas_mode;
+        m_port = UserConfigParams::m_server_port;
+        m_address = UserConfigParams::m_server_address;
+        qvr_config = new QVRConfig();
+        qvr_config->m_max_karts = 20;
+        race_manager = new RaceManager();
+        network_manager = new NetworkManager();
+    }
+    void TearDown() override
+    {
+        delete network_manager;
+        network_manager = nullptr;
+        delete race_manager;
+        race_manager = nullptr;
+        delete qvr_config;
+        qvr_config = nullptr;
+        Log::m_min_log_level = m_log_level;
+        UserConfigParams::m_width = m_width;
+        UserConfigParams::m_height = m_height;
+        UserConfigParams::m_fullscreen = m_fullscreen;
+        UserConfigParams::m_blacklist_res.clear();
+        UserConfigParams::m_num_karts = m_num_karts;
+        UserConfigParams::m_sfx = m_sfx;
+        UserConfigParams::m_music = m_music;
+        UserConfigParams::m_xmas_mode = m_xmas;
+        UserConfigParams::m_server_port = m_port;
+        UserConfigParams::m_server_address = m_address;
+        UserConfigParams::m_no_start_screen = false;
+        UserConfigParams::m_race_now = false;
+        ProfileWorld::m_profile_mode = ProfileWorld::PROFILE_NONE;
+        ProfileWorld::m_no_graphics = false;
+        restoreSoundSettings();
+    }
+
+    bool first(const std::vector<std::string>& args)
+    {
+        return runPass(handleCmdLinePreliminary, args, m_exit);
+    }
+    bool second(const std::vector<std::string>& args) { return runPass(handleCmdLine, args, m_exit); }
+
+    int m_exit = -1;
+    int m_log_level = 0;
+    int m_width = 0, m_height = 0, m_num_karts = 0, m_xmas = 0, m_port = 0;
+    std::string m_address;
+    bool m_fullscreen = false, m_sfx = true, m_music = true;
+};
+} // namespace
+
+TEST_F(CommandLine, TheLogLevelTakesZeroToFiveAndIgnoresOtherValues)
+{
+    ASSERT_TRUE(first({"--log=0"}));
+    EXPECT_EQ(0, Log::m_min_log_level);
+    ASSERT_TRUE(first({"--log=5"}));
+    EXPECT_EQ(5, Log::m_min_log_level);
+    for (const char* bad : {"--log=6", "--log=-1"})
+    {
+        ASSERT_TRUE(first({bad}));
+        EXPECT_EQ(5, Log::m_min_log_level) << bad;
+    }
+}
+
+TEST_F(CommandLine, TheScreenSizeIsTakenUnlessBlacklistedInFullscreen)
+{
+    ASSERT_TRUE(first({"-s", "1024x768"}));
+    EXPECT_EQ(1024, int(UserConfigParams::m_width));
+    EXPECT_EQ(768, int(UserConfigParams::m_height));
+    EXPECT_EQ(1024, int(UserConfigParams::m_prev_width));
+
+    UserConfigParams::m_blacklist_res.push_back("800x600");
+    UserConfigParams::m_fullscreen = true;
+    ASSERT_TRUE(first({"--screensize", "800x600"}));
+    EXPECT_EQ(1024, int(UserConfigParams::m_width));
+    ASSERT_TRUE(first({"--windowed", "--screensize", "800x600"}));
+    EXPECT_EQ(800, int(UserConfigParams::m_width));
+    EXPECT_FALSE(UserConfigParams::m_fullscreen);
+}
+
+TEST_F(CommandLine, ListingOptionsSwitchGraphicsOffInTheFirstPass)
+{
+    ASSERT_TRUE(first({"--list-karts"}));
+    EXPECT_TRUE(ProfileWorld::m_no_graphics);
+    EXPECT_TRUE(UserConfigParams::m_log_errors_to_console);
+}
+
+TEST_F(CommandLine, HelpAndVersionEndTheFirstPassWithSuccess)
+{
+    for (const char* option : {"--help", "-h", "-help", "--version", "-v"})
+    {
+        m_exit = -1;
+        EXPECT_FALSE(first({"--log=0", option})) << option;
+        EXPECT_EQ(0, m_exit) << option;
+    }
+}
+
+TEST_F(CommandLine, TheSecondPassSkipsWhatTheFirstHandledWithItsValue)
+{
+    EXPECT_TRUE(second({"--log=3", "--trackdir", "/nowhere", "-s", "640x480", "--xmas=1", "-psn_0_4711"}));
+    EXPECT_EQ(0, m_exit);
+}
+
+TEST_F(CommandLine, UnknownOrIncompleteArgumentsAreInvalidParameters)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"--kart"}, {"--versionx"}, {"--laps"}, {"plain"}})
+    {
+        m_exit = -1;
+        EXPECT_FALSE(second(args)) << args[0];
+        EXPECT_EQ(1, m_exit) << args[0];
+    }
+}
+
+TEST_F(CommandLine, NegativeLapsEndStartUpWithAnError)
+{
+    EXPECT_FALSE(second({"--laps", "-1"}));
+    EXPECT_EQ(1, m_exit);
+    EXPECT_FALSE(second({"--profile-laps=-2"}));
+    EXPECT_EQ(1, m_exit);
+}
+
+TEST_F(CommandLine, TheNumberOfKartsIsCappedAtTheMaximumAndKeptInTheSettings)
+{
+    ASSERT_TRUE(second({"--numkarts", "99"}));
+    EXPECT_EQ(20, int(UserConfigParams::m_num_karts));
+    EXPECT_EQ(20u, race_manager->getNumberOfKarts());
+    ASSERT_TRUE(second({"-k", "3"}));
+    EXPECT_EQ(3, int(UserConfigParams::m_num_karts));
+    EXPECT_EQ(3u, race_manager->getNumberOfKarts());
+}
+
+TEST_F(CommandLine, RaceTypesSetTheMinorModeAndUnknownOnesAreIgnored)
+{
+    ASSERT_TRUE(second({"--type", "1"}));
+    EXPECT_EQ(RaceManager::MINOR_MODE_TIME_TRIAL, race_manager->getMinorMode());
+    ASSERT_TRUE(second({"--type", "2"}));
+    EXPECT_EQ(RaceManager::MINOR_MODE_FOLLOW_LEADER, race_manager->getMinorMode());
+    ASSERT_TRUE(second({"--type", "7"}));
+    EXPECT_EQ(RaceManager::MINOR_MODE_FOLLOW_LEADER, race_manager->getMinorMode());
+}
+
+TEST_F(CommandLine, NoStartScreenAndRaceNow)
+{
+    ASSERT_TRUE(second({"-N"}));
+    EXPECT_TRUE(UserConfigParams::m_no_start_screen);
+    EXPECT_FALSE(UserConfigParams::m_race_now);
+    ASSERT_TRUE(second({"--race-now"}));
+    EXPECT_TRUE(UserConfigParams::m_race_now);
+}
+
+TEST_F(CommandLine, ProfilingSwitchesSoundOffForTheRunOnly)
+{
+    UserConfigParams::m_sfx = true;
+    UserConfigParams::m_music = false;
+    ASSERT_TRUE(second({"--profile-laps=2"}));
+    EXPECT_EQ(ProfileWorld::PROFILE_LAPS, ProfileWorld::m_profile_mode);
+    EXPECT_EQ(2, ProfileWorld::m_num_laps);
+    EXPECT_TRUE(UserConfigParams::m_no_start_screen);
+    EXPECT_FALSE(UserConfigParams::m_sfx);
+    EXPECT_FALSE(UserConfigParams::m_music);
+    // What shut-down saves is what the player had.
+    restoreSoundSettings();
+    EXPECT_TRUE(UserConfigParams::m_sfx);
+    EXPECT_FALSE(UserConfigParams::m_music);
+}
+
+TEST_F(CommandLine, NoGraphicsProfilesOneLapUnlessAProfilingModeIsSet)
+{
+    ASSERT_TRUE(second({"--no-graphics"}));
+    EXPECT_EQ(ProfileWorld::PROFILE_LAPS, ProfileWorld::m_profile_mode);
+    EXPECT_EQ(1, ProfileWorld::m_num_laps);
+    ProfileWorld::m_profile_mode = ProfileWorld::PROFILE_NONE;
+    ASSERT_TRUE(second({"--profile-time=20", "--no-graphics"}));
+    EXPECT_EQ(ProfileWorld::PROFILE_TIME, ProfileWorld::m_profile_mode);
+    EXPECT_FLOAT_EQ(20.0f, ProfileWorld::m_time);
+}
+
+TEST_F(CommandLine, LanRolesAndPorts)
+{
+    ASSERT_TRUE(second({"--server=2400"}));
+    EXPECT_EQ(NetworkManager::NW_SERVER, network_manager->getMode());
+    EXPECT_EQ(2400, int(UserConfigParams::m_server_port));
+    ASSERT_TRUE(second({"--client=192.168.0.7", "--port=2305"}));
+    EXPECT_EQ(NetworkManager::NW_CLIENT, network_manager->getMode());
+    EXPECT_EQ("192.168.0.7", std::string(UserConfigParams::m_server_address));
+    EXPECT_EQ(2305, int(UserConfigParams::m_server_port));
+}
+
+TEST(ChristmasHats, FollowTheSettingAndTheSeason)
+{
+    struct Case
+    {
+        int mode, day, month;
+        bool hats;
+    };
+    const Case cases[] = {
+        {0, 16, 12, false}, {0, 17, 12, true}, {0, 31, 12, true}, {0, 1, 1, true},    {0, 5, 1, true},
+        {0, 6, 1, false},   {0, 20, 7, false}, {1, 20, 7, true},  {2, 24, 12, false}, {3, 24, 12, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.hats, useChristmasHats(c.mode, c.day, c.month))
+            << c.mode << " " << c.day << "." << c.month;
+}

@@ -1,0 +1,46 @@
+// Test helper: runs the real game executable and, when asked, closes its window as a player would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace TestEnv
+{
+/** How a run of the game ended. */
+struct GameRun
+{
+    /** The exit status; -1000 - signal when a signal ended it, -2000 when it had to be killed. */
+    int exit_code = 0;
+    /** Standard output and standard error, interleaved. */
+    std::string output;
+    /** Seconds from the start until the window appeared (0 when none was waited for or seen). */
+    double window_seconds = 0.0;
+    /** Whether the window was found and asked to close. */
+    bool window_closed = false;
+};
+
+/** Options of one run. */
+struct GameRunOptions
+{
+    /** Arguments after the program name. */
+    std::vector<std::string> args;
+    /** Working folder of the game (the folder its user folder is made below). */
+    std::string cwd;
+    /** Run without the X display (DISPLAY unset), as on a machine without graphics. */
+    bool without_display = false;
+    /** Close the game's window (as the window manager's close button does) once it shows.
+     *  With `close_after_seconds` the window is left open that long first. */
+    bool close_window = false;
+    double close_after_seconds = 0.0;
+    /** Leak checking of the game process. Off for runs whose window is closed: a 112-byte leak
+     *  shows there whose stack the sanitizer's fast unwinder cuts inside its own library, so no
+     *  suppression can name it (the in-process tests check the game's own objects). */
+    bool detect_leaks = true;
+    /** The run is killed after this long and reported as such. */
+    double timeout_seconds = 300.0;
+};
+
+/** Runs QUAVARO_BINARY with the environment of this process (minus the display when asked) and
+ *  the user name "tester". */
+GameRun runGame(const GameRunOptions& options);
+} // namespace TestEnv
