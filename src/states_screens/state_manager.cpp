@@ -36,3 +36,27 @@ void StateManager::ActivePlayer::setDevice(InputDevice* device)
     if (m_device != nullptr)
         m_device->setPlayer(this);
 }
+
+int StateManager::createActivePlayer(PlayerProfile* profile, InputDevice* device)
+{
+    m_active_players.push_back(std::make_unique<ActivePlayer>(profile, device));
+    const int id = (int)m_active_players.size() - 1;
+    m_active_players.back()->setID(id);
+    return id;
+}
+
+void StateManager::resetActivePlayers()
+{
+    m_active_players.clear();
+}
+
+StateManager::ActivePlayer* StateManager::getActivePlayer(int id) const
+{
+    return id >= 0 && id < (int)m_active_players.size() ? m_active_players[id].get() : nullptr;
+}
+
+PlayerProfile* StateManager::getActivePlayerProfile(int id) const
+{
+    const ActivePlayer* player = getActivePlayer(id);
+    return player ? player->getProfile() : nullptr;
+}

@@ -3,6 +3,9 @@
 
 #include "guiengine/abstract_state_manager.hpp"
 
+#include <memory>
+#include <vector>
+
 class AbstractKart;
 class InputDevice;
 class PlayerProfile;
@@ -44,4 +47,20 @@ public:
     /** Not built yet beyond the input part: leaves a sensing input mode for the menu mode (a race
      *  would open the pause dialog, the menus go back one screen). */
     void escapePressed();
+
+    // ---- the active players (not built yet: only the list the race set-up reads) ----
+    /** Adds an active player for the profile and device; returns its id (its index). */
+    int createActivePlayer(PlayerProfile* profile, InputDevice* device);
+    /** Deletes every active player. */
+    void resetActivePlayers();
+    /** The active player `id`, or null. */
+    ActivePlayer* getActivePlayer(int id) const;
+    /** The profile of active player `id`, or null. */
+    PlayerProfile* getActivePlayerProfile(int id) const;
+    int activePlayerCount() const { return (int)m_active_players.size(); }
+    /** Tears the menus down and begins the game state. Not built yet: sets the game state. */
+    void enterGameState() { setGameState(GUIEngine::GAME); }
+
+private:
+    std::vector<std::unique_ptr<ActivePlayer>> m_active_players;
 };
