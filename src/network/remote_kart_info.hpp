@@ -19,8 +19,8 @@ class RemoteKartInfo
 public:
     RemoteKartInfo() = default;
     explicit RemoteKartInfo(const std::string& kart_name) : m_kart_name(kart_name) {}
-    RemoteKartInfo(int local_id, const std::string& kart_name, const irr::core::stringw& user_name, int host_id,
-                   SoccerTeam team = SOCCER_TEAM_NONE)
+    RemoteKartInfo(int local_id, const std::string& kart_name, const irr::core::stringw& user_name,
+                   int host_id, SoccerTeam team = SOCCER_TEAM_NONE)
         : m_kart_name(kart_name), m_user_name(user_name), m_local_player_id(local_id), m_host_id(host_id),
           m_soccer_team(team)
     {

@@ -88,7 +88,8 @@ void HighscoreManager::loadHighscores()
             irr::core::stringw warning =
                 translations ? translations->fribidize(translations->w_gettext(
                                    "The highscore file was too old,\nall highscores have been erased."))
-                             : irr::core::stringw(L"The highscore file was too old,\nall highscores have been erased.");
+                             : irr::core::stringw(
+                                   L"The highscore file was too old,\nall highscores have been erased.");
             if (user_config)
                 user_config->setWarning(warning);
             saveHighscores();
@@ -130,7 +131,8 @@ void HighscoreManager::saveHighscores()
     {
         saved = SafeFileWriter::save(
             m_filename,
-            [this](const std::string& temporary) {
+            [this](const std::string& temporary)
+            {
                 XMLWriter writer(temporary.c_str());
                 writer << L"<?xml version=\"1.0\"?>\n";
                 writer << L"<highscores version=\"3\">\n";
@@ -159,7 +161,7 @@ Highscores* HighscoreManager::getHighscores(const std::string& highscore_type, i
     for (const std::unique_ptr<Highscores>& table : m_all_scores)
         if (table->matches(highscore_type, num_karts, difficulty, track_name, number_of_laps, reverse))
             return table.get();
-    m_all_scores.push_back(
-        std::make_unique<Highscores>(highscore_type, num_karts, difficulty, track_name, number_of_laps, reverse));
+    m_all_scores.push_back(std::make_unique<Highscores>(highscore_type, num_karts, difficulty, track_name,
+                                                        number_of_laps, reverse));
     return m_all_scores.back().get();
 }

@@ -10,7 +10,8 @@ bool isKnownKart(const std::string& ident)
     return kart_properties_manager && kart_properties_manager->getKart(ident) != nullptr;
 }
 
-void getRandomKartList(int count, const std::vector<RemoteKartInfo>& players, std::vector<std::string>* ai_list)
+void getRandomKartList(int count, const std::vector<RemoteKartInfo>& players,
+                       std::vector<std::string>* ai_list)
 {
     if (kart_properties_manager && count > 0)
         kart_properties_manager->getRandomKartList(count, players, ai_list);

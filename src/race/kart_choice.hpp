@@ -13,5 +13,6 @@ namespace KartChoice
 /** Whether the kart properties manager knows a kart with this ident. */
 bool isKnownKart(const std::string& ident);
 /** Appends `count` randomly chosen karts that no player drives (the kart manager's choice). */
-void getRandomKartList(int count, const std::vector<RemoteKartInfo>& players, std::vector<std::string>* ai_list);
+void getRandomKartList(int count, const std::vector<RemoteKartInfo>& players,
+                       std::vector<std::string>* ai_list);
 } // namespace KartChoice

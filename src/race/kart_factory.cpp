@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 
-
 namespace KartFactory
 {
 // The kart class is not built yet: a race of real karts cannot start (the race manager reports

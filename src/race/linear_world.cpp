@@ -189,7 +189,8 @@ void LinearWorld::newLap(unsigned int kart_index)
     updateRacePosition();
 
     const bool all_laps = laps == 9999 ? kart_info.m_race_lap > 9998 : kart_info.m_race_lap >= laps;
-    if (all_laps && raceHasLaps() && !(network_manager && network_manager->getMode() == NetworkManager::NW_CLIENT))
+    if (all_laps && raceHasLaps() &&
+        !(network_manager && network_manager->getMode() == NetworkManager::NW_CLIENT))
         kart->finishedRace(getTime());
 
     const float lap_time = kart_info.m_race_lap == 1 ? getTime() : getTime() - kart_info.m_lap_start_time;
@@ -198,8 +199,8 @@ void LinearWorld::newLap(unsigned int kart_index)
         m_fastest_lap = lap_time;
         if (m_race_gui)
         {
-            irr::core::stringw text = StringUtils::insertValues(translated("%s by %s", "fastest_lap"),
-                                                                StringUtils::timeToString(lap_time), kart->getName());
+            irr::core::stringw text = StringUtils::insertValues(
+                translated("%s by %s", "fastest_lap"), StringUtils::timeToString(lap_time), kart->getName());
             m_race_gui->addMessage(text, nullptr, 3.0f, irr::video::SColor(255, 255, 255, 255), false, false);
             m_race_gui->addMessage(translated("New fastest lap"), nullptr, 3.0f,
                                    irr::video::SColor(255, 255, 255, 255), false, false);
@@ -241,8 +242,9 @@ void LinearWorld::updateRacePosition()
         }
         setKartPosition(i, position);
 
-        if (!m_faster_music_active && info(i).m_race_lap == last_lap && position == 1 && useFastMusicNearEnd() &&
-            info(i).m_estimated_finish > 0.0f && info(i).m_estimated_finish - getTime() < 30.0f)
+        if (!m_faster_music_active && info(i).m_race_lap == last_lap && position == 1 &&
+            useFastMusicNearEnd() && info(i).m_estimated_finish > 0.0f &&
+            info(i).m_estimated_finish - getTime() < 30.0f)
         {
             if (music_manager && music_manager->getCurrentMusic())
                 music_manager->getCurrentMusic()->switchToFastMusic();
@@ -295,8 +297,8 @@ void LinearWorld::checkForWrongDirection(unsigned int kart_index)
     if ((difference > 2 * M_PI / 3 || difference < -2 * M_PI / 3) && kart->getVelocityLC().getZ() > 0.0f &&
         !kart->hasFinishedRace() && m_race_gui)
     {
-        m_race_gui->addMessage(translated("WRONG WAY!"), kart, -1.0f, irr::video::SColor(255, 255, 255, 255), true,
-                               true);
+        m_race_gui->addMessage(translated("WRONG WAY!"), kart, -1.0f, irr::video::SColor(255, 255, 255, 255),
+                               true, true);
     }
 }
 
@@ -317,8 +319,8 @@ btTransform LinearWorld::getRescueTransform(unsigned int index) const
     const GraphNode& node = QuadGraph::m_quad_graph->getNode(index);
     btTransform pos;
     pos.setOrigin(node.getCenter());
-    pos.setRotation(btQuaternion(btVector3(0, 1, 0), node.getNumberOfSuccessors() > 0 ? node.getAngleToSuccessor(0)
-                                                                                       : 0.0f));
+    pos.setRotation(btQuaternion(btVector3(0, 1, 0),
+                                 node.getNumberOfSuccessors() > 0 ? node.getAngleToSuccessor(0) : 0.0f));
     return pos;
 }
 
@@ -382,12 +384,14 @@ void LinearWorld::getKartsDisplayInfo(std::vector<KartDisplayInfo>* display)
         {
             if (m_karts[i]->getPosition() == 1)
             {
-                entry.m_text = irr::core::stringw(L" ") +
-                               irr::core::stringw(StringUtils::timeToString(kart_info.m_time_at_last_lap).c_str());
+                entry.m_text =
+                    irr::core::stringw(L" ") +
+                    irr::core::stringw(StringUtils::timeToString(kart_info.m_time_at_last_lap).c_str());
             }
             else
             {
-                const float time = kart_info.m_race_lap == leader_lap ? kart_info.m_time_at_last_lap : getTime();
+                const float time =
+                    kart_info.m_race_lap == leader_lap ? kart_info.m_time_at_last_lap : getTime();
                 entry.m_text = irr::core::stringw(L"+") +
                                irr::core::stringw(StringUtils::timeToString(time - leader_time).c_str());
             }

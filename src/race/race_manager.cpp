@@ -78,9 +78,9 @@ void RaceManager::setPlayerKart(unsigned int i, const RemoteKartInfo& info)
 void RaceManager::setLocalKartInfo(unsigned int player_id, const std::string& kart)
 {
     const PlayerProfile* profile = StateManager::get()->getActivePlayerProfile((int)player_id);
-    m_local_player_karts[player_id] = RemoteKartInfo((int)player_id, kart,
-                                                     profile ? profile->getName() : irr::core::stringw(),
-                                                     myHostId(), SOCCER_TEAM_NONE);
+    m_local_player_karts[player_id] =
+        RemoteKartInfo((int)player_id, kart, profile ? profile->getName() : irr::core::stringw(), myHostId(),
+                       SOCCER_TEAM_NONE);
 }
 
 void RaceManager::setLocalKartSoccerTeam(unsigned int player_id, SoccerTeam team)
@@ -150,13 +150,26 @@ const wchar_t* RaceManager::getNameOf(MinorRaceModeType mode)
     const char* name = nullptr;
     switch (mode)
     {
-    case MINOR_MODE_NORMAL_RACE: name = "Normal Race"; break;
-    case MINOR_MODE_TIME_TRIAL: name = "Time Trial"; break;
-    case MINOR_MODE_FOLLOW_LEADER: name = "Follow the Leader"; break;
-    case MINOR_MODE_3_STRIKES: name = "3 Strikes Battle"; break;
-    case MINOR_MODE_SOCCER: name = "Soccer"; break;
-    case MINOR_MODE_EASTER_EGG: name = "Egg Hunt"; break;
-    default: return nullptr;
+    case MINOR_MODE_NORMAL_RACE:
+        name = "Normal Race";
+        break;
+    case MINOR_MODE_TIME_TRIAL:
+        name = "Time Trial";
+        break;
+    case MINOR_MODE_FOLLOW_LEADER:
+        name = "Follow the Leader";
+        break;
+    case MINOR_MODE_3_STRIKES:
+        name = "3 Strikes Battle";
+        break;
+    case MINOR_MODE_SOCCER:
+        name = "Soccer";
+        break;
+    case MINOR_MODE_EASTER_EGG:
+        name = "Egg Hunt";
+        break;
+    default:
+        return nullptr;
     }
     if (!translations)
     {
@@ -269,8 +282,8 @@ void RaceManager::startNew(bool from_overworld)
     m_gp_end_karts.clear();
     if (m_major_mode == MAJOR_MODE_GRAND_PRIX)
     {
-        SavedGrandPrix* saved = SavedGrandPrix::getSavedGP(savedGPPlayerId(), m_grand_prix.getId(), m_difficulty,
-                                                           m_num_karts, (int)m_player_karts.size());
+        SavedGrandPrix* saved = SavedGrandPrix::getSavedGP(
+            savedGPPlayerId(), m_grand_prix.getId(), m_difficulty, m_num_karts, (int)m_player_karts.size());
         if (saved)
         {
             if (m_continue_saved_gp)
@@ -366,8 +379,8 @@ void RaceManager::next()
     }
     if (m_major_mode == MAJOR_MODE_GRAND_PRIX)
     {
-        SavedGrandPrix* saved = SavedGrandPrix::getSavedGP(savedGPPlayerId(), m_grand_prix.getId(), m_difficulty,
-                                                           m_num_karts, (int)m_player_karts.size());
+        SavedGrandPrix* saved = SavedGrandPrix::getSavedGP(
+            savedGPPlayerId(), m_grand_prix.getId(), m_difficulty, m_num_karts, (int)m_player_karts.size());
         if (saved)
         {
             saved->setKarts(m_kart_status);
@@ -396,8 +409,8 @@ void RaceManager::exitRace(bool delete_world)
 {
     if (m_major_mode == MAJOR_MODE_GRAND_PRIX && m_track_number == (int)m_tracks.size())
     {
-        SavedGrandPrix* saved = SavedGrandPrix::getSavedGP(savedGPPlayerId(), m_grand_prix.getId(), m_difficulty,
-                                                           m_num_karts, (int)m_player_karts.size());
+        SavedGrandPrix* saved = SavedGrandPrix::getSavedGP(
+            savedGPPlayerId(), m_grand_prix.getId(), m_difficulty, m_num_karts, (int)m_player_karts.size());
         if (saved)
             saved->remove();
         StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
@@ -430,7 +443,8 @@ void RaceManager::exitRace(bool delete_world)
             m_gp_end_scene = GP_END_LOSE;
             if (losers.empty())
             {
-                std::cerr << "RaceManager::exitRace() : what's going on?? no winners and no losers??" << std::endl;
+                std::cerr << "RaceManager::exitRace() : what's going on?? no winners and no losers??"
+                          << std::endl;
                 losers.push_back(UserConfigParams::m_default_kart);
             }
             m_gp_end_karts = losers;
@@ -484,14 +498,15 @@ void RaceManager::computeGPRanks()
         sort_data.push_back({-1, -1, -1.0f});
         m_kart_status[0].m_gp_rank = -1;
         if (UserConfigParams::m_ftl_debug)
-            Log::debug("Race Manager", "[ftl] kart '%s' has position %d.", m_kart_status[0].m_ident.c_str(), 0);
+            Log::debug("Race Manager", "[ftl] kart '%s' has position %d.", m_kart_status[0].m_ident.c_str(),
+                       0);
         start = 1;
     }
     for (int i = (int)start; i < count; i++)
     {
         if (UserConfigParams::m_ftl_debug)
-            Log::debug("Race Manager", "[ftl] kart '%s' has position %d score %d.", m_kart_status[i].m_ident.c_str(),
-                       i, m_kart_status[i].m_score);
+            Log::debug("Race Manager", "[ftl] kart '%s' has position %d score %d.",
+                       m_kart_status[i].m_ident.c_str(), i, m_kart_status[i].m_score);
         sort_data.push_back({m_kart_status[i].m_score, i, m_kart_status[i].m_overall_time});
     }
     // Insertion towards the front: more points first; equal points, less time first. The first
@@ -501,11 +516,13 @@ void RaceManager::computeGPRanks()
     {
         const SortData current = sort_data[i];
         unsigned int j = i;
-        auto passes_first = [&](const SortData& before) {
+        auto passes_first = [&](const SortData& before)
+        {
             return current.m_score > before.m_score ||
                    (current.m_score == before.m_score && current.m_race_time <= before.m_race_time);
         };
-        auto passes_further = [&](const SortData& before) {
+        auto passes_further = [&](const SortData& before)
+        {
             return current.m_score > before.m_score ||
                    (current.m_score == before.m_score && current.m_race_time < before.m_race_time);
         };
@@ -525,8 +542,8 @@ void RaceManager::computeGPRanks()
         const int kart = sort_data[i].m_position;
         m_kart_status[kart].m_gp_rank = (int)i - (int)start;
         if (UserConfigParams::m_ftl_debug)
-            Log::debug("Race Manager", "[ftl] kart '%s' has now position %d.", m_kart_status[kart].m_ident.c_str(),
-                       (int)i - (int)start);
+            Log::debug("Race Manager", "[ftl] kart '%s' has now position %d.",
+                       m_kart_status[kart].m_ident.c_str(), (int)i - (int)start);
     }
 }
 

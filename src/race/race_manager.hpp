@@ -97,7 +97,8 @@ public:
         /** Fewer points, or equal points and a greater overall time, is less. */
         bool operator<(const KartStatus& other) const
         {
-            return m_score < other.m_score || (m_score == other.m_score && m_overall_time > other.m_overall_time);
+            return m_score < other.m_score ||
+                   (m_score == other.m_score && m_overall_time > other.m_overall_time);
         }
     };
 

@@ -20,7 +20,7 @@ bool StandardRace::isRaceOver()
 std::string StandardRace::getIdent() const
 {
     return race_manager && race_manager->getMinorMode() == RaceManager::MINOR_MODE_TIME_TRIAL ? IDENT_TTRIAL
-                                                                                               : IDENT_STD;
+                                                                                              : IDENT_STD;
 }
 
 void StandardRace::getDefaultCollectibles(int* collectible_type, int* amount)

@@ -14,7 +14,10 @@ public:
     {
         return WorldWithRank::getNumberOfRescuePositions();
     }
-    int getRescuePositionIndex(AbstractKart* kart) override { return WorldWithRank::getRescuePositionIndex(kart); }
+    int getRescuePositionIndex(AbstractKart* kart) override
+    {
+        return WorldWithRank::getRescuePositionIndex(kart);
+    }
     btTransform getRescueTransform(unsigned int index) const override
     {
         return WorldWithRank::getRescueTransform(index);

@@ -213,8 +213,8 @@ void World::noGroundForKart(unsigned int kart_id)
     {
         // A broken track: the race cannot start (the race manager reports it and goes back).
         char message[256];
-        std::snprintf(message, sizeof(message), "No valid starting position for kart %u on track %s.", kart_id,
-                      track.c_str());
+        std::snprintf(message, sizeof(message), "No valid starting position for kart %u on track %s.",
+                      kart_id, track.c_str());
         throw std::runtime_error(message);
     }
     Log::warn("World", "Activating fly mode.");
@@ -235,8 +235,8 @@ void World::resetAllKarts()
             for (unsigned int rescue = 0; rescue < getNumberOfRescuePositions(); rescue++)
             {
                 if (!moveKartTo(kart, getRescueTransform(rescue)))
-                    Log::error("World", "Can not move kart %s to rescue position %u.", kart->getIdent().c_str(),
-                               rescue);
+                    Log::error("World", "Can not move kart %s to rescue position %u.",
+                               kart->getIdent().c_str(), rescue);
             }
             kart->reset();
         }
@@ -535,8 +535,8 @@ void World::eliminateKart(int kart_id, bool notify)
             {
                 irr::core::stringw text = translated("'%s' has been eliminated.");
                 text = StringUtils::insertValues(text, {kart->getName()});
-                m_race_gui->addMessage(text, camera->getKart(), 2.0f, irr::video::SColor(255, 255, 0, 255), true,
-                                       false);
+                m_race_gui->addMessage(text, camera->getKart(), 2.0f, irr::video::SColor(255, 255, 0, 255),
+                                       true, false);
             }
         }
     }
@@ -557,13 +557,13 @@ Highscores* World::getHighscores() const
         return nullptr;
     const std::string type = "HST_" + getIdent();
     const RaceManager::MinorRaceModeType mode = race_manager->getMinorMode();
-    const int laps = mode == RaceManager::MINOR_MODE_FOLLOW_LEADER || mode == RaceManager::MINOR_MODE_3_STRIKES
-                         ? 9999
-                         : race_manager->getNumLaps();
-    return highscore_manager->getHighscores(type, (int)race_manager->getNumberOfKarts(),
-                                            race_manager->getDifficulty(),
-                                            m_track ? m_track->getIdent() : race_manager->getTrackName(), laps,
-                                            race_manager->getReverseTrack());
+    const int laps =
+        mode == RaceManager::MINOR_MODE_FOLLOW_LEADER || mode == RaceManager::MINOR_MODE_3_STRIKES
+            ? 9999
+            : race_manager->getNumLaps();
+    return highscore_manager->getHighscores(
+        type, (int)race_manager->getNumberOfKarts(), race_manager->getDifficulty(),
+        m_track ? m_track->getIdent() : race_manager->getTrackName(), laps, race_manager->getReverseTrack());
 }
 
 void World::updateHighscores(int* best_highscore_rank, int* best_finish_time, std::string* highscore_kart,

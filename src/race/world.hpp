@@ -93,7 +93,10 @@ public:
     virtual unsigned int getNumberOfRescuePositions() const { return 0; }
     /** The rescue position a kart is taken to; -1 when there is none. */
     virtual int getRescuePositionIndex(AbstractKart* /*kart*/) { return -1; }
-    virtual btTransform getRescueTransform(unsigned int /*index*/) const { return btTransform::getIdentity(); }
+    virtual btTransform getRescueTransform(unsigned int /*index*/) const
+    {
+        return btTransform::getIdentity();
+    }
     virtual bool raceHasLaps() { return false; }
     virtual int getKartLaps(unsigned int /*kart_index*/) const { return -1; }
     virtual void getDefaultCollectibles(int* collectible_type, int* amount);

@@ -107,7 +107,8 @@ void WorldStatus::update(float dt)
     case PHASE_TRACK_INTRO:
     {
         m_phase_timer += dt;
-        const bool intro_playing = m_track_intro_sfx && m_track_intro_sfx->getStatus() == SFXBase::SFX_PLAYING;
+        const bool intro_playing =
+            m_track_intro_sfx && m_track_intro_sfx->getStatus() == SFXBase::SFX_PLAYING;
         if ((intro_playing && m_phase_timer < 3.5f) || (!UserConfigParams::m_sfx && m_phase_timer < 3.0f))
             return;
         m_phase_timer = 0.0f;

@@ -94,7 +94,8 @@ TEST(HighscoresTest, GetEntryOutsideTheFilledEntriesChangesNothing)
         table.addData("pim", L"Ann", t);
     testing::internal::CaptureStderr();
     table.getEntry(3, kart, name, &time);
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("number 3, but 3 entries are defined"));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find("number 3, but 3 entries are defined"));
     table.getEntry(2, kart, name, &time);
     EXPECT_EQ(60.0f, time);
 }
@@ -120,10 +121,7 @@ protected:
 
     std::filesystem::path file() const { return m_dirs.configDir() / "highscore.xml"; }
     std::string saved() const { return TestEnv::decodeUtf32(TestEnv::readFile(file())); }
-    void write(const std::string& content) const
-    {
-        m_dirs.tmp().write("home/config/highscore.xml", content);
-    }
+    void write(const std::string& content) const { m_dirs.tmp().write("home/config/highscore.xml", content); }
 
     TestEnv::GameDirs m_dirs;
 };
@@ -210,8 +208,9 @@ TEST_F(HighscoreManagerTest, AnOldFileIsReplacedWithAWarning)
         {
             HighscoreManager manager;
             EXPECT_EQ(0u, manager.getNumTables());
-            EXPECT_EQ(irr::core::stringw(L"The highscore file was too old,\nall highscores have been erased."),
-                      user_config->getWarning());
+            EXPECT_EQ(
+                irr::core::stringw(L"The highscore file was too old,\nall highscores have been erased."),
+                user_config->getWarning());
         }
         delete user_config;
         user_config = nullptr;

@@ -21,9 +21,12 @@ std::vector<std::string> lapTracks()
     std::vector<std::string> result;
     for (const std::string& ident : TestEnv::shippedTracks())
     {
-        const std::string xml = TestEnv::readFile(TestEnv::repositoryDataDir() + "/tracks/" + ident + "/track.xml");
-        if (xml.find("arena=\"true\"") == std::string::npos && xml.find("soccer=\"true\"") == std::string::npos &&
-            xml.find("internal=\"true\"") == std::string::npos && xml.find("cutscene=\"true\"") == std::string::npos)
+        const std::string xml =
+            TestEnv::readFile(TestEnv::repositoryDataDir() + "/tracks/" + ident + "/track.xml");
+        if (xml.find("arena=\"true\"") == std::string::npos &&
+            xml.find("soccer=\"true\"") == std::string::npos &&
+            xml.find("internal=\"true\"") == std::string::npos &&
+            xml.find("cutscene=\"true\"") == std::string::npos)
             result.push_back(ident);
     }
     return result;

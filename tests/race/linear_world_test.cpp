@@ -83,9 +83,8 @@ TEST_F(LinearWorldTest, PositionsFollowTheDistanceDriven)
         std::vector<float> distances;
         std::vector<int> positions;
     };
-    const Case cases[] = {{{10, 40, 30, 20}, {4, 1, 2, 3}},
-                          {{50, 50, 50, 50}, {1, 2, 3, 4}},
-                          {{10, 30, 30, 5}, {3, 1, 2, 4}}};
+    const Case cases[] = {
+        {{10, 40, 30, 20}, {4, 1, 2, 3}}, {{50, 50, 50, 50}, {1, 2, 3, 4}}, {{10, 30, 30, 5}, {3, 1, 2, 4}}};
     BareRace* world = start(4, 1, 3);
     for (const Case& c : cases)
     {
@@ -181,7 +180,8 @@ TEST_F(LinearWorldTest, EstimatedFinishTimes)
     // A kart standing still: its position + 5940 s.
     world->setTime(10.0f);
     world->kartInfo(0).m_overall_distance = -world->getDistanceIncrease();
-    EXPECT_FLOAT_EQ(world->getKart(0)->getPosition() + 5940.0f, world->estimateFinishTimeForKart(world->getKart(0)));
+    EXPECT_FLOAT_EQ(world->getKart(0)->getPosition() + 5940.0f,
+                    world->estimateFinishTimeForKart(world->getKart(0)));
     // Past the end but not finished: the clock plus the start position.
     world->kartInfo(1).m_overall_distance = 2.0f;
     EXPECT_FLOAT_EQ(10.0f + 2.0f, world->estimateFinishTimeForKart(world->getKart(1)));

@@ -5,10 +5,10 @@
 #include "race_test_doubles.hpp"
 
 #include "config/player_profile.hpp"
-#include "karts/abstract_kart.hpp"
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/material_manager.hpp"
+#include "karts/abstract_kart.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "progression/saved_grand_prix.hpp"
 #include "race/world.hpp"
@@ -112,14 +112,18 @@ protected:
     }
 
     /** The AI karts of the tests, in order: shipped karts (the first three called a, b, c below). */
-    static std::vector<std::string> aiNames() { return {"bruno", "kessa", "oskar", "tilly", "zorvek", "pim"}; }
+    static std::vector<std::string> aiNames()
+    {
+        return {"bruno", "kessa", "oskar", "tilly", "zorvek", "pim"};
+    }
 
     static GrandPrixData grandPrix(int races)
     {
         std::vector<std::string> tracks;
         for (int i = 0; i < races; i++)
             tracks.push_back("track" + std::to_string(i));
-        return GrandPrixData("gp1", "Cup", tracks, std::vector<int>(races, 1), std::vector<bool>(races, false));
+        return GrandPrixData("gp1", "Cup", tracks, std::vector<int>(races, 1),
+                             std::vector<bool>(races, false));
     }
 
     static BareRace* world() { return static_cast<BareRace*>(World::m_world); }
@@ -180,7 +184,8 @@ TEST_F(RaceManagerTest, RandomKartListFillsTheFieldWithAIKarts)
             else if (i < c.default_list.size())
                 EXPECT_EQ(c.default_list[i], list[i]);
             else
-                EXPECT_EQ(1u, std::count(list.begin(), list.end(), list[i])) << "a random kart twice: " << list[i];
+                EXPECT_EQ(1u, std::count(list.begin(), list.end(), list[i]))
+                    << "a random kart twice: " << list[i];
         }
     }
     race_manager = new RaceManager();
@@ -312,10 +317,20 @@ TEST_F(RaceManagerTest, GrandPrixRanksByPointsThenTime)
         std::vector<int> ranks;
     };
     const Case cases[] = {
-        {"points then time", RaceManager::MINOR_MODE_NORMAL_RACE, {10, 6, 6, 3}, {100, 120, 110, 130}, {0, 2, 1, 3}},
-        {"equal in both: the earliest ends last", RaceManager::MINOR_MODE_NORMAL_RACE, {5, 5, 5, 9},
-         {100, 100, 100, 50}, {3, 1, 2, 0}},
-        {"leader of follow the leader", RaceManager::MINOR_MODE_FOLLOW_LEADER, {0, 3, 8, 5}, {0, 10, 20, 30},
+        {"points then time",
+         RaceManager::MINOR_MODE_NORMAL_RACE,
+         {10, 6, 6, 3},
+         {100, 120, 110, 130},
+         {0, 2, 1, 3}},
+        {"equal in both: the earliest ends last",
+         RaceManager::MINOR_MODE_NORMAL_RACE,
+         {5, 5, 5, 9},
+         {100, 100, 100, 50},
+         {3, 1, 2, 0}},
+        {"leader of follow the leader",
+         RaceManager::MINOR_MODE_FOLLOW_LEADER,
+         {0, 3, 8, 5},
+         {0, 10, 20, 30},
          {-1, 2, 0, 1}},
     };
     for (const Case& c : cases)
@@ -326,8 +341,8 @@ TEST_F(RaceManagerTest, GrandPrixRanksByPointsThenTime)
         for (int i = 0; i < 4; i++)
         {
             const bool player = i == 3;
-            standings.emplace_back(player ? "p0" : aiNames()[i], 0, player ? 0 : -1,
-                                   player ? 0 : -1, i, player ? RaceManager::KT_PLAYER : RaceManager::KT_AI);
+            standings.emplace_back(player ? "p0" : aiNames()[i], 0, player ? 0 : -1, player ? 0 : -1, i,
+                                   player ? RaceManager::KT_PLAYER : RaceManager::KT_AI);
             standings.back().m_score = c.points[i];
             standings.back().m_overall_time = c.times[i];
         }
@@ -343,7 +358,8 @@ TEST_F(RaceManagerTest, GrandPrixRanksByPointsThenTime)
         std::map<std::string, int> expected;
         for (unsigned int i = 0; i < 4; i++)
             expected[standings[i].m_ident] = c.ranks[i];
-        if (c.mode == RaceManager::MINOR_MODE_NORMAL_RACE && c.points[0] == c.points[1] && c.points[1] == c.points[2])
+        if (c.mode == RaceManager::MINOR_MODE_NORMAL_RACE && c.points[0] == c.points[1] &&
+            c.points[1] == c.points[2])
         {
             // Equal in points and time: the one earliest in the (sorted) grid ends last, the others
             // keep their order.
@@ -386,7 +402,8 @@ TEST_F(RaceManagerTest, SavedGrandPrixIsWrittenContinuedAndRemoved)
     EXPECT_NE(std::string::npos, config.find("last_track=\"1\"", first));
     EXPECT_NE(std::string::npos, config.find("player_karts=\"2\"", first));
     size_t karts = 0;
-    for (size_t pos = config.find("<Kart", first); pos != std::string::npos; pos = config.find("<Kart", pos + 1))
+    for (size_t pos = config.find("<Kart", first); pos != std::string::npos;
+         pos = config.find("<Kart", pos + 1))
         karts++;
     EXPECT_EQ(5u, karts);
     EXPECT_NE(std::string::npos, config.find("local_player_id=\"-1\"", first));
@@ -394,7 +411,8 @@ TEST_F(RaceManagerTest, SavedGrandPrixIsWrittenContinuedAndRemoved)
     world()->finishInOrder({0, 1, 2, 3, 4}, {60, 61, 62, 63, 64});
     race_manager->next();
     config = savedConfig();
-    EXPECT_EQ(std::string::npos, config.find("<SavedGP", config.find("<SavedGP") + 1)) << "rewritten, not added";
+    EXPECT_EQ(std::string::npos, config.find("<SavedGP", config.find("<SavedGP") + 1))
+        << "rewritten, not added";
     EXPECT_NE(std::string::npos, config.find("last_track=\"2\""));
     const std::vector<RaceManager::KartStatus> saved_standings = race_manager->getKartStatus();
     race_manager->exitRace(true); // abandoned: the record stays
@@ -418,7 +436,8 @@ TEST_F(RaceManagerTest, SavedGrandPrixIsWrittenContinuedAndRemoved)
         // The grid is sorted for race 3: find each saved kart by ident.
         const auto& live = race_manager->getKartStatus();
         const auto it = std::find_if(live.begin(), live.end(),
-                                     [&](const RaceManager::KartStatus& s) { return s.m_ident == saved_standings[i].m_ident; });
+                                     [&](const RaceManager::KartStatus& s)
+                                     { return s.m_ident == saved_standings[i].m_ident; });
         ASSERT_NE(live.end(), it) << saved_standings[i].m_ident;
         EXPECT_EQ(saved_standings[i].m_score, it->m_score);
         EXPECT_FLOAT_EQ(saved_standings[i].m_overall_time, it->m_overall_time);
@@ -460,8 +479,8 @@ TEST_F(RaceManagerTest, TheEndOfAGrandPrixShowsWinnersOrLosers)
         for (int i = 0; i < 4; i++)
         {
             const bool player = i == 3;
-            standings.emplace_back(player ? "p0" : aiNames()[i], 0, player ? 0 : -1,
-                                   player ? 0 : -1, i, player ? RaceManager::KT_PLAYER : RaceManager::KT_AI);
+            standings.emplace_back(player ? "p0" : aiNames()[i], 0, player ? 0 : -1, player ? 0 : -1, i,
+                                   player ? RaceManager::KT_PLAYER : RaceManager::KT_AI);
             standings.back().m_score = c.points[i];
         }
         UserConfigParams::m_saved_grand_prix_list.push_back(
@@ -483,7 +502,8 @@ TEST_F(RaceManagerTest, TheEndOfAGrandPrixShowsWinnersOrLosers)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, err.find("no winners and no losers"));
     EXPECT_EQ(RaceManager::GP_END_LOSE, race_manager->getGPEndScene());
-    EXPECT_EQ(std::vector<std::string>{std::string(UserConfigParams::m_default_kart)}, race_manager->getGPEndKarts());
+    EXPECT_EQ(std::vector<std::string>{std::string(UserConfigParams::m_default_kart)},
+              race_manager->getGPEndKarts());
 }
 
 TEST_F(RaceManagerTest, SingleRaceEndsAfterOneRaceWithoutScene)

@@ -72,7 +72,8 @@ public:
 class BoxKart : public RaceDoubles::PlaceKart
 {
 public:
-    BoxKart(unsigned int id, const std::string& ident, int start_position, const btTransform& start, Physics* physics)
+    BoxKart(unsigned int id, const std::string& ident, int start_position, const btTransform& start,
+            Physics* physics)
         : PlaceKart(id, ident, start_position), m_shape(btVector3(0.5f, 0.4f, 0.9f)), m_physics(physics)
     {
         btTransform trans = start;
@@ -182,7 +183,8 @@ public:
     void createRaceGUI() override { m_race_gui = new RecordingGUI(); }
     RecordingGUI* gui() const { return static_cast<RecordingGUI*>(m_race_gui); }
 
-    AbstractKart* createKart(const std::string& ident, int index, int, int, RaceManager::KartType type) override
+    AbstractKart* createKart(const std::string& ident, int index, int, int,
+                             RaceManager::KartType type) override
     {
         btTransform start = m_track->getStartTransform((unsigned int)index);
         start.setOrigin(start.getOrigin() + start_offset);

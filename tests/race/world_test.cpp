@@ -3,8 +3,8 @@
 #include "race_world_env.hpp"
 
 #include "karts/abstract_kart.hpp"
-#include "progression/highscore_manager.hpp"
 #include "physics/triangle_mesh.hpp"
+#include "progression/highscore_manager.hpp"
 #include "tracks/track_sector.hpp"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,8 @@ TEST_F(ShippedRace, PhasesClockPauseAndKartsAtTheStart)
         AbstractKart* kart = world->getKart(i);
         const btVector3 start = track->getStartTransform(i).getOrigin();
         const btVector3 at = kart->getXYZ();
-        EXPECT_LT(btVector3(at.getX() - start.getX(), 0, at.getZ() - start.getZ()).length(), 1.0f) << "kart " << i;
+        EXPECT_LT(btVector3(at.getX() - start.getX(), 0, at.getZ() - start.getZ()).length(), 1.0f)
+            << "kart " << i;
         btVector3 hit;
         const Material* material = nullptr;
         ASSERT_TRUE(track->getTriangleMesh()->castRay(at, at - btVector3(0, 20, 0), &hit, &material));
@@ -125,9 +126,11 @@ TEST_F(ShippedRace, RescueEliminationHighscoresAndTheEndOfTheRace)
     ASSERT_GE(world->getTrackSector(1).getCurrentGraphNode(), 0);
     kart->setXYZ(kart->getXYZ() + Vec3(0, 40, 0));
     world->moveKartAfterRescue(kart);
-    const GraphNode& node = QuadGraph::m_quad_graph->getNode((unsigned int)world->getTrackSector(1).getCurrentGraphNode());
+    const GraphNode& node =
+        QuadGraph::m_quad_graph->getNode((unsigned int)world->getTrackSector(1).getCurrentGraphNode());
     const Vec3 at = kart->getXYZ();
-    EXPECT_LT(btVector3(at.getX() - node.getCenter().getX(), 0, at.getZ() - node.getCenter().getZ()).length(), 0.5f);
+    EXPECT_LT(btVector3(at.getX() - node.getCenter().getX(), 0, at.getZ() - node.getCenter().getZ()).length(),
+              0.5f);
     EXPECT_LT(std::fabs(at.getY() - node.getCenter().getY()), 2.0f);
 
     // Elimination: the player's camera would follow; without cameras no message, but the counts.
@@ -180,12 +183,14 @@ TEST_F(ShippedRace, ARaceThatCannotStartIsAbandonedInOrder)
 
     start("stone_ring", 40, 1, 1);
     EXPECT_EQ(nullptr, World::m_world);
-    EXPECT_NE(std::string::npos, race_manager->getStartError().find("start positions")) << race_manager->getStartError();
+    EXPECT_NE(std::string::npos, race_manager->getStartError().find("start positions"))
+        << race_manager->getStartError();
 
     TestRace::start_offset = Vec3(5000, 0, 5000);
     start("meadow", 2, 1, 1);
     EXPECT_EQ(nullptr, World::m_world);
-    EXPECT_NE(std::string::npos, race_manager->getStartError().find("No valid starting position for kart 0 on track meadow"))
+    EXPECT_NE(std::string::npos,
+              race_manager->getStartError().find("No valid starting position for kart 0 on track meadow"))
         << race_manager->getStartError();
 
     // The same set-up with the track in order starts.
