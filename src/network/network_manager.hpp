@@ -49,6 +49,16 @@ public:
     /** Applies what the peers sent. Not built yet: no peers. */
     void receiveUpdates() {}
 
+    /** Makes the race manager's participants the local players (their karts and names), with
+     *  global ids in local order. Not built yet: remote players do not exist offline. */
+    static void setupPlayerKartInfo();
+    /** Not built yet: offline, the race may start at once. */
+    void beginReadySetGoBarrier() { m_state = NS_RACING; }
+    /** Not built yet: offline, nobody waits for this machine. */
+    void worldLoaded() {}
+    /** Not built yet: offline, there are no clients to tell. */
+    void sendRaceResults() {}
+
 private:
     NetworkMode m_mode = NW_NONE;
     NetworkState m_state = NS_NONE;

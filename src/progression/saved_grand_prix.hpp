@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config/user_config.hpp"
+#include "race/race_manager.hpp"
 
 #include <memory>
 #include <string>
@@ -42,12 +43,20 @@ public:
         FloatUserConfigParam m_overall_time;
     };
 
+    /** A new record of the race manager's kart list; the caller appends it to the global list. */
+    SavedGrandPrix(const std::string& player_id, const std::string& gp_id, int difficulty, int player_karts,
+                   int next_track, const std::vector<RaceManager::KartStatus>& kart_list);
     /** A record read from a "SavedGP" element; missing values keep their defaults. */
     explicit SavedGrandPrix(const XMLNode* node);
     ~SavedGrandPrix();
     SavedGrandPrix(const SavedGrandPrix&) = delete;
     SavedGrandPrix& operator=(const SavedGrandPrix&) = delete;
 
+    /** Replaces the saved karts by the race manager's kart list. */
+    void setKarts(const std::vector<RaceManager::KartStatus>& kart_list);
+    /** Restores the saved standings into a freshly built kart list (AI karts first, then the
+     *  players): the AI karts' idents (when still installed), every kart's points and time. */
+    void loadKarts(std::vector<RaceManager::KartStatus>& kart_list) const;
     /** Drops every saved kart. */
     void clearKarts();
     /** Takes this record out of the global list and deletes it; `this` is gone afterwards. */
