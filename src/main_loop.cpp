@@ -89,7 +89,9 @@ namespace
 /** Whether the race is over for the network: finished, or paused from the finished state. */
 bool raceFinishedForNetwork(const World* world)
 {
-    return world->getPhase() == WorldStatus::PHASE_FINISH;
+    return world->getPhase() == WorldStatus::PHASE_FINISH ||
+           (world->getPhase() == WorldStatus::PHASE_IN_GAME_MENU &&
+            world->getPreviousPhase() == WorldStatus::PHASE_FINISH);
 }
 } // namespace
 
@@ -102,7 +104,10 @@ void MainLoop::updateRace(float dt)
         network_manager->sendUpdates();
     if (!raceFinishedForNetwork(world))
         network_manager->receiveUpdates();
-    (void)dt;
+    // Profiling races advance by a fixed step whatever the frame time. The world never deletes
+    // itself inside its own update: updateCurrentWorld carries out an exit it asked for afterwards.
+    const float step = ProfileWorld::m_profile_mode != 0 ? 1.0f / 60.0f : dt;
+    World::updateCurrentWorld(step);
 }
 
 void MainLoop::run()

@@ -2,17 +2,16 @@
 #include "race/kart_factory.hpp"
 
 #include "karts/abstract_kart.hpp"
+#include "karts/kart.hpp"
 #include "physics/bt_kart.hpp"
 
-#include <stdexcept>
 
 namespace KartFactory
 {
-// The kart class is not built yet: a race of real karts cannot start (the race manager reports
-// it); worlds for tests and tools create their own karts.
-AbstractKart* createKart(const std::string& ident, unsigned int, int, const btTransform&)
+AbstractKart* createKart(const std::string& ident, unsigned int world_kart_id, int position,
+                         const btTransform& init_transform)
 {
-    throw std::runtime_error("Kart '" + ident + "' cannot be created: karts are not built yet.");
+    return new Kart(ident, world_kart_id, position, init_transform);
 }
 
 // The player's and the computer's drivers are not built yet: such karts have no driver and

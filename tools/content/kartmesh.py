@@ -11,29 +11,10 @@ applies the transposed matrix of a written quaternion, so the conjugate is writt
 import math
 
 from . import b3d
+from .meshkit import add, cross, dot, mul, sub
 
 
 # -- vectors and rotations ----------------------------------------------------------------------
-
-def add(a, b):
-    return (a[0] + b[0], a[1] + b[1], a[2] + b[2])
-
-
-def sub(a, b):
-    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
-
-
-def mul(a, s):
-    return (a[0] * s, a[1] * s, a[2] * s)
-
-
-def dot(a, b):
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
-
-
-def cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
 
 def norm(v):
     l = math.sqrt(dot(v, v))
