@@ -153,6 +153,8 @@ protected:
 
     void TearDown() override
     {
+        // The kart's model and materials go while the graphics driver that made them still exists.
+        kart.reset();
         delete material_manager;
         material_manager = nullptr;
         ConstantsEnv::ManagersTest::TearDown();
@@ -492,7 +494,12 @@ TEST_F(KartSet, TheShippedKartsDifferAsPlayersExpect)
             ++heavier;
             EXPECT_LT(ratio, default_ratio) << id;
             EXPECT_GT(kart->getMaxSpeed()[1], defaults->getMaxSpeed()[1]) << id;
-            EXPECT_GT(kart->getTurnRadius().getY(0), defaults->getTurnRadius().getY(0)) << id;
+            // The loaded kart keeps steering angles, so the radius is read from its file.
+            std::string radii;
+            const XMLNode* turn = root.getNode("turn");
+            ASSERT_TRUE(turn != nullptr && turn->get("turn-radius", &radii)) << id;
+            const float rest_radius = std::stof(radii.substr(radii.find(':') + 1));
+            EXPECT_GT(rest_radius, defaults->getTurnRadius().getY(0)) << id;
         }
     }
     EXPECT_GE(idents.size(), 6u);

@@ -1,5 +1,6 @@
 // Smoke tests of the real game binary's window: it opens under Xvfb and closes cleanly, and without any display the game ends with a message.
 #include "support/game_dirs.hpp"
+#include "support/game_process.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,14 @@ TEST(GameWindow, OpensUnderXAndShutsDownCleanly)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
+    // Without a race on the command line the game shows its window until it is closed.
     const TestEnv::GameDirs dirs(repositoryRoot());
-    const GameRun run = runGame(dirs, "");
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.close_window = true;
+    options.detect_leaks = false;
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    EXPECT_TRUE(run.window_closed) << run.output;
     EXPECT_EQ(run.exit_code, 0) << run.output;
     // The OpenGL device reports what it can do once it is open.
     EXPECT_TRUE(run.output.find("GLSL supported.") != std::string::npos ||
