@@ -81,7 +81,10 @@ public:
         {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
+            // The server must not hold the test's own output open: the test runner waits for it to
+            // close, so a server left behind would make the test hang until its timeout.
             const int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, 1);
             dup2(null_fd, 2);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
                    "tcp", (char*)nullptr);
@@ -186,7 +189,10 @@ GameRun runGame(const GameRunOptions& options)
             result.exit_code = -2000;
             result.output = readFile(out_file);
             if (display)
+            {
                 XCloseDisplay(display);
+                XSetErrorHandler(old_handler);
+            }
             return result;
         }
         if (display && !result.window_closed)
@@ -207,8 +213,11 @@ GameRun runGame(const GameRunOptions& options)
     }
     if (display)
     {
-        XSetErrorHandler(old_handler);
+        // Closing flushes the connection: an error about a window that went away after the
+        // close request (a game that ended on its own) arrives here and must still be ignored,
+        // so the handler is put back only afterwards.
         XCloseDisplay(display);
+        XSetErrorHandler(old_handler);
     }
     if (WIFEXITED(status))
         result.exit_code = WEXITSTATUS(status);
