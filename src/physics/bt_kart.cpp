@@ -30,13 +30,14 @@ btRigidBody& btKart::getFixedBody()
 }
 
 btKart::btWheelContactPoint::btWheelContactPoint(btRigidBody* chassis, btRigidBody* ground,
-                                                 const btVector3& contact_point, const btVector3& friction_direction,
-                                                 btScalar max_impulse)
+                                                 const btVector3& contact_point,
+                                                 const btVector3& friction_direction, btScalar max_impulse)
     : m_body0(chassis), m_body1(ground), m_frictionPositionWorld(contact_point),
       m_frictionDirectionWorld(friction_direction), m_maxImpulse(max_impulse)
 {
     // k = inverse mass + direction . ((inverse world inertia x (r x direction)) x r) per body.
-    auto k = [&](const btRigidBody* body) {
+    auto k = [&](const btRigidBody* body)
+    {
         const btVector3 r = contact_point - body->getCenterOfMassPosition();
         const btVector3 c = r.cross(friction_direction);
         const btVector3 vec = (body->getInvInertiaTensorWorld() * c).cross(r);
@@ -67,8 +68,8 @@ btKart::btKart(btRigidBody* chassis, btVehicleRaycaster* raycaster, AbstractKart
 }
 
 btWheelInfo& btKart::addWheel(const btVector3& connection_point, const btVector3& wheel_direction,
-                              const btVector3& wheel_axle, btScalar suspension_rest_length, btScalar wheel_radius,
-                              const btVehicleTuning& tuning, bool is_front_wheel)
+                              const btVector3& wheel_axle, btScalar suspension_rest_length,
+                              btScalar wheel_radius, const btVehicleTuning& tuning, bool is_front_wheel)
 {
     btWheelInfoConstructionInfo ci;
     ci.m_chassisConnectionCS = connection_point;
@@ -171,7 +172,8 @@ void btKart::updateWheelTransform(int index, bool interpolated)
 
     wheel.m_worldTransform.setBasis(steering_mat * rotating_mat * basis);
     wheel.m_worldTransform.setOrigin(wheel.m_raycastInfo.m_hardPointWS +
-                                     wheel.m_raycastInfo.m_wheelDirectionWS * wheel.m_raycastInfo.m_suspensionLength);
+                                     wheel.m_raycastInfo.m_wheelDirectionWS *
+                                         wheel.m_raycastInfo.m_suspensionLength);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -213,8 +215,10 @@ btScalar btKart::rayCast(unsigned int index)
             std::clamp(wheel.m_raycastInfo.m_suspensionLength, min_length, max_length);
         wheel.m_raycastInfo.m_contactPointWS = result.m_hitPointInWorld;
 
-        const btScalar denominator = wheel.m_raycastInfo.m_contactNormalWS.dot(wheel.m_raycastInfo.m_wheelDirectionWS);
-        const btVector3 rel_pos = wheel.m_raycastInfo.m_contactPointWS - m_chassisBody->getCenterOfMassPosition();
+        const btScalar denominator =
+            wheel.m_raycastInfo.m_contactNormalWS.dot(wheel.m_raycastInfo.m_wheelDirectionWS);
+        const btVector3 rel_pos =
+            wheel.m_raycastInfo.m_contactPointWS - m_chassisBody->getCenterOfMassPosition();
         const btVector3 chassis_velocity = m_chassisBody->getVelocityInLocalPoint(rel_pos);
         const btScalar projected = wheel.m_raycastInfo.m_contactNormalWS.dot(chassis_velocity);
         if (denominator >= btScalar(-0.1))
@@ -283,8 +287,8 @@ bool btKart::canSimulate()
         reason = "a kart vehicle needs exactly four wheels";
     else if (m_chassisBody->getInvMass() == 0)
         reason = "the chassis has no mass";
-    else if (!isFinite(m_chassisBody->getCenterOfMassPosition()) || !isFinite(m_chassisBody->getLinearVelocity()) ||
-             !isFinite(m_chassisBody->getAngularVelocity()))
+    else if (!isFinite(m_chassisBody->getCenterOfMassPosition()) ||
+             !isFinite(m_chassisBody->getLinearVelocity()) || !isFinite(m_chassisBody->getAngularVelocity()))
         reason = "the chassis position or velocity is not a number";
     if (reason && reason != m_refused)
         Log::error("btKart", "Not simulating the vehicle: %s.", reason);
@@ -334,7 +338,8 @@ void btKart::updateVehicle(btScalar step)
         btWheelInfo& wheel = m_wheelInfo[i];
         const btScalar suspension_force = std::min(wheel.m_maxSuspensionForce, wheel.m_wheelsSuspensionForce);
         const btVector3 impulse = wheel.m_raycastInfo.m_contactNormalWS * suspension_force * step;
-        const btVector3 rel_pos = wheel.m_raycastInfo.m_contactPointWS - m_chassisBody->getCenterOfMassPosition();
+        const btVector3 rel_pos =
+            wheel.m_raycastInfo.m_contactPointWS - m_chassisBody->getCenterOfMassPosition();
         m_chassisBody->applyImpulse(impulse, rel_pos);
     }
 
@@ -349,7 +354,8 @@ void btKart::updateVehicle(btScalar step)
             const btVector3 fwd_axis = chassis_trans.getBasis().getColumn(m_indexForwardAxis);
             const btVector3 fwd = fwd_axis - wheel.m_raycastInfo.m_contactNormalWS *
                                                  fwd_axis.dot(wheel.m_raycastInfo.m_contactNormalWS);
-            const btVector3 rel_pos = wheel.m_raycastInfo.m_hardPointWS - m_chassisBody->getCenterOfMassPosition();
+            const btVector3 rel_pos =
+                wheel.m_raycastInfo.m_hardPointWS - m_chassisBody->getCenterOfMassPosition();
             const btVector3 velocity = m_chassisBody->getVelocityInLocalPoint(rel_pos);
             wheel.m_deltaRotation = fwd.dot(velocity) * step / wheel.m_wheelsRadius;
         }
@@ -410,7 +416,7 @@ void btKart::updateSuspension(btScalar step)
             length_diff *= length_diff / rest_length;
         btScalar force = wheel.m_suspensionStiffness * length_diff * wheel.m_clippedInvContactDotSuspension;
         const btScalar damping = wheel.m_suspensionRelativeVelocity < 0 ? wheel.m_wheelsDampingCompression
-                                                                       : wheel.m_wheelsDampingRelaxation;
+                                                                        : wheel.m_wheelsDampingRelaxation;
         force -= damping * wheel.m_suspensionRelativeVelocity;
         wheel.m_wheelsSuspensionForce = std::max(force * chassis_mass, btScalar(0));
     }
@@ -437,7 +443,27 @@ void btKart::updateFriction(btScalar step)
         m_forwardWS[i] = normal.cross(m_axle[i]);
         m_forwardWS[i].normalize();
         resolveSingleBilateral(*m_chassisBody, wheel.m_raycastInfo.m_contactPointWS, *ground,
-                               wheel.m_raycastInfo.m_contactPointWS, btScalar(0), m_axle[i], m_sideImpulse[i], step);
+                               wheel.m_raycastInfo.m_contactPointWS, btScalar(0), m_axle[i], m_sideImpulse[i],
+                               step);
+    }
+
+    // The wheels act after the step has already moved the body with the velocity gravity gave
+    // it. Friction that only stops the velocity it finds therefore lets a parked kart on a slope
+    // creep by one step's worth of gravity every step. A braking wheel (the parking brake below
+    // walking pace, or the brake control) also takes its share of the pull of gravity along the
+    // ground of the coming step, so that the body does not move at all.
+    int wheels_on_ground = 0;
+    for (int i = 0; i < num_wheels; i++)
+        wheels_on_ground += m_wheelInfo[i].m_raycastInfo.m_groundObject != nullptr;
+    const btScalar hold_mass = (wheels_on_ground > 0 && m_chassisBody->getInvMass() > 0)
+                                   ? btScalar(1) / (m_chassisBody->getInvMass() * btScalar(wheels_on_ground))
+                                   : btScalar(0);
+    const btVector3 gravity_step = m_chassisBody->getGravity() * step;
+    for (int i = 0; i < num_wheels; i++)
+    {
+        const btWheelInfo& wheel = m_wheelInfo[i];
+        if (wheel.m_raycastInfo.m_groundObject && wheel.m_brake != 0 && wheel.m_engineForce == 0)
+            m_sideImpulse[i] -= m_axle[i].dot(gravity_step) * hold_mass;
     }
 
     bool sliding = false;
@@ -465,12 +491,17 @@ void btKart::updateFriction(btScalar step)
         }
         else
         {
-            btWheelContactPoint contact(m_chassisBody, ground, wheel.m_raycastInfo.m_contactPointWS, m_forwardWS[i],
-                                        wheel.m_brake);
+            btWheelContactPoint contact(m_chassisBody, ground, wheel.m_raycastInfo.m_contactPointWS,
+                                        m_forwardWS[i], wheel.m_brake);
             btScalar rolling = calcRollingFriction(contact);
             // Braking almost at rest slows the kart half as hard.
             if (wheel.m_brake != 0 && std::fabs(rolling) < 10)
                 rolling *= 0.5f;
+            // A braking wheel also holds its share of the coming step's pull down the slope
+            // (see above), within what the brake can do.
+            if (wheel.m_brake != 0)
+                rolling = btClamped(rolling - m_forwardWS[i].dot(gravity_step) * hold_mass, -wheel.m_brake,
+                                    wheel.m_brake);
             m_forwardImpulse[i] = rolling;
         }
 
@@ -529,7 +560,8 @@ void btKart::updateFriction(btScalar step)
             if (m_chassisBody->getInvMass() != 0)
                 m_chassisBody->applyImpulse(side, rel_pos);
             if (ground && ground->getInvMass() != 0)
-                ground->applyImpulse(-side, wheel.m_raycastInfo.m_contactPointWS - ground->getCenterOfMassPosition());
+                ground->applyImpulse(-side, wheel.m_raycastInfo.m_contactPointWS -
+                                                ground->getCenterOfMassPosition());
         }
     }
 }
