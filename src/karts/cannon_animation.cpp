@@ -61,10 +61,12 @@ CannonAnimation::CannonAnimation(AbstractKart* kart, Ipo* ipo)
     m_animation->update(0.0f, &m_previous_xyz, nullptr, nullptr);
     m_delta = kart->getXYZ() - m_previous_xyz;
 
+    // The offset in the frame of the flight direction: the kart turns into that direction, and
+    // its rotation applied to this offset gives back the offset it came in with.
     Vec3 p1 = m_previous_xyz;
     m_animation->update(0.1f, &p1, nullptr, nullptr);
-    const float a = headingDegrees(m_previous_xyz - p1);
-    m_delta = Vec3(btMatrix3x3(yawDegrees(a)) * m_delta);
+    const float a = headingDegrees(p1 - m_previous_xyz);
+    m_delta = Vec3(btMatrix3x3(yawDegrees(a)).transpose() * m_delta);
     m_delta.setW(0.0f);
     m_animation->reset();
 }

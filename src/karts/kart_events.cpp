@@ -136,7 +136,12 @@ void Kart::pushBackFromTerrain(const Vec3& normal)
         btVector3 g = m_body->getGravity();
         if (g.length2() > 0.0f)
             g.normalize();
-        direction = pushDirection(Vec3(normal - g * normal.dot(g)));
+        const Vec3 sideways(normal - g * normal.dot(g));
+        // A floor is no wall: scraping the chassis on flat or gently sloped ground (less than
+        // about 15°) pushes nothing, instead of throwing the kart in one fixed direction.
+        if (sideways.length() < 0.25f)
+            return;
+        direction = pushDirection(sideways);
         break;
     }
     case KartProperties::IMPULSE_TO_DRIVELINE:
