@@ -49,7 +49,6 @@ PlayerController::PlayerController(AbstractKart* kart, StateManager::ActivePlaye
                                    unsigned int /*player_index*/)
     : Controller(kart, player)
 {
-    m_controller_name = "PlayerController";
     if (m_player)
         m_player->setKart(kart);
     m_camera = new Camera((int)Camera::m_all_cameras.size(), kart);
@@ -253,7 +252,13 @@ void PlayerController::update(float dt)
         return;
     KartControl& c = *m_controls;
     if (UserConfigParams::m_gamepad_debug)
+    {
         Log::debug("PlayerController", "irr_driver");
+        // Where the keys took the kart (read back by tests that drive the game's window).
+        const Vec3 xyz = m_kart->getXYZ();
+        Log::debug("PlayerController", "kart %u at %.2f %.2f %.2f speed %.2f", m_kart->getWorldKartId(),
+                   xyz.getX(), xyz.getY(), xyz.getZ(), m_kart->getSpeed());
+    }
 
     if (!history || history->replayHistory() == 0)
         steer(dt, m_steer_val);
