@@ -30,10 +30,13 @@
 #include "items/item_manager.hpp"
 #include "items/powerup_manager.hpp"
 #include "items/projectile_manager.hpp"
+#include "karts/controllers/controller.hpp"
+#include "karts/kart.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "main_loop.hpp"
 #include "network/network_manager.hpp"
 #include "progression/grand_prix_manager.hpp"
+#include "progression/highscore_manager.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/history.hpp"
 #include "race/profile_world.hpp"
@@ -41,6 +44,7 @@
 #include "race/replay_play.hpp"
 #include "race/replay_recorder.hpp"
 #include "race/world.hpp"
+#include "states_screens/gamepad_visualisation.hpp"
 #include "states_screens/state_manager.hpp"
 #include "tracks/track_manager.hpp"
 #include "utils/command_line.hpp"
@@ -97,14 +101,17 @@ void addLoadingIcon(const std::string& path, const char* name)
         Log::warn("main", "Can not find %s.", name);
 }
 
-/** Loads the game constants, opens the window and creates the remaining managers. */
-void initRest()
+/** Loads the game constants, opens the window and creates the remaining managers. False when the
+ *  gamepad diagnostic was asked for instead of the game: only the window exists then. */
+bool initRest()
 {
     // Does nothing when the command line named another constants file, which is loaded already.
     qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
     // The window and the OpenGL device in the configured mode; without graphics the window-less
     // device stays.
     irr_driver->initDevice();
+    if (UserConfigParams::m_gamepad_visualisation)
+        return false;
     GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
 
     news_manager = new NewsManager();
@@ -123,6 +130,7 @@ void initRest()
     projectile_manager = new ProjectileManager();
     powerup_manager = new PowerupManager();
     attachment_manager = new AttachmentManager();
+    highscore_manager = new HighscoreManager();
     network_manager = new NetworkManager();
 
     // Installed add-on karts and tracks are searched after the shipped ones.
@@ -138,8 +146,19 @@ void initRest()
     addLoadingIcon(file_manager->getTextureFile("cup_gold.png"), "cup_gold.png");
 
     race_manager = new RaceManager();
+    // A single normal race of three laps for one local player, at the difficulty last chosen,
+    // until the menus or the command line say otherwise.
     race_manager->setNumLocalPlayers(1);
+    race_manager->setNumLaps(3);
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
     race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+    race_manager->clearOverworldPosition();
+    const int difficulty = UserConfigParams::m_difficulty;
+    race_manager->setDifficulty(difficulty >= RaceManager::DIFFICULTY_EASY &&
+                                        difficulty < RaceManager::DIFFICULTY_COUNT
+                                    ? RaceManager::Difficulty(difficulty)
+                                    : RaceManager::DIFFICULTY_EASY);
+    return true;
 }
 
 /** Gives every kart a Christmas hat when the season or the setting asks for it. */
@@ -148,7 +167,7 @@ void handleXmasMode()
     int day = 0, month = 0;
     QvrTime::getDate(&day, &month, nullptr);
     if (useChristmasHats(UserConfigParams::m_xmas_mode, day, month))
-        Log::verbose("main", "Christmas hats.");
+        kart_properties_manager->setHatMeshName("christmas_hat.b3d");
 }
 
 /** Loads the data every race shares: materials, karts, challenges, projectiles, the referee,
@@ -211,6 +230,15 @@ void setUpCommandLinePlayer()
                                 : nullptr;
     StateManager::get()->createActivePlayer(UserConfigParams::m_all_players.get(0), keyboard);
 
+    std::string kart = UserConfigParams::m_default_kart;
+    if (!kart_properties_manager->getKart(kart))
+    {
+        Log::warn("main", "Kart '%s' is unknown so will use the default kart.", kart.c_str());
+        UserConfigParams::m_default_kart.revertToDefaults();
+        kart = UserConfigParams::m_default_kart;
+    }
+    race_manager->setLocalKartInfo(0, kart);
+
     input_manager->getDeviceManager()->setAssignMode(ASSIGN_FIXED);
     StateManager::get()->enterGameState();
 }
@@ -219,8 +247,17 @@ void setUpCommandLinePlayer()
  *  start (a missing or broken track, too few start positions). */
 bool startCommandLineRace()
 {
-    Log::error("main", "The race could not start: %s", "races are not built yet");
-    return false;
+    NetworkManager::setupPlayerKartInfo();
+    race_manager->computeRandomKartList();
+    race_manager->startNew(false);
+    if (!World::m_world)
+    {
+        const std::string& reason = race_manager->getStartError();
+        Log::error("main", "The race could not start: %s",
+                   reason.empty() ? "no world was created" : reason.c_str());
+        return false;
+    }
+    return true;
 }
 
 /** Deletes every manager that exists, in the fixed order: the graphics driver last, since the
@@ -249,6 +286,8 @@ void cleanQuavaro()
     network_manager = nullptr;
     delete grand_prix_manager;
     grand_prix_manager = nullptr;
+    delete highscore_manager;
+    highscore_manager = nullptr;
     delete attachment_manager;
     attachment_manager = nullptr;
     if (irr_driver)
@@ -302,10 +341,31 @@ int terminateQuavaro(int exit_status)
     return exit_status;
 }
 
+/** A race still running when the game ends (its window was closed) is noted in the log: its
+ *  phase, its clock and how far each kart got from its start, which tells where the race stood. */
+void logRunningRace()
+{
+    const World* world = World::m_world;
+    if (!world)
+        return;
+    Log::info("main", "Race left in phase %d after %.2f s.", int(world->getPhase()), world->getTime());
+    for (unsigned int i = 0; i < world->getNumKarts(); i++)
+    {
+        AbstractKart* kart = world->getKart(i);
+        const Kart* full_kart = dynamic_cast<const Kart*>(kart);
+        const float moved =
+            full_kart ? (kart->getXYZ() - Vec3(full_kart->getResetTransform().getOrigin())).length() : 0.0f;
+        const Controller* controller = kart->getController();
+        Log::info("main", "Kart %u '%s' (%s): %.1f m from its start.", i, kart->getIdent().c_str(),
+                  controller ? controller->getControllerName().c_str() : "no driver", moved);
+    }
+}
+
 /** The normal end, also after an exception: the settings are saved with the crash flag cleared
  *  (and the sound a profiling run switched off back on), the players and dialogs let go. */
 int shutDown(int exit_status)
 {
+    logRunningRace();
     if (user_config != nullptr)
     {
         if (UserConfigParams::m_crashed)
@@ -332,7 +392,12 @@ int main(int argc, char* argv[])
         int cmd_exit = 0;
         if (!handleCmdLinePreliminary(argc, argv, cmd_exit))
             return terminateQuavaro(cmd_exit);
-        initRest();
+        if (!initRest())
+        {
+            // The gamepad diagnostic replaces the game; nothing is saved.
+            gamepadVisualisation();
+            return terminateQuavaro(0);
+        }
         // From here on the log also goes to "stdout.log" in the user's config directory.
         file_manager->redirectOutput();
         // The keyboards and pads, with the bindings of "input.xml", start out in the menus.
@@ -368,6 +433,9 @@ int main(int argc, char* argv[])
         bool race_ok = true;
         if (ProfileWorld::isProfileMode())
         {
+            // Profiling drives one single race at the hard difficulty.
+            race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+            race_manager->setDifficulty(RaceManager::DIFFICULTY_HARD);
             race_ok = startCommandLineRace();
         }
         else if (UserConfigParams::m_no_start_screen)

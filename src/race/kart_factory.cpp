@@ -2,9 +2,11 @@
 #include "race/kart_factory.hpp"
 
 #include "karts/abstract_kart.hpp"
+#include "karts/controllers/player_controller.hpp"
+#include "karts/controllers/skidding_ai.hpp"
 #include "karts/kart.hpp"
 #include "physics/bt_kart.hpp"
-
+#include "states_screens/state_manager.hpp"
 
 namespace KartFactory
 {
@@ -14,16 +16,16 @@ AbstractKart* createKart(const std::string& ident, unsigned int world_kart_id, i
     return new Kart(ident, world_kart_id, position, init_transform);
 }
 
-// The player's and the computer's drivers are not built yet: such karts have no driver and
-// stand at the start.
-Controller* createPlayerController(AbstractKart*, int)
+Controller* createPlayerController(AbstractKart* kart, int local_player_id)
 {
-    return nullptr;
+    // The active player of that local id drives; the same index chooses its camera.
+    StateManager::ActivePlayer* player = StateManager::get()->getActivePlayer(local_player_id);
+    return new PlayerController(kart, player, (unsigned int)local_player_id);
 }
 
-Controller* createAIController(AbstractKart*)
+Controller* createAIController(AbstractKart* kart)
 {
-    return nullptr;
+    return new SkiddingAI(kart);
 }
 
 void releaseBrakes(const std::vector<AbstractKart*>& karts)

@@ -1,9 +1,20 @@
-// ProfileWorld: a race run for timing, optionally without graphics (not built yet: its switches).
+// ProfileWorld: a race of computer-driven karts run for timing, with or without graphics.
 #pragma once
 
-/** Not built yet: only the profiling switches that the command line sets and the main loop and
- *  the graphics driver read. */
-class ProfileWorld
+#include "race/standard_race.hpp"
+
+#include <cstdint>
+#include <string>
+
+class KartWithStats;
+
+/**
+ * The profiling race: every kart is computer-driven and counts its statistics, the race runs from
+ * its first frame (no ready-set-go), advances by a fixed step (the main loop's doing) and ends after
+ * a number of laps or a race time. Then it prints the frame rate, the drawing load and each kart's
+ * statistics on standard output and ends the program.
+ */
+class ProfileWorld : public StandardRace
 {
 public:
     enum ProfileMode
@@ -27,4 +38,35 @@ public:
     /** Profiles for `laps` laps. */
     static void setProfileModeLaps(int laps);
     static bool isProfileMode() { return m_profile_mode != PROFILE_NONE; }
+
+    /** No local players, the lap count of the profile. */
+    ProfileWorld();
+    /** Profiling ends with its race. */
+    ~ProfileWorld() override;
+
+    /** The standard reset, then the race runs at once. */
+    void reset() override;
+    /** Every kart is a KartWithStats driven by the computer; the view follows the last one. */
+    AbstractKart* createKart(const std::string& kart_ident, int index, int local_player_id,
+                             int global_player_id, RaceManager::KartType type) override;
+    /** Time mode: the clock passed the time; laps mode: every kart finished. */
+    bool isRaceOver() override;
+    /** The race's update, then this frame's drawing counts. */
+    void update(float dt) override;
+    /** Unfinished karts get estimated times, the report is printed, the program ends. */
+    void enterRaceOverState() override;
+    std::string getIdent() const override { return "PROFILE"; }
+
+    /** The report of the finished race (what enterRaceOverState prints). */
+    std::string report() const;
+
+private:
+    uint32_t m_start_time = 0;
+    int m_frame_count = 0;
+    int64_t m_num_triangles = 0;
+    int64_t m_num_culls = 0;
+    int64_t m_num_solid = 0;
+    int64_t m_num_transparent = 0;
+    int64_t m_num_trans_effect = 0;
+    int64_t m_num_calls = 0;
 };

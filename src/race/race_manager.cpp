@@ -10,6 +10,7 @@
 #include "network/network_manager.hpp"
 #include "progression/saved_grand_prix.hpp"
 #include "race/kart_choice.hpp"
+#include "race/profile_world.hpp"
 #include "race/standard_race.hpp"
 #include "race/tutorial_world.hpp"
 #include "race/world.hpp"
@@ -326,14 +327,20 @@ void RaceManager::startNextRace()
         }
     }
 
-    auto factory = m_world_factories.find(m_minor_mode);
-    if (factory == m_world_factories.end())
+    World* world = nullptr;
+    if (ProfileWorld::isProfileMode())
+        world = new ProfileWorld();
+    else
     {
-        Log::error("RaceManager", "Could not create given race mode.");
-        m_start_error = "Could not create given race mode.";
-        return;
+        auto factory = m_world_factories.find(m_minor_mode);
+        if (factory == m_world_factories.end())
+        {
+            Log::error("RaceManager", "Could not create given race mode.");
+            m_start_error = "Could not create given race mode.";
+            return;
+        }
+        world = factory->second();
     }
-    World* world = factory->second();
     World::m_world = world;
     try
     {

@@ -11,6 +11,7 @@
 #include "karts/abstract_kart.hpp"
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/controllers/controller.hpp"
+#include "karts/controllers/player_controller.hpp"
 #include "karts/kart_motion_state.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "network/network_manager.hpp"
@@ -360,12 +361,10 @@ void World::unpause()
     if (sfx_manager)
         sfx_manager->resumeAll();
     WorldStatus::unpause();
+    // Keys held while the race was paused must not stick.
     for (AbstractKart* kart : m_karts)
-    {
-        Controller* controller = kart->getController();
-        if (controller && controller->isPlayerController())
-            controller->reset();
-    }
+        if (auto* player = dynamic_cast<PlayerController*>(kart->getController()))
+            player->resetInputState();
 }
 
 void World::onGo()

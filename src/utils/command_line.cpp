@@ -6,6 +6,8 @@
 #include "config/user_config.hpp"
 #include "io/file_manager.hpp"
 #include "karts/controllers/ai_base_controller.hpp"
+#include "karts/kart_model.hpp"
+#include "karts/kart_properties.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "network/network_manager.hpp"
 #include "progression/grand_prix_manager.hpp"
@@ -21,6 +23,7 @@
 #include "utils/constants.hpp"
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/translation.hpp"
 
 #include <irrlicht.h>
 
@@ -122,13 +125,46 @@ void listTracks()
     Log::info("main", "Use --track N to choose track.");
 }
 
+/** The kart's translated display name. */
+irr::core::stringw kartName(const KartProperties* kart)
+{
+    const std::string& name = kart->getName();
+    return translations ? irr::core::stringw(translations->w_gettext(name.c_str()))
+                        : irr::core::stringw(name.c_str());
+}
+
 void listKarts()
 {
     Log::info("main", "  Available karts:");
     useFirstPlayer();
+    if (!kart_properties_manager)
+        return;
+    for (unsigned int i = 0; i < kart_properties_manager->getNumberOfKarts(); i++)
+    {
+        const KartProperties* kart = kart_properties_manager->getKartById((int)i);
+        Log::info("main", " %-10s: %ls %s", kart->getIdent().c_str(), kartName(kart).c_str(),
+                  isLocked(kart->getIdent()) ? "(locked)" : "");
+    }
 }
 
-void listKartSizes() {}
+/** Logs every kart's model size and mesh buffer count, for checking new karts. */
+void listKartSizes()
+{
+    if (!kart_properties_manager)
+        return;
+    for (unsigned int i = 0; i < kart_properties_manager->getNumberOfKarts(); i++)
+    {
+        const KartProperties* kart = kart_properties_manager->getKartById((int)i);
+        const KartModel* model = kart->getMasterKartModel();
+        if (!model)
+            continue;
+        const std::string& ident = kart->getIdent();
+        const int buffers = model->getMesh() ? (int)model->getMesh()->getMeshBufferCount() : 0;
+        Log::info("main", "%s:\t%swidth: %f length: %f height: %f mesh-buffer count %d", ident.c_str(),
+                  ident.size() < 7 ? "\t" : "", model->getWidth(), model->getLength(), model->getHeight(),
+                  buffers);
+    }
+}
 
 /** The end of the second pass for an argument it does not know. */
 bool invalidParameter(const char* arg, const char* program, int& exit_code)
@@ -381,11 +417,22 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
                 exit_code = 1;
                 return false;
             }
-            Log::warn("main", "Kart '%s' not found, ignored.", value);
+            if (!kart_properties_manager || !kart_properties_manager->getKart(value))
+                Log::warn("main", "Kart '%s' not found, ignored.", value);
+            else
+            {
+                UserConfigParams::m_default_kart = std::string(value);
+                // Only an existing player has a kart to change; the no-start-screen set-up gives
+                // player 0 the kart of the settings later.
+                if (StateManager::get()->activePlayerCount() > 0)
+                    race_manager->setLocalKartInfo(0, value);
+                Log::verbose("main", "You chose to use kart '%s'.", value);
+            }
         }
         else if (scanText(arg, "--ai=%1023s", text))
         {
             const std::vector<std::string> karts = StringUtils::split(text, ',');
+            race_manager->setDefaultAIKartList(karts);
             race_manager->setNumKarts(int(karts.size()) + 1);
         }
         else if (is(arg, {"--mode"}) && has_value)
@@ -393,7 +440,7 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
             i++;
             int difficulty = 0;
             if (StringUtils::parseString(value, &difficulty) && difficulty >= 0 && difficulty <= 3)
-                Log::verbose("main", "Difficulty %d.", difficulty);
+                race_manager->setDifficulty(RaceManager::Difficulty(difficulty));
             else
                 Log::warn("main", "Invalid difficulty '%s' - ignored.\n", value);
         }
@@ -417,7 +464,7 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
             }
         }
         else if (is(arg, {"--reverse"}))
-            Log::verbose("main", "Reverse.");
+            race_manager->setReverseTrack(true);
         else if (is(arg, {"--track", "-t"}) && has_value)
         {
             i++;
@@ -429,14 +476,16 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
                 exit_code = 1;
                 return false;
             }
+            race_manager->setTrack(value);
             Log::verbose("main", "You choose to start in track '%s'.", value);
-            const Track* track = track_manager->getTrack(value);
+            const Track* track = track_manager ? track_manager->getTrack(value) : nullptr;
             if (!track)
                 Log::warn("main", "Can't find track named '%s'.", value);
             else if (track->isArena() || track->isSoccer())
             {
                 race_manager->setMinorMode(track->isArena() ? RaceManager::MINOR_MODE_3_STRIKES
                                                             : RaceManager::MINOR_MODE_SOCCER);
+                race_manager->setDefaultAIKartList({});
                 race_manager->setNumKarts(1);
             }
         }
@@ -450,6 +499,9 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
                 exit_code = 1;
                 return false;
             }
+            race_manager->setMajorMode(RaceManager::MAJOR_MODE_GRAND_PRIX);
+            race_manager->setGrandPrix(*gp);
+            race_manager->setEnergyTarget(0);
         }
         else if (is(arg, {"--numkarts", "-k"}) && has_value)
         {
@@ -492,6 +544,7 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
                 return false;
             }
             Log::verbose("main", "You choose to have %d laps.", laps);
+            race_manager->setNumLaps(laps);
         }
         else if (scanInt(arg, "--profile-laps=%d", &n))
         {
@@ -504,12 +557,14 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
             Log::verbose("main", "Profiling %d laps.", n);
             UserConfigParams::m_no_start_screen = true;
             ProfileWorld::setProfileModeLaps(n);
+            race_manager->setNumLaps(n);
         }
         else if (scanInt(arg, "--profile-time=%d", &n))
         {
             Log::verbose("main", "Profiling: %d seconds.", n);
             UserConfigParams::m_no_start_screen = true;
             ProfileWorld::setProfileModeTime(float(n));
+            race_manager->setNumLaps(999999);
         }
         else if (is(arg, {"--no-graphics"}))
         {
@@ -517,6 +572,7 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
             {
                 UserConfigParams::m_no_start_screen = true;
                 ProfileWorld::setProfileModeLaps(1);
+                race_manager->setNumLaps(1);
             }
         }
         else if (is(arg, {"--ghost"}))

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -297,6 +298,7 @@ TEST(TrackData, TheRequiredTracksShip)
     std::set<std::string> ids(tracks.begin(), tracks.end());
     EXPECT_TRUE(ids.count("jungle"));
     EXPECT_TRUE(ids.count("emberhold"));
+    EXPECT_TRUE(ids.count("tutorial"));
     int arenas = 0, soccer = 0, races = 0;
     for (const std::string& t : tracks)
     {
@@ -613,4 +615,121 @@ TEST_P(TrackFolder, PictureFromTheStartShowsSkyRoadAndScenery)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, TrackFolder, ::testing::ValuesIn(TestEnv::shippedTracks()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+namespace
+{
+/** The tutorial's own track: the lessons its action triggers give, in the order of the course. */
+class TutorialFolder : public TrackFolder
+{
+protected:
+    static Vec3 parseXYZ(const Element& e)
+    {
+        float x = 0, y = 0, z = 0;
+        const std::string xyz = e.get("xyz");
+        if (!xyz.empty())
+            std::sscanf(xyz.c_str(), "%f %f %f", &x, &y, &z);
+        else
+            x = std::stof(e.get("x", "0")), y = std::stof(e.get("y", "0")), z = std::stof(e.get("z", "0"));
+        return Vec3(x, y, z);
+    }
+    /** The driveline node under the point; fails the test when the point is off the road. */
+    int sectorOf(const Vec3& xyz, const std::string& what)
+    {
+        int sector = QuadGraph::UNKNOWN_SECTOR;
+        graph->findRoadSector(xyz, &sector);
+        EXPECT_NE(QuadGraph::UNKNOWN_SECTOR, sector)
+            << what << " at " << xyz.getX() << " " << xyz.getZ() << " is not on the road";
+        return sector;
+    }
+};
+} // namespace
+
+TEST_P(TutorialFolder, TriggersTeachTheLessonsInCourseOrderAndStartsLieOnTheRoad)
+{
+    EXPECT_TRUE(track->isInternal()) << "the tutorial's track is not offered in the track selection";
+    loadDriveline();
+    const float lap = graph->getLapLength();
+
+    // Every lesson once, reaching across the whole road, in this order along the lap.
+    const std::vector<std::string> lessons = {
+        "tutorial_drive",      "tutorial_bananas",  "tutorial_giftboxes", "tutorial_nitro_collect",
+        "tutorial_nitro_use",  "tutorial_skidding", "tutorial_skidding2", "tutorial_rescue",
+        "tutorial_endmessage", "tutorial_exit"};
+    std::map<std::string, float> at; // lesson -> distance from the start line
+    std::vector<std::pair<float, std::string>> course;
+    float exit_radius = 0.0f;
+    for (const Element& e : scene)
+    {
+        if (e.name != "object" || e.get("type") != "action-trigger")
+            continue;
+        const std::string action = e.get("action");
+        const int sector = sectorOf(parseXYZ(e), action);
+        if (sector == QuadGraph::UNKNOWN_SECTOR)
+            continue;
+        const float radius = std::stof(e.get("distance", "1.0"));
+        EXPECT_GE(radius, node((unsigned int)sector).getPathWidth() / 2.0f)
+            << action << " can be driven past";
+        EXPECT_EQ(0u, at.count(action)) << action << " twice";
+        at[action] = node((unsigned int)sector).getDistanceFromStart();
+        course.emplace_back(at[action], action);
+        if (action == "tutorial_exit")
+            exit_radius = radius;
+    }
+    std::sort(course.begin(), course.end());
+    std::vector<std::string> order;
+    for (const auto& c : course)
+        order.push_back(c.second);
+    EXPECT_EQ(lessons, order);
+    // The race must not end at the start: the exit lies well before the line the grid stands behind.
+    ASSERT_EQ(1u, at.count("tutorial_exit"));
+    EXPECT_GT(lap - at["tutorial_exit"], exit_radius + 20.0f);
+
+    // The bananas, gift boxes and nitro come after the lesson that announces them, before the next.
+    struct Lesson
+    {
+        std::string element, after, before;
+    };
+    for (const Lesson& l : {Lesson{"banana", "tutorial_bananas", "tutorial_giftboxes"},
+                            Lesson{"item", "tutorial_giftboxes", "tutorial_nitro_collect"},
+                            Lesson{"small-nitro", "tutorial_nitro_collect", "tutorial_nitro_use"}})
+    {
+        int count = 0;
+        for (const Element& e : scene)
+        {
+            if (e.name != l.element)
+                continue;
+            const int sector = sectorOf(parseXYZ(e), l.element);
+            if (sector == QuadGraph::UNKNOWN_SECTOR)
+                continue;
+            const float d = node((unsigned int)sector).getDistanceFromStart();
+            EXPECT_GT(d, at[l.after]) << l.element;
+            EXPECT_LT(d, at[l.before]) << l.element;
+            count++;
+        }
+        EXPECT_GT(count, 0) << "no " << l.element;
+    }
+
+    // Start points along the course (where a rescued kart goes back to) stand on the road,
+    // facing along it.
+    int starts = 0;
+    for (const Element& e : scene)
+    {
+        if (e.name != "start")
+            continue;
+        const int sector = sectorOf(parseXYZ(e), "start " + e.get("position"));
+        if (sector == QuadGraph::UNKNOWN_SECTOR)
+            continue;
+        const float h = std::stof(e.get("h", "0")) * float(M_PI) / 180.0f;
+        const GraphNode& n = node((unsigned int)sector);
+        const Vec3 along = node((unsigned int)n.getSuccessor(0)).getCenter() - n.getCenter();
+        const float cosine = (std::sin(h) * along.getX() + std::cos(h) * along.getZ()) /
+                             std::hypot(along.getX(), along.getZ());
+        EXPECT_GT(cosine, std::cos(0.5f)) << "start " << e.get("position") << " does not face along the road";
+        starts++;
+    }
+    EXPECT_GE(starts, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, TutorialFolder, ::testing::Values(std::string("tutorial")),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

@@ -178,6 +178,26 @@ TEST_F(CommandLine, RaceTypesSetTheMinorModeAndUnknownOnesAreIgnored)
     EXPECT_EQ(RaceManager::MINOR_MODE_FOLLOW_LEADER, race_manager->getMinorMode());
 }
 
+TEST_F(CommandLine, RaceOptionsSetUpTheRace)
+{
+    ASSERT_TRUE(second({"--laps", "5", "--mode", "1", "--reverse", "--track", "meadow"}));
+    EXPECT_EQ(5, race_manager->getNumLaps());
+    EXPECT_EQ(RaceManager::DIFFICULTY_MEDIUM, race_manager->getDifficulty());
+    EXPECT_TRUE(race_manager->getReverseTrack());
+    EXPECT_EQ("meadow", race_manager->getTrackName());
+    // Difficulties outside 0 to 3 are ignored.
+    ASSERT_TRUE(second({"--mode", "4", "--mode", "x"}));
+    EXPECT_EQ(RaceManager::DIFFICULTY_MEDIUM, race_manager->getDifficulty());
+    ASSERT_TRUE(second({"--mode", "3"}));
+    EXPECT_EQ(RaceManager::DIFFICULTY_BEST, race_manager->getDifficulty());
+    // The AI list gives the number of karts: its karts and the player's.
+    ASSERT_TRUE(second({"--numkarts", "8", "--ai=pim,tilly,oskar"}));
+    EXPECT_EQ(4u, race_manager->getNumberOfKarts());
+    // A profile's laps are the race's.
+    ASSERT_TRUE(second({"--profile-laps=2"}));
+    EXPECT_EQ(2, race_manager->getNumLaps());
+}
+
 TEST_F(CommandLine, NoStartScreenAndRaceNow)
 {
     ASSERT_TRUE(second({"-N"}));

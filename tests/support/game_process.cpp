@@ -119,10 +119,12 @@ GameRun runGame(const GameRunOptions& options)
     std::unique_ptr<PrivateDisplay> private_display;
     // A server that does not answer (display numbers taken by servers starting at the same time)
     // is replaced by a new one.
-    for (int attempt = 0; options.close_window && attempt < 5; attempt++)
+    const bool watch_window = options.close_window || options.while_open;
+    for (int attempt = 0; watch_window && attempt < 5; attempt++)
     {
         private_display = std::make_unique<PrivateDisplay>();
-        Display* probe = private_display->name().empty() ? nullptr : XOpenDisplay(private_display->name().c_str());
+        Display* probe =
+            private_display->name().empty() ? nullptr : XOpenDisplay(private_display->name().c_str());
         if (probe)
         {
             XCloseDisplay(probe);
@@ -167,7 +169,7 @@ GameRun runGame(const GameRunOptions& options)
 
     Display* display = nullptr;
     XErrorHandler old_handler = nullptr;
-    if (options.close_window)
+    if (watch_window)
     {
         display = XOpenDisplay(private_display ? private_display->name().c_str() : nullptr);
         old_handler = XSetErrorHandler(ignoreXErrors);
@@ -206,7 +208,13 @@ GameRun runGame(const GameRunOptions& options)
                     close_at = elapsed + options.close_after_seconds;
                 }
             }
-            if (window && elapsed >= close_at)
+            if (window && options.while_open)
+            {
+                if (options.while_open(private_display ? private_display->name() : std::string(), window,
+                                       elapsed))
+                    result.window_closed = requestClose(display, window);
+            }
+            else if (window && elapsed >= close_at)
                 result.window_closed = requestClose(display, window);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,6 +1,7 @@
 // Test helper: runs the real game executable and, when asked, closes its window as a player would.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct GameRunOptions
      *  With `close_after_seconds` the window is left open that long first. */
     bool close_window = false;
     double close_after_seconds = 0.0;
+    /** Called about every 20 ms once the window shows (on a private X server, as with
+     *  `close_window`), with that server's name, the window and the seconds since the start;
+     *  returning true asks the window to close. */
+    std::function<bool(const std::string& display, unsigned long window, double seconds)> while_open;
     /** Leak checking of the game process. Off for runs whose window is closed: a 112-byte leak
      *  shows there whose stack the sanitizer's fast unwinder cuts inside its own library, so no
      *  suppression can name it (the in-process tests check the game's own objects). */

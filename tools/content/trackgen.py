@@ -11,7 +11,7 @@ import math
 import os
 import random
 
-from . import b3d, geometry, models, png
+from . import b3d, course, geometry, models, png
 
 SPACING = 4.0       # metres between road cross-sections (and driveline quads)
 KERB = 1.5          # kerb (or verge) width beside the asphalt
@@ -704,6 +704,7 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
         b = road.branch
         p = b.point(b.n // 2, 0.0, road.lift(b, b.n // 2))
         L.append('  <big-nitro x="%s" y="%s" z="%s"/>' % (fmt(p[0], 2), fmt(p[1] + 0.5, 2), fmt(p[2], 2)))
+    L.extend(course.course_objects(desc, road))
     L.append('  <camera far="1000"/>')
     L.append('  <sky-dome texture="%s" vertical="16" horizontal="16" sphere-percent="1.0"'
              ' texture-percent="1.0" speed-x="0.002" speed-y="0.0"/>' % theme["sky"])

@@ -1,0 +1,384 @@
+// PlayerController: the driver of a kart that a person on this machine steers.
+#include "karts/controllers/player_controller.hpp"
+
+#include "audio/sfx_base.hpp"
+#include "audio/sfx_manager.hpp"
+#include "config/qvr_config.hpp"
+#include "config/user_config.hpp"
+#include "graphics/camera.hpp"
+#include "graphics/irr_driver.hpp"
+#include "graphics/post_processing.hpp"
+#include "items/item.hpp"
+#include "karts/abstract_kart.hpp"
+#include "karts/controllers/kart_control.hpp"
+#include "karts/kart_properties.hpp"
+#include "karts/rescue_animation.hpp"
+#include "karts/skidding.hpp"
+#include "race/history.hpp"
+#include "race/race_manager.hpp"
+#include "race/world.hpp"
+#include "states_screens/race_gui_base.hpp"
+#include "states_screens/state_manager.hpp"
+#include "utils/log.hpp"
+#include "utils/translation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+/** Raw values beyond this are a key or a stick at its very end: they steer along the ramp. */
+constexpr int RAMP_THRESHOLD = 32766;
+/** A brake value above this brakes (half of the full scale). */
+constexpr int BRAKE_THRESHOLD = 16384;
+constexpr float FULL_SCALE = 32768.0f;
+
+SFXBase* createSound(const char* name)
+{
+    return sfx_manager ? sfx_manager->createSoundSource(name, true) : nullptr;
+}
+
+void deleteSound(SFXBase* sound)
+{
+    if (sound && sfx_manager)
+        sfx_manager->deleteSFX(sound);
+}
+} // namespace
+
+PlayerController::PlayerController(AbstractKart* kart, StateManager::ActivePlayer* player,
+                                   unsigned int /*player_index*/)
+    : Controller(kart, player)
+{
+    if (m_player)
+        m_player->setKart(kart);
+    m_camera = new Camera((int)Camera::m_all_cameras.size(), kart);
+    Camera::m_all_cameras.push_back(m_camera);
+    m_penalty_sound = createSound("bzzt");
+    m_zipper_sound = createSound("wee");
+    m_bad_item_sound = createSound("ugh");
+    m_collect_sound = createSound("grab_collectable");
+    m_energy_full_sound = createSound("energy_bar_full");
+    reset();
+}
+
+PlayerController::~PlayerController()
+{
+    deleteSound(m_penalty_sound);
+    deleteSound(m_zipper_sound);
+    deleteSound(m_bad_item_sound);
+    deleteSound(m_collect_sound);
+    deleteSound(m_energy_full_sound);
+}
+
+void PlayerController::play(SFXBase* sound)
+{
+    if (sound)
+        sound->play();
+}
+
+void PlayerController::reset()
+{
+    m_steer_val = 0;
+    m_steer_left_val = 0;
+    m_steer_right_val = 0;
+    m_accel_held_val = 0;
+    m_brake_held = false;
+    m_nitro_held = false;
+    m_start_penalty_time = 0.0f;
+}
+
+void PlayerController::resetInputState()
+{
+    m_steer_val = 0;
+    m_steer_left_val = 0;
+    m_steer_right_val = 0;
+    m_accel_held_val = 0;
+    m_brake_held = false;
+    m_nitro_held = false;
+    if (m_controls)
+        m_controls->reset();
+}
+
+void PlayerController::action(PlayerAction action, int value)
+{
+    if (!m_controls)
+        return;
+    KartControl& c = *m_controls;
+    switch (action)
+    {
+    case PA_STEER_LEFT:
+        m_steer_left_val = value;
+        if (value != 0)
+        {
+            m_steer_val = value;
+            if (c.m_skid == KartControl::SC_NO_DIRECTION)
+                c.m_skid = KartControl::SC_LEFT;
+        }
+        else
+            m_steer_val = m_steer_right_val; // a right key still held takes over
+        break;
+    case PA_STEER_RIGHT:
+        m_steer_right_val = -value;
+        if (value != 0)
+        {
+            m_steer_val = -value;
+            if (c.m_skid == KartControl::SC_NO_DIRECTION)
+                c.m_skid = KartControl::SC_RIGHT;
+        }
+        else
+            m_steer_val = m_steer_left_val;
+        break;
+    case PA_ACCEL:
+        m_accel_held_val = value;
+        if (value != 0 && !(m_start_penalty_time > 0.0f))
+        {
+            c.m_accel = value / FULL_SCALE;
+            c.m_brake = false;
+            c.m_nitro = m_nitro_held;
+        }
+        else
+        {
+            c.m_accel = 0.0f;
+            c.m_brake = m_brake_held;
+            c.m_nitro = false;
+        }
+        break;
+    case PA_BRAKE:
+        m_brake_held = value != 0;
+        if (value > BRAKE_THRESHOLD)
+        {
+            c.m_brake = true;
+            c.m_accel = 0.0f;
+            c.m_nitro = false;
+        }
+        else
+        {
+            // Releasing the brake brings back the throttle that is still held.
+            c.m_brake = false;
+            c.m_accel = m_accel_held_val / FULL_SCALE;
+            c.m_nitro = m_nitro_held && m_accel_held_val != 0;
+        }
+        break;
+    case PA_NITRO:
+        m_nitro_held = value != 0;
+        c.m_nitro = value != 0 && c.m_accel != 0.0f;
+        break;
+    case PA_DRIFT:
+        if (value == 0)
+            c.m_skid = KartControl::SC_NONE;
+        else if (m_steer_val > 0)
+            c.m_skid = KartControl::SC_LEFT;
+        else if (m_steer_val < 0)
+            c.m_skid = KartControl::SC_RIGHT;
+        else
+            c.m_skid = KartControl::SC_NO_DIRECTION;
+        break;
+    case PA_RESCUE:
+        c.m_rescue = value != 0;
+        break;
+    case PA_FIRE:
+        c.m_fire = value != 0;
+        break;
+    case PA_LOOK_BACK:
+        c.m_look_back = value != 0;
+        break;
+    case PA_PAUSE_RACE:
+        if (value != 0)
+            StateManager::get()->escapePressed();
+        break;
+    default:
+        // Menu actions and anything beyond the game actions do not drive the kart.
+        break;
+    }
+}
+
+void PlayerController::steer(float dt, int steer_val)
+{
+    KartControl& c = *m_controls;
+    if (UserConfigParams::m_gamepad_debug)
+    {
+        Log::debug("PlayerController", "steering: steer_val %d ", steer_val);
+        if (World::m_world && World::m_world->getRaceGUI())
+        {
+            RaceGUIBase* gui = World::m_world->getRaceGUI();
+            gui->clearAllMessages();
+            gui->addMessage(irr::core::stringw(L"steer_val ") + irr::core::stringw(steer_val), m_kart, 1.0f,
+                            irr::video::SColor(255, 255, 0, 255), false, false);
+        }
+    }
+
+    float s = c.m_steer;
+    // A kart that is still turning back out of a drift does not steer until it is straight.
+    const Skidding* skidding = m_kart->getSkidding();
+    if (qvr_config && qvr_config->m_disable_steer_while_unskid && c.m_skid == KartControl::SC_NONE &&
+        skidding && skidding->getVisualSkidRotation() != 0.0f)
+        s = 0.0f;
+
+    float step;
+    const bool back_to_centre =
+        s != 0.0f && (steer_val == 0 || (s > 0.0f && steer_val > 0) || (s < 0.0f && steer_val < 0));
+    if (back_to_centre)
+        step = dt / m_kart->getKartProperties()->getTimeResetSteer();
+    else
+        step = dt / m_kart->getTimeFullSteer(std::fabs(s));
+
+    if (steer_val > 0)
+    {
+        if (steer_val > RAMP_THRESHOLD)
+            s -= step;
+        else
+            s = -steer_val / 32767.0f;
+    }
+    else if (steer_val < 0)
+    {
+        if (steer_val < -RAMP_THRESHOLD)
+            s += step;
+        else
+            s = -steer_val / 32767.0f;
+    }
+    else if (s > 0.0f)
+        s = std::max(0.0f, s - step);
+    else if (s < 0.0f)
+        s = std::min(0.0f, s + step);
+
+    if (UserConfigParams::m_gamepad_debug)
+        Log::debug("PlayerController", "  set to: %f\n", s);
+    c.m_steer = std::clamp(s, -1.0f, 1.0f);
+}
+
+void PlayerController::update(float dt)
+{
+    if (!m_controls || !m_kart)
+        return;
+    KartControl& c = *m_controls;
+    if (UserConfigParams::m_gamepad_debug)
+    {
+        Log::debug("PlayerController", "irr_driver");
+        // Where the keys took the kart (read back by tests that drive the game's window).
+        const Vec3 xyz = m_kart->getXYZ();
+        Log::debug("PlayerController", "kart %u at %.2f %.2f %.2f speed %.2f", m_kart->getWorldKartId(),
+                   xyz.getX(), xyz.getY(), xyz.getZ(), m_kart->getSpeed());
+    }
+
+    if (!history || history->replayHistory() == 0)
+        steer(dt, m_steer_val);
+
+    World* world = World::m_world;
+    const WorldStatus::Phase phase = world ? world->getPhase() : WorldStatus::PHASE_RACE;
+    if (phase <= WorldStatus::PHASE_SET)
+    {
+        if (c.m_accel != 0.0f || c.m_brake || c.m_fire || c.m_nitro)
+        {
+            if (phase == WorldStatus::PHASE_SET && m_start_penalty_time == 0.0f)
+            {
+                if (RaceGUIBase* gui = world ? world->getRaceGUI() : nullptr)
+                {
+                    gui->addMessage(_("Penalty time!!"), m_kart, 2.0f, irr::video::SColor(255, 255, 128, 0),
+                                    true, false);
+                    gui->addMessage(_("Don't accelerate before go"), m_kart, 2.0f,
+                                    irr::video::SColor(255, 210, 100, 50), true, false);
+                }
+                play(m_penalty_sound);
+                m_start_penalty_time = qvr_config ? qvr_config->m_penalty_time : 0.0f;
+            }
+            c.m_brake = false;
+            c.m_accel = 0.0f;
+        }
+        return;
+    }
+
+    if (m_start_penalty_time > 0.0f)
+    {
+        m_start_penalty_time -= dt;
+        if (m_start_penalty_time < 0.0f)
+            m_start_penalty_time = 0.0f;
+        return;
+    }
+
+    if (m_camera && m_camera->getMode() != Camera::CM_FINAL)
+    {
+        const int threshold = UserConfigParams::m_reverse_look_threshold;
+        const bool backwards = threshold > 0 && m_kart->getSpeed() < -(float)threshold;
+        if (c.m_look_back || backwards)
+            m_camera->setMode(Camera::CM_REVERSE);
+        else if (m_camera->getMode() == Camera::CM_REVERSE)
+            m_camera->setMode(Camera::CM_NORMAL);
+    }
+
+    if (c.m_rescue && !m_kart->getKartAnimation())
+    {
+        new RescueAnimation(m_kart, false); // the kart owns its animation
+        c.m_rescue = false;
+    }
+
+    // The buzz while the kart is being rescued, thrown or shot.
+    if (m_kart->getKartAnimation())
+        play(m_penalty_sound);
+}
+
+void PlayerController::skidBonusTriggered()
+{
+    if (m_controls)
+        m_controls->m_steer = 0.0f;
+}
+
+void PlayerController::finishedRace(float /*time*/)
+{
+    if (m_camera)
+        m_camera->setMode(Camera::CM_FINAL);
+}
+
+void PlayerController::handleZipper(bool play_sound)
+{
+    if (play_sound)
+        play(m_zipper_sound);
+    else if (m_zipper_sound && m_zipper_sound->getStatus() != SFXBase::SFX_PLAYING &&
+             m_kart->getMaterial() != m_kart->getLastMaterial())
+        play(m_zipper_sound); // a new zipper surface
+    if (irr_driver && irr_driver->getPostProcessing() && m_camera)
+        irr_driver->getPostProcessing()->giveBoost((unsigned int)m_camera->getIndex());
+    m_kart->showZipperFire();
+}
+
+void PlayerController::collectedItem(const Item& item, int /*add_info*/, float previous_energy)
+{
+    const float energy = m_kart->getEnergy();
+    const float max = m_kart->getKartProperties() ? m_kart->getKartProperties()->getNitroMax() : 0.0f;
+    const float target = race_manager ? (float)race_manager->getEnergyTarget() : 0.0f;
+    if (previous_energy < max && energy == max)
+        play(m_energy_full_sound);
+    else if (target > 0.0f && previous_energy < target && energy == target)
+        play(m_energy_full_sound);
+    else
+    {
+        switch (item.getType())
+        {
+        case Item::ITEM_BANANA:
+        case Item::ITEM_BUBBLEGUM:
+            play(m_bad_item_sound);
+            break;
+        case Item::ITEM_TRIGGER:
+            break;
+        default:
+            play(m_collect_sound);
+            break;
+        }
+    }
+}
+
+void PlayerController::setPosition(int position)
+{
+    World* world = World::m_world;
+    if (!world || m_kart->getPosition() >= position)
+        return;
+    // This kart was overtaken.
+    for (unsigned int i = 0; i < world->getNumKarts(); i++)
+    {
+        AbstractKart* kart = world->getKart(i);
+        if (kart->getPosition() == position + 1)
+        {
+            kart->beep();
+            break;
+        }
+    }
+}

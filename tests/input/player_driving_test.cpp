@@ -1,0 +1,182 @@
+// End to end on the null device: key events through the input manager drive a real kart with its
+// physics on a shipped track through the player's controller (throttle, steering both ways, brake,
+// nitro and fire).
+#include "input/device_manager.hpp"
+#include "input/input_manager.hpp"
+#include "karts/abstract_kart.hpp"
+#include "karts/controllers/kart_control.hpp"
+#include "karts/controllers/player_controller.hpp"
+#include "karts/kart_properties_manager.hpp"
+#include "race/race_world_env.hpp"
+#include "states_screens/state_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+/** A normal race whose player karts are real karts driven by the player's controller, and which
+ *  counts the fire presses that reach it. */
+class PlayerRace : public StandardRace
+{
+public:
+    static inline int fire_presses = 0;
+
+    AbstractKart* createKart(const std::string& ident, int index, int local_player_id, int global_player_id,
+                             RaceManager::KartType type) override
+    {
+        AbstractKart* kart = StandardRace::createKart(ident, index, local_player_id, global_player_id, type);
+        // The world's own kart factory may already give players their controller.
+        if (type == RaceManager::KT_PLAYER && !dynamic_cast<PlayerController*>(kart->getController()))
+        {
+            kart->setController(new PlayerController(
+                kart, StateManager::get()->getActivePlayer(local_player_id), (unsigned int)local_player_id));
+        }
+        return kart;
+    }
+    void onFirePressed(Controller* controller) override
+    {
+        EXPECT_TRUE(controller && controller->isPlayerController());
+        fire_presses++;
+    }
+};
+
+irr::SEvent keyEvent(irr::EKEY_CODE key, bool pressed)
+{
+    irr::SEvent event{};
+    event.EventType = irr::EET_KEY_INPUT_EVENT;
+    event.KeyInput.Key = key;
+    event.KeyInput.PressedDown = pressed;
+    return event;
+}
+
+class PlayerDrivingTest : public RaceWorldEnv::ShippedRace
+{
+protected:
+    void SetUp() override
+    {
+        ShippedRace::SetUp();
+        kart_properties_manager = new KartPropertiesManager();
+        kart_properties_manager->unloadAllKarts();
+        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
+        testing::internal::CaptureStderr();
+        kart_properties_manager->loadAllKarts(false);
+        testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStdout();
+        input_manager = new InputManager();
+        testing::internal::GetCapturedStdout();
+        input_manager->getDeviceManager()->setAssignMode(ASSIGN_FIXED);
+        StateManager::get()->createActivePlayer(nullptr, input_manager->getDeviceManager()->getKeyboard(0));
+        race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE, [] { return new PlayerRace(); });
+        PlayerRace::fire_presses = 0;
+    }
+    void TearDown() override
+    {
+        delete World::m_world;
+        StateManager::get()->setGameState(GUIEngine::MENU);
+        StateManager::get()->resetActivePlayers();
+        delete input_manager;
+        input_manager = nullptr;
+        kart_properties_manager->unloadAllKarts();
+        delete kart_properties_manager;
+        kart_properties_manager = nullptr;
+        ShippedRace::TearDown();
+    }
+
+    void key(irr::EKEY_CODE code, bool pressed) { input_manager->input(keyEvent(code, pressed)); }
+    void run(float seconds)
+    {
+        for (int i = 0; i < (int)std::lround(seconds * 60.0f); i++)
+            World::updateCurrentWorld(1.0f / 60.0f);
+    }
+};
+} // namespace
+
+TEST_F(PlayerDrivingTest, KeysDriveThePlayersKartOnAShippedTrack)
+{
+    // A race of one: the player's kart alone on the track, starting at once.
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setNumPlayers(1);
+    race_manager->setPlayerKart(0, RemoteKartInfo(0, "tilly", L"Ann", 0));
+    race_manager->setNumKarts(1);
+    race_manager->setAIKartList({});
+    race_manager->setTrack("meadow");
+    race_manager->setNumLaps(1);
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+    UserConfigParams::m_race_now = true;
+    race_manager->startNew(false);
+    UserConfigParams::m_race_now = false;
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    AbstractKart* kart = World::m_world->getKart(0);
+    ASSERT_NE(nullptr, dynamic_cast<PlayerController*>(kart->getController()));
+    EXPECT_EQ(kart, StateManager::get()->getActivePlayer(0)->getKart());
+    StateManager::get()->setGameState(GUIEngine::GAME);
+    input_manager->setMode(InputManager::IDM_IN_GAME);
+    const KartControl& controls = kart->getControls();
+
+    run(1.0f); // the kart settles on the ground
+    const Vec3 start = kart->getXYZ();
+    const float start_heading = kart->getHeading();
+    EXPECT_LT(kart->getSpeed(), 1.0f);
+
+    // Up arrow: the kart drives forwards, along its heading.
+    key(irr::KEY_UP, true);
+    EXPECT_FLOAT_EQ(1.0f, controls.m_accel);
+    run(1.5f);
+    const Vec3 moved = kart->getXYZ() - start;
+    const Vec3 forward(std::sin(start_heading), 0.0f, std::cos(start_heading));
+    EXPECT_GT(kart->getSpeed(), 5.0f);
+    EXPECT_GT(moved.dot(forward), 3.0f) << "moved " << moved.getX() << " " << moved.getZ();
+
+    // Left arrow, then right arrow: the heading turns one way, then the other.
+    auto turn = [&](irr::EKEY_CODE code)
+    {
+        const float before = kart->getHeading();
+        key(code, true);
+        run(0.5f);
+        const float steer = controls.m_steer;
+        key(code, false);
+        float change = kart->getHeading() - before;
+        if (change > M_PI)
+            change -= 2 * M_PI;
+        if (change < -M_PI)
+            change += 2 * M_PI;
+        return std::pair<float, float>(steer, change);
+    };
+    const auto [left_steer, left_turn] = turn(irr::KEY_LEFT);
+    run(0.5f);
+    const auto [right_steer, right_turn] = turn(irr::KEY_RIGHT);
+    EXPECT_FLOAT_EQ(-1.0f, left_steer);
+    EXPECT_FLOAT_EQ(1.0f, right_steer);
+    EXPECT_GT(std::fabs(left_turn), 0.1f);
+    EXPECT_GT(std::fabs(right_turn), 0.1f);
+    EXPECT_LT(left_turn * right_turn, 0.0f) << "left " << left_turn << ", right " << right_turn;
+
+    // N with the throttle burns nitro.
+    kart->setEnergy(5.0f);
+    key(irr::KEY_KEY_N, true);
+    EXPECT_TRUE(controls.m_nitro);
+    run(0.5f);
+    EXPECT_LT(kart->getEnergy(), 5.0f);
+    key(irr::KEY_KEY_N, false);
+    EXPECT_FALSE(controls.m_nitro);
+
+    // Space fires once per press.
+    key(irr::KEY_SPACE, true);
+    run(0.2f);
+    key(irr::KEY_SPACE, false);
+    run(0.1f);
+    EXPECT_EQ(1, PlayerRace::fire_presses);
+
+    // Down arrow instead of up: the kart brakes.
+    key(irr::KEY_UP, false);
+    const float fast = kart->getSpeed();
+    ASSERT_GT(fast, 5.0f);
+    key(irr::KEY_DOWN, true);
+    EXPECT_TRUE(controls.m_brake);
+    run(1.0f);
+    EXPECT_LT(kart->getSpeed(), fast * 0.5f);
+    key(irr::KEY_DOWN, false);
+}

@@ -1,0 +1,123 @@
+// The real game in a window: a race started from the command line, and keys sent to the game's
+// window by another X client (xdotool) drive the player's kart forwards.
+#include "support/game_dirs.hpp"
+#include "support/game_process.hpp"
+#include "support/test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct KartSample
+{
+    float x = 0, y = 0, z = 0, speed = 0;
+};
+
+/** The positions of kart 0 that the player's controller logged (with --gamepad-debug), in order. */
+std::vector<KartSample> kartSamples(const fs::path& log)
+{
+    std::vector<KartSample> samples;
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        const size_t at = line.find("kart 0 at ");
+        KartSample s;
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "kart 0 at %f %f %f speed %f", &s.x, &s.y, &s.z, &s.speed) == 4)
+            samples.push_back(s);
+    }
+    return samples;
+}
+
+/** Runs xdotool on the given X server; true when it succeeded. */
+bool xdotool(const std::string& display, const std::string& args)
+{
+    const std::string command = "DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+} // namespace
+
+// Disabled until the GUI engine's event handler receives the engine's events: nothing hands the
+// window's key events to the input manager yet, so the kart stands still (the key does reach the
+// window: the run below sends it, the race runs and the game ends normally).
+TEST(PlayerWindow, DISABLED_UpArrowSentToTheWindowDrivesThePlayersKartForwards)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1"))
+        << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    const fs::path log = dirs.configDir() / "stdout.log";
+
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.args = {"--race-now",      "--track",      "meadow", "--numkarts", "1",
+                    "--kart",          "tilly",        "--laps", "1",          "--log=0",
+                    "--gamepad-debug", "--screensize", "320x240"};
+    options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
+    options.timeout_seconds = 240;
+
+    // Once the kart reports its place: hold the up arrow for three seconds, then close the window.
+    KartSample before;
+    size_t samples_before = 0;
+    double pressed_at = -1.0;
+    bool sent = false;
+    options.while_open = [&](const std::string& display, unsigned long window, double seconds)
+    {
+        if (pressed_at < 0.0)
+        {
+            const std::vector<KartSample> samples = kartSamples(log);
+            // A second of the race first: the kart has settled on the ground.
+            if (samples.size() < 60)
+                return false;
+            before = samples.back();
+            samples_before = samples.size();
+            const std::string id = std::to_string(window);
+            sent = xdotool(display, "windowfocus --sync " + id) && xdotool(display, "keydown Up");
+            pressed_at = seconds;
+            return !sent;
+        }
+        if (seconds < pressed_at + 3.0)
+            return false;
+        xdotool(display, "keyup Up");
+        return true;
+    };
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    ASSERT_TRUE(sent) << "xdotool could not send the key; output:\n" << run.output;
+    EXPECT_TRUE(run.window_closed) << run.output;
+    EXPECT_EQ(0, run.exit_code) << run.output;
+
+    const std::vector<KartSample> samples = kartSamples(log);
+    ASSERT_GT(samples.size(), samples_before) << "no frames after the key";
+    const KartSample after = samples.back();
+    const float moved = std::hypot(after.x - before.x, after.z - before.z);
+    EXPECT_LT(before.speed, 1.0f) << "the kart moved before the key";
+    EXPECT_GT(moved, 5.0f) << "from " << before.x << " " << before.z << " to " << after.x << " " << after.z;
+    // The road leaves the start line of this track along +z.
+    EXPECT_GT(after.z - before.z, 0.7f * moved) << "the kart did not drive forwards";
+    // The game's own account when the race was left: the player's kart left its start.
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch match;
+    ASSERT_TRUE(
+        std::regex_search(text, match, std::regex("Kart 0 'tilly' \\([^)]*\\): ([0-9.]+) m from its start")))
+        << run.output;
+    EXPECT_GT(std::stof(match[1]), 5.0f);
+    float top_speed = 0.0f;
+    for (size_t i = samples_before; i < samples.size(); i++)
+        top_speed = std::max(top_speed, samples[i].speed);
+    EXPECT_GT(top_speed, 3.0f);
+}

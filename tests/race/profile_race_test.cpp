@@ -1,0 +1,137 @@
+// Whole races of the real game without graphics: the profiling mode on every shipped race track,
+// and the profiling run by time.
+#include "support/game_dirs.hpp"
+#include "support/game_process.hpp"
+#include "support/test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string repositoryRoot()
+{
+    return fs::path(TestEnv::repositoryDataDir()).parent_path().string();
+}
+
+const char* const CSV_HEADER =
+    "name,start_position,end_position,time,average_speed,top_speed,skid_time,rescue_time,rescue_count,"
+    "brake_count,explosion_time,explosion_count,bonus_count,banana_count,small_nitro_count,"
+    "large_nitro_count,bubblegum_count";
+
+/** One kart line of the report, split at its commas. */
+struct KartLine
+{
+    std::string name;
+    int start = 0;
+    int end = 0;
+    float time = 0.0f;
+};
+
+/** The kart lines that follow the CSV header in the game's output. */
+std::vector<KartLine> kartLines(const std::string& output)
+{
+    std::vector<KartLine> lines;
+    const size_t header = output.find(CSV_HEADER);
+    if (header == std::string::npos)
+        return lines;
+    std::istringstream in(output.substr(header));
+    std::string line;
+    std::getline(in, line); // the header
+    while (std::getline(in, line) && line.rfind("min ", 0) != 0)
+    {
+        std::istringstream fields(line);
+        KartLine kart;
+        std::string start, end, time;
+        if (!std::getline(fields, kart.name, ',') || !std::getline(fields, start, ',') ||
+            !std::getline(fields, end, ',') || !std::getline(fields, time, ','))
+            break;
+        kart.start = std::stoi(start);
+        kart.end = std::stoi(end);
+        kart.time = std::stof(time);
+        lines.push_back(kart);
+    }
+    return lines;
+}
+
+TestEnv::GameRun runProfile(const TestEnv::GameDirs& dirs, const std::vector<std::string>& args)
+{
+    TestEnv::GameRunOptions options;
+    options.args = args;
+    options.cwd = dirs.home().string();
+    options.without_display = true;
+    options.timeout_seconds = 1200;
+    return TestEnv::runGame(options);
+}
+
+std::string savedSettings(const TestEnv::GameDirs& dirs)
+{
+    return TestEnv::decodeUtf32(TestEnv::readFile(dirs.configDir() / "config.xml"));
+}
+
+class ProfileRace : public testing::TestWithParam<std::string>
+{
+};
+} // namespace
+
+// Eight computer-driven karts drive two laps: every kart finishes, at a place of its own, and the
+// run leaves the player's sound switched on.
+TEST_P(ProfileRace, EightKartsFinishTwoLaps)
+{
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    const auto started = std::chrono::steady_clock::now();
+    const TestEnv::GameRun run =
+        runProfile(dirs, {"--no-graphics", "--profile-laps=2", "--track", GetParam(), "--numkarts", "8"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("profile race on %s: %.1f s\n", GetParam().c_str(), seconds);
+    ASSERT_EQ(0, run.exit_code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Number of frames: ")) << run.output;
+    const std::vector<KartLine> karts = kartLines(run.output);
+    ASSERT_EQ(8u, karts.size()) << run.output;
+    std::vector<bool> places(9, false);
+    for (size_t i = 0; i < karts.size(); i++)
+    {
+        EXPECT_EQ(int(i) + 1, karts[i].start) << karts[i].name;
+        ASSERT_GE(karts[i].end, 1) << karts[i].name;
+        ASSERT_LE(karts[i].end, 8) << karts[i].name;
+        EXPECT_FALSE(places[karts[i].end]) << "two karts at place " << karts[i].end;
+        places[karts[i].end] = true;
+        EXPECT_GT(karts[i].time, 10.0f) << karts[i].name;
+    }
+    const std::string settings = savedSettings(dirs);
+    EXPECT_NE(std::string::npos, settings.find("sfx_on=\"true\"")) << settings;
+    EXPECT_NE(std::string::npos, settings.find("music_on=\"true\"")) << settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedRaceTracks, ProfileRace,
+                         testing::Values("emberhold", "jungle", "meadow", "seaside"));
+
+// A profile by time stops at that race time; the karts still driving get estimated times.
+TEST(ProfileTime, EndsAfterTheRaceTimeWithEstimatedTimes)
+{
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    const TestEnv::GameRun run =
+        runProfile(dirs, {"--no-graphics", "--profile-time=20", "--track", "meadow", "--numkarts", "3"});
+    ASSERT_EQ(0, run.exit_code) << run.output;
+    const std::vector<KartLine> karts = kartLines(run.output);
+    ASSERT_EQ(3u, karts.size()) << run.output;
+    for (const KartLine& kart : karts)
+    {
+        // 20 s do not make a lap of the meadow: every time is an estimate past the 20 s driven.
+        EXPECT_GT(kart.time, 20.0f) << kart.name;
+    }
+    // 20 simulated seconds at 1/60 s a frame.
+    const size_t frames = run.output.find("Number of frames: ");
+    ASSERT_NE(std::string::npos, frames);
+    const int count = std::stoi(run.output.substr(frames + 18));
+    EXPECT_GE(count, 1200);
+    EXPECT_LE(count, 1203);
+}
