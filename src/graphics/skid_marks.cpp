@@ -124,6 +124,10 @@ void SkidMarks::update(float dt, bool force_skid_marks, const video::SColor* cus
         return;
     const Vec3 delta = span.normalized() * (0.5f * m_width);
 
+    // A strip's 16-bit indices reach 65,535 vertices: a skid held that long goes on in a new pair.
+    if (m_skid_marking && m_left[m_current]->getVertexCount() + 2 > 65535u)
+        stopMarking();
+
     if (m_skid_marking)
     {
         const Vec3 center = (raw_right + raw_left) * 0.5f;
@@ -151,8 +155,10 @@ void SkidMarks::update(float dt, bool force_skid_marks, const video::SColor* cus
     core::aabbox3df box = left->getBoundingBox();
     box.addInternalBox(right->getBoundingBox());
     mesh->setBoundingBox(box);
-    scene::ISceneNode* node = irr_driver->addMesh(mesh);
+    scene::IMeshSceneNode* node = irr_driver->addMesh(mesh);
     mesh->drop();
+    // The node draws with the strips' own materials, so that their fading shows.
+    node->setReadOnlyMaterials(true);
 
     const int max_pairs = qvr_config && qvr_config->m_max_skidmarks > 0 ? qvr_config->m_max_skidmarks : 100;
     m_current++;

@@ -5,10 +5,18 @@
 #include "graphics/material.hpp"
 #include "graphics/material_manager.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
+/** A billboard size: the engine would show a zero-sized billboard at size 1. */
+irr::core::dimension2df starSize(float s)
+{
+    const float size = std::max(Stars::MIN_SIZE, s);
+    return irr::core::dimension2df(size, size);
+}
+
 const float FADE_IN_TIME = 1.0f;
 /** Fraction of a turn of the circle per second of remaining time (one turn every 4 s). */
 const float TURNS_PER_SECOND = 0.25f;
@@ -68,7 +76,7 @@ void Stars::showFor(float time)
     for (irr::scene::IBillboardSceneNode* node : m_nodes)
     {
         node->setVisible(true);
-        node->setSize(irr::core::dimension2df(0.01f, 0.01f));
+        node->setSize(starSize(MIN_SIZE));
     }
     update(0.0f);
 }
@@ -103,13 +111,12 @@ void Stars::update(float dt)
         if (m_fade_in_time > 0.0f)
         {
             const float s = 1.0f - m_fade_in_time;
-            m_nodes[n]->setSize(irr::core::dimension2df(STAR_SIZE * s, STAR_SIZE * s));
+            m_nodes[n]->setSize(starSize(STAR_SIZE * s));
             m_radius = RADIUS * s;
         }
         else if (m_remaining_time < 1.0f)
         {
-            m_nodes[n]->setSize(
-                irr::core::dimension2df(STAR_SIZE * m_remaining_time, STAR_SIZE * m_remaining_time));
+            m_nodes[n]->setSize(starSize(STAR_SIZE * m_remaining_time));
             m_radius = RADIUS * m_remaining_time;
         }
         else

@@ -13,6 +13,8 @@ public:
     static constexpr int STAR_AMOUNT = 7;
     static constexpr float STAR_SIZE = 0.4f;
     static constexpr float RADIUS = 0.7f;
+    /** The smallest billboard size: the engine turns a size of 0 into 1. */
+    static constexpr float MIN_SIZE = 0.01f;
 
     /** `parent`: the kart's node; `center`: the circle's centre relative to it. */
     Stars(irr::scene::ISceneNode* parent, const irr::core::vector3df& center);

@@ -803,8 +803,24 @@ void Kart::update(float dt)
     if (proxy)
         proxy->m_collisionFilterGroup = group;
 
-    // 19: material effects.
+    // 18: dust or spray of the surface under the rear wheels (only on the ground; surfaces above
+    // the kart throw nothing yet).
     const Material* material = m_terrain_info->getMaterial();
+    if (m_kart_gfx && UserConfigParams::m_graphical_effects)
+    {
+        const ParticleKind* kind = nullptr;
+        if (material && !material->isBelowSurface() && isOnGround() && !m_kart_animation)
+        {
+            const bool skidding = m_skidding && m_skidding->getSkidFactor() > 1.0f;
+            kind = material->getParticlesWhen(skidding ? Material::EMIT_ON_SKID : Material::EMIT_ON_DRIVE);
+        }
+        if (kind)
+            m_kart_gfx->updateTerrain(kind);
+        else
+            m_kart_gfx->setCreationRateAbsolute(KartGFX::GFX_TERRAIN, 0.0f);
+    }
+
+    // 19: material effects.
     if (material)
     {
         if (material->isDriveReset() && isOnGround())

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
 // ----------------------------------------------------------------------------------------------
 KartGFX::KartGFX(const AbstractKart* kart)
@@ -70,6 +72,8 @@ void KartGFX::addEffect(KartGFXType type, const char* file_name, const Vec3& pos
     try
     {
         kind = ParticleKindManager::get()->getParticles(file_name);
+        if (!kind)
+            throw std::runtime_error(std::string("Cannot read the particle file '") + file_name + "'");
         if (type == GFX_SKID_2_LEFT || type == GFX_SKID_2_RIGHT)
             emitter = nullptr;
         else if (type == GFX_TERRAIN)
