@@ -25,10 +25,12 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace irr;
@@ -126,7 +128,7 @@ TEST(KartEffectsPictureTest, ShadowNitroSkidMarksAndStarsOnAShippedTrack)
         const btTransform& t = kart->getTrans();
         const btVector3 forward = t.getBasis() * btVector3(0, 0, 1);
         const btVector3 right = t.getBasis() * btVector3(1, 0, 0);
-        const btVector3 eye = t.getOrigin() - forward * 4.5f + right * 2.5f + btVector3(0, 2.6f, 0);
+        const btVector3 eye = t.getOrigin() - forward * 3.5f + right * 1.8f + btVector3(0, 2.0f, 0);
         const btVector3 target = t.getOrigin() + btVector3(0, 0.4f, 0);
         scene::ISceneManager* sm = irr_driver->getSceneManager();
         scene::ICameraSceneNode* camera =
@@ -136,15 +138,19 @@ TEST(KartEffectsPictureTest, ShadowNitroSkidMarksAndStarsOnAShippedTrack)
         camera->setFarValue(track->getCameraFar());
         camera->setAspectRatio(float(width) / height);
 
+        // Particles live in real time (the engine's timer): the frames are drawn 20 ms apart, so
+        // that the flames and smoke have been emitted for a while when the picture is read.
         video::IVideoDriver* driver = irr_driver->getVideoDriver();
-        for (int frame = 0; frame < 3; frame++)
+        const int frames = 15;
+        for (int frame = 0; frame < frames; frame++)
         {
-            // The particles move on between the frames as in the game.
-            kart->getKartGFX()->update(dt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            irr_driver->getDevice()->getTimer()->tick();
+            kart->getKartGFX()->update(0.02f);
             driver->beginScene(true, true, world.getClearColor());
             driver->setViewPort(core::rect<s32>(0, 0, width, height));
             sm->drawAll();
-            if (frame == 2)
+            if (frame == frames - 1)
                 rgb = readBack(driver, width, height);
             driver->endScene();
         }
