@@ -5,7 +5,12 @@
 #include "audio/sfx_manager.hpp"
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
 #include "graphics/material.hpp"
+#include "graphics/shadow.hpp"
+#include "graphics/skid_marks.hpp"
+#include "graphics/slip_stream.hpp"
+#include "graphics/stars.hpp"
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/controllers/controller.hpp"
 #include "karts/kart_gfx.hpp"
@@ -14,6 +19,7 @@
 #include "karts/max_speed.hpp"
 #include "karts/rescue_animation.hpp"
 #include "karts/skidding.hpp"
+#include "karts/skidding_properties.hpp"
 #include "physics/bt_kart.hpp"
 #include "physics/bt_kart_raycaster.hpp"
 #include "physics/bt_upright_constraint.hpp"
@@ -119,6 +125,14 @@ Kart::~Kart()
         deleteSound(*s);
     delete m_kart_gfx;
     m_kart_gfx = nullptr;
+    delete m_slipstream;
+    m_slipstream = nullptr;
+    delete m_stars;
+    m_stars = nullptr;
+    delete m_shadow;
+    m_shadow = nullptr;
+    delete m_skidmarks;
+    m_skidmarks = nullptr;
 
     if (m_body)
     {
@@ -176,6 +190,11 @@ void Kart::init(RaceManager::KartType type)
 
     m_kart_gfx = new KartGFX(this);
     m_skidding = new Skidding(this, m_kart_properties->getSkiddingProperties());
+    // The stars circle over the top of the model.
+    float top = m_kart_height;
+    if (m_kart_model && m_kart_model->getMesh())
+        top = m_kart_model->getMesh()->getBoundingBox().MaxEdge.Y;
+    m_stars = new Stars(m_node, irr::core::vector3df(0.0f, top, 0.0f));
     reset();
 }
 
@@ -188,8 +207,20 @@ void Kart::loadData(RaceManager::KartType /*type*/, bool animated)
         m_owns_node = m_node != nullptr;
     }
     createPhysics();
-    // The attachment, weather particles, slipstream, skid marks and shadow come with their
-    // subsystems; the world's kartAdded hook with the race flow.
+    m_slipstream = new SlipStream(this);
+    const Track* track = World::m_world ? World::m_world->getTrack() : nullptr;
+    const SkiddingProperties* sp = m_kart_properties->getSkiddingProperties();
+    if (sp && sp->hasSkidmarks())
+    {
+        m_skidmarks = new SkidMarks(*this, 0.32f);
+        m_skidmarks->adjustFog(track && track->isFogEnabled());
+    }
+    if (irr_driver && m_node)
+        m_shadow =
+            new Shadow(m_kart_properties->getShadowTexture(), m_node, m_kart_properties->getShadowScale(),
+                       m_kart_properties->getShadowXOffset(), m_kart_properties->getShadowYOffset());
+    // The attachment and weather particles come with their subsystems; the world's kartAdded hook
+    // with the race flow.
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -272,6 +303,8 @@ void Kart::reset()
             p->addKart(this);
 
     m_min_nitro_time = 0.0f;
+    if (m_stars)
+        m_stars->reset();
     if (m_max_speed)
         m_max_speed->reset();
     if (m_kart_model)
@@ -324,6 +357,8 @@ void Kart::reset()
     if (m_engine_sound)
         m_engine_sound->stop();
     m_controls.reset();
+    if (m_slipstream)
+        m_slipstream->reset();
     if (m_vehicle)
         m_vehicle->reset();
 
@@ -331,6 +366,12 @@ void Kart::reset()
     applyEngineForce(0.0f);
     AbstractKart::reset();
 
+    if (m_skidmarks)
+    {
+        const Track* track = World::m_world ? World::m_world->getTrack() : nullptr;
+        m_skidmarks->reset();
+        m_skidmarks->adjustFog(track && track->isFogEnabled());
+    }
     if (m_terrain_info)
         m_terrain_info->update(getXYZ());
     if (m_controller)
@@ -363,6 +404,12 @@ void Kart::eliminate()
     }
     if (Physics* p = physics())
         p->removeKart(this);
+    if (m_stars)
+    {
+        // One long step makes them disappear at once.
+        m_stars->reset();
+        m_stars->update(1.0f);
+    }
     if (m_kart_gfx)
         m_kart_gfx->setCreationRateAbsolute(KartGFX::GFX_TERRAIN, 0.0f);
     m_eliminated = true;
@@ -564,6 +611,12 @@ void Kart::setSlipstreamEffect(float rate)
         m_kart_gfx->setCreationRateAbsolute(KartGFX::GFX_ZIPPER, rate);
 }
 
+void Kart::showStarEffect(float t)
+{
+    if (m_stars)
+        m_stars->showFor(t);
+}
+
 void Kart::beep()
 {
     if (!playCustomSFX(0) && m_horn_sound)
@@ -638,6 +691,8 @@ void Kart::updateEngineSFX()
 void Kart::update(float dt)
 {
     // 1-3: stars (with the effects), squash and bubble gum timers.
+    if (m_stars && UserConfigParams::m_graphical_effects)
+        m_stars->update(dt);
     if (m_squash_time >= 0.0f)
     {
         m_squash_time -= dt;
@@ -663,6 +718,10 @@ void Kart::update(float dt)
         m_view_blocked_by_plunger = 0.0f;
     if (m_invulnerable_time > 0.0f)
         m_invulnerable_time -= dt;
+
+    // 7
+    if (m_slipstream)
+        m_slipstream->update(dt);
 
     // 9: the upright constraint only acts near the ground or during a zipper.
     if (!m_flying && m_uprightConstraint)
@@ -742,7 +801,7 @@ void Kart::update(float dt)
     if (proxy)
         proxy->m_collisionFilterGroup = group;
 
-    // 18
+    // 18: dust or spray of the surface under the rear wheels, the falling camera.
     handleMaterialGFX();
 
     // 19: material effects.
@@ -771,6 +830,9 @@ void Kart::update(float dt)
         // Off the track: no terrain slowdown.
         m_max_speed->setSlowdown(MaxSpeed::SLOW_DOWN_TERRAIN, 1.0f, 0.0f, -1.0f);
     }
+
+    // 21
+    updateSkidMarks(dt);
 
     // 22
     if (m_kart_animation)
@@ -806,6 +868,30 @@ void Kart::update(float dt)
             m_kart_model->setAnimation(KartModel::FRAME_DEFAULT);
         m_time_in_air = 0.0f;
     }
+
+    // 24: the shadow only shows on the ground.
+    const bool shadow = isOnGround() && !m_kart_animation;
+    if (m_shadow && shadow != m_shadow_enabled)
+    {
+        m_shadow_enabled = shadow;
+        if (shadow)
+            m_shadow->enableShadow();
+        else
+            m_shadow->disableShadow();
+    }
+}
+
+// ----------------------------------------------------------------------------------------------
+void Kart::updateSkidMarks(float dt)
+{
+    if (!m_skidmarks)
+        return;
+    // Bubble gum leaves coloured marks: pink, or green for the villain's gum.
+    static const irr::video::SColor pink(255, 255, 133, 253);
+    static const irr::video::SColor green(255, 61, 87, 23);
+    const bool in_gum = m_bubblegum_time > 0.0f;
+    const irr::video::SColor* colour = in_gum ? (m_has_caught_nolok_bubblegum ? &green : &pink) : nullptr;
+    m_skidmarks->update(dt, in_gum, colour);
 }
 
 void Kart::startRescue(bool is_auto_rescue)
@@ -1056,6 +1142,24 @@ void Kart::updateGraphics(float dt, const Vec3& /*offset_xyz*/, const btQuaterni
     const std::vector<float>& speeds = m_kart_properties->getMaxSpeed();
     const float max_speed = speeds.empty() ? 0.0f : speeds[difficulty(speeds.size())];
     const float steer_fraction = m_skidding ? m_skidding->getSteeringFraction() : 0.0f;
+
+    // Nitro flames and smoke while burning nitro on the ground; their boxes follow the speed.
+    if (m_kart_gfx)
+    {
+        const bool nitro =
+            (m_controls.m_nitro || m_min_nitro_time > 0.0f) && isOnGround() && m_collected_energy > 0.0f;
+        const float rate = nitro && max_speed > 0.0f ? std::min(1.0f, std::fabs(m_speed) / max_speed) : 0.0f;
+        for (KartGFX::KartGFXType t : {KartGFX::GFX_NITRO_1, KartGFX::GFX_NITRO_2, KartGFX::GFX_NITRO_SMOKE_1,
+                                       KartGFX::GFX_NITRO_SMOKE_2})
+        {
+            if (nitro)
+                m_kart_gfx->setCreationRateRelative(t, rate);
+            else
+                m_kart_gfx->setCreationRateAbsolute(t, 0.0f);
+            m_kart_gfx->resizeBox(t, m_speed, dt);
+        }
+        m_kart_gfx->resizeBox(KartGFX::GFX_ZIPPER, m_speed, dt);
+    }
 
     // Lean into fast turns.
     const float m = max_speed > 0.0f ? m_speed / max_speed : 0.0f;

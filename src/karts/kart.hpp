@@ -10,6 +10,10 @@ class KartGFX;
 class MaxSpeed;
 class ParticleEmitter;
 class SFXBase;
+class Shadow;
+class SkidMarks;
+class SlipStream;
+class Stars;
 class TerrainInfo;
 
 /** The one full implementation of the kart interface. The world creates one per participant,
@@ -59,6 +63,9 @@ public:
     bool isOnGround() const override;
     void showZipperFire() override;
     void setSlipstreamEffect(float rate) override;
+    void showStarEffect(float t) override;
+    SlipStream* getSlipstream() override { return m_slipstream; }
+    const SlipStream* getSlipstream() const override { return m_slipstream; }
     void beep() override;
     void handleZipper(const Material* material = nullptr, bool play_sound = false) override;
     bool hasFinishedRace() const override { return m_finished_race; }
@@ -116,6 +123,11 @@ public:
     MaxSpeed* getMaxSpeed() const { return m_max_speed; }
     TerrainInfo* getTerrainInfo() const { return m_terrain_info; }
     KartGFX* getKartGFX() const { return m_kart_gfx; }
+    Stars* getStars() const { return m_stars; }
+    Shadow* getShadow() const { return m_shadow; }
+    bool isShadowEnabled() const { return m_shadow_enabled; }
+    /** Null when the kart leaves no skid marks. */
+    SkidMarks* getSkidMarks() const { return m_skidmarks; }
     bool isFlying() const { return m_flying; }
     bool hasStarted() const { return m_has_started; }
     float getMinNitroTime() const { return m_min_nitro_time; }
@@ -173,6 +185,16 @@ protected:
     float m_time_in_air = 0.0f;
     bool m_is_jumping = false;
     KartGFX* m_kart_gfx = nullptr;
+    /** The stars circling over the kart after a hit; owned. */
+    Stars* m_stars = nullptr;
+    /** Owned; created with the model. */
+    Shadow* m_shadow = nullptr;
+    bool m_shadow_enabled = false;
+    SlipStream* m_slipstream = nullptr;
+    /** Owned; null when the kart's skidding leaves no marks. */
+    SkidMarks* m_skidmarks = nullptr;
+    /** Updates the kart's skid marks (with the bubble-gum colour while stuck in gum). */
+    void updateSkidMarks(float dt);
     ParticleEmitter* m_collision_particles = nullptr;
     float m_wheel_rotation = 0.0f;
     float m_wheel_rotation_dt = 0.0f;

@@ -364,7 +364,10 @@ void Kart::handleMaterialGFX()
         return;
     }
 
-    // Off the ground or below a surface: a falling kart is watched from where the camera is.
+    // Off the ground or below a surface: no dust, and a falling kart is watched from where the
+    // camera is.
+    if (m_kart_gfx)
+        m_kart_gfx->setCreationRateAbsolute(KartGFX::GFX_TERRAIN, 0.0f);
     if (m_controller && m_controller->isPlayerController() && !m_finished_race)
     {
         for (Camera* camera : Camera::m_all_cameras)

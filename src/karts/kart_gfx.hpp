@@ -1,15 +1,20 @@
-// KartGFX: a kart's particle effects (not built yet: the calls the kart and its skidding make).
+// KartGFX: a kart's particle effects (nitro flames and smoke, zipper fire, terrain, skid sparks).
 #pragma once
 
+#include <vector>
+
 class AbstractKart;
+class ParticleEmitter;
 class ParticleKind;
 class Vec3;
 
-/** The particle emitters of one kart (nitro, zipper, terrain, skid sparks). Not built yet: every
- *  call is accepted and does nothing; the kart effects engineer completes it. */
+/** The particle emitters of one kart. One emitter per effect is made when the kart is set up;
+ *  afterwards only rates, kinds, boxes and positions change. With the graphical-effects setting
+ *  off no emitter exists and every call does nothing. */
 class KartGFX
 {
 public:
+    /** An effect's value is also its index in the emitter list. */
     enum KartGFXType
     {
         GFX_NITRO_1 = 0,
@@ -22,26 +27,48 @@ public:
         GFX_SKID_1_RIGHT,
         GFX_SKID_2_LEFT,
         GFX_SKID_2_RIGHT,
-        GFX_MAX
+        GFX_COUNT
     };
 
-    explicit KartGFX(const AbstractKart* kart) : m_kart(kart) {}
-    virtual ~KartGFX() = default;
+    explicit KartGFX(const AbstractKart* kart);
+    ~KartGFX();
+    KartGFX(const KartGFX&) = delete;
+    KartGFX& operator=(const KartGFX&) = delete;
 
-    void reset() {}
-    void update(float /*dt*/) {}
-    /** Shows the skid sparks of `level` (1 or 2). */
-    void setSkidLevel(unsigned int level) { m_skid_level = level; }
-    unsigned int getSkidLevel() const { return m_skid_level; }
-    /** Emission rate of one emitter as a fraction (0 to 1) of its particle kind's maximum. */
-    void setCreationRateRelative(KartGFXType /*type*/, float /*fraction*/) {}
-    /** Emission rate of one emitter in particles per second. */
-    void setCreationRateAbsolute(KartGFXType /*type*/, float /*rate*/) {}
-    /** The terrain emitter takes the particle kind of the surface. */
-    void updateTerrain(const ParticleKind* /*kind*/) {}
-    void resizeBox(KartGFXType /*type*/, float /*speed*/, float /*dt*/) {}
+    /** Every emitter stops and loses its particles; the terrain wheel toggle becomes 1. */
+    void reset();
+    /** Per frame: flips the terrain wheel and updates every emitter. */
+    void update(float dt);
+    /** Shows the skid sparks of `level` (1: first level, anything else: second) at rate 0. */
+    void setSkidLevel(unsigned int level);
+    /** Emission rate in particles per second. */
+    void setCreationRateAbsolute(KartGFXType type, float rate);
+    /** Negative: off; else the kind's minimum rate plus `f` times its range. */
+    void setCreationRateRelative(KartGFXType type, float f);
+    /** The emitter's box reaches max(0.25, speed × dt) behind it. */
+    void resizeBox(KartGFXType type, float speed, float dt);
+    void setParticleKind(KartGFXType type, const ParticleKind* kind);
+    void setXYZ(KartGFXType type, const Vec3& xyz);
+    /** The terrain emitter under one rear wheel throws the surface's particles. */
+    void updateTerrain(const ParticleKind* kind);
+
+    /** The emitter of an effect, null when it has none. */
+    ParticleEmitter* getEmitter(KartGFXType type) const { return m_all_emitters[type]; }
+    /** The kind the skid emitters show for `level` (1 or 2). */
+    const ParticleKind* getSkidKind(unsigned int level) const
+    {
+        return level == 1 ? m_skid_kind1 : m_skid_kind2;
+    }
+    int getWheelToggle() const { return m_wheel_toggle; }
 
 private:
-    const AbstractKart* m_kart;
-    unsigned int m_skid_level = 0;
+    void addEffect(KartGFXType type, const char* file_name, const Vec3& position);
+
+    const ParticleKind* m_skid_kind1 = nullptr;
+    const ParticleKind* m_skid_kind2 = nullptr;
+    /** Owned; one entry per effect, null where the effect has no emitter. */
+    std::vector<ParticleEmitter*> m_all_emitters;
+    const AbstractKart* m_kart = nullptr;
+    /** Which rear wheel throws terrain particles this frame (0 right, 1 left). */
+    int m_wheel_toggle = 1;
 };

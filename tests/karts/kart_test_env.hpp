@@ -117,12 +117,13 @@ protected:
         m_track->createPhysicsModel(m_track->getNumberOfSceneNodes());
     }
 
-    /** Kart properties: the game's defaults with the given inner elements of a kart file. */
+    /** Kart properties: the game's defaults with the given inner elements of a kart file (version 0:
+     *  no models are loaded). */
     const KartProperties* properties(const std::string& inner = "")
     {
         const std::string path = m_dirs.tmp().write(
             "karts/k" + std::to_string(m_properties.size()) + "/kart.xml",
-            "<?xml version=\"1.0\"?>\n<kart version=\"1\" name=\"K\">\n" + inner + "\n</kart>\n");
+            "<?xml version=\"1.0\"?>\n<kart version=\"0\" name=\"K\">\n" + inner + "\n</kart>\n");
         m_dirs.tmp().write("karts/k" + std::to_string(m_properties.size()) + "/materials.xml",
                            "<materials/>");
         m_properties.emplace_back(new KartProperties(path));
