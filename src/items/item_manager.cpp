@@ -13,6 +13,8 @@
 #include "tracks/quad_set.hpp"
 #include "utils/log.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -28,6 +30,10 @@ const char* const kItemNames[Item::ITEM_COUNT] = {"bonus-box",   "banana",    "n
                                                   "easter-egg",  "trigger"};
 /** Seconds a collected item stays away (three times as long in a three-strikes battle). */
 constexpr float kReturnTime = 2.0f;
+/** Side of a cell of the ground grid of the hit test, in metres. */
+constexpr float kCellSize = 4.0f;
+/** Items whose collection radius reaches farther are kept in the list of wide items. */
+constexpr float kMaxGridRadius = 8.0f;
 /** The AI super-power of the villain boss, whose gums a switch leaves alone. */
 constexpr int kBossSuperPower = 1;
 
@@ -83,8 +89,16 @@ void ItemManager::loadDefaultItemMeshes()
 
     const std::string filename = file_manager ? file_manager->getDataFile("items.xml") : "items.xml";
     std::unique_ptr<XMLNode> root(file_manager ? file_manager->createXMLTree(filename) : nullptr);
-    if (!root)
+    // An empty file parses to a root without name: it describes nothing and is as broken.
+    if (!root || root->getName().empty())
         throw std::runtime_error("Can't read the item models '" + filename + "': missing or not valid XML.");
+
+    // A file that names no kind at all (cut off early) would leave every item invisible.
+    bool any_kind = false;
+    for (int i = 0; i < Item::ITEM_COUNT; i++)
+        any_kind = any_kind || root->getNode(kItemNames[i]) != nullptr;
+    if (!any_kind)
+        throw std::runtime_error("The item models '" + filename + "' describe no item kind - aborting");
 
     for (int i = 0; i < Item::ITEM_COUNT; i++)
     {
@@ -232,6 +246,56 @@ void ItemManager::insertItem(Item* item)
     item->setIndex(index);
     if (m_items_in_quads)
         quadListOf(item->getDrivelineNode()).push_back(item);
+    addToGrid(item);
+}
+
+// ----------------------------------------------------------------------------------------------
+bool ItemManager::gridRange(const Item* item, int64_t* x0, int64_t* x1, int64_t* z0, int64_t* z1)
+{
+    const float r = item->getDistance();
+    const float x = item->getPosition().getX(), z = item->getPosition().getZ();
+    if (!std::isfinite(x) || !std::isfinite(z) || !std::isfinite(r) || r > kMaxGridRadius ||
+        std::fabs(x) > 1e9f || std::fabs(z) > 1e9f)
+        return false;
+    *x0 = (int64_t)std::floor((x - r) / kCellSize);
+    *x1 = (int64_t)std::floor((x + r) / kCellSize);
+    *z0 = (int64_t)std::floor((z - r) / kCellSize);
+    *z1 = (int64_t)std::floor((z + r) / kCellSize);
+    return true;
+}
+
+void ItemManager::addToGrid(Item* item)
+{
+    int64_t x0, x1, z0, z1;
+    if (!gridRange(item, &x0, &x1, &z0, &z1))
+    {
+        m_wide_items.push_back(item);
+        return;
+    }
+    for (int64_t x = x0; x <= x1; x++)
+        for (int64_t z = z0; z <= z1; z++)
+            m_grid[cellKey(x, z)].push_back(item);
+}
+
+void ItemManager::removeFromGrid(Item* item)
+{
+    int64_t x0, x1, z0, z1;
+    if (!gridRange(item, &x0, &x1, &z0, &z1))
+    {
+        m_wide_items.erase(std::remove(m_wide_items.begin(), m_wide_items.end(), item), m_wide_items.end());
+        return;
+    }
+    for (int64_t x = x0; x <= x1; x++)
+        for (int64_t z = z0; z <= z1; z++)
+        {
+            auto cell = m_grid.find(cellKey(x, z));
+            if (cell == m_grid.end())
+                continue;
+            cell->second.erase(std::remove(cell->second.begin(), cell->second.end(), item),
+                               cell->second.end());
+            if (cell->second.empty())
+                m_grid.erase(cell);
+        }
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -261,6 +325,7 @@ void ItemManager::deleteItem(Item* item)
                         break;
                     }
     }
+    removeFromGrid(item);
     const int index = item->getIndex();
     if (index >= 0 && (size_t)index < m_all_items.size() && m_all_items[index] == item)
         m_all_items[index] = nullptr;
@@ -293,12 +358,26 @@ void ItemManager::checkItemHit(AbstractKart* kart)
     // On a client the server decides what is collected.
     if (network_manager && network_manager->getMode() == NetworkManager::NW_CLIENT)
         return;
-    const Vec3& xyz = kart->getXYZ();
-    // Index loop: a kart's reaction may drop a new item, which can grow the list.
-    for (size_t i = 0; i < m_all_items.size(); i++)
+    const Vec3 xyz = kart->getXYZ();
+    // Only the items of the kart's cell of the ground grid (and the wide ones) can be near enough;
+    // they are tested in slot order, as a scan of all items would.
+    m_candidates.assign(m_wide_items.begin(), m_wide_items.end());
+    const float x = xyz.getX(), z = xyz.getZ();
+    if (std::isfinite(x) && std::isfinite(z) && std::fabs(x) <= 1e9f && std::fabs(z) <= 1e9f)
     {
-        Item* item = m_all_items[i];
-        if (!item || item->isCollected() || item->isImmuneTo(kart))
+        auto cell =
+            m_grid.find(cellKey((int64_t)std::floor(x / kCellSize), (int64_t)std::floor(z / kCellSize)));
+        if (cell != m_grid.end())
+            m_candidates.insert(m_candidates.end(), cell->second.begin(), cell->second.end());
+    }
+    if (m_candidates.size() > 1)
+        std::sort(m_candidates.begin(), m_candidates.end(),
+                  [](const Item* a, const Item* b) { return a->getIndex() < b->getIndex(); });
+    // A kart's reaction may drop an item: that changes the grid, not this list.
+    for (size_t i = 0; i < m_candidates.size(); i++)
+    {
+        Item* item = m_candidates[i];
+        if (item->isCollected() || item->isImmuneTo(kart))
             continue;
         if (item->hitKart(xyz))
             collect(item, kart, -1);

@@ -6,7 +6,9 @@
 
 #include <irrlicht.h>
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class AbstractKart;
@@ -80,6 +82,13 @@ private:
     /** The list an item with driveline node `node` belongs to. */
     std::vector<Item*>& quadListOf(int node);
     void collect(Item* item, AbstractKart* kart, int add_info);
+    /** Files the item in the cells of the ground grid its collection radius covers (or with the
+     *  wide items), and takes it out again. */
+    void addToGrid(Item* item);
+    void removeFromGrid(Item* item);
+    /** The cells an item covers; false when it belongs with the wide items. */
+    static bool gridRange(const Item* item, int64_t* x0, int64_t* x1, int64_t* z0, int64_t* z1);
+    static uint64_t cellKey(int64_t x, int64_t z) { return ((uint64_t)(uint32_t)x << 32) | (uint32_t)z; }
 
     static ItemManager* m_item_manager;
     static std::vector<irr::scene::IMesh*> m_item_mesh;
@@ -91,4 +100,11 @@ private:
     std::vector<std::vector<Item*>>* m_items_in_quads = nullptr;
     std::vector<int> m_switch_to;
     float m_switch_time;
+    /** The items by square cells of the ground (x, z), so that a kart only tests the items of
+     *  its own cell; not owning. */
+    std::unordered_map<uint64_t, std::vector<Item*>> m_grid;
+    /** Items whose radius covers too many cells (large triggers), tested for every kart. */
+    std::vector<Item*> m_wide_items;
+    /** Candidates of one hit test, kept to avoid an allocation per kart and frame. */
+    std::vector<Item*> m_candidates;
 };

@@ -119,7 +119,7 @@ void PowerupManager::loadAllPowerups()
 void PowerupManager::loadPowerupsFromFile(const std::string& filename)
 {
     std::unique_ptr<XMLNode> root(file_manager ? file_manager->createXMLTree(filename) : nullptr);
-    if (!root)
+    if (!root || root->getName().empty())
         throw std::runtime_error("Can't read the powerups '" + filename + "': missing or not valid XML.");
     loadPowerups(*root, filename);
 }
