@@ -3,10 +3,11 @@
 
 ProjectileManager* projectile_manager = nullptr;
 
-void ProjectileManager::removeTextures()
-{
-}
+void ProjectileManager::removeTextures() {}
 
-void ProjectileManager::loadData()
+void ProjectileManager::loadData() {}
+
+Flyable* ProjectileManager::newProjectile(AbstractKart* /*kart*/, PowerupManager::PowerupType /*type*/)
 {
+    return nullptr;
 }

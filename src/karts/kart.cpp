@@ -11,6 +11,8 @@
 #include "graphics/skid_marks.hpp"
 #include "graphics/slip_stream.hpp"
 #include "graphics/stars.hpp"
+#include "items/item_manager.hpp"
+#include "items/powerup.hpp"
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/controllers/controller.hpp"
 #include "karts/kart_gfx.hpp"
@@ -96,6 +98,7 @@ void Kart::construct()
 {
     m_max_speed = new MaxSpeed(this);
     m_terrain_info = new TerrainInfo();
+    m_powerup = new Powerup(this);
     if (m_kart_model)
         m_kart_model->setKart(this);
 
@@ -154,6 +157,8 @@ Kart::~Kart()
     delete m_skidding;
     delete m_max_speed;
     delete m_terrain_info;
+    delete m_powerup;
+    m_powerup = nullptr;
     // The saved controller may be the same object as the current one only if set twice.
     if (m_saved_controller != m_controller)
         delete m_saved_controller;
@@ -307,6 +312,8 @@ void Kart::reset()
         m_stars->reset();
     if (m_max_speed)
         m_max_speed->reset();
+    if (m_powerup)
+        m_powerup->reset();
     if (m_kart_model)
         m_kart_model->reset();
     if (m_saved_controller)
@@ -447,6 +454,17 @@ void Kart::increaseMaxSpeed(unsigned int category, float add_speed, float engine
 void Kart::setSlowdown(unsigned int category, float max_speed_fraction, float fade_in_time)
 {
     m_max_speed->setSlowdown(category, max_speed_fraction, fade_in_time, -1.0f);
+}
+
+int Kart::getNumPowerup() const
+{
+    return m_powerup ? m_powerup->getNum() : 0;
+}
+
+void Kart::setPowerup(PowerupManager::PowerupType type, int count)
+{
+    if (m_powerup)
+        m_powerup->set(type, count);
 }
 
 void Kart::setPosition(int position)
@@ -772,6 +790,8 @@ void Kart::update(float dt)
         m_fire_clicked = false;
     else if (!m_fire_clicked && !m_kart_animation)
     {
+        if (m_powerup)
+            m_powerup->use();
         if (World::m_world)
             World::m_world->onFirePressed(m_controller);
         m_fire_clicked = true;
@@ -830,6 +850,10 @@ void Kart::update(float dt)
         // Off the track: no terrain slowdown.
         m_max_speed->setSlowdown(MaxSpeed::SLOW_DOWN_TERRAIN, 1.0f, 0.0f, -1.0f);
     }
+
+    // 20: items the kart drives through.
+    if (ItemManager::get())
+        ItemManager::get()->checkItemHit(this);
 
     // 21
     updateSkidMarks(dt);
