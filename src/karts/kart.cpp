@@ -348,7 +348,7 @@ void Kart::reset()
     m_speed = 0.0f;
     m_current_lean = 0.0f;
     m_view_blocked_by_plunger = 0.0f;
-    m_has_caught_nolok_bubblegum = false;
+    m_has_caught_villain_bubblegum = false;
     m_is_jumping = false;
     m_time_in_air = 0.0f;
     m_fire_clicked = false;
@@ -914,7 +914,7 @@ void Kart::updateSkidMarks(float dt)
     static const irr::video::SColor pink(255, 255, 133, 253);
     static const irr::video::SColor green(255, 61, 87, 23);
     const bool in_gum = m_bubblegum_time > 0.0f;
-    const irr::video::SColor* colour = in_gum ? (m_has_caught_nolok_bubblegum ? &green : &pink) : nullptr;
+    const irr::video::SColor* colour = in_gum ? (m_has_caught_villain_bubblegum ? &green : &pink) : nullptr;
     m_skidmarks->update(dt, in_gum, colour);
 }
 

@@ -170,7 +170,7 @@ protected:
     /** Owned. */
     Powerup* m_powerup = nullptr;
     bool m_flying = false;
-    bool m_has_caught_nolok_bubblegum = false;
+    bool m_has_caught_villain_bubblegum = false;
     btTransform m_reset_transform;
     Skidding* m_skidding = nullptr;
     /** The controller replaced by setController, put back by reset. */

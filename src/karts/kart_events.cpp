@@ -11,6 +11,7 @@
 #include "graphics/particle_kind_manager.hpp"
 #include "guiengine/engine.hpp"
 #include "items/item.hpp"
+#include "items/powerup.hpp"
 #include "karts/controllers/controller.hpp"
 #include "karts/controllers/end_controller.hpp"
 #include "karts/kart_gfx.hpp"
@@ -199,7 +200,8 @@ void Kart::collectedItem(Item* item, int add_info)
     switch (item->getType())
     {
     case Item::ITEM_BONUS_BOX:
-        // (The powerup draw comes with the kart's powerup.)
+        if (Powerup* powerup = getPowerup())
+            powerup->hitBonusBox(*item, add_info);
         break;
     case Item::ITEM_BANANA:
         // (The banana's attachment comes with the attachments.)
@@ -212,8 +214,8 @@ void Kart::collectedItem(Item* item, int add_info)
         break;
     case Item::ITEM_BUBBLEGUM:
     {
-        // (Whether the villain dropped it comes with the items, which know who dropped them.)
-        m_has_caught_nolok_bubblegum = false;
+        m_has_caught_villain_bubblegum =
+            item->getDroppedBy() && item->getDroppedBy()->getIdent() == "zorvek";
         m_bubblegum_time = kp.getBubblegumTime();
         m_bubblegum_torque = (std::rand() % 2) ? kp.getBubblegumTorque() : -kp.getBubblegumTorque();
         m_max_speed->setSlowdown(MaxSpeed::SLOW_DOWN_BUBBLE_GUM, kp.getBubblegumSpeedFraction(),

@@ -1,6 +1,8 @@
 // World: the running race: track, karts, physics, the frame's race work, pausing, the end of the race.
 #include "race/world.hpp"
 
+#include "items/powerup_manager.hpp"
+
 #include "audio/music_information.hpp"
 #include "audio/music_manager.hpp"
 #include "audio/sfx_manager.hpp"
@@ -8,6 +10,7 @@
 #include "config/user_config.hpp"
 #include "graphics/camera.hpp"
 #include "graphics/irr_driver.hpp"
+#include "items/powerup_manager.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/controllers/controller.hpp"
@@ -134,6 +137,9 @@ void World::init()
     }
     if (network_manager)
         network_manager->worldLoaded();
+    // Bonus boxes draw their powerups from lists made for this number of karts.
+    if (powerup_manager)
+        powerup_manager->updateWeightsForRace(num_karts);
 }
 
 AbstractKart* World::createKart(const std::string& kart_ident, int index, int local_player_id,
@@ -188,6 +194,9 @@ void World::reset()
     m_highscore_time = -1;
     m_highscore_kart.clear();
     m_highscore_player.clear();
+    // No rubber ball handed out yet in this race: the first may come at once.
+    if (powerup_manager)
+        powerup_manager->setBallCollectTime(-100.0f);
 
     for (AbstractKart* kart : m_karts)
         kart->reset();

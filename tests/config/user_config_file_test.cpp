@@ -436,7 +436,7 @@ TEST_F(UserConfigFileTest, SavedGrandPrixSurvivesSaveAndLoad)
                 "player_karts=\"1\" last_track=\"1\">\n"
                 "  <Kart ident=\"pim\" score=\"10\" local_player_id=\"0\" global_player_id=\"0\" "
                 "overall_time=\"75.5\" />\n"
-                "  <Kart ident=\"nolok\" score=\"8\" local_player_id=\"-1\" global_player_id=\"-1\" "
+                "  <Kart ident=\"zorvek\" score=\"8\" local_player_id=\"-1\" global_player_id=\"-1\" "
                 "overall_time=\"80.25\" />\n"
                 "  <Other />\n"
                 "</SavedGP>\n"
@@ -457,7 +457,7 @@ TEST_F(UserConfigFileTest, SavedGrandPrixSurvivesSaveAndLoad)
         EXPECT_EQ(first->getPlayerKarts(), 1);
         EXPECT_EQ(first->getNextTrack(), 1);
         ASSERT_EQ(first->getTotalKarts(), 2);
-        EXPECT_EQ(first->getKart(1).getIdent(), "nolok");
+        EXPECT_EQ(first->getKart(1).getIdent(), "zorvek");
         EXPECT_EQ(first->getKart(1).getScore(), 8);
         EXPECT_EQ(first->getKart(1).getLocalPlayerId(), -1);
         EXPECT_EQ(first->getKart(1).getGlobalPlayerId(), -1);
