@@ -148,7 +148,7 @@ TEST_F(ShippedKartTest, AStatisticsKartCountsSpeedBrakingSkiddingAndItems)
          {Item::ITEM_BONUS_BOX, Item::ITEM_BONUS_BOX, Item::ITEM_BANANA, Item::ITEM_NITRO_BIG,
           Item::ITEM_NITRO_SMALL, Item::ITEM_BUBBLEGUM, Item::ITEM_EASTER_EGG})
     {
-        Item item(type, here, up);
+        Item item(type, here, up, nullptr, nullptr);
         kart->collectedItem(&item, 0);
     }
     EXPECT_EQ(2, kart->getBonusCount());

@@ -112,7 +112,9 @@ TEST_F(EventTest, CrashSoundRuleOncePerHalfSecondAndNotWhileBouncingBack)
         k->playCrashSFX(nullptr, nullptr);
         EXPECT_EQ(c.sounds, k->getCrashSoundsPlayed()) << "at " << c.time;
         if (k->getCrashSoundsPlayed() > before)
+        {
             EXPECT_FLOAT_EQ(0.1f, k->getBounceBackTime()) << "the engine rests a moment";
+        }
     }
     // A track push-back first: that crash plays nothing.
     m_world->setTime(5.0f);
@@ -159,7 +161,7 @@ TEST_F(EventTest, CollectedItemsAddEnergyUpToTheCapAndTellThePreviousEnergy)
     int n = 0;
     for (const Case& c : cases)
     {
-        Item item(c.type, Vec3(0, 0, 0), Vec3(0, 1, 0));
+        Item item(c.type, Vec3(0, 0, 0), Vec3(0, 1, 0), nullptr, nullptr);
         k->setEnergy(c.before);
         k->collectedItem(&item, 7);
         EXPECT_FLOAT_EQ(c.after, k->getEnergy()) << "case " << n;
@@ -174,7 +176,7 @@ TEST_F(EventTest, BubbleGumSlowsTheKartDownForItsTime)
     Kart* k = kart(at(btVector3(0, 0.5f, 0)));
     const KartProperties& kp = *k->getKartProperties();
     const float full = k->getCurrentMaxSpeed();
-    Item gum(Item::ITEM_BUBBLEGUM, Vec3(0, 0, 0), Vec3(0, 1, 0));
+    Item gum(Item::ITEM_BUBBLEGUM, Vec3(0, 0, 0), Vec3(0, 1, 0), nullptr, nullptr);
     k->collectedItem(&gum, -1);
     run(kp.getBubblegumFadeInTime() + 0.1f);
     EXPECT_NEAR(full * kp.getBubblegumSpeedFraction(), k->getCurrentMaxSpeed(), 0.01f * full);
