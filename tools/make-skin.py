@@ -8,7 +8,8 @@ Writes into data/ (or the data folder given as the first argument):
   the menu's text and dialog colours;
 - gui/: the loading picture, the fallback help image, the top and bottom bars, the loading
   icons (options_video.png, gift.png, banana.png) and the keyboard, gamepad and hourglass badges;
-- textures/: the lock, check, red mark and cup badges and the transparent placeholder, which
+- textures/: the lock, check, red mark and cup badges, the music notes loading icon and the
+  transparent placeholder, which
   the game finds through the texture search path.
 
 Python 3 standard library only; byte-identical output on every run.

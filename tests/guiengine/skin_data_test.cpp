@@ -149,7 +149,7 @@ TEST(SkinDataTest, TheDefaultSkinDefinesEveryKeyWithAnImageThatFits)
     }
     // The badges and the placeholder the GUI finds in the textures folder.
     for (const char* name : {"gui_lock.png", "green_check.png", "red_mark.png", "cup_bronze.png",
-                             "cup_silver.png", "cup_gold.png", "transparence.png"})
+                             "cup_silver.png", "cup_gold.png", "notes.png", "transparence.png"})
     {
         irr::video::IImage* picture =
             driver->createImageFromFile((file_manager->getTextureDir() + name).c_str());

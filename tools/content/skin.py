@@ -426,6 +426,15 @@ def cup_icon(metal):
     return c
 
 
+def notes_icon():
+    """Two joined music notes: shown while the music and sounds load."""
+    c = Canvas(128, 128)
+    note = union(paint.ellipse(36, 98, 16, 12), paint.ellipse(92, 86, 16, 12), segment(50, 96, 50, 26, 4),
+                 segment(106, 84, 106, 14, 4), polygon([(48, 22), (108, 10), (108, 30), (48, 42)]))
+    c.outlined(note, rgba((64, 166, 255)), outline=rgba(INK), width=3)
+    return c
+
+
 def transparent():
     return Canvas(16, 16)
 
@@ -447,6 +456,7 @@ GUI_IMAGES = [
     ("textures/cup_bronze.png", lambda: cup_icon("bronze")),
     ("textures/cup_silver.png", lambda: cup_icon("silver")),
     ("textures/cup_gold.png", lambda: cup_icon("gold")),
+    ("textures/notes.png", notes_icon),
     ("textures/transparence.png", transparent),
 ]
 
