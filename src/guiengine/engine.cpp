@@ -5,6 +5,7 @@
 #include "graphics/irr_driver.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
+#include "guiengine/widget.hpp"
 
 namespace GUIEngine
 {
@@ -18,11 +19,31 @@ Screen* g_current_screen = nullptr;
 namespace Private
 {
 irr::gui::IGUIFont* g_font = nullptr;
+irr::gui::IGUIFont* g_title_font = nullptr;
+int font_height = 0;
+irr::video::IVideoDriver* g_driver = nullptr;
+Skin* g_skin = nullptr;
+Widget* g_focus_for_player[4] = {nullptr, nullptr, nullptr, nullptr};
 } // namespace Private
 
-void update(float /*dt*/)
+PtrVector<Screen, NON_OWNING> g_loaded_screens;
+
+void addScreenToList(Screen* screen)
 {
+    g_loaded_screens.push_back(screen);
 }
+
+Screen* getScreenNamed(const char* name)
+{
+    for (unsigned int i = 0; i < g_loaded_screens.size(); i++)
+    {
+        if (g_loaded_screens[i]->getName() == (name ? name : ""))
+            return g_loaded_screens[i];
+    }
+    return nullptr;
+}
+
+void update(float /*dt*/) {}
 
 void render(float dt)
 {
@@ -55,17 +76,11 @@ void cleanUp()
     ModalDialog::dismiss();
 }
 
-void clear()
-{
-}
+void clear() {}
 
-void reshowCurrentScreen()
-{
-}
+void reshowCurrentScreen() {}
 
-void addLoadingIcon(irr::video::ITexture* /*icon*/)
-{
-}
+void addLoadingIcon(irr::video::ITexture* /*icon*/) {}
 
 bool isWithinATextBox()
 {
@@ -75,6 +90,34 @@ bool isWithinATextBox()
 void setFocusInTextBox(bool in_text_box)
 {
     g_focus_in_text_box = in_text_box;
+}
+
+void setWithinATextBox(bool in_text_box)
+{
+    g_focus_in_text_box = in_text_box;
+}
+
+Widget* getFocusForPlayer(const int player_id)
+{
+    if (player_id < 0 || player_id >= MAX_PLAYER_COUNT)
+        return nullptr;
+    return Private::g_focus_for_player[player_id];
+}
+
+void focusNothingForPlayer(const int player_id)
+{
+    if (player_id < 0 || player_id >= MAX_PLAYER_COUNT)
+        return;
+    Widget* focus = Private::g_focus_for_player[player_id];
+    if (focus)
+        focus->unsetFocusForPlayer(player_id);
+    Private::g_focus_for_player[player_id] = nullptr;
+}
+
+bool isFocusedForPlayer(const Widget* w, const int player_id)
+{
+    const Widget* focus = getFocusForPlayer(player_id);
+    return focus && w && focus->m_element == w->m_element;
 }
 
 Screen* getCurrentScreen()

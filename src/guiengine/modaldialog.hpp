@@ -1,11 +1,13 @@
 // ModalDialog: a dialog over the current screen that takes all input while it is open (not built yet).
 #pragma once
 
+#include "guiengine/skin_widget_container.hpp"
+
 namespace GUIEngine
 {
 /** Not built yet: what the input code asks of dialogs. A dialog remembers the input mode when it
  *  opens, switches to the menu mode, and restores the remembered mode when it closes. */
-class ModalDialog
+class ModalDialog : public SkinWidgetContainer
 {
 public:
     ModalDialog();

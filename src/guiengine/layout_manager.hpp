@@ -1,0 +1,42 @@
+// LayoutManager: turns the layout attributes of a widget tree into pixel rectangles.
+#pragma once
+
+#include "utils/ptr_vector.hpp"
+
+#include <string>
+
+namespace GUIEngine
+{
+class AbstractTopLevelContainer;
+class Widget;
+
+/**
+ * Lays out the widgets of a screen or dialog. Each widget's "x", "y", "width" and "height" are read
+ * (pixels, percentages, "fit", "font", or the natural size of its icon or text) and resolved
+ * against its parent's inner area; divisions with a "layout" line their children up in a
+ * horizontal or vertical row where fixed sizes come first and proportions share the rest. Problems
+ * in the attributes are reported on standard error and the layout goes on with a fallback.
+ */
+class LayoutManager
+{
+public:
+    /** The strict integer reading: the whole text must be a decimal integer; anything else is
+     *  reported and read as 0. */
+    static int atoi_p(const char* val);
+    /** Reads a leading integer into `absolute`, or into `percentage` when the text ends with "%";
+     *  false (nothing written) when the text does not begin with a number. */
+    static bool convertToCoord(std::string& x, int* absolute, int* percentage);
+
+    /** Reads one widget's coordinates and natural size. */
+    static void readCoords(Widget* self);
+    /** Reads a list and everything below it, children before their parents. */
+    static void recursivelyReadCoords(PtrVector<Widget>& widgets);
+    /** Resolves one widget's coordinates against its parent's inner area (or the container). */
+    static void applyCoords(Widget* self, AbstractTopLevelContainer* top_level, Widget* parent);
+
+    /** Lays out a whole widget tree in the container. */
+    static void calculateLayout(PtrVector<Widget>& widgets, AbstractTopLevelContainer* top_level);
+    static void doCalculateLayout(PtrVector<Widget>& widgets, AbstractTopLevelContainer* top_level,
+                                  Widget* parent);
+};
+} // namespace GUIEngine
