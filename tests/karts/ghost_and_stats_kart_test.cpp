@@ -3,6 +3,7 @@
 
 #include "items/item.hpp"
 #include "karts/abstract_kart_animation.hpp"
+#include "karts/controllers/controller.hpp"
 #include "karts/controllers/kart_control.hpp"
 #include "karts/ghost_kart.hpp"
 #include "karts/kart_with_stats.hpp"

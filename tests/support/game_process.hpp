@@ -32,6 +32,9 @@ struct GameRunOptions
      *  With `close_after_seconds` the window is left open that long first. */
     bool close_window = false;
     double close_after_seconds = 0.0;
+    /** When not empty, the wait of `close_after_seconds` starts only once the game's output
+     *  contains this text (the window stays open until then, up to the time-out). */
+    std::string close_after_output;
     /** Leak checking of the game process. Off for runs whose window is closed: a 112-byte leak
      *  shows there whose stack the sanitizer's fast unwinder cuts inside its own library, so no
      *  suppression can name it (the in-process tests check the game's own objects). */
