@@ -378,6 +378,7 @@ void World::unpause()
 
 void World::onGo()
 {
+    Log::info("World", "Go!");
     KartFactory::releaseBrakes(m_karts);
 }
 

@@ -63,15 +63,15 @@ TEST_F(GhostKartTest, FollowsTheRecordingExactlyAndInterpolatesBetween)
     EXPECT_EQ(3u, ghost->getNumTransforms());
     ghost->reset();
 
+    // Between two records: linear position, spherical rotation.
+    at(1.5f);
+    EXPECT_NEAR(5.0f, ghost->getXYZ().getX(), 1e-4f);
+    EXPECT_NEAR(0.5f, ghost->getTrans().getRotation().getAngle(), 1e-4f);
     // At a recorded time the ghost stands exactly at that transform.
     at(2.0f);
     EXPECT_NEAR(10.0f, ghost->getXYZ().getX(), 1e-5f);
     EXPECT_NEAR(0.0f, ghost->getXYZ().getZ(), 1e-5f);
     EXPECT_NEAR(1.0f, ghost->getTrans().getRotation().getAngle(), 1e-5f);
-    // Between two records: linear position, spherical rotation.
-    at(1.5f);
-    EXPECT_NEAR(5.0f, ghost->getXYZ().getX(), 1e-4f);
-    EXPECT_NEAR(0.5f, ghost->getTrans().getRotation().getAngle(), 1e-4f);
     at(3.0f);
     EXPECT_NEAR(2.0f, ghost->getXYZ().getY(), 1e-4f);
     EXPECT_NEAR(10.0f, ghost->getXYZ().getZ(), 1e-4f);
@@ -80,7 +80,8 @@ TEST_F(GhostKartTest, FollowsTheRecordingExactlyAndInterpolatesBetween)
     // Past its last record the ghost is hidden.
     at(4.5f);
     EXPECT_FALSE(ghost->getNode()->isVisible());
-    // A new race shows it again from its first record.
+    // A new race (its clock at 0) shows it again from its first record.
+    m_world->setClockMode(WorldStatus::CLOCK_STOPWATCH, 0.0f);
     ghost->reset();
     EXPECT_TRUE(ghost->getNode()->isVisible());
     at(1.25f);

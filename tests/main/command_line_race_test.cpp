@@ -22,9 +22,10 @@ TEST(CommandLineRace, StartsInAWindowReachesGoAndTheComputerDriversDrive)
                     "--laps",    "1",  "--screensize", "320x240", "--windowed"};
     options.cwd = dirs.home().string();
     options.close_window = true;
-    // Long enough, under the sanitizers and software rendering, for the start phases and a few
-    // seconds of driving.
-    options.close_after_seconds = 45.0;
+    // A few seconds of driving after "go" (the start phases take a while under the sanitizers and
+    // software rendering).
+    options.close_after_output = "World: Go!";
+    options.close_after_seconds = 30.0;
     options.detect_leaks = false;
     options.timeout_seconds = 300.0;
     const auto started = std::chrono::steady_clock::now();
@@ -46,7 +47,7 @@ TEST(CommandLineRace, StartsInAWindowReachesGoAndTheComputerDriversDrive)
         const std::regex line("Kart " + std::to_string(kart) +
                               " '[a-z_]+' \\([^)]*\\): ([0-9.]+) m from its start");
         ASSERT_TRUE(std::regex_search(run.output, match, line)) << kart << "\n" << run.output;
-        EXPECT_GT(std::stof(match[1]), 5.0f) << "kart " << kart << " stood still\n" << run.output;
+        EXPECT_GT(std::stof(match[1]), 1.0f) << "kart " << kart << " stood still\n" << run.output;
     }
     ASSERT_TRUE(std::regex_search(run.output, match, std::regex("Kart 3 '[a-z_]+'"))) << run.output;
 

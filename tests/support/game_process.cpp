@@ -176,6 +176,7 @@ GameRun runGame(const GameRunOptions& options)
     }
     Window window = 0;
     double close_at = -1.0;
+    bool output_seen = false;
     int status = 0;
     while (true)
     {
@@ -207,6 +208,17 @@ GameRun runGame(const GameRunOptions& options)
                     result.window_seconds = elapsed;
                     close_at = elapsed + options.close_after_seconds;
                 }
+            }
+            if (window && !options.close_after_output.empty() && !output_seen)
+            {
+                // The wait starts once the game has said what the test waits for.
+                if (readFile(out_file).find(options.close_after_output) != std::string::npos)
+                {
+                    output_seen = true;
+                    close_at = elapsed + options.close_after_seconds;
+                }
+                else
+                    close_at = options.timeout_seconds + 1.0;
             }
             if (window && options.while_open)
             {

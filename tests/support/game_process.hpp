@@ -37,6 +37,9 @@ struct GameRunOptions
      *  `close_window`), with that server's name, the window and the seconds since the start;
      *  returning true asks the window to close. */
     std::function<bool(const std::string& display, unsigned long window, double seconds)> while_open;
+    /** When not empty, the wait of `close_after_seconds` starts only once the game's output
+     *  contains this text (the window stays open until then, up to the time-out). */
+    std::string close_after_output;
     /** Leak checking of the game process. Off for runs whose window is closed: a 112-byte leak
      *  shows there whose stack the sanitizer's fast unwinder cuts inside its own library, so no
      *  suppression can name it (the in-process tests check the game's own objects). */
