@@ -534,7 +534,7 @@ TEST_F(PlayerControllerTest, CollectedItemSounds)
         pc.full.plays = pc.grab.plays = pc.ugh.plays = 0;
         race_manager->setEnergyTarget(c.energy_target);
         m_kart->energy = c.after;
-        const Item item(c.type, Vec3(0, 0, 0), Vec3(0, 1, 0));
+        const Item item(c.type, Vec3(0, 0, 0), Vec3(0, 1, 0), nullptr, nullptr);
         pc.collectedItem(item, 0, c.before);
         EXPECT_EQ(std::string(c.sound) == "full", pc.full.plays == 1);
         EXPECT_EQ(std::string(c.sound) == "grab", pc.grab.plays == 1);
