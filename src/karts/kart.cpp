@@ -6,6 +6,7 @@
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/material.hpp"
+#include "items/attachment.hpp"
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/controllers/controller.hpp"
 #include "karts/kart_gfx.hpp"
@@ -112,6 +113,9 @@ Kart::~Kart()
         deleteSound(*s);
     delete m_kart_gfx;
     m_kart_gfx = nullptr;
+    // Its node hangs below the kart's node, which goes with the Moveable.
+    delete m_attachment;
+    m_attachment = nullptr;
 
     if (m_body)
     {
@@ -180,6 +184,8 @@ void Kart::loadData(RaceManager::KartType /*type*/, bool animated)
         m_node = m_kart_model->attachModel(animated);
         m_owns_node = m_node != nullptr;
     }
+    if (!m_attachment)
+        m_attachment = new Attachment(this);
     createPhysics();
     // The attachment, weather particles, slipstream, skid marks and shadow come with their
     // subsystems; the world's kartAdded hook with the race flow.
@@ -278,6 +284,8 @@ void Kart::reset()
     }
     if (m_kart_model)
         m_kart_model->setAnimation(KartModel::FRAME_DEFAULT);
+    if (m_attachment)
+        m_attachment->clear();
     if (m_kart_gfx)
         m_kart_gfx->reset();
     if (m_skidding)
@@ -465,8 +473,10 @@ void Kart::updateWeight()
 {
     if (!m_body)
         return;
-    // An attached anvil adds its weight (attachments come with the items subsystem).
-    const float mass = m_kart_properties->getMass();
+    // An attached anvil adds its weight.
+    float mass = m_kart_properties->getMass();
+    if (m_attachment && m_attachment->getType() == Attachment::ATTACH_ANVIL && qvr_config)
+        mass += qvr_config->m_anvil_weight;
     btVector3 inertia;
     m_kart_chassis.calculateLocalInertia(mass, inertia);
     m_body->setMassProps(mass, inertia);
@@ -512,6 +522,28 @@ void Kart::finishedRace(float time)
         m_kart_model->finishedRace();
     // The end-of-race controller, the end animations and the race messages come with the race
     // flow and the end controller.
+}
+
+bool Kart::isShielded() const
+{
+    return m_attachment && m_attachment->isShield();
+}
+
+void Kart::setShieldTime(float t)
+{
+    if (isShielded())
+        m_attachment->setTimeLeft(t);
+}
+
+float Kart::getShieldTime() const
+{
+    return isShielded() ? m_attachment->getTimeLeft() : 0.0f;
+}
+
+void Kart::decreaseShieldTime()
+{
+    if (isShielded())
+        m_attachment->setTimeLeft(0.0f);
 }
 
 void Kart::blockViewWithPlunger()
@@ -588,9 +620,10 @@ void Kart::handleZipper(const Material* material, bool play_sound)
         m_controller->handleZipper(play_sound);
 }
 
-void Kart::crashed(AbstractKart* other, bool /*handle_attachments*/)
+void Kart::crashed(AbstractKart* other, bool handle_attachments)
 {
-    // Attachment handling (bomb passing) comes with the attachments.
+    if (handle_attachments && m_attachment && other)
+        m_attachment->handleCollisionWithKart(other);
     if (m_controller)
         m_controller->crashed(other);
 }
@@ -704,6 +737,8 @@ void Kart::update(float dt)
     // 12: animation, attachment, effects.
     if (m_kart_animation)
         m_kart_animation->update(dt);
+    if (m_attachment)
+        m_attachment->update(dt);
     if (m_kart_gfx)
         m_kart_gfx->update(dt);
 
@@ -938,7 +973,8 @@ void Kart::updateEnginePowerAndBrakes(float dt)
     updateNitro(dt);
     float engine_power = getActualWheelForce();
 
-    // (A parachute's 0.2 factor comes with the attachments.)
+    if (m_attachment && m_attachment->getType() == Attachment::ATTACH_PARACHUTE)
+        engine_power *= 0.2f;
     if (m_bubblegum_time > 0.0f)
     {
         if (m_body)
