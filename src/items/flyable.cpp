@@ -215,7 +215,9 @@ bool Flyable::getLinearKartItemIntersection(const Vec3& origin, const AbstractKa
     if (!(q >= -1.0 && q <= 1.0))
         return false;
     double angle = std::acos(q);
-    if (dz != 0.0 && (a - q * dx) / dz > 0.0)
+    // The side of the throw: (a - q * dx) / dz > 0, written without the division so that a
+    // target exactly abeam (dz = 0) is thrown at, not away from.
+    if (a * dz + b * dx > 0.0)
         angle = -angle;
 
     const double vx = std::sin(angle) * v_i + std::sin(h) * target_speed;

@@ -150,33 +150,47 @@ TEST_F(AttachmentTest, AParachuteBrakesTheEngineAndFallsOffAtItsDoneFraction)
     Kart* free_kart = kartAt(-10, -150);
     Kart* slowed = kartAt(10, -150);
     run(0.3f);
-    att(slowed)->set(Attachment::ATTACH_PARACHUTE, 100.0f);
-    for (int i = 0; i < 60; i++)
+    auto drive = [&](float seconds, bool brake_free)
     {
-        free_kart->getControls().m_accel = 1.0f;
-        slowed->getControls().m_accel = 1.0f;
-        frame();
-    }
-    EXPECT_LT(slowed->getSpeed(), 0.5f * free_kart->getSpeed());
-    // Attached at standstill it counts from 1.5: it stays until the kart is slower than that again.
-    EXPECT_FLOAT_EQ(att(slowed)->getStartSpeed(), 1.5f);
+        for (int i = 0; i < (int)std::lround(seconds / kStep); i++)
+        {
+            slowed->getControls().m_accel = 1.0f;
+            free_kart->getControls().m_accel = brake_free ? 0.0f : 1.0f;
+            free_kart->getControls().m_brake = brake_free;
+            frame();
+        }
+    };
+    drive(1.0f, false);
+    const float before = slowed->getSpeed();
+    ASSERT_GT(before, 3.0f);
+    att(slowed)->set(Attachment::ATTACH_PARACHUTE, 100.0f);
+    EXPECT_FLOAT_EQ(att(slowed)->getStartSpeed(), before);
+    const float free_before = free_kart->getSpeed();
+    drive(1.0f, false);
+    // A fifth of the engine force: the parachute kart gains far less speed.
+    EXPECT_LT(slowed->getSpeed() - before, 0.5f * (free_kart->getSpeed() - free_before));
     EXPECT_EQ(att(slowed)->getType(), Attachment::ATTACH_PARACHUTE);
 
-    // At speed: braking to the done fraction of the start speed ends it long before its time.
+    // Braking to the done fraction of the start speed ends it long before its time.
     att(free_kart)->set(Attachment::ATTACH_PARACHUTE, 100.0f);
     const float start = att(free_kart)->getStartSpeed();
-    ASSERT_GT(start, 5.0f);
     int frames = 0;
     while (att(free_kart)->getType() == Attachment::ATTACH_PARACHUTE && frames < 600)
     {
-        free_kart->getControls().m_accel = 0.0f;
-        free_kart->getControls().m_brake = true;
-        frame();
+        drive(kStep, true);
         frames++;
     }
     EXPECT_EQ(att(free_kart)->getType(), Attachment::ATTACH_NOTHING);
-    EXPECT_LE(free_kart->getSpeed(), start * qvr_config->m_parachute_done_fraction + 0.5f);
-    EXPECT_GT(free_kart->getSpeed(), start * qvr_config->m_parachute_done_fraction - 2.0f);
+    EXPECT_LE(free_kart->getSpeed(), start * qvr_config->m_parachute_done_fraction);
+    EXPECT_GT(free_kart->getSpeed(), start * qvr_config->m_parachute_done_fraction - 1.0f);
+
+    // Attached at a standstill it counts from 1.5, so it falls off at once.
+    Kart* standing = kartAt(30, -150);
+    run(0.2f);
+    att(standing)->set(Attachment::ATTACH_PARACHUTE, 100.0f);
+    EXPECT_FLOAT_EQ(att(standing)->getStartSpeed(), 1.5f);
+    frame();
+    EXPECT_EQ(att(standing)->getType(), Attachment::ATTACH_NOTHING);
 }
 
 TEST_F(AttachmentTest, ABananaOnAParachuteGivesAnAnvilThatWeighsTheKartDown)

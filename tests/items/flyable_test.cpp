@@ -224,7 +224,7 @@ TEST_F(ProjectileTest, AProjectileLeavingTheTracksBoxIsRemoved)
 TEST_F(ProjectileTest, AnExplosionThrowsKartsWithinTheirRadiusButNeverTheOwner)
 {
     Kart* owner = kartAt(0, -1.5f);
-    const float r = properties()->getExplosionRadius();
+    const float r = m_kart_type->getExplosionRadius();
     ASSERT_GT(r, 1.0f);
     Kart* inside = kartAt(r - 0.6f, 0);
     Kart* outside = kartAt(-(r + 0.6f), 0);

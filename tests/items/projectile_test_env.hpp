@@ -13,6 +13,7 @@
 #include "items/projectile_manager.hpp"
 #include "items/rubber_ball.hpp"
 #include "karts/abstract_kart_animation.hpp"
+#include "karts/kart_fixture.hpp"
 #include "karts/kart_test_env.hpp"
 
 #include <fstream>
@@ -30,6 +31,11 @@ protected:
         KartTest::SetUp();
         makeTrack();
         loadKinds();
+        // A loadable kart type (with its box model) of the game's default properties.
+        const std::string dir = m_dirs.tmp().str() + "karts/box";
+        KartFixture::writeKart(dir, "", KartFixture::rootAttributes("Box"));
+        m_properties.emplace_back(new KartProperties(dir + "/kart.xml"));
+        m_kart_type = m_properties.back().get();
         projectile_manager = new ProjectileManager();
         ItemManager::create();
     }
@@ -73,7 +79,7 @@ protected:
     /** A kart at (x, 0.5, z) heading `heading` radians from +z towards +x, settled briefly. */
     Kart* kartAt(float x, float z, float heading = 0.0f)
     {
-        return addKart(at(btVector3(x, 0.5f, z), btQuaternion(btVector3(0, 1, 0), heading)));
+        return addKart(at(btVector3(x, 0.5f, z), btQuaternion(btVector3(0, 1, 0), heading)), m_kart_type);
     }
     /** One frame as the world runs it: karts, physics, then the projectiles. */
     void frame(float dt = kStep)
@@ -93,5 +99,6 @@ protected:
     }
 
     std::unique_ptr<XMLNode> m_powerups;
+    const KartProperties* m_kart_type = nullptr;
 };
 } // namespace ProjectileTestEnv
