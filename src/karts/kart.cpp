@@ -7,6 +7,8 @@
 #include "config/user_config.hpp"
 #include "graphics/material.hpp"
 #include "items/attachment.hpp"
+#include "items/item_manager.hpp"
+#include "items/powerup.hpp"
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/controllers/controller.hpp"
 #include "karts/kart_gfx.hpp"
@@ -91,6 +93,7 @@ void Kart::construct()
 {
     m_max_speed = new MaxSpeed(this);
     m_terrain_info = new TerrainInfo();
+    m_powerup = new Powerup(this);
     if (m_kart_model)
         m_kart_model->setKart(this);
 
@@ -144,6 +147,8 @@ Kart::~Kart()
     delete m_skidding;
     delete m_max_speed;
     delete m_terrain_info;
+    delete m_powerup;
+    m_powerup = nullptr;
     // The saved controller may be the same object as the current one only if set twice.
     if (m_saved_controller != m_controller)
         delete m_saved_controller;
@@ -280,6 +285,8 @@ void Kart::reset()
     m_min_nitro_time = 0.0f;
     if (m_max_speed)
         m_max_speed->reset();
+    if (m_powerup)
+        m_powerup->reset();
     if (m_kart_model)
         m_kart_model->reset();
     if (m_saved_controller)
@@ -408,6 +415,17 @@ void Kart::increaseMaxSpeed(unsigned int category, float add_speed, float engine
 void Kart::setSlowdown(unsigned int category, float max_speed_fraction, float fade_in_time)
 {
     m_max_speed->setSlowdown(category, max_speed_fraction, fade_in_time, -1.0f);
+}
+
+int Kart::getNumPowerup() const
+{
+    return m_powerup ? m_powerup->getNum() : 0;
+}
+
+void Kart::setPowerup(PowerupManager::PowerupType type, int count)
+{
+    if (m_powerup)
+        m_powerup->set(type, count);
 }
 
 void Kart::setPosition(int position)
@@ -747,6 +765,8 @@ void Kart::update(float dt)
         m_fire_clicked = false;
     else if (!m_fire_clicked && !m_kart_animation)
     {
+        if (m_powerup)
+            m_powerup->use();
         if (World::m_world)
             World::m_world->onFirePressed(m_controller);
         m_fire_clicked = true;
@@ -805,6 +825,10 @@ void Kart::update(float dt)
         // Off the track: no terrain slowdown.
         m_max_speed->setSlowdown(MaxSpeed::SLOW_DOWN_TERRAIN, 1.0f, 0.0f, -1.0f);
     }
+
+    // 20: items the kart drives through.
+    if (ItemManager::get())
+        ItemManager::get()->checkItemHit(this);
 
     // 22
     if (m_kart_animation)

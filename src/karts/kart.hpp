@@ -9,6 +9,7 @@ class btKartRaycaster;
 class KartGFX;
 class MaxSpeed;
 class ParticleEmitter;
+class Powerup;
 class SFXBase;
 class TerrainInfo;
 
@@ -91,6 +92,12 @@ public:
     virtual void createPhysics();
     /** Front wheels 0.4 of the force each, rear wheels 0.6 each. */
     virtual void applyEngineForce(float force);
+    /** How many of its powerup the kart has. */
+    virtual int getNumPowerup() const;
+    Powerup* getPowerup() override { return m_powerup; }
+    const Powerup* getPowerup() const override { return m_powerup; }
+    /** Forwards to Powerup::set. */
+    void setPowerup(PowerupManager::PowerupType type, int count) override;
 
     // ---- the steps of the update, public for tests and benchmarks ----
     void updatePhysics(float dt);
@@ -152,6 +159,8 @@ protected:
 
     MaxSpeed* m_max_speed = nullptr;
     TerrainInfo* m_terrain_info = nullptr;
+    /** Owned. */
+    Powerup* m_powerup = nullptr;
     bool m_flying = false;
     bool m_has_caught_nolok_bubblegum = false;
     btTransform m_reset_transform;
