@@ -261,9 +261,10 @@ TEST_P(SlopeRestTest, AtRestItsSuspensionIsSteady)
     EXPECT_GT(smallest, 100.0f) << "no wheel loses its load";
 }
 
-// Not passing yet: the brakes stop the velocity of the step before, so gravity along the slope
-// makes the kart creep by one step's worth (about 4 cm/s facing up or down, 6 cm/s across).
-TEST_P(SlopeRestTest, DISABLED_AtRestItStaysPut)
+// The wheels act after each step has moved the body, so braking wheels also hold against the
+// coming step's pull down the slope; without that a parked kart crept by one step's worth of
+// gravity every step (about 4 cm/s facing up or down, 6 cm/s across).
+TEST_P(SlopeRestTest, AtRestItStaysPut)
 {
     float moved, worst_change, smallest;
     rest(&moved, &worst_change, &smallest);
@@ -296,28 +297,38 @@ TEST_F(SlopeTest, ClimbsATenDegreeSlope)
 TEST_F(DrivingTest, AKartFallingOffTheWorldIsRescuedOnce)
 {
     Kart* kart = shippedKart("pim", at(btVector3(300, 2, 0)));
-    AbstractKartAnimation* rescue = nullptr;
+    bool running = false;
     int rescues = 0;
     for (int i = 0; i < 5 * 60; i++)
     {
         runShipped(kStep);
-        if (kart->getKartAnimation() && kart->getKartAnimation() != rescue)
+        AbstractKartAnimation* rescue = kart->getKartAnimation();
+        if (rescue && !running)
         {
-            rescue = kart->getKartAnimation();
             rescues++;
+            ASSERT_NE(nullptr, dynamic_cast<RescueAnimation*>(rescue));
+            EXPECT_FALSE(static_cast<RescueAnimation*>(rescue)->isAutoRescue());
         }
+        running = rescue != nullptr;
     }
     EXPECT_EQ(1, rescues);
-    ASSERT_NE(nullptr, dynamic_cast<RescueAnimation*>(rescue));
-    EXPECT_FALSE(static_cast<RescueAnimation*>(rescue)->isAutoRescue());
-    EXPECT_LT(kart->getXYZ().getY(), -17.0f);
+    EXPECT_EQ(nullptr, kart->getKartAnimation()) << "the rescue is over";
+    // Back on the track at the world's rescue position (the origin).
+    EXPECT_TRUE(kart->isOnGround());
+    EXPECT_LT(kart->getXYZ().length(), 1.0f);
 }
 
 TEST_F(DrivingTest, AnUpsideDownKartIsRescued)
 {
     Kart* kart = shippedKart("pim", at(btVector3(0, 1.5f, 0), btQuaternion(btVector3(0, 0, 1), 3.14159265f)));
-    runShipped(2.0f);
+    for (int i = 0; i < 2 * 60 && !kart->getKartAnimation(); i++)
+        runShipped(kStep);
     RescueAnimation* rescue = dynamic_cast<RescueAnimation*>(kart->getKartAnimation());
     ASSERT_NE(nullptr, rescue);
     EXPECT_TRUE(rescue->isAutoRescue());
+    // Put back on its wheels.
+    runShipped(kart->getKartProperties()->getRescueTime() + 1.0f);
+    EXPECT_EQ(nullptr, kart->getKartAnimation());
+    EXPECT_LT(std::fabs(kart->getRoll()), 0.1f);
+    EXPECT_TRUE(kart->isOnGround());
 }

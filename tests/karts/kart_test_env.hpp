@@ -49,6 +49,15 @@ public:
     explicit KartWorld(Track* track) : TrackPhysicsWorld(track) { setPhase(PHASE_RACE); }
     void addKart(AbstractKart* kart) { m_karts.push_back(kart); }
     void clearKarts() { m_karts.clear(); }
+
+    /** One rescue position: on the ground at `m_rescue`, facing +z (the way up a slope). */
+    unsigned int getNumberOfRescuePositions() const override { return 1; }
+    int getRescuePositionIndex(AbstractKart* /*kart*/) override { return 0; }
+    btTransform getRescueTransform(unsigned int /*index*/) const override
+    {
+        return btTransform(btQuaternion::getIdentity(), m_rescue);
+    }
+    btVector3 m_rescue{0, 0, 0};
 };
 
 /** The fixture: the shipped constants, a generated track and a world with physics. */
