@@ -1,10 +1,19 @@
-// Attachment: what hangs on a kart (parachute, bomb, anvil, swatter, bubble-gum shield) (not built yet).
+// Attachment: what hangs on a kart (parachute, bomb, anvil, swatter, bubble-gum shield).
 #pragma once
 
-class AbstractKart;
+#include "utils/no_copy.hpp"
+#include "utils/random_generator.hpp"
 
-/** Not built yet: the attachment kinds and `set`, which the kart's powerup calls. */
-class Attachment
+#include <irrlicht.h>
+
+class AbstractKart;
+class AttachmentPlugin;
+class Item;
+class SFXBase;
+
+/** Every kart has exactly one attachment; its type says what, if anything, is attached. The kart
+ *  updates it every frame and asks it for the shield rules. */
+class Attachment : public NoCopy, public irr::scene::IAnimationEndCallBack
 {
 public:
     enum AttachmentType
@@ -21,18 +30,49 @@ public:
         ATTACH_NOTHING = 9
     };
 
-    /** Attaches `type` for `time` seconds, handed over by `previous_owner` (or none). Not built
-     *  yet: only the type and time are recorded. */
-    void set(AttachmentType type, float time, AbstractKart* previous_owner = nullptr)
-    {
-        m_type = type;
-        m_time_left = time;
-        (void)previous_owner;
-    }
+    explicit Attachment(AbstractKart* kart);
+    ~Attachment() override;
+
+    /** Attaches `type` for `time` seconds (replacing whatever is attached). */
+    void set(AttachmentType type, float time, AbstractKart* previous_owner = nullptr);
+    /** Removes the attachment. */
+    void clear();
+    void update(float dt);
+    /** The kart drove over a banana; `new_attachment` is -1 or the server's choice (0..2). */
+    void hitBanana(Item* item, int new_attachment = -1);
+    /** This kart bumped into `other`: bomb passing. */
+    void handleCollisionWithKart(AbstractKart* other);
+    void OnAnimationEnd(irr::scene::IAnimatedMeshSceneNode* node) override;
+
     AttachmentType getType() const { return m_type; }
     float getTimeLeft() const { return m_time_left; }
+    void setTimeLeft(float t) { m_time_left = t; }
+    AbstractKart* getPreviousOwner() const { return m_previous_owner; }
+    irr::scene::IAnimatedMeshSceneNode* getNode() const { return m_node; }
+    AttachmentPlugin* getPlugin() const { return m_plugin; }
+    float getNodeScale() const { return m_node_scale; }
+    float getStartSpeed() const { return m_start_speed; }
+    /** The type is one of the two bubble-gum shields. */
+    bool isShield() const
+    {
+        return m_type == ATTACH_BUBBLEGUM_SHIELD || m_type == ATTACH_ZORVEK_BUBBLEGUM_SHIELD;
+    }
 
 private:
+    /** A new hidden node showing the bomb mesh, child of the kart's node. */
+    void makeNode();
+    /** The bomb explosion at the kart (effect, animation); the caller clears. */
+    void explodeBomb();
+
     AttachmentType m_type = ATTACH_NOTHING;
+    AbstractKart* m_kart;
     float m_time_left = 0.0f;
+    float m_start_speed = 0.0f;
+    float m_node_scale = 1.0f;
+    irr::scene::IAnimatedMeshSceneNode* m_node = nullptr;
+    AbstractKart* m_previous_owner = nullptr;
+    AttachmentPlugin* m_plugin = nullptr;
+    RandomGenerator m_random;
+    SFXBase* m_tick_sound = nullptr;
+    SFXBase* m_pop_sound = nullptr;
 };

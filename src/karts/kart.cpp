@@ -11,6 +11,7 @@
 #include "graphics/skid_marks.hpp"
 #include "graphics/slip_stream.hpp"
 #include "graphics/stars.hpp"
+#include "items/attachment.hpp"
 #include "items/item_manager.hpp"
 #include "items/powerup.hpp"
 #include "karts/abstract_kart_animation.hpp"
@@ -136,6 +137,9 @@ Kart::~Kart()
     m_shadow = nullptr;
     delete m_skidmarks;
     m_skidmarks = nullptr;
+    // Its node hangs below the kart's node, which goes with the Moveable.
+    delete m_attachment;
+    m_attachment = nullptr;
 
     if (m_body)
     {
@@ -211,6 +215,8 @@ void Kart::loadData(RaceManager::KartType /*type*/, bool animated)
         m_node = m_kart_model->attachModel(animated);
         m_owns_node = m_node != nullptr;
     }
+    if (!m_attachment)
+        m_attachment = new Attachment(this);
     createPhysics();
     m_slipstream = new SlipStream(this);
     const Track* track = World::m_world ? World::m_world->getTrack() : nullptr;
@@ -224,8 +230,8 @@ void Kart::loadData(RaceManager::KartType /*type*/, bool animated)
         m_shadow =
             new Shadow(m_kart_properties->getShadowTexture(), m_node, m_kart_properties->getShadowScale(),
                        m_kart_properties->getShadowXOffset(), m_kart_properties->getShadowYOffset());
-    // The attachment and weather particles come with their subsystems; the world's kartAdded hook
-    // with the race flow.
+    // The weather particles come with their subsystem; the world's kartAdded hook with the race
+    // flow.
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -325,6 +331,8 @@ void Kart::reset()
     }
     if (m_kart_model)
         m_kart_model->setAnimation(KartModel::FRAME_DEFAULT);
+    if (m_attachment)
+        m_attachment->clear();
     if (m_kart_gfx)
         m_kart_gfx->reset();
     if (m_skidding)
@@ -546,8 +554,10 @@ void Kart::updateWeight()
 {
     if (!m_body)
         return;
-    // An attached anvil adds its weight (attachments come with the items subsystem).
-    const float mass = m_kart_properties->getMass();
+    // An attached anvil adds its weight.
+    float mass = m_kart_properties->getMass();
+    if (m_attachment && m_attachment->getType() == Attachment::ATTACH_ANVIL && qvr_config)
+        mass += qvr_config->m_anvil_weight;
     btVector3 inertia;
     m_kart_chassis.calculateLocalInertia(mass, inertia);
     m_body->setMassProps(mass, inertia);
@@ -581,6 +591,28 @@ void Kart::flyDown()
 }
 
 // ----------------------------------------------------------------------------------------------
+bool Kart::isShielded() const
+{
+    return m_attachment && m_attachment->isShield();
+}
+
+void Kart::setShieldTime(float t)
+{
+    if (isShielded())
+        m_attachment->setTimeLeft(t);
+}
+
+float Kart::getShieldTime() const
+{
+    return isShielded() ? m_attachment->getTimeLeft() : 0.0f;
+}
+
+void Kart::decreaseShieldTime()
+{
+    if (isShielded())
+        m_attachment->setTimeLeft(0.0f);
+}
+
 void Kart::blockViewWithPlunger()
 {
     if (m_view_blocked_by_plunger <= 0.0f && !isShielded())
@@ -779,6 +811,8 @@ void Kart::update(float dt)
     // 12: animation, attachment, effects.
     if (m_kart_animation)
         m_kart_animation->update(dt);
+    if (m_attachment)
+        m_attachment->update(dt);
     if (m_kart_gfx)
         m_kart_gfx->update(dt);
 
@@ -1050,7 +1084,8 @@ void Kart::updateEnginePowerAndBrakes(float dt)
     updateNitro(dt);
     float engine_power = getActualWheelForce();
 
-    // (A parachute's 0.2 factor comes with the attachments.)
+    if (m_attachment && m_attachment->getType() == Attachment::ATTACH_PARACHUTE)
+        engine_power *= 0.2f;
     if (m_bubblegum_time > 0.0f)
     {
         if (m_body)

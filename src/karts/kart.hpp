@@ -83,6 +83,10 @@ public:
     void setSpeed(float speed) override { m_speed = speed; }
     bool isInvulnerable() const override { return m_invulnerable_time > 0.0f; }
     void setInvulnerableTime(float t) override { m_invulnerable_time = t; }
+    bool isShielded() const override;
+    void setShieldTime(float t) override;
+    float getShieldTime() const override;
+    void decreaseShieldTime() override;
     void crashed(AbstractKart* other, bool handle_attachments) override;
     void crashed(const Material* material, const Vec3& normal) override;
     void collectedItem(Item* item, int add_info) override;

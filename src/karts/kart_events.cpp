@@ -10,6 +10,7 @@
 #include "graphics/particle_emitter.hpp"
 #include "graphics/particle_kind_manager.hpp"
 #include "guiengine/engine.hpp"
+#include "items/attachment.hpp"
 #include "items/item.hpp"
 #include "items/powerup.hpp"
 #include "karts/controllers/controller.hpp"
@@ -66,8 +67,8 @@ Vec3 pushDirection(Vec3 v)
 // ---- crashes ---------------------------------------------------------------------------------
 void Kart::crashed(AbstractKart* other, bool handle_attachments)
 {
-    // (Passing a bomb on through the attachment comes with the attachments.)
-    (void)handle_attachments;
+    if (handle_attachments && m_attachment && other)
+        m_attachment->handleCollisionWithKart(other);
     if (m_controller)
         m_controller->crashed(other);
     playCrashSFX(nullptr, other);
@@ -204,7 +205,8 @@ void Kart::collectedItem(Item* item, int add_info)
             powerup->hitBonusBox(*item, add_info);
         break;
     case Item::ITEM_BANANA:
-        // (The banana's attachment comes with the attachments.)
+        if (m_attachment)
+            m_attachment->hitBanana(item, add_info);
         break;
     case Item::ITEM_NITRO_BIG:
         m_collected_energy += kp.getNitroBigContainer();

@@ -1,6 +1,8 @@
 // RaceState: the per-frame race state of a LAN race (not built yet: the collision list and its replay).
 #pragma once
 
+#include "network/flyable_info.hpp"
+
 #include <vector>
 
 /** What the server sends every client each frame. Not built yet: only the list of collisions
@@ -22,8 +24,12 @@ public:
      *  a warning. Returns the number of collisions replayed. */
     int replayCollisions(const std::vector<signed char>& bytes);
 
+    /** The projectiles' records of this frame, in the projectile manager's order. */
+    std::vector<FlyableInfo>& getFlyables() { return m_flyables; }
+
 private:
     std::vector<signed char> m_collisions;
+    std::vector<FlyableInfo> m_flyables;
 };
 
 /** The race state of the running LAN race, or null. */

@@ -55,7 +55,7 @@ public:
     PowerKart(unsigned int id, int position, const std::string& name)
         : StillKart(id), m_position(position), m_name(name), m_powerup(this)
     {
-        m_attachment = new Attachment();
+        m_attachment = new Attachment(this);
     }
     ~PowerKart() override
     {
@@ -393,7 +393,8 @@ TEST_F(PowerupTest, TheAnchorSlowsTheLeaderAndNamesIt)
     PowerKart* leader = w->kart(0);
     EXPECT_EQ(Attachment::ATTACH_ANVIL, leader->attached());
     EXPECT_FLOAT_EQ(2.5f, leader->attachedTime());
-    EXPECT_EQ(1, leader->weight_updates);
+    // Once when the attachment clears before attaching the anvil, once by the powerup after it.
+    EXPECT_EQ(2, leader->weight_updates);
     EXPECT_FLOAT_EQ(0.25f, leader->speed_factor);
     EXPECT_EQ(Attachment::ATTACH_NOTHING, w->kart(1)->attached());
     ASSERT_EQ(1u, w->gui.messages.size());

@@ -141,6 +141,7 @@ public:
         return false;
     }
     void hitTrack() override { m_log->push_back(m_name + " hitTrack"); }
+    irr::core::stringw getHitString(const AbstractKart*) const override { return L""; }
 
     std::function<void()> m_on_hit;
 
