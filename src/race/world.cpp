@@ -2,6 +2,7 @@
 #include "race/world.hpp"
 
 #include "items/powerup_manager.hpp"
+#include "items/projectile_manager.hpp"
 
 #include "audio/music_information.hpp"
 #include "audio/music_manager.hpp"
@@ -419,6 +420,8 @@ void World::update(float dt)
             kart->update(dt);
     for (Camera* camera : Camera::m_all_cameras)
         camera->update(dt);
+    if (projectile_manager)
+        projectile_manager->update(dt);
     profiler.popCpuMarker();
 }
 
