@@ -32,8 +32,16 @@ void GraphicsRebuild::removeProjectileTextures()
         projectile_manager->removeTextures();
 }
 
+namespace
+{
+/** Whether the item meshes were loaded when the old device closed: tools and tests that never
+ *  load them do not need their files after a rebuild. */
+bool g_reload_item_meshes = false;
+} // namespace
+
 void GraphicsRebuild::removeItemTextures()
 {
+    g_reload_item_meshes = ItemManager::hasLoadedMeshes();
     ItemManager::removeTextures();
 }
 
@@ -117,7 +125,8 @@ void GraphicsRebuild::loadAllPowerups()
 
 void GraphicsRebuild::loadDefaultItemMeshes()
 {
-    ItemManager::loadDefaultItemMeshes();
+    if (g_reload_item_meshes)
+        ItemManager::loadDefaultItemMeshes();
 }
 
 void GraphicsRebuild::loadProjectileData()

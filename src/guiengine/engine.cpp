@@ -3,6 +3,7 @@
 
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "guiengine/event_handler.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/widget.hpp"
@@ -65,9 +66,13 @@ float getLatestDt()
     return g_latest_dt;
 }
 
-void init(irr::IrrlichtDevice* /*device*/, irr::video::IVideoDriver* /*driver*/,
+void init(irr::IrrlichtDevice* device, irr::video::IVideoDriver* /*driver*/,
           AbstractStateManager* /*state_manager*/)
 {
+    // From now on the keyboard, the gamepads and the engine's log messages go through the GUI's
+    // event handler.
+    if (device)
+        device->setEventReceiver(EventHandler::get());
 }
 
 void cleanUp()

@@ -137,6 +137,14 @@ void ItemManager::loadDefaultItemMeshes()
 }
 
 // ----------------------------------------------------------------------------------------------
+bool ItemManager::hasLoadedMeshes()
+{
+    for (const irr::scene::IMesh* mesh : m_item_mesh)
+        if (mesh)
+            return true;
+    return false;
+}
+
 void ItemManager::removeTextures()
 {
     for (std::vector<irr::scene::IMesh*>* list : {&m_item_mesh, &m_item_lowres_mesh})

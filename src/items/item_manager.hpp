@@ -31,6 +31,8 @@ public:
     /** Drops the shared item meshes and removes them from the engine's mesh cache (before the
      *  graphics device is replaced, and at shut-down). */
     static void removeTextures();
+    /** True while item meshes are loaded (a device rebuild loads them again only then). */
+    static bool hasLoadedMeshes();
     /** The full-detail / low-resolution mesh of a kind (null when not loaded or none). */
     static irr::scene::IMesh* getItemModel(Item::ItemType type);
     static irr::scene::IMesh* getItemLowResModel(Item::ItemType type);

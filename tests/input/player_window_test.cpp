@@ -52,10 +52,7 @@ bool xdotool(const std::string& display, const std::string& args)
 }
 } // namespace
 
-// Disabled until the GUI engine's event handler receives the engine's events: nothing hands the
-// window's key events to the input manager yet, so the kart stands still (the key does reach the
-// window: the run below sends it, the race runs and the game ends normally).
-TEST(PlayerWindow, DISABLED_UpArrowSentToTheWindowDrivesThePlayersKartForwards)
+TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
 {
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1"))
         << "xdotool is missing (tools/install-deps.sh)";
