@@ -65,7 +65,9 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
                     "--kart",          "tilly",        "--laps", "1",          "--log=0",
                     "--gamepad-debug", "--screensize", "320x240"};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
-    options.timeout_seconds = 240;
+    // A window race under the sanitizers on a busy two-core machine is slow to reach its first
+    // second of racing.
+    options.timeout_seconds = 500;
 
     // Once the kart reports its place: hold the up arrow for three seconds, then close the window.
     KartSample before;
