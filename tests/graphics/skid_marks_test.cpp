@@ -35,8 +35,11 @@ protected:
     }
 };
 
-// Disabled: since the kart events, items and effects came together the test kart reaches only
-// about 5 m/s in the three seconds of throttle, too slow to start a skid; to be looked at.
+// Disabled: the kart drives exactly along the seam x = 0 between two floor tiles; when the skid's
+// hop lands on the tile edge at z = 50, the chassis contact reports the edge's normal
+// (0, 0.61, -0.79) instead of the floor's, the terrain push-back throws the kart backwards
+// (22 m/s to 7 m/s in a tenth of a second) and it rolls onto its side. Internal triangle edges of
+// the track mesh need their contacts corrected before the push-back may trust the normal.
 TEST_F(SkidMarksTest, DISABLED_StripsFollowTheSkidOnTheGroundOnly)
 {
     Kart* kart = addKart(at(btVector3(0, 0.6f, 0)));

@@ -111,9 +111,9 @@ TEST_P(ProfileRace, EightKartsFinishTwoLaps)
     EXPECT_NE(std::string::npos, settings.find("music_on=\"true\"")) << settings;
 }
 
-// "emberhold" is left out for now: with items in the race its 8-kart run has not finished within
-// ten minutes (karts caught in repeated rescues there); it comes back once the computer drivers'
-// item handling and their rescues on that track are looked at.
+// "emberhold" is left out for now: its 8-kart run has not finished within ten minutes (karts caught
+// in repeated rescues; likely the terrain push-back trusting contact normals of internal triangle
+// edges, see the skid-mark strip test); it comes back once that is mended.
 INSTANTIATE_TEST_SUITE_P(ShippedRaceTracks, ProfileRace, testing::Values("jungle", "meadow", "seaside"));
 
 // A profile by time stops at that race time; the karts still driving get estimated times.
