@@ -107,6 +107,13 @@ void Kart::construct()
 // ----------------------------------------------------------------------------------------------
 Kart::~Kart()
 {
+    // A running animation ends early while the kart is still whole (it stays out of physics).
+    if (m_kart_animation)
+    {
+        AbstractKartAnimation* animation = m_kart_animation;
+        m_kart_animation = nullptr;
+        delete animation;
+    }
     for (SFXBase** s : {&m_engine_sound, &m_horn_sound, &m_crash_sound, &m_boing_sound, &m_goo_sound,
                         &m_skid_sound, &m_terrain_sound, &m_previous_terrain_sound})
         deleteSound(*s);
@@ -296,6 +303,8 @@ void Kart::reset()
     m_wheel_rotation_dt = 0.0f;
     m_bounce_back_time = 0.0f;
     m_time_last_crash = 0.0f;
+    m_end_animation = -1;
+    m_last_sound_material = nullptr;
     m_speed = 0.0f;
     m_current_lean = 0.0f;
     m_view_blocked_by_plunger = 0.0f;
@@ -344,9 +353,16 @@ void Kart::setController(Controller* controller)
 
 void Kart::eliminate()
 {
-    if (!m_kart_animation)
-        if (Physics* p = physics())
-            p->removeKart(this);
+    // A running animation ends early, so that it can never bring the eliminated kart back into
+    // the physics world; the kart leaves the physics world here once.
+    if (m_kart_animation)
+    {
+        AbstractKartAnimation* animation = m_kart_animation;
+        m_kart_animation = nullptr;
+        delete animation;
+    }
+    if (Physics* p = physics())
+        p->removeKart(this);
     if (m_kart_gfx)
         m_kart_gfx->setCreationRateAbsolute(KartGFX::GFX_TERRAIN, 0.0f);
     m_eliminated = true;
@@ -500,20 +516,6 @@ void Kart::flyDown()
 }
 
 // ----------------------------------------------------------------------------------------------
-void Kart::finishedRace(float time)
-{
-    if (m_finished_race)
-        return;
-    m_finished_race = true;
-    m_finish_time = time;
-    if (m_controller)
-        m_controller->finishedRace(time);
-    if (m_kart_model)
-        m_kart_model->finishedRace();
-    // The end-of-race controller, the end animations and the race messages come with the race
-    // flow and the end controller.
-}
-
 void Kart::blockViewWithPlunger()
 {
     if (m_view_blocked_by_plunger <= 0.0f && !isShielded())
@@ -527,6 +529,16 @@ void Kart::blockViewWithPlunger()
 
 void Kart::setSquash(float time, float slowdown)
 {
+    // A time of 0 un-squashes (a kart animation starts): no shield or invulnerability rule.
+    if (time <= 0.0f)
+    {
+        if (m_node)
+            m_node->setScale(irr::core::vector3df(1.0f, 1.0f, 1.0f));
+        if (m_squash_time > 0.0f)
+            m_max_speed->setSlowdown(MaxSpeed::SLOW_DOWN_SQUASH, 1.0f, 0.0f, 0.0f);
+        m_squash_time = 0.0f;
+        return;
+    }
     if (isInvulnerable())
         return;
     if (isShielded())
@@ -586,20 +598,6 @@ void Kart::handleZipper(const Material* material, bool play_sound)
     playCustomSFX(6);
     if (m_controller)
         m_controller->handleZipper(play_sound);
-}
-
-void Kart::crashed(AbstractKart* other, bool /*handle_attachments*/)
-{
-    // Attachment handling (bomb passing) comes with the attachments.
-    if (m_controller)
-        m_controller->crashed(other);
-}
-
-void Kart::crashed(const Material* material, const Vec3& /*normal*/)
-{
-    // The push-back impulses, crash particles and sounds come with the kart events.
-    if (m_controller)
-        m_controller->crashed(material);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -744,10 +742,14 @@ void Kart::update(float dt)
     if (proxy)
         proxy->m_collisionFilterGroup = group;
 
+    // 18
+    handleMaterialGFX();
+
     // 19: material effects.
     const Material* material = m_terrain_info->getMaterial();
     if (material)
     {
+        handleMaterialSFX(material);
         if (material->isDriveReset() && isOnGround())
             startRescue(false);
         else if (material->isZipper() && isOnGround())

@@ -77,6 +77,8 @@ public:
     void setInvulnerableTime(float t) override { m_invulnerable_time = t; }
     void crashed(AbstractKart* other, bool handle_attachments) override;
     void crashed(const Material* material, const Vec3& normal) override;
+    void collectedItem(Item* item, int add_info) override;
+    void setOnScreenText(const wchar_t* text) override;
     float getHoT() const override;
     float getTerrainPitch(float heading) const override;
     btTransform getAlignedTransform(float custom_pitch = -1.0f) override;
@@ -97,6 +99,19 @@ public:
     float getActualWheelForce();
     /** The terrain under the kart is near (below the near-ground distance). */
     bool isNearGround() const;
+
+    // ---- events (kart_events.cpp) ----
+    /** The crash sound rule: at most one decision per 0.5 s of race time, none while bouncing
+     *  back; "boing" when either kart is shielded, else "crash"; then 0.1 s of bounce-back. */
+    void playCrashSFX(const Material* material, AbstractKart* other);
+    /** The surface sound of the material under the kart (the old one plays out). */
+    void handleMaterialSFX(const Material* material);
+    /** The terrain particles, and the falling camera off the ground. */
+    void handleMaterialGFX();
+    /** How often the crash rule played a sound since the kart was made. */
+    int getCrashSoundsPlayed() const { return m_crash_sounds_played; }
+    /** The end animation chosen at the finish (KartModel frame), -1 when none. */
+    int getEndAnimation() const { return m_end_animation; }
 
     MaxSpeed* getMaxSpeed() const { return m_max_speed; }
     TerrainInfo* getTerrainInfo() const { return m_terrain_info; }
@@ -124,6 +139,12 @@ protected:
     static size_t difficulty(size_t list_size);
     /** Starts an automatic (upside-down) or ordinary rescue. */
     void startRescue(bool is_auto_rescue);
+    /** The push away from the track of a track crash, by the kart's impulse type. */
+    void pushBackFromTerrain(const Vec3& normal);
+    /** The finish: the end-of-race controller takes over. */
+    void installEndController();
+    /** The model's win or lose animation at the finish. */
+    void setEndAnimation(int frame);
 
     MaxSpeed* m_max_speed = nullptr;
     TerrainInfo* m_terrain_info = nullptr;
@@ -168,6 +189,10 @@ protected:
     SFXBase* m_goo_sound = nullptr;
     SFXBase* m_boing_sound = nullptr;
     float m_time_last_crash = 0.0f;
+    int m_crash_sounds_played = 0;
+    int m_end_animation = -1;
+    /** The material whose surface sound is the current one. */
+    const Material* m_last_sound_material = nullptr;
     float m_min_nitro_time = 0.0f;
     /** The body lowering of the last drawn frame (suspension). */
     float m_graphical_y_offset = 0.0f;
