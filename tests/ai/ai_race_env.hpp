@@ -1,5 +1,5 @@
 // Test helper for races of computer drivers: the shipped data without window or sound, real karts
-// driven by the default AI, and the end-of-race driver for karts that finished.
+// driven by the default AI, and a count of their rescues.
 #pragma once
 
 #include "config/qvr_config.hpp"
@@ -11,6 +11,7 @@
 #include "karts/controllers/end_controller.hpp"
 #include "karts/controllers/skidding_ai.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "karts/rescue_animation.hpp"
 #include "physics/physics.hpp"
 #include "race/race_manager.hpp"
 #include "race/standard_race.hpp"
@@ -28,10 +29,8 @@
 
 namespace AIRaceEnv
 {
-/** A standard race whose karts are driven by the default AI. The kart rescue's scripted flight is
- *  not part of the game yet, so a started rescue is finished at once here: the kart is put on its
- *  rescue position and back into the physics, and the rescue is counted. A kart that finished
- *  gets the end-of-race driver (the kart installs it once its finish handling is complete). */
+/** A standard race whose karts are driven by the default AI; it counts the rescues of every kart
+ *  per lap (a rescue is counted in the frame it starts). */
 class AIRace : public StandardRace
 {
 public:
@@ -47,27 +46,21 @@ public:
     {
         StandardRace::update(dt);
         if (m_rescues.size() != m_karts.size())
+        {
             m_rescues.assign(m_karts.size(), std::vector<int>());
+            m_animations.assign(m_karts.size(), nullptr);
+        }
         for (unsigned int i = 0; i < m_karts.size(); i++)
         {
-            AbstractKart* kart = m_karts[i];
-            if (kart->hasFinishedRace() && !dynamic_cast<EndController*>(kart->getController()))
-                kart->setController(new EndController(kart, nullptr, kart->getController()));
-            AbstractKartAnimation* animation = kart->getKartAnimation();
-            if (!animation)
+            const AbstractKartAnimation* animation = m_karts[i]->getKartAnimation();
+            const bool started = animation && animation != m_animations[i];
+            m_animations[i] = animation;
+            if (!started || !dynamic_cast<const RescueAnimation*>(animation))
                 continue;
             const int lap = std::max(0, getLapForKart(i));
             if ((int)m_rescues[i].size() <= lap)
                 m_rescues[i].resize((size_t)lap + 1, 0);
             m_rescues[i][(size_t)lap]++;
-            delete animation;
-            moveKartAfterRescue(kart);
-            if (kart->getBody())
-            {
-                kart->getBody()->setLinearVelocity(btVector3(0, 0, 0));
-                kart->getBody()->setAngularVelocity(btVector3(0, 0, 0));
-            }
-            m_physics->addKart(kart);
         }
     }
 
@@ -76,6 +69,7 @@ public:
 
 private:
     std::vector<std::vector<int>> m_rescues;
+    std::vector<const AbstractKartAnimation*> m_animations;
 };
 
 /** The game over the repository's shipped data without window or sound, the shipped karts, and

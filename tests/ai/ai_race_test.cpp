@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
 using AIRaceEnv::AIRace;
@@ -47,6 +48,10 @@ protected:
     RaceResult runRace(RaceManager::Difficulty difficulty, const char* name)
     {
         RaceResult result;
+        // The drivers' random choices (start delays, forks, skids) come from rand().
+        const unsigned int seed = 1;
+        std::printf("seed %u\n", seed);
+        std::srand(seed);
         const std::vector<std::string> karts = {"tilly", "bruno", "kessa", "oskar"};
         start(GetParam(), karts, 2, difficulty);
         EXPECT_NE(nullptr, World::m_world) << race_manager->getStartError();
@@ -90,11 +95,15 @@ protected:
             result.times.push_back(kart->getFinishTime());
             const std::vector<int>& rescues = world->rescues(i);
             for (size_t lap = 0; lap < rescues.size(); lap++)
+            {
                 EXPECT_LE(rescues[lap], 2) << "lap " << lap;
+            }
             // The end driver slows the kart to 30 % of its top speed within 2 s.
             if (later_speed[i] >= 0.0f && finish_speed[i] > 10.0f)
+            {
                 EXPECT_LT(later_speed[i], 0.75f * finish_speed[i])
                     << "at the finish " << finish_speed[i] << ", 4 s later " << later_speed[i];
+            }
         }
         result.average =
             std::accumulate(result.times.begin(), result.times.end(), 0.0f) / (float)result.times.size();
