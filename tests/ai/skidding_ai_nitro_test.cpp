@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 
 namespace
 {
@@ -67,6 +68,12 @@ struct NitroCase
     float behind_distance, behind_speed; // no kart behind when the distance is negative
     bool nitro;
 };
+
+/** Names the case in test output instead of dumping its bytes. */
+void PrintTo(const NitroCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NitroTest : public ::testing::TestWithParam<NitroCase>
 {
