@@ -65,7 +65,50 @@ void SkiddingAI::useZipperForNitro() {}
 
 void SkiddingAI::handleNitroAndZipper()
 {
-    m_kart->getControls().m_nitro = false;
+    KartControl& controls = m_kart->getControls();
+    controls.m_nitro = false;
+    const float speed = m_kart->getSpeed();
+    if (speed > 0.95f * m_kart->getCurrentMaxSpeed() || m_kart->getBlockedByPlungerTime() > 0.0f ||
+        controls.m_brake || !m_kart->isOnGround() || m_kart->hasFinishedRace())
+        return;
+    // Zippers are held in the powerup slot, which is not part of the kart yet: only nitro here.
+    const AIProperties::NitroUsage usage = m_ai_properties->getNitroUsage();
+    const float energy = m_kart->getEnergy();
+    if (energy <= 0.0f || usage == AIProperties::NITRO_NONE)
+        return;
+    // Recovering from a stop.
+    if (speed < 5.0f)
+    {
+        controls.m_nitro = true;
+        return;
+    }
+    // Last of the karts still racing.
+    const unsigned int racing = World::m_world ? World::m_world->getCurrentNumKarts() : 1;
+    if (racing > 1 && (unsigned int)m_kart->getPosition() == racing && energy > 2.0f)
+    {
+        controls.m_nitro = true;
+        return;
+    }
+    // Burn the rest before the line.
+    if (m_world && race_manager && usage == AIProperties::NITRO_ALL &&
+        m_world->getLapForKart(m_kart->getWorldKartId()) == race_manager->getNumLaps() - 1)
+    {
+        const float left = m_world->getEstimatedFinishTime(m_kart->getWorldKartId()) - m_world->getTime();
+        if (1.5f * energy >= left)
+        {
+            controls.m_nitro = true;
+            return;
+        }
+    }
+    // Overtake a kart just ahead that is not much slower.
+    if (m_kart_ahead && m_distance_ahead < 10.0f && m_kart_ahead->getSpeed() + 5.0f > speed)
+    {
+        controls.m_nitro = true;
+        return;
+    }
+    // Keep away from a faster kart just behind.
+    if (m_kart_behind && m_distance_behind < 10.0f && m_kart_behind->getSpeed() > speed)
+        controls.m_nitro = usage == AIProperties::NITRO_ALL;
 }
 
 void SkiddingAI::handleItemCollectionAndAvoidance(Vec3* /*aim_point*/, int /*last_node*/)

@@ -1,0 +1,138 @@
+// Headless races of computer drivers on every shipped race track (real karts and physics, fixed
+// 1/60 s steps): four karts finish two laps at the easiest and at the hardest difficulty, are
+// rarely rescued, the hardest are faster, and finished karts slow down under the end driver.
+#include "ai_race_env.hpp"
+
+#include "karts/kart.hpp"
+#include "race/linear_world.hpp"
+#include "tracks/quad_graph.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+
+using AIRaceEnv::AIRace;
+using AIRaceEnv::AIRaceTest;
+
+namespace
+{
+/** The shipped tracks with a driveline (not arenas or soccer fields, nor internal tracks). */
+std::vector<std::string> raceTracks()
+{
+    std::vector<std::string> result;
+    for (const std::string& ident : TestEnv::shippedTracks())
+    {
+        const std::string xml =
+            TestEnv::readFile(TestEnv::repositoryDataDir() + "/tracks/" + ident + "/track.xml");
+        if (xml.find("arena=\"true\"") == std::string::npos &&
+            xml.find("soccer=\"true\"") == std::string::npos &&
+            xml.find("internal=\"true\"") == std::string::npos &&
+            xml.find("cutscene=\"true\"") == std::string::npos)
+            result.push_back(ident);
+    }
+    return result;
+}
+
+struct RaceResult
+{
+    std::vector<float> times;
+    float average = 0.0f;
+};
+
+class AIRaceOnTrack : public AIRaceTest, public ::testing::WithParamInterface<std::string>
+{
+protected:
+    /** Runs one race of four AI karts over two laps and checks what every race must show. */
+    RaceResult runRace(RaceManager::Difficulty difficulty, const char* name)
+    {
+        RaceResult result;
+        // The drivers' random choices (start delays, forks, skids) come from rand().
+        const unsigned int seed = 1;
+        std::printf("seed %u\n", seed);
+        std::srand(seed);
+        const std::vector<std::string> karts = {"tilly", "bruno", "kessa", "oskar"};
+        start(GetParam(), karts, 2, difficulty);
+        EXPECT_NE(nullptr, World::m_world) << race_manager->getStartError();
+        if (!World::m_world)
+            return result;
+        AIRace* world = race();
+        const float lap_length = QuadGraph::m_quad_graph->getLapLength();
+        // Generous: two laps and the way to the line at 8 m/s.
+        const float limit = (2.0f * lap_length + 100.0f) / 8.0f + 20.0f;
+        const float dt = 1.0f / 60.0f;
+        int frames = 0;
+        // Speeds of finished karts 4 s after their finish, against their speed at the finish.
+        std::vector<float> finish_speed(karts.size(), -1.0f), later_speed(karts.size(), -1.0f);
+        std::vector<float> finish_time(karts.size(), -1.0f);
+        while (World::m_world && world->getPhase() < WorldStatus::PHASE_RESULT_DISPLAY && frames * dt < limit)
+        {
+            World::updateCurrentWorld(dt);
+            frames++;
+            for (unsigned int i = 0; i < karts.size(); i++)
+            {
+                AbstractKart* kart = world->getKart(i);
+                if (!kart->hasFinishedRace())
+                    continue;
+                if (finish_time[i] < 0.0f)
+                {
+                    finish_time[i] = world->getTime();
+                    finish_speed[i] = kart->getSpeed();
+                }
+                else if (later_speed[i] < 0.0f && world->getTime() > finish_time[i] + 4.0f)
+                    later_speed[i] = kart->getSpeed();
+            }
+        }
+        EXPECT_EQ(WorldStatus::PHASE_RESULT_DISPLAY, world->getPhase())
+            << name << ": after " << frames * dt << " s";
+        for (unsigned int i = 0; i < karts.size(); i++)
+        {
+            SCOPED_TRACE(std::string(name) + " kart " + karts[i]);
+            AbstractKart* kart = world->getKart(i);
+            EXPECT_TRUE(kart->hasFinishedRace());
+            EXPECT_TRUE(dynamic_cast<EndController*>(kart->getController()));
+            result.times.push_back(kart->getFinishTime());
+            const std::vector<int>& rescues = world->rescues(i);
+            for (size_t lap = 0; lap < rescues.size(); lap++)
+            {
+                EXPECT_LE(rescues[lap], 2) << "lap " << lap;
+            }
+            // The end driver slows the kart to 30 % of its top speed within 2 s.
+            if (later_speed[i] >= 0.0f && finish_speed[i] > 10.0f)
+            {
+                EXPECT_LT(later_speed[i], 0.75f * finish_speed[i])
+                    << "at the finish " << finish_speed[i] << ", 4 s later " << later_speed[i];
+            }
+        }
+        result.average =
+            std::accumulate(result.times.begin(), result.times.end(), 0.0f) / (float)result.times.size();
+        std::printf("[ %s %s ] lap length %.0f m, finish times:", GetParam().c_str(), name, lap_length);
+        for (unsigned int i = 0; i < karts.size(); i++)
+        {
+            int total = 0;
+            for (int r : world->rescues(i))
+                total += r;
+            std::printf(" %s %.2f s (%d rescues)", karts[i].c_str(), result.times[i], total);
+        }
+        std::printf(", average %.2f s\n", result.average);
+        race_manager->exitRace();
+        return result;
+    }
+};
+} // namespace
+
+TEST_P(AIRaceOnTrack, FourKartsFinishTwoLapsAndTheHardestAreFaster)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const RaceResult easy = runRace(RaceManager::DIFFICULTY_EASY, "easy");
+    const RaceResult best = runRace(RaceManager::DIFFICULTY_BEST, "best");
+    ASSERT_EQ(4u, easy.times.size());
+    ASSERT_EQ(4u, best.times.size());
+    EXPECT_LT(best.average, easy.average);
+    std::printf("[ %s ] both races took %.1f s of wall time\n", GetParam().c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, AIRaceOnTrack, ::testing::ValuesIn(raceTracks()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });

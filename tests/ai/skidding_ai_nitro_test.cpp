@@ -1,0 +1,159 @@
+// When the default computer driver burns nitro: recovering from a stop, running last, overtaking a
+// kart just ahead, escaping a faster kart just behind (only when it uses all its nitro), and never
+// near its top speed, in the air, braking, without nitro or with a nitro usage of "none".
+#include "karts/controllers/skidding_ai.hpp"
+
+#include "config/qvr_config.hpp"
+#include "karts/controllers/ai_properties.hpp"
+#include "karts/kart_properties.hpp"
+#include "race/race_manager.hpp"
+#include "support/game_dirs.hpp"
+#include "support/test_env.hpp"
+#include "support/test_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+namespace
+{
+/** A kart without physics whose speed, cap, ground contact, nitro and position a test sets. */
+class NitroKart : public TestDoubles::StillKart
+{
+public:
+    NitroKart(unsigned int id, const KartProperties* properties) : StillKart(id, properties) {}
+    float getSpeed() const override { return speed; }
+    float getCurrentMaxSpeed() const override { return max_speed; }
+    bool isOnGround() const override { return on_ground; }
+    float getEnergy() const override { return energy; }
+    int getPosition() const override { return position; }
+    float speed = 20.0f;
+    float max_speed = 30.0f;
+    bool on_ground = true;
+    float energy = 5.0f;
+    int position = 2;
+};
+
+/** The driver with its neighbours settable and its nitro decision callable. */
+class OpenAI : public SkiddingAI
+{
+public:
+    using SkiddingAI::handleNitroAndZipper;
+    using SkiddingAI::m_distance_ahead;
+    using SkiddingAI::m_distance_behind;
+    using SkiddingAI::m_kart_ahead;
+    using SkiddingAI::m_kart_behind;
+    using SkiddingAI::SkiddingAI;
+};
+
+/** A world that only knows how many karts race. */
+class CountWorld : public TestDoubles::TrackPhysicsWorld
+{
+public:
+    CountWorld() : TrackPhysicsWorld(nullptr) { setPhase(PHASE_RACE); }
+    ~CountWorld() override { m_karts.clear(); }
+    void add(AbstractKart* kart) { m_karts.push_back(kart); }
+};
+
+struct NitroCase
+{
+    const char* name;
+    RaceManager::Difficulty difficulty;
+    float speed, energy;
+    bool on_ground, brake;
+    int position;
+    float ahead_distance, ahead_speed;   // no kart ahead when the distance is negative
+    float behind_distance, behind_speed; // no kart behind when the distance is negative
+    bool nitro;
+};
+
+/** Names the case in test output instead of dumping its bytes. */
+void PrintTo(const NitroCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NitroTest : public ::testing::TestWithParam<NitroCase>
+{
+protected:
+    NitroTest() : m_dirs(std::filesystem::path(TestEnv::repositoryDataDir()).parent_path().string()) {}
+    void SetUp() override
+    {
+        TestEnv::startFileManager();
+        qvr_config = new QVRConfig();
+        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
+        race_manager = new RaceManager();
+        m_properties.copyFrom(qvr_config->getDefaultKartProperties());
+    }
+    void TearDown() override
+    {
+        delete race_manager;
+        race_manager = nullptr;
+        delete qvr_config;
+        qvr_config = nullptr;
+        TestEnv::stopFileManager();
+    }
+    TestEnv::GameDirs m_dirs;
+    KartProperties m_properties;
+};
+} // namespace
+
+TEST_P(NitroTest, BurnsNitroByTheRules)
+{
+    const NitroCase& c = GetParam();
+    race_manager->setDifficulty(c.difficulty);
+    CountWorld world;
+    NitroKart kart(0, &m_properties), ahead(1, &m_properties), behind(2, &m_properties),
+        last(3, &m_properties);
+    for (AbstractKart* k :
+         {(AbstractKart*)&kart, (AbstractKart*)&ahead, (AbstractKart*)&behind, (AbstractKart*)&last})
+        world.add(k);
+    kart.speed = c.speed;
+    kart.energy = c.energy;
+    kart.on_ground = c.on_ground;
+    kart.position = c.position;
+    kart.getControls().m_brake = c.brake;
+    ahead.speed = c.ahead_speed;
+    behind.speed = c.behind_speed;
+    OpenAI ai(&kart);
+    ai.m_kart_ahead = c.ahead_distance >= 0.0f ? &ahead : nullptr;
+    ai.m_distance_ahead = c.ahead_distance >= 0.0f ? c.ahead_distance : 10000000.0f;
+    ai.m_kart_behind = c.behind_distance >= 0.0f ? &behind : nullptr;
+    ai.m_distance_behind = c.behind_distance >= 0.0f ? c.behind_distance : 10000000.0f;
+    kart.getControls().m_nitro = !c.nitro;
+    ai.handleNitroAndZipper();
+    EXPECT_EQ(c.nitro, kart.getControls().m_nitro);
+}
+
+// Difficulties: easy uses no nitro, medium "some", best "all" (the shipped constants).
+INSTANTIATE_TEST_SUITE_P(
+    Rules, NitroTest,
+    ::testing::Values(
+        NitroCase{"FromAStop", RaceManager::DIFFICULTY_MEDIUM, 3, 5, true, false, 2, -1, 0, -1, 0, true},
+        NitroCase{"NeverWithUsageNone", RaceManager::DIFFICULTY_EASY, 3, 5, true, false, 2, -1, 0, -1, 0,
+                  false},
+        NitroCase{"NeverWithoutNitro", RaceManager::DIFFICULTY_BEST, 3, 0, true, false, 2, -1, 0, -1, 0,
+                  false},
+        NitroCase{"NeverInTheAir", RaceManager::DIFFICULTY_BEST, 3, 5, false, false, 2, -1, 0, -1, 0, false},
+        NitroCase{"NeverWhileBraking", RaceManager::DIFFICULTY_BEST, 3, 5, true, true, 2, -1, 0, -1, 0,
+                  false},
+        NitroCase{"NeverNearTopSpeed", RaceManager::DIFFICULTY_BEST, 29, 5, true, false, 4, 5, 29, -1, 0,
+                  false},
+        NitroCase{"RunningLast", RaceManager::DIFFICULTY_MEDIUM, 20, 5, true, false, 4, -1, 0, -1, 0, true},
+        NitroCase{"RunningLastWithLittleNitro", RaceManager::DIFFICULTY_MEDIUM, 20, 2, true, false, 4, -1, 0,
+                  -1, 0, false},
+        NitroCase{"OvertakingAKartJustAhead", RaceManager::DIFFICULTY_MEDIUM, 20, 5, true, false, 2, 8, 16,
+                  -1, 0, true},
+        NitroCase{"NotForAMuchSlowerKartAhead", RaceManager::DIFFICULTY_MEDIUM, 20, 5, true, false, 2, 8, 14,
+                  -1, 0, false},
+        NitroCase{"NotForAKartFarAhead", RaceManager::DIFFICULTY_MEDIUM, 20, 5, true, false, 2, 12, 20, -1, 0,
+                  false},
+        NitroCase{"AwayFromAFasterKartBehindWhenUsingAll", RaceManager::DIFFICULTY_BEST, 20, 5, true, false,
+                  2, -1, 0, 8, 22, true},
+        NitroCase{"NotAwayFromAFasterKartBehindWithSome", RaceManager::DIFFICULTY_MEDIUM, 20, 5, true, false,
+                  2, -1, 0, 8, 22, false},
+        NitroCase{"NotAwayFromASlowerKartBehind", RaceManager::DIFFICULTY_BEST, 20, 5, true, false, 2, -1, 0,
+                  8, 18, false}),
+    [](const testing::TestParamInfo<NitroCase>& info) { return std::string(info.param.name); });
