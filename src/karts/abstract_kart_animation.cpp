@@ -1,6 +1,7 @@
 // AbstractKartAnimation: base of the kart animations.
 #include "karts/abstract_kart_animation.hpp"
 
+#include "graphics/slip_stream.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/skidding.hpp"
 #include "physics/physics.hpp"
@@ -33,7 +34,8 @@ AbstractKartAnimation::AbstractKartAnimation(AbstractKart* kart, const std::stri
         p->removeKart(kart);
     if (kart->getSkidding())
         kart->getSkidding()->reset();
-    // (The slipstream is reset here once karts have one.)
+    if (SlipStream* slipstream = kart->getSlipstream())
+        slipstream->reset();
     if (kart->isSquashed())
         kart->setSquash(0.0f, 0.0f);
 }

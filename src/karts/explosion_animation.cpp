@@ -3,6 +3,7 @@
 
 #include "config/user_config.hpp"
 #include "graphics/camera.hpp"
+#include "items/attachment.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/kart_properties.hpp"
 #include "race/world.hpp"
@@ -73,7 +74,8 @@ ExplosionAnimation::ExplosionAnimation(AbstractKart* kart, const Vec3& /*pos*/, 
     kart->setInvulnerableTime(invulnerable);
     if (UserConfigParams::m_graphical_effects)
         kart->showStarEffect(invulnerable);
-    // (The attachment is cleared here once karts carry one.)
+    if (Attachment* attachment = kart->getAttachment())
+        attachment->clear();
 }
 
 ExplosionAnimation::~ExplosionAnimation()

@@ -22,6 +22,10 @@
 #include "karts/rescue_animation.hpp"
 #include "karts/skidding.hpp"
 #include "physics/bt_kart.hpp"
+#include "progression/challenge.hpp"
+#include "progression/challenge_data.hpp"
+#include "progression/game_slot.hpp"
+#include "progression/unlock_manager.hpp"
 #include "race/linear_world.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
@@ -240,6 +244,19 @@ void Kart::collectedItem(Item* item, int add_info)
 }
 
 // ---- the finish ------------------------------------------------------------------------------
+namespace
+{
+/** The single-race challenge the current player is playing, or null (none, or a grand prix). */
+const ChallengeData* currentRaceChallenge()
+{
+    if (!unlock_manager)
+        return nullptr;
+    const Challenge* challenge = unlock_manager->getCurrentSlot()->getCurrentChallenge();
+    const ChallengeData* data = challenge ? challenge->getData() : nullptr;
+    return data && !data->isGrandPrix() ? data : nullptr;
+}
+} // namespace
+
 void Kart::finishedRace(float time)
 {
     if (m_finished_race)
@@ -265,7 +282,11 @@ void Kart::finishedRace(float time)
     case RaceManager::MINOR_MODE_TIME_TRIAL:
     {
         installEndController();
-        const bool won = m_race_position == 1 || m_race_position <= (int)num_karts / 2;
+        // In a single-race challenge the kart cheers when the challenge is met; otherwise when
+        // it finished in the better half.
+        const ChallengeData* challenge = currentRaceChallenge();
+        const bool won = challenge ? challenge->isChallengeFulfilled()
+                                   : m_race_position == 1 || m_race_position <= (int)num_karts / 2;
         setEndAnimation(won ? KartModel::FRAME_WIN_START : KartModel::FRAME_LOSE_START);
         if (gui)
             gui->addMessage(m_race_position == 1 ? _("You won the race!") : _("You finished the race!"), this,

@@ -3,6 +3,7 @@
 
 #include "graphics/camera.hpp"
 #include "graphics/referee.hpp"
+#include "items/attachment.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/kart_properties.hpp"
 #include "race/race_manager.hpp"
@@ -29,7 +30,8 @@ RescueAnimation::RescueAnimation(AbstractKart* kart, bool is_auto_rescue)
     // A rescue time of 0 ends at the next frame without moving the kart.
     m_velocity = m_timer > 0.0f ? height / m_timer : 0.0f;
     m_xyz = kart->getXYZ();
-    // (The attachment is cleared here once karts carry one.)
+    if (Attachment* attachment = kart->getAttachment())
+        attachment->clear();
 
     m_curr_rotation = currentRotation();
     if (m_timer > 0.0f)

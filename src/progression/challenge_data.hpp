@@ -4,12 +4,17 @@
 #include <string>
 
 /** The description of one challenge. Not built yet: only what the overworld's challenge orbs and
- *  force fields read (the kind, the track and the trophy requirement); the progression subsystem
- *  reads the rest from the challenge files. */
+ *  force fields read (the kind, the track and the trophy requirement) and the result test a kart
+ *  asks for at its finish; the progression subsystem reads the rest from the challenge files. */
 class ChallengeData
 {
 public:
     explicit ChallengeData(const std::string& id) : m_id(id) {}
+    virtual ~ChallengeData() = default;
+
+    /** Whether the race that has just ended fulfils the challenge. Not built yet: no challenge
+     *  requirements are read, so no race fulfils one. */
+    virtual bool isChallengeFulfilled() const { return false; }
 
     const std::string& getId() const { return m_id; }
     /** Whether the challenge is a grand prix (it has no single track). */

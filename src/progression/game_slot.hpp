@@ -4,8 +4,11 @@
 #include <set>
 #include <string>
 
-/** The progress of the current player. Not built yet: the trophy points and which challenges are
- *  solved (at any difficulty); the progression subsystem loads and saves them. */
+class Challenge;
+
+/** The progress of the current player. Not built yet: the trophy points, which challenges are
+ *  solved (at any difficulty) and the challenge being played; the progression subsystem loads and
+ *  saves them. */
 class GameSlot
 {
 public:
@@ -20,8 +23,14 @@ public:
     /** Whether a feature (a kart, track or grand-prix identifier) is still locked. */
     bool isLocked(const std::string& feature) const { return m_locked.count(feature) > 0; }
     void lockFeature(const std::string& feature) { m_locked.insert(feature); }
+    /** The challenge being played, or null for an ordinary race or grand prix. */
+    const Challenge* getCurrentChallenge() const { return m_current_challenge; }
+    /** Not built yet: the slot will look the challenge up by its id; until then the caller hands
+     *  it in (not owned; null for none). */
+    void setCurrentChallenge(const Challenge* challenge) { m_current_challenge = challenge; }
 
 private:
+    const Challenge* m_current_challenge = nullptr;
     int m_points = 0;
     std::set<std::string> m_solved;
     std::set<std::string> m_locked;

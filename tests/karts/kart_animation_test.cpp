@@ -1,7 +1,9 @@
 // Kart animations on a generated track with real physics: the rescue (lift, out of physics, put back
 // on the track facing forwards), the explosion (throw, spin, invulnerability, who it spares), the
 // cannon flight, and replacing, resetting or eliminating a kart during an animation.
+#include "graphics/slip_stream.hpp"
 #include "io/xml_node.hpp"
+#include "items/attachment.hpp"
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/cannon_animation.hpp"
 #include "karts/explosion_animation.hpp"
@@ -266,4 +268,29 @@ TEST_F(AnimationTest, AnimationsUnsquashTheKart)
     new RescueAnimation(k);
     EXPECT_FALSE(k->isSquashed());
     EXPECT_FLOAT_EQ(1.0f, k->getNode()->getScale().Y);
+}
+
+TEST_F(AnimationTest, RescueAndExplosionTakeTheAttachmentAndEndTheSlipstream)
+{
+    // Karts that draft even standing still, so that the one behind collects slipstream time.
+    const KartProperties* p = properties("<slipstream min-speed=\"-100\"/>");
+    for (bool rescue : {true, false})
+    {
+        SCOPED_TRACE(rescue ? "rescue" : "explosion");
+        const float x = rescue ? 0.0f : 20.0f;
+        addKart(at(btVector3(x, 0.5f, 0)), p);
+        Kart* k = addKart(at(btVector3(x, 0.5f, -3.5f)), p);
+        run(0.5f);
+        ASSERT_EQ(SlipStream::SS_COLLECT, k->getSlipstream()->getMode());
+        ASSERT_GT(k->getSlipstream()->getSlipstreamTime(), 0.3f);
+        k->getAttachment()->set(rescue ? Attachment::ATTACH_ANVIL : Attachment::ATTACH_PARACHUTE, 5.0f);
+
+        if (rescue)
+            new RescueAnimation(k);
+        else
+            ASSERT_NE(nullptr, ExplosionAnimation::create(k));
+        EXPECT_EQ(Attachment::ATTACH_NOTHING, k->getAttachment()->getType());
+        EXPECT_EQ(SlipStream::SS_NONE, k->getSlipstream()->getMode());
+        EXPECT_EQ(0.0f, k->getSlipstream()->getSlipstreamTime());
+    }
 }

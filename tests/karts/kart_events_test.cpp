@@ -8,6 +8,9 @@
 #include "karts/kart_test_env.hpp"
 #include "karts/max_speed.hpp"
 #include "physics/bt_kart.hpp"
+#include "progression/challenge.hpp"
+#include "progression/challenge_data.hpp"
+#include "progression/unlock_manager.hpp"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
@@ -225,6 +228,60 @@ TEST_F(EventTest, TheFinishCountsOnceAndChoosesTheEndAnimationByPosition)
         EXPECT_TRUE(k->hasFinishedRace());
         EXPECT_EQ(c.animation, k->getEndAnimation());
     }
+}
+
+namespace
+{
+/** A challenge whose result the test decides. */
+class DecidedChallenge : public ChallengeData
+{
+public:
+    DecidedChallenge(bool grand_prix, bool fulfilled) : ChallengeData("c"), m_fulfilled(fulfilled)
+    {
+        setGrandPrix(grand_prix);
+    }
+    bool isChallengeFulfilled() const override { return m_fulfilled; }
+    bool m_fulfilled;
+};
+} // namespace
+
+TEST_F(EventTest, InASingleRaceChallengeTheEndAnimationFollowsTheChallengeNotThePosition)
+{
+    race_manager = new RaceManager();
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+    UnlockManager unlocks;
+    unlock_manager = &unlocks;
+    struct Case
+    {
+        bool grand_prix, fulfilled;
+        int position;
+        int animation;
+    } cases[] = {
+        {false, true, 4, KartModel::FRAME_WIN_START},
+        {false, false, 1, KartModel::FRAME_LOSE_START},
+        // A grand-prix challenge is not decided by one race: the position decides.
+        {true, false, 1, KartModel::FRAME_WIN_START},
+        {true, true, 4, KartModel::FRAME_LOSE_START},
+    };
+    std::vector<Kart*> karts;
+    for (int i = 0; i < 4; i++)
+        karts.push_back(kart(at(btVector3(5.0f * i, 0.5f, 0))));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("grand prix " + std::to_string(c.grand_prix) + " fulfilled " +
+                     std::to_string(c.fulfilled) + " position " + std::to_string(c.position));
+        DecidedChallenge data(c.grand_prix, c.fulfilled);
+        Challenge challenge(&data);
+        unlocks.getCurrentSlot()->setCurrentChallenge(&challenge);
+        Kart* k = karts[0];
+        k->reset();
+        k->setController(new RecordingController(k));
+        k->setPosition(c.position);
+        k->finishedRace(12.5f);
+        EXPECT_EQ(c.animation, k->getEndAnimation());
+        unlocks.getCurrentSlot()->setCurrentChallenge(nullptr);
+    }
+    unlock_manager = nullptr;
 }
 
 TEST_F(EventTest, SquashFlattensAndSlowsUnlessInvulnerable)
