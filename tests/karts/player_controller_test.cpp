@@ -6,6 +6,7 @@
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/camera.hpp"
+#include "items/attachment.hpp"
 #include "items/item.hpp"
 #include "karts/controllers/kart_control.hpp"
 #include "karts/rescue_animation.hpp"
@@ -89,6 +90,7 @@ public:
     const Material* getMaterial() const override { return material; }
     const Material* getLastMaterial() const override { return last_material; }
 
+    using AbstractKart::m_attachment;
     float speed = 0.0f;
     float energy = 0.0f;
     int position = 1;
@@ -480,6 +482,20 @@ TEST_F(PlayerControllerTest, RescueStartsOnceAndAnimationsBuzz)
     EXPECT_EQ(rescue, m_kart->getKartAnimation());
     EXPECT_TRUE(controls().m_rescue);
     EXPECT_EQ(2, m_controller->bzzt.plays);
+}
+
+TEST_F(PlayerControllerTest, NoBuzzDuringAnAnimationWhileTheKartIsBeingReset)
+{
+    Attachment attachment(m_kart.get());
+    m_kart->m_attachment = &attachment;
+    new RescueAnimation(m_kart.get());
+    attachment.set(Attachment::ATTACH_RESET, 2.0f);
+    m_controller->update(0.01f);
+    EXPECT_EQ(0, m_controller->bzzt.plays);
+    attachment.clear();
+    m_controller->update(0.01f);
+    EXPECT_EQ(1, m_controller->bzzt.plays);
+    m_kart->m_attachment = nullptr;
 }
 
 TEST_F(PlayerControllerTest, ZipperFeedback)

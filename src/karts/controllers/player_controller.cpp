@@ -8,6 +8,7 @@
 #include "graphics/camera.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/post_processing.hpp"
+#include "items/attachment.hpp"
 #include "items/item.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/controllers/kart_control.hpp"
@@ -311,8 +312,9 @@ void PlayerController::update(float dt)
         c.m_rescue = false;
     }
 
-    // The buzz while the kart is being rescued, thrown or shot.
-    if (m_kart->getKartAnimation())
+    // The buzz while the kart is being rescued, thrown or shot; not while it is being reset.
+    const Attachment* attachment = m_kart->getAttachment();
+    if (m_kart->getKartAnimation() && !(attachment && attachment->getType() == Attachment::ATTACH_RESET))
         play(m_penalty_sound);
 }
 
