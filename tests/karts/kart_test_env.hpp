@@ -49,6 +49,8 @@ public:
     explicit KartWorld(Track* track) : TrackPhysicsWorld(track) { setPhase(PHASE_RACE); }
     void addKart(AbstractKart* kart) { m_karts.push_back(kart); }
     void clearKarts() { m_karts.clear(); }
+    /** The race display (not owned: the test keeps it and clears it before the world goes). */
+    void setRaceGUI(RaceGUIBase* gui) { m_race_gui = gui; }
 
     /** One rescue position: on the ground at `m_rescue`, facing +z (the way up a slope). */
     unsigned int getNumberOfRescuePositions() const override { return 1; }
