@@ -295,8 +295,12 @@ TEST(AICurve, TheCircleThroughTheEndOfTheCurve)
         // Straight ahead, and a point a hair off the straight: half the way as radius.
         {Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, 20), Vec3(0, 0, 10), 10.0f},
         {Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(1e-8f, 0, 20), Vec3(0, 0, 10), 10.0f},
-        // The end on the start: no curve at all.
+        // Straight behind (collinear the other way), and slanted: the tangent need not be a unit.
+        {Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, -20), Vec3(0, 0, -10), 10.0f},
+        {Vec3(1, 0, 1), Vec3(3, 0, 3), Vec3(11, 0, 11), Vec3(6, 0, 6), 7.0710678f},
+        // The end on the start, or a hair beside it: no curve at all.
         {Vec3(5, 0, 5), Vec3(0, 0, 1), Vec3(5, 0, 5), Vec3(5, 0, 5), 0.0f},
+        {Vec3(5, 0, 5), Vec3(0, 0, 1), Vec3(5.0000005f, 0, 5), Vec3(5, 0, 5), 0.0f},
     };
     for (const auto& c : cases)
     {

@@ -181,9 +181,16 @@ void AIBaseController::setSteering(float angle, float dt)
         controls.m_skid = steer_fraction > 0.0f ? KartControl::SC_RIGHT : KartControl::SC_LEFT;
     else
         controls.m_skid = KartControl::SC_NONE;
+    writeSteerFraction(steer_fraction, dt);
+}
+
+void AIBaseController::writeSteerFraction(float steer_fraction, float dt)
+{
     steer_fraction = std::clamp(steer_fraction, -1.0f, 1.0f);
     if (m_kart->getBlockedByPlungerTime() > 0.0f)
         steer_fraction = std::clamp(steer_fraction, -0.5f, 0.5f);
+    steer_fraction = followSkidding(steer_fraction);
+    KartControl& controls = m_kart->getControls();
     const float time_full_steer = m_ai_properties->getTimeFullSteer();
     const float max_change = time_full_steer > 0.0f ? dt / time_full_steer : 1e30f;
     const float old_steer = controls.m_steer;

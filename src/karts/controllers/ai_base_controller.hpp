@@ -75,6 +75,12 @@ public:
 protected:
     /** Whether the race manager's minor mode is an arena mode (battle or soccer): no driveline path. */
     static bool isArenaMode();
+    /** The end of every steering output: clamps the fraction to -1 .. 1 (-0.5 .. 0.5 while a
+     *  plunger blocks the view), lets followSkidding adjust it, and moves the kart's steering
+     *  towards it by at most dt / "time-full-steer". */
+    void writeSteerFraction(float steer_fraction, float dt);
+    /** The clamped steering fraction as the kart's skid asks for it; here unchanged. */
+    virtual float followSkidding(float steer_fraction) { return steer_fraction; }
 
     /** Race-clock times of the recent counted track collisions, oldest first. */
     std::vector<float> m_collision_times;

@@ -75,8 +75,13 @@ unsigned int SkiddingAI::getNextSector(unsigned int node)
 
 bool SkiddingAI::hasPath() const
 {
+    return m_world && hasNodeOnPath();
+}
+
+bool SkiddingAI::hasNodeOnPath() const
+{
     const QuadGraph* graph = QuadGraph::m_quad_graph;
-    return graph && m_world && m_next_node_index.size() == graph->getNumNodes() &&
+    return graph && m_next_node_index.size() == graph->getNumNodes() &&
            m_track_node != QuadGraph::UNKNOWN_SECTOR && m_next_node_index[(size_t)m_track_node] >= 0;
 }
 
@@ -174,8 +179,9 @@ void SkiddingAI::handleWithoutPath(float dt)
     handleAcceleration(dt);
     controls.m_brake = false;
     const float angle = steerToPoint(graph->getNode((unsigned int)node).getCenter());
-    AIBaseController::setSteering(angle, dt);
     controls.m_skid = KartControl::SC_NONE;
+    const float max_steer = m_kart->getMaxSteerAngle();
+    writeSteerFraction(max_steer != 0.0f ? angle / max_steer : 0.0f, dt);
     handleRescue(dt);
 }
 
@@ -510,35 +516,31 @@ void SkiddingAI::setSteering(float angle, float dt)
                               ? (steer_fraction > 0.0f ? KartControl::SC_RIGHT : KartControl::SC_LEFT)
                               : KartControl::SC_NONE;
     }
-    steer_fraction = std::clamp(steer_fraction, -1.0f, 1.0f);
-    if (m_kart->getBlockedByPlungerTime() > 0.0f)
-        steer_fraction = std::clamp(steer_fraction, -0.5f, 0.5f);
+    writeSteerFraction(steer_fraction, dt);
+}
 
+float SkiddingAI::followSkidding(float steer_fraction)
+{
+    KartControl& controls = m_kart->getControls();
     const Skidding* skidding = m_kart->getSkidding();
-    if (skidding)
+    if (!skidding)
+        return steer_fraction;
+    const Skidding::SkidState state = skidding->getSkidState();
+    // Steering against a charging skid ends it.
+    if ((state == Skidding::SKID_STATE_CHARGE_LEFT && steer_fraction > 0.2f) ||
+        (state == Skidding::SKID_STATE_CHARGE_RIGHT && steer_fraction < -0.2f))
     {
-        const Skidding::SkidState state = skidding->getSkidState();
-        if ((state == Skidding::SKID_STATE_CHARGE_LEFT && steer_fraction > 0.2f) ||
-            (state == Skidding::SKID_STATE_CHARGE_RIGHT && steer_fraction < -0.2f))
-        {
-            controls.m_skid = KartControl::SC_NONE;
-        }
-        else if (controls.m_skid != KartControl::SC_NONE && skidding->isCharging())
-        {
-            steer_fraction = skidding->getSteeringWhenSkidding(steer_fraction);
-            if (std::fabs(steer_fraction) > 1.8f)
-                controls.m_skid = KartControl::SC_NONE;
-            steer_fraction = std::clamp(steer_fraction, -1.0f, 1.0f);
-        }
+        controls.m_skid = KartControl::SC_NONE;
+        return steer_fraction;
     }
-
-    const float time_full_steer = m_ai_properties->getTimeFullSteer();
-    const float max_change = time_full_steer > 0.0f ? dt / time_full_steer : 1e30f;
-    const float old_steer = controls.m_steer;
-    if (steer_fraction > old_steer)
-        controls.m_steer = std::min(steer_fraction, old_steer + max_change);
-    else
-        controls.m_steer = std::max(steer_fraction, old_steer - max_change);
+    if (controls.m_skid != KartControl::SC_NONE && skidding->isCharging())
+    {
+        steer_fraction = skidding->getSteeringWhenSkidding(steer_fraction);
+        if (std::fabs(steer_fraction) > 1.8f)
+            controls.m_skid = KartControl::SC_NONE;
+        steer_fraction = std::clamp(steer_fraction, -1.0f, 1.0f);
+    }
+    return steer_fraction;
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -64,6 +64,9 @@ public:
     int getNumRescues() const { return m_num_rescues; }
 
 protected:
+    /** Ends a skid the steering works against; while charging a skid the steering comes from
+     *  the skidding model. */
+    float followSkidding(float steer_fraction) override;
     void handleAcceleration(float dt);
     void handleSteering(float dt);
     void handleItems(float dt);
@@ -88,12 +91,17 @@ protected:
     void startRescue();
     /** Whether the driveline gives this kart a node to follow. */
     bool hasPath() const;
+    /** Whether the kart is on a driveline node with a successor on its path (the world need not
+     *  be a lap race). */
+    bool hasNodeOnPath() const;
     /** Driving without a driveline node: towards the nearest node's centre, or braking. */
     void handleWithoutPath(float dt);
     /** Whether the kart carries a bomb. */
     bool hasBomb() const;
     /** Fires a zipper instead of burning nitro when that is the better use. */
     void useZipperForNitro();
+    /** Whether the kart's powerup is a zipper. */
+    bool holdsZipper() const;
 
     CrashTypes m_crashes;
     int m_superpower = 0;
