@@ -85,9 +85,14 @@ TEST(GamepadVisualisation, KeepsButtonsAndAxesOfGamepadsZeroToSeven)
     // A ninth gamepad changes nothing.
     EXPECT_TRUE(receiver.OnEvent(joystickEvent(8, 0xffffffffu, {100, 100})));
     for (int g = 0; g < GamepadVisualisation::MAX_GAMEPADS; g++)
-        if (g != 7)
-            for (int k = 0; k < GamepadVisualisation::NUM_BUTTONS; k++)
-                EXPECT_FALSE(receiver.getGamepad(g).buttons[k]) << g << " " << k;
+    {
+        if (g == 7)
+            continue;
+        for (int k = 0; k < GamepadVisualisation::NUM_BUTTONS; k++)
+        {
+            EXPECT_FALSE(receiver.getGamepad(g).buttons[k]) << g << " " << k;
+        }
+    }
     EXPECT_EQ(0, quits);
 }
 
