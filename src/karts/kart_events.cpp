@@ -66,6 +66,19 @@ Vec3 pushDirection(Vec3 v)
     v.normalize();
     return v;
 }
+
+/** Below this length of the contact normal's part across gravity, a contact with the track is the
+ *  floor under the kart (flat or sloped less than about 15 degrees), not a wall. */
+constexpr float kMinWallSideways = 0.25f;
+
+/** The contact normal without its part along the body's gravity. */
+Vec3 sidewaysPart(const btRigidBody* body, const Vec3& normal)
+{
+    btVector3 g = body ? body->getGravity() : btVector3(0.0f, -1.0f, 0.0f);
+    if (g.length2() > 0.0f)
+        g.normalize();
+    return Vec3(normal - g * normal.dot(g));
+}
 } // namespace
 
 // ---- crashes ---------------------------------------------------------------------------------
@@ -124,6 +137,11 @@ void Kart::crashed(const Material* material, const Vec3& normal)
         // A soccer push only shows the particles.
     }
 
+    // The chassis scraping the floor (landing from a jump, a bump) is no crash: the computer
+    // driver counts crashes to find out that it is stuck and would rescue a kart driving at full
+    // speed, and the crash sound would play on every landing.
+    if (sidewaysPart(m_body, normal).length() < kMinWallSideways)
+        return;
     if (m_controller)
         m_controller->crashed(material);
     playCrashSFX(material, nullptr);
@@ -139,13 +157,10 @@ void Kart::pushBackFromTerrain(const Vec3& normal)
     case KartProperties::IMPULSE_NORMAL:
     {
         // The normal without its part along gravity: the kart is pushed away sideways only.
-        btVector3 g = m_body->getGravity();
-        if (g.length2() > 0.0f)
-            g.normalize();
-        const Vec3 sideways(normal - g * normal.dot(g));
+        const Vec3 sideways = sidewaysPart(m_body, normal);
         // A floor is no wall: scraping the chassis on flat or gently sloped ground (less than
         // about 15°) pushes nothing, instead of throwing the kart in one fixed direction.
-        if (sideways.length() < 0.25f)
+        if (sideways.length() < kMinWallSideways)
             return;
         direction = pushDirection(sideways);
         break;

@@ -146,6 +146,27 @@ TEST_F(EventTest, ATrackCrashPushesTheKartAwaySideways)
     EXPECT_EQ(0.0f, k->getVehicle()->getTimedImpulseTimeLeft());
 }
 
+// The chassis touching the floor (a landing, a bump) is no crash: the computer driver counts
+// crashes to notice that it is stuck, and karts at full speed were rescued over and over.
+TEST_F(EventTest, TheFloorUnderTheChassisIsNoCrashForTheDriverOrTheSound)
+{
+    Kart* k = kart(at(btVector3(0, 0.5f, 0)));
+    run(0.5f);
+    k->getBody()->setLinearVelocity(btVector3(0, 0, 20));
+    float time = 1.0f;
+    for (const Vec3& floor : {Vec3(0, 1, 0), Vec3(0.2f, 0.98f, 0), Vec3(0, 0.97f, -0.24f)})
+    {
+        m_world->setTime(time += 1.0f);
+        k->crashed(nullptr, floor);
+    }
+    EXPECT_EQ(0, recorder(k)->m_track_crashes);
+    EXPECT_EQ(0, k->getCrashSoundsPlayed());
+    // A wall that leans back still is a wall (its push-back keeps the sound quiet).
+    m_world->setTime(time += 1.0f);
+    k->crashed(nullptr, Vec3(0, 0.9f, -0.43f));
+    EXPECT_EQ(1, recorder(k)->m_track_crashes);
+}
+
 TEST_F(EventTest, CollectedItemsAddEnergyUpToTheCapAndTellThePreviousEnergy)
 {
     Kart* k = kart(at(btVector3(0, 0.5f, 0)));
