@@ -179,16 +179,17 @@ void Attachment::clear()
 }
 
 // ----------------------------------------------------------------------------------------------
-void Attachment::explodeBomb()
+void Attachment::explodeBomb(const AbstractKart* effect_kart, const char* particle_file,
+                             AbstractKart* exploding_kart)
 {
-    Explosion* explosion = new Explosion(m_kart->getXYZ(), "explosion", "explosion_bomb.xml");
-    if (m_kart->getController() && m_kart->getController()->isPlayerController())
+    Explosion* explosion = new Explosion(effect_kart->getXYZ(), "explosion", particle_file);
+    if (effect_kart->getController() && effect_kart->getController()->isPlayerController())
         explosion->setPlayerKartHit();
     if (projectile_manager)
         projectile_manager->addHitEffect(explosion);
     else
         delete explosion;
-    ExplosionAnimation::create(m_kart);
+    ExplosionAnimation::create(exploding_kart);
 }
 
 void Attachment::update(float dt)
@@ -236,7 +237,7 @@ void Attachment::update(float dt)
         }
         if (m_time_left <= 0.0f)
         {
-            explodeBomb();
+            explodeBomb(m_kart, "explosion_bomb.xml", m_kart);
             if (m_tick_sound)
             {
                 SFXBase* tick = m_tick_sound;
@@ -292,7 +293,7 @@ void Attachment::update(float dt)
 }
 
 // ----------------------------------------------------------------------------------------------
-void Attachment::hitBanana(Item* /*item*/, int new_attachment)
+void Attachment::hitBanana(Item* item, int new_attachment)
 {
     if (isShield())
     {
@@ -312,14 +313,19 @@ void Attachment::hitBanana(Item* /*item*/, int new_attachment)
     switch (m_type)
     {
     case ATTACH_BOMB:
-        explodeBomb();
+    {
+        explodeBomb(m_kart, "explosion_bomb.xml", m_kart);
         clear();
         if (new_attachment == -1)
             new_attachment = rand() % 3;
-        // The banana's return time (so the kart cannot land on it again after its explosion)
-        // comes with the items on the track.
+        // The banana stays away until the kart has landed after its explosion, so that it cannot
+        // drive over it again straight away.
+        const KartProperties* kp = m_kart->getKartProperties();
+        if (item && kp)
+            item->setReturnTime(std::max(item->getReturnTime(), kp->getExplosionTime() + 2.0f));
         add_new = false;
         break;
+    }
     case ATTACH_PARACHUTE:
     case ATTACH_ANVIL:
         new_attachment = 2;

@@ -52,6 +52,13 @@ public:
     AttachmentPlugin* getPlugin() const { return m_plugin; }
     float getNodeScale() const { return m_node_scale; }
     float getStartSpeed() const { return m_start_speed; }
+    /** A bomb going off: an `Explosion` with the sound "explosion" and the given particles at
+     *  `effect_kart`'s position (marked as hitting a player when a player drives that kart),
+     *  handed to the projectile manager, and an explosion animation for `exploding_kart`. The
+     *  bomb's own explosion uses the carrier for both; a swatted bomb puts the effect at the
+     *  swatter's holder. */
+    static void explodeBomb(const AbstractKart* effect_kart, const char* particle_file,
+                            AbstractKart* exploding_kart);
     /** The type is one of the two bubble-gum shields. */
     bool isShield() const
     {
@@ -61,8 +68,6 @@ public:
 private:
     /** A new hidden node showing the bomb mesh, child of the kart's node. */
     void makeNode();
-    /** The bomb explosion at the kart (effect, animation); the caller clears. */
-    void explodeBomb();
 
     AttachmentType m_type = ATTACH_NOTHING;
     AbstractKart* m_kart;

@@ -3,14 +3,10 @@
 
 #include "audio/sfx_base.hpp"
 #include "audio/sfx_manager.hpp"
-#include "graphics/explosion.hpp"
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
 #include "items/attachment.hpp"
-#include "items/projectile_manager.hpp"
 #include "karts/abstract_kart.hpp"
-#include "karts/controllers/controller.hpp"
-#include "karts/explosion_animation.hpp"
 #include "karts/kart_properties.hpp"
 #include "race/world.hpp"
 #include "states_screens/race_gui_base.hpp"
@@ -19,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 Swatter::Swatter(AbstractKart* kart, bool removing_bomb, irr::scene::ISceneNode* bomb_scene_node)
     : AttachmentPlugin(kart), m_removing_bomb(removing_bomb), m_bomb_scene_node(bomb_scene_node)
@@ -68,18 +65,30 @@ bool Swatter::isCandidate(const AbstractKart* kart) const
     return kart != m_kart && !kart->isEliminated() && !kart->isInvulnerable() && !kart->isSquashed();
 }
 
+namespace
+{
+/** Brings the absolute transforms of `node` and all its parents up to date, from the root down:
+ *  joint nodes made on first use and a kart that moved since the last drawn frame are current. */
+void updateAbsoluteChain(irr::scene::ISceneNode* node)
+{
+    std::vector<irr::scene::ISceneNode*> chain;
+    for (irr::scene::ISceneNode* n = node; n; n = n->getParent())
+        chain.push_back(n);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (*it)->updateAbsolutePosition();
+}
+} // namespace
+
 Vec3 Swatter::headPosition() const
 {
     if (!m_scene_node)
         return m_kart->getXYZ();
-    m_scene_node->updateAbsolutePosition();
     // A model without the head joint swings from the node itself.
-    if (irr::scene::ISceneNode* head = m_scene_node->getJointNode("Swatter"))
-    {
-        head->updateAbsolutePosition();
-        return Vec3(head->getAbsolutePosition());
-    }
-    return Vec3(m_scene_node->getAbsolutePosition());
+    irr::scene::ISceneNode* head = m_scene_node->getJointNode("Swatter");
+    if (!head)
+        head = m_scene_node;
+    updateAbsoluteChain(head);
+    return Vec3(head->getAbsolutePosition());
 }
 
 void Swatter::chooseTarget()
@@ -112,7 +121,7 @@ void Swatter::pointToTarget()
         m_scene_node->setRotation(irr::core::vector3df(0, 0, 0));
         return;
     }
-    m_scene_node->updateAbsolutePosition();
+    updateAbsoluteChain(m_scene_node);
     const Vec3 p(m_scene_node->getAbsolutePosition());
     const Vec3 t = m_target->getXYZ();
     const double a = std::atan2(-(double)(t.getZ() - p.getZ()), (double)(t.getX() - p.getX()));
@@ -131,7 +140,7 @@ bool Swatter::updateAndTestFinished(float dt)
             m_scene_node->setRotation(irr::core::vector3df(0.0f, -180.0f, 0.0f));
             m_scene_node->setCurrentFrame(m_bomb_frame);
         }
-        if (m_bomb_frame > 32.5f && m_bomb_scene_node)
+        if (m_bomb_frame >= 32.5f && m_bomb_scene_node)
         {
             irr::core::vector3df pos = m_bomb_scene_node->getPosition();
             pos.X -= 15.0f * dt;
@@ -226,14 +235,7 @@ void Swatter::squashThingsAround()
         if (attachment && attachment->getType() == Attachment::ATTACH_BOMB)
         {
             attachment->update(10000.0f);
-            Explosion* explosion = new Explosion(m_kart->getXYZ(), "explosion", "explosion.xml");
-            if (m_kart->getController() && m_kart->getController()->isPlayerController())
-                explosion->setPlayerKartHit();
-            if (projectile_manager)
-                projectile_manager->addHitEffect(explosion);
-            else
-                delete explosion;
-            ExplosionAnimation::create(kart);
+            Attachment::explodeBomb(m_kart, "explosion.xml", kart);
         }
         world->kartHit(kart->getWorldKartId());
     }

@@ -60,6 +60,10 @@ public:
         return btTransform(btQuaternion::getIdentity(), m_rescue);
     }
     btVector3 m_rescue{0, 0, 0};
+
+    /** The world ids of the karts the world was told were hit, in order. */
+    void kartHit(unsigned int kart_id) override { m_hits.push_back(kart_id); }
+    std::vector<unsigned int> m_hits;
 };
 
 /** The fixture: the shipped constants, a generated track and a world with physics. */
