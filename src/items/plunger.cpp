@@ -127,11 +127,7 @@ bool Plunger::hit(AbstractKart* kart, PhysicalObject* object)
         return false;
     }
 
-    const KartProperties* kp = m_owner ? m_owner->getKartProperties() : nullptr;
-    m_time_to_live = kp ? kp->getRubberBandDuration() : 0.0f;
-    if (m_node)
-        m_node->setVisible(false);
-    m_remove_body_later = true;
+    hold();
     if (kart)
         m_rubber_band->hit(kart);
     else if (object && object->getBody())
@@ -145,6 +141,17 @@ bool Plunger::hit(AbstractKart* kart, PhysicalObject* object)
         m_rubber_band->hit(nullptr, &xyz);
     }
     return false;
+}
+
+void Plunger::hold()
+{
+    if (m_time_to_live >= 0.0f)
+        return;
+    const KartProperties* kp = m_owner ? m_owner->getKartProperties() : nullptr;
+    m_time_to_live = kp ? kp->getRubberBandDuration() : 0.0f;
+    if (m_node)
+        m_node->setVisible(false);
+    m_remove_body_later = true;
 }
 
 irr::core::stringw Plunger::getHitString(const AbstractKart* /*kart*/) const

@@ -23,6 +23,9 @@ public:
 
     /** Seconds until the plunger goes (set by its band); negative while not counting. */
     void setKeepAlive(float t) { m_time_to_live = t; }
+    /** Its band caught something: the plunger stops, hides, leaves the physics at its next
+     *  update and counts down the owner's band duration. Nothing happens once it counts. */
+    void hold();
     float getTimeToLive() const { return m_time_to_live; }
     RubberBand* getRubberBand() const { return m_rubber_band; }
     bool isFiredBackwards() const { return m_fired_backwards; }

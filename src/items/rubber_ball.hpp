@@ -7,9 +7,9 @@
 class SFXBase;
 
 /** Follows a Catmull-Rom spline through driveline quad centres towards its target (the first
- *  kart still racing, not the owner when possible), bouncing over the ground; close to the
- *  target it flies straight at it. Other karts it touches are squashed. Only in race modes with
- *  a driveline. */
+ *  kart still racing; when that is the owner the ball hunts it and the delete timer runs),
+ *  bouncing over the ground; close to the target it flies straight at it. Other karts it touches
+ *  are squashed. Only in race modes with a driveline. */
 class RubberBall : public Flyable, public TrackSector
 {
 public:

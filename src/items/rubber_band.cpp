@@ -122,16 +122,20 @@ void RubberBand::checkForHit(const Vec3& from, const Vec3& to)
     const UserPointer* up = ray.m_collisionObject
                                 ? static_cast<const UserPointer*>(ray.m_collisionObject->getUserPointer())
                                 : nullptr;
-    if (up && up->isKind(UserPointer::KIND_KART))
-    {
-        hit(up->asKart(), &point);
+    if (m_state != BAND_ON_PLUNGER)
         return;
-    }
-    if (m_state == BAND_ON_PLUNGER)
+    if (up && up->isKind(UserPointer::KIND_KART))
+        hit(up->asKart(), &point);
+    else
     {
         m_hit_position = point;
         m_state = BAND_ON_TRACK;
     }
+    // Caught by the band itself: the plunger stops where it is and the band pulls for its
+    // duration, as when the plunger catches something (it would otherwise fly on, and the band
+    // pull, until the plunger left the track).
+    if (m_state != BAND_ON_PLUNGER)
+        m_plunger->hold();
 }
 
 // ----------------------------------------------------------------------------------------------
