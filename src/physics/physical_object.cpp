@@ -257,6 +257,9 @@ void PhysicalObject::init()
     m_body = new btRigidBody(info);
     m_user_pointer.setOwner(this);
     m_body->setUserPointer(&m_user_pointer);
+    // Contacts with an exact shape pass through the triangle mesh's internal-edge correction.
+    if (m_body_type == SHAPE_EXACT)
+        m_body->setCollisionFlags(m_body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
 
     if (!m_is_dynamic)
     {
@@ -363,6 +366,7 @@ bool PhysicalObject::createExactShape(irr::scene::ISceneNode* node)
         }
     }
     m_triangle_mesh->createCollisionShape(/*create_collision_object*/ true);
+    m_triangle_mesh->generateInternalEdgeInfo();
     m_shape = (btCollisionShape*)m_triangle_mesh->getCollisionShape();
     if (!m_shape)
     {

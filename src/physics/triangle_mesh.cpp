@@ -7,8 +7,12 @@
 #include "race/world.hpp"
 #include "utils/log.hpp"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btDefaultMotionState.h>
 
@@ -19,6 +23,9 @@ namespace
 {
 /** Below this squared length a vector counts as zero (no direction). */
 constexpr float kTinyLength2 = 1e-20f;
+
+/** The contact-added hook that was installed before the edge correction (called first). */
+ContactAddedCallback g_previous_contact_added = nullptr;
 
 /** The closest-hit ray callback that also keeps the material of the hit triangle. */
 class MaterialRayResult : public btCollisionWorld::ClosestRayResultCallback
@@ -121,6 +128,7 @@ void TriangleMesh::createPhysicalBody(int flags)
                                                   btVector3(0.0f, 0.0f, 0.0f));
     m_body = new btRigidBody(info);
     m_body->setUserPointer(&m_user_pointer);
+    generateInternalEdgeInfo();
     m_body->setCollisionFlags(m_body->getCollisionFlags() | flags |
                               btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     Physics* physics = World::m_world ? World::m_world->getPhysics() : nullptr;
@@ -146,6 +154,40 @@ void TriangleMesh::removeAll()
     m_collision_object = nullptr;
     delete m_collision_shape;
     m_collision_shape = nullptr;
+    m_triangle_info_map.reset();
+}
+
+void TriangleMesh::generateInternalEdgeInfo()
+{
+    if (!m_collision_shape || m_triangle_info_map)
+        return;
+    m_triangle_info_map = std::make_unique<btTriangleInfoMap>();
+    // Sets the shape's pointer to the map as well.
+    btGenerateInternalEdgeInfo(m_collision_shape, m_triangle_info_map.get());
+
+    // The hook is global to the library: install it once, keeping a hook set before.
+    if (gContactAddedCallback != &TriangleMesh::contactAdded)
+    {
+        g_previous_contact_added = gContactAddedCallback;
+        gContactAddedCallback = &TriangleMesh::contactAdded;
+    }
+}
+
+bool TriangleMesh::contactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* object0, int part0,
+                                int index0, const btCollisionObjectWrapper* object1, int part1, int index1)
+{
+    if (g_previous_contact_added)
+        g_previous_contact_added(point, object0, part0, index0, object1, part1, index1);
+
+    // A contact between a convex body and a triangle mesh always has the mesh as its second body
+    // (the normal points from the mesh towards the convex body); the wrapper then holds the one
+    // triangle touched, and the part and index name it.
+    const btCollisionShape* shape = object1->getCollisionObject()->getCollisionShape();
+    if (shape && shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE &&
+        static_cast<const btBvhTriangleMeshShape*>(shape)->getTriangleInfoMap())
+        btAdjustInternalEdgeContacts(point, object1, object0, part1, index1);
+    // The library ignores the result.
+    return false;
 }
 
 bool TriangleMesh::castRay(const btVector3& from, const btVector3& to, btVector3* xyz, const Material** material,

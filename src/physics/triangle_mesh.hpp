@@ -7,10 +7,14 @@
 
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 
+#include <memory>
 #include <vector>
 
 class btBvhTriangleMeshShape;
 class btCollisionObject;
+struct btCollisionObjectWrapper;
+class btManifoldPoint;
+struct btTriangleInfoMap;
 class btDefaultMotionState;
 class btRigidBody;
 class Material;
@@ -22,7 +26,13 @@ class Material;
  *
  *  Build order: add every triangle, then createPhysicalBody or createCollisionShape; triangles
  *  added later are not part of an existing shape. Triangle i uses vertices 3i, 3i+1 and 3i+2:
- *  vertices are never merged, so each triangle keeps its own normals. */
+ *  vertices are never merged, so each triangle keeps its own normals.
+ *
+ *  A body sliding over the seam between two triangles can touch the seam's edge itself; the
+ *  library then reports the edge's normal (tilted against the motion) instead of the surface's,
+ *  and karts were thrown back and rolled over on flat ground. Meshes that bodies collide with
+ *  therefore keep a map of their internal edges (see generateInternalEdgeInfo), and every new
+ *  contact with such a mesh gets its normal corrected to what the neighbouring triangles allow. */
 class TriangleMesh : public NoCopy
 {
 public:
@@ -47,8 +57,22 @@ public:
     void createCollisionShape(bool create_collision_object = true);
     /** Builds the shape and a static body over it and adds the body to the running world's
      *  physics. `flags` are added to the body's collision flags (with the custom material
-     *  callback flag). A mesh without triangles gets no body. */
+     *  callback flag, which makes its contacts pass through the edge correction). The shape gets
+     *  its internal-edge map. A mesh without triangles gets no body. */
     void createPhysicalBody(int flags = 0);
+    /** Builds the map of the shape's internal edges (the angle between the two triangles of
+     *  every shared edge) and installs the contact correction. Contacts with a body over this
+     *  shape are corrected when the body has the custom material callback flag. Does nothing
+     *  without a shape or when the map exists. */
+    void generateInternalEdgeInfo();
+    /** True once the shape has its internal-edge map. */
+    bool hasInternalEdgeInfo() const { return m_triangle_info_map != nullptr; }
+
+    /** The contact-added hook of the physics library: corrects the normal of a contact with
+     *  a triangle of a mesh that has an internal-edge map, after calling the hook that was
+     *  installed before it (if any). Installed by generateInternalEdgeInfo. */
+    static bool contactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* object0, int part0,
+                             int index0, const btCollisionObjectWrapper* object1, int part1, int index1);
     /** Removes the body from the running world's physics and deletes body, motion state,
      *  collision object and shape. The triangles stay. */
     void removeAll();
@@ -92,6 +116,8 @@ private:
     std::vector<Vec3> m_normals;
     btTriangleMesh m_mesh;
     btBvhTriangleMeshShape* m_collision_shape = nullptr;
+    /** The internal-edge map the shape points to (the shape does not own it). */
+    std::unique_ptr<btTriangleInfoMap> m_triangle_info_map;
     btCollisionObject* m_collision_object = nullptr;
     btDefaultMotionState* m_motion_state = nullptr;
     btRigidBody* m_body = nullptr;

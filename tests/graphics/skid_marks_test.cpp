@@ -35,12 +35,10 @@ protected:
     }
 };
 
-// Disabled: the kart drives exactly along the seam x = 0 between two floor tiles; when the skid's
-// hop lands on the tile edge at z = 50, the chassis contact reports the edge's normal
-// (0, 0.61, -0.79) instead of the floor's, the terrain push-back throws the kart backwards
-// (22 m/s to 7 m/s in a tenth of a second) and it rolls onto its side. Internal triangle edges of
-// the track mesh need their contacts corrected before the push-back may trust the normal.
-TEST_F(SkidMarksTest, DISABLED_StripsFollowTheSkidOnTheGroundOnly)
+// The kart drives exactly along the seam x = 0 between two floor tiles, and the skid's hop lands
+// on a tile edge: the landing must not throw it back (contacts on internal edges of the track mesh
+// are corrected to the floor's normal).
+TEST_F(SkidMarksTest, StripsFollowTheSkidOnTheGroundOnly)
 {
     Kart* kart = addKart(at(btVector3(0, 0.6f, 0)));
     SkidMarks* marks = kart->getSkidMarks();
