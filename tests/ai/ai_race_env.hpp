@@ -42,6 +42,16 @@ public:
         return kart;
     }
 
+    /** Without players the standard rule (every player finished) would end the race at once:
+     *  here it ends when every kart still racing has finished. */
+    bool isRaceOver() override
+    {
+        for (AbstractKart* kart : m_karts)
+            if (!kart->hasFinishedRace() && !kart->isEliminated())
+                return false;
+        return true;
+    }
+
     void update(float dt) override
     {
         StandardRace::update(dt);
