@@ -1,12 +1,28 @@
-// GUIEngine: not built yet; the calls the graphics driver makes do nothing so far.
+// GUIEngine: set-up on a window, the per-frame update and drawing, screen switches, each player's
+// focus, the loading screen, the menu messages and the tear-down.
 #include "guiengine/engine.hpp"
 
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/event_handler.hpp"
+#include "guiengine/message_queue.hpp"
 #include "guiengine/modaldialog.hpp"
+#include "guiengine/scalable_font.hpp"
 #include "guiengine/screen.hpp"
+#include "guiengine/skin.hpp"
 #include "guiengine/widget.hpp"
+#include "io/file_manager.hpp"
+#include "race/world.hpp"
+#include "states_screens/race_gui_base.hpp"
+#include "utils/log.hpp"
+#include "utils/translation.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+using namespace irr;
 
 namespace GUIEngine
 {
@@ -14,20 +30,60 @@ namespace
 {
 float g_latest_dt = 0.0f;
 bool g_focus_in_text_box = false;
-Screen* g_current_screen = nullptr;
+/** Counts the first two updates: input is accepted from the second on. */
+int g_update_frame = 0;
+
+/** The width and height of the window the GUI draws into (0 x 0 without a driver). */
+core::dimension2du windowSize()
+{
+    video::IVideoDriver* driver = getDriver();
+    return driver ? driver->getCurrentRenderTargetSize() : core::dimension2du(0, 0);
+}
+
+int heightOfX(gui::IGUIFont* font)
+{
+    return font ? (int)font->getDimension(L"X").Height : 0;
+}
+
+void dropFont(gui::IGUIFont*& font)
+{
+    if (font)
+        font->drop();
+    font = nullptr;
+}
+
+/** The open dialog as a widget container, or null (look-ups search it before the screen). */
+AbstractTopLevelContainer* dialogContainer()
+{
+    return dynamic_cast<AbstractTopLevelContainer*>(ModalDialog::getCurrent());
+}
 } // namespace
 
 namespace Private
 {
-irr::gui::IGUIFont* g_font = nullptr;
-irr::gui::IGUIFont* g_title_font = nullptr;
-int font_height = 0;
-irr::video::IVideoDriver* g_driver = nullptr;
+IrrlichtDevice* g_device = nullptr;
+video::IVideoDriver* g_driver = nullptr;
+gui::IGUIEnvironment* g_env = nullptr;
 Skin* g_skin = nullptr;
+gui::IGUIFont* g_font = nullptr;
+gui::IGUIFont* g_title_font = nullptr;
+gui::IGUIFont* g_small_font = nullptr;
+gui::IGUIFont* g_large_font = nullptr;
+gui::IGUIFont* g_digit_font = nullptr;
+int font_height = 0;
+int title_font_height = 0;
+int small_font_height = 0;
+int large_font_height = 0;
+AbstractStateManager* g_state_manager = nullptr;
+Screen* g_current_screen = nullptr;
 Widget* g_focus_for_player[4] = {nullptr, nullptr, nullptr, nullptr};
 } // namespace Private
 
 PtrVector<Screen, NON_OWNING> g_loaded_screens;
+PtrVector<Widget, NON_OWNING> needsUpdate;
+std::vector<video::ITexture*> g_loading_icons;
+
+// ---- screens ----
 
 void addScreenToList(Screen* screen)
 {
@@ -36,29 +92,376 @@ void addScreenToList(Screen* screen)
 
 Screen* getScreenNamed(const char* name)
 {
+    const std::string wanted = name ? name : "";
     for (unsigned int i = 0; i < g_loaded_screens.size(); i++)
     {
-        if (g_loaded_screens[i]->getName() == (name ? name : ""))
+        if (g_loaded_screens[i]->getName() == wanted)
             return g_loaded_screens[i];
     }
     return nullptr;
 }
 
-void update(float /*dt*/) {}
+Screen* getCurrentScreen()
+{
+    return Private::g_current_screen;
+}
+
+void setCurrentScreen(Screen* screen)
+{
+    Private::g_current_screen = screen;
+}
+
+void clear()
+{
+    needsUpdate.clearWithoutDeleting();
+    if (Private::g_env)
+        Private::g_env->clear();
+    if (Private::g_current_screen)
+        Private::g_current_screen->elementsWereDeleted();
+    Private::g_current_screen = nullptr;
+    gui_messages.clear();
+}
+
+void cleanForGame()
+{
+    clear();
+    gui_messages.clear();
+}
+
+void switchToScreen(const char* screen_name)
+{
+    needsUpdate.clearWithoutDeleting();
+    if (Private::g_env)
+        Private::g_env->clear();
+    if (Private::g_current_screen)
+        Private::g_current_screen->elementsWereDeleted();
+    Private::g_current_screen = nullptr;
+
+    Widget::resetIDCounters();
+
+    Screen* screen = getScreenNamed(screen_name);
+    if (!screen)
+        return;
+    Private::g_current_screen = screen;
+    screen->beforeAddingWidget();
+    screen->addWidgets();
+}
+
+void reshowCurrentScreen()
+{
+    needsUpdate.clearWithoutDeleting();
+    if (Private::g_state_manager)
+        Private::g_state_manager->reshowTopMostMenu();
+}
+
+void clearScreenCache()
+{
+    // The per-frame list points into the screens' widgets: it goes before they do.
+    needsUpdate.clearWithoutDeleting();
+    for (unsigned int i = 0; i < g_loaded_screens.size(); i++)
+        g_loaded_screens[i]->unload();
+    if (Private::g_current_screen)
+    {
+        if (Private::g_env)
+            Private::g_env->clear();
+        Private::g_current_screen = nullptr;
+    }
+    // Deleting a screen resets its singleton: it is created anew when next needed.
+    g_loaded_screens.deleteAll();
+}
+
+void deallocate()
+{
+    needsUpdate.clearWithoutDeleting();
+    Private::g_current_screen = nullptr;
+    g_loaded_screens.deleteAll();
+}
+
+Widget* getWidget(const char* name)
+{
+    if (AbstractTopLevelContainer* dialog = dialogContainer())
+    {
+        if (Widget* w = dialog->getWidget(name))
+            return w;
+    }
+    return Private::g_current_screen ? Private::g_current_screen->getWidget(name) : nullptr;
+}
+
+Widget* getWidget(const int id)
+{
+    if (AbstractTopLevelContainer* dialog = dialogContainer())
+    {
+        if (Widget* w = dialog->getWidget(id))
+            return w;
+    }
+    return Private::g_current_screen ? Private::g_current_screen->getWidget(id) : nullptr;
+}
+
+// ---- set-up and tear-down ----
+
+void getFontScales(unsigned int w, unsigned int h, float* normal_scale, float* title_scale)
+{
+    const float r = std::max((float)w - 640.0f, 0.0f) / 564.0f;
+    float normal = 0.7f + 0.2f * r;
+    float title = 0.2f + 0.2f * r;
+    // Wide but low windows keep the menus' lines from running out of height.
+    if (h < 700 && r > 0.25f)
+    {
+        normal = 0.75f;
+        title = 0.25f;
+    }
+    if (normal_scale)
+        *normal_scale = normal;
+    if (title_scale)
+        *title_scale = title;
+}
+
+namespace
+{
+gui::ScalableFont* loadFont(const char* file)
+{
+    const std::string path = file_manager ? file_manager->getFontFile(file) : std::string(file);
+    return new gui::ScalableFont(Private::g_env, path);
+}
+
+void buildSkin()
+{
+    const std::string configured = UserConfigParams::m_skin_file;
+    Skin* skin = nullptr;
+    try
+    {
+        skin = new Skin(Private::g_env->getSkin());
+    }
+    catch (std::runtime_error&)
+    {
+        std::fprintf(stderr, "FATAL, cannot load default GUI skin\n");
+        throw;
+    }
+    // The skin falls back to the default file by itself and resets the setting when it does.
+    if ((std::string)UserConfigParams::m_skin_file != configured)
+        std::fprintf(stderr, "ERROR, cannot load skin specified in user config. Falling back to defaults.\n");
+    Private::g_env->setSkin(skin);
+    skin->drop(); // the environment holds it
+    Private::g_skin = skin;
+}
+
+void buildFonts()
+{
+    const core::dimension2du size = windowSize();
+    float normal_scale = 0.0f, title_scale = 0.0f;
+    getFontScales(size.Width, size.Height, &normal_scale, &title_scale);
+
+    gui::ScalableFont* normal = loadFont("QvrFont.xml");
+    normal->setScale(normal_scale);
+    normal->setKerningHeight(-5);
+    Private::g_font = normal;
+
+    gui::ScalableFont* digit = loadFont("BigDigitFont.xml");
+    digit->lazyLoadTexture(0);
+    Private::g_digit_font = digit;
+
+    Private::font_height = heightOfX(normal);
+
+    gui::ScalableFont* large = normal->getHollowCopy();
+    large->setScale(normal_scale * 1.4f);
+    large->setKerningHeight(-5);
+    Private::g_large_font = large;
+    Private::large_font_height = heightOfX(large);
+
+    gui::ScalableFont* small = normal->getHollowCopy();
+    small->setScale(normal_scale * 0.8f);
+    small->setKerningHeight(-5);
+    Private::g_small_font = small;
+    Private::small_font_height = heightOfX(small);
+
+    gui::ScalableFont* title = loadFont("title_font.xml");
+    title->setFallbackFont(normal, 4.0f, 15);
+    title->setScale(title_scale);
+    title->setKerningWidth(-18);
+    title->setBlackBorder(true);
+    Private::g_title_font = title;
+    Private::title_font_height = heightOfX(title);
+}
+} // namespace
+
+void init(IrrlichtDevice* device, video::IVideoDriver* driver, AbstractStateManager* state_manager)
+{
+    Private::g_device = device;
+    Private::g_driver = driver;
+    Private::g_env = device ? device->getGUIEnvironment() : nullptr;
+    Private::g_state_manager = state_manager;
+    for (Widget*& focus : Private::g_focus_for_player)
+        focus = nullptr;
+    if (!Private::g_env)
+        return;
+
+    buildSkin();
+    buildFonts();
+    Private::g_skin->setFont(Private::g_font);
+
+    // From now on the keyboard, the gamepads and the engine's log messages go through the GUI's
+    // event handler; it takes input from the second update on.
+    g_update_frame = 0;
+    EventHandler::get()->setAcceptEvents(false);
+    device->setEventReceiver(EventHandler::get());
+
+    if (driver)
+    {
+        driver->beginScene(true, true, video::SColor(LOADING_CLEAR_COLOR));
+        renderLoading(true);
+        driver->endScene();
+    }
+}
+
+void cleanUp()
+{
+    // The environment still holds the skin and releases it with itself.
+    Private::g_skin = nullptr;
+    for (unsigned int i = 0; i < g_loaded_screens.size(); i++)
+        g_loaded_screens[i]->unload();
+    Private::g_current_screen = nullptr;
+    needsUpdate.clearWithoutDeleting();
+    // An open dialog belongs to the GUI and goes with it (before the input manager does).
+    ModalDialog::dismiss();
+    for (Widget*& focus : Private::g_focus_for_player)
+        focus = nullptr;
+    // The title font uses the normal font as fallback: it goes first.
+    dropFont(Private::g_title_font);
+    dropFont(Private::g_small_font);
+    dropFont(Private::g_large_font);
+    dropFont(Private::g_digit_font);
+    dropFont(Private::g_font);
+    Private::font_height = Private::title_font_height = 0;
+    Private::small_font_height = Private::large_font_height = 0;
+    if (Private::g_env && Private::g_env->getSkin())
+        Private::g_env->getSkin()->setFont(nullptr);
+}
+
+void reloadSkin()
+{
+    if (!Private::g_skin || !Private::g_env)
+        return;
+    Skin* skin = nullptr;
+    try
+    {
+        skin = new Skin(Private::g_skin->m_fallback_skin);
+    }
+    catch (std::runtime_error&)
+    {
+        std::fprintf(stderr, "ERROR, cannot load newly specified skin!\n");
+        return;
+    }
+    Private::g_env->setSkin(skin);
+    skin->drop();
+    Private::g_skin = skin;
+}
+
+// ---- frame ----
+
+void update(float dt)
+{
+    AbstractStateManager* states = Private::g_state_manager;
+    if (!states || states->getGameState() != GAME)
+    {
+        // A widget may leave the list in its own update: walk by index over a shrinking list.
+        for (unsigned int i = 0; i < needsUpdate.size(); i++)
+            needsUpdate[i]->update(dt);
+    }
+    if (g_update_frame < 2)
+    {
+        g_update_frame++;
+        if (g_update_frame == 2)
+            EventHandler::get()->setAcceptEvents(true);
+    }
+}
+
+namespace
+{
+/** Draws the pending messages from the bottom band upwards and ages them by `dt`; expired ones go. */
+void renderMessages(float dt)
+{
+    video::IVideoDriver* driver = getDriver();
+    if (!driver)
+        return;
+    const core::dimension2du size = windowSize();
+    const s32 w = (s32)size.Width, h = (s32)size.Height;
+    const s32 band = Private::font_height + 20;
+    const s32 y0 = h - band;
+    int row = 0;
+    for (auto it = gui_messages.begin(); it != gui_messages.end();)
+    {
+        if (it->m_time <= 0.0f)
+        {
+            it = gui_messages.erase(it);
+            continue;
+        }
+        it->m_time -= dt;
+        const core::rect<s32> area(0, y0 - row * band, w, y0 - row * band + band);
+        driver->draw2DRectangle(video::SColor(0xFFFCF8E6), area);
+        if (Private::g_font)
+            Private::g_font->draw(it->m_message, area, video::SColor(0xFFFF0000), true, true);
+        row++;
+        ++it;
+    }
+}
+} // namespace
 
 void render(float dt)
 {
     g_latest_dt = dt;
-    // An open dialog is updated instead of the screen under it. It may close itself in its
-    // update, so nothing of it is used afterwards.
-    if (ModalDialog* dialog = ModalDialog::getCurrent())
-        dialog->onUpdate(dt);
-    else if (g_current_screen)
-        g_current_screen->onUpdate(dt);
-    if (irr_driver && irr_driver->getGUI())
-        irr_driver->getGUI()->drawAll();
+    Skin* skin = Private::g_skin;
+    if (!skin)
+        return;
+    video::IVideoDriver* driver = getDriver();
+    const GameState state = Private::g_state_manager ? Private::g_state_manager->getGameState() : MENU;
+
+    Screen* screen = Private::g_current_screen;
+    if (state == MENU)
+    {
+        if (screen && !screen->needs3D())
+            skin->drawBgImage();
+        if (driver)
+            driver->enableMaterial2D(true);
+        skin->renderSections();
+    }
+    else if (state == INGAME_MENU)
+    {
+        skin->drawBGFadeColor();
+        if (driver)
+            driver->enableMaterial2D(true);
+        skin->renderSections();
+    }
+    else if (driver)
+    {
+        driver->enableMaterial2D(true);
+    }
+
+    if (Private::g_env)
+        Private::g_env->drawAll();
+
+    // An open dialog is updated instead of the screen under it. It may close itself in its update,
+    // so nothing of it is used afterwards.
+    if (state == GAME)
+    {
+        if (ModalDialog* dialog = ModalDialog::getCurrent())
+            dialog->onUpdate(dt);
+        else if (World::m_world && World::m_world->getRaceGUI())
+            World::m_world->getRaceGUI()->renderGlobal(dt);
+    }
+    else
+    {
+        if (ModalDialog* dialog = ModalDialog::getCurrent())
+            dialog->onUpdate(dt);
+        else if ((screen = Private::g_current_screen) != nullptr)
+            screen->onUpdate(dt);
+        skin->drawTooltips();
+        renderMessages(dt);
+    }
+
     if (UserConfigParams::m_display_fps && irr_driver)
         irr_driver->displayFPS();
+    if (driver)
+        driver->enableMaterial2D(false);
 }
 
 float getLatestDt()
@@ -66,26 +469,76 @@ float getLatestDt()
     return g_latest_dt;
 }
 
-void init(irr::IrrlichtDevice* device, irr::video::IVideoDriver* /*driver*/,
-          AbstractStateManager* /*state_manager*/)
+// ---- loading screen ----
+
+void renderLoading(bool clear_icons)
 {
-    // From now on the keyboard, the gamepads and the engine's log messages go through the GUI's
-    // event handler.
-    if (device)
-        device->setEventReceiver(EventHandler::get());
+    if (clear_icons)
+        g_loading_icons.clear();
+    video::IVideoDriver* driver = getDriver();
+    if (!driver)
+        return;
+    if (Private::g_skin)
+        Private::g_skin->drawBgImage();
+
+    video::ITexture* loading = nullptr;
+    if (irr_driver && file_manager)
+        loading = irr_driver->getTexture(file_manager->getGUIDir() + "loading.png");
+    if (!loading)
+        Log::fatal("Engine", "Can not find loading.png texture, aborting.");
+
+    const core::dimension2du size = windowSize();
+    const s32 w = (s32)size.Width, h = (s32)size.Height;
+    const s32 tw = (s32)loading->getSize().Width, th = (s32)loading->getSize().Height;
+    const core::rect<s32> dest(w / 2 - tw / 2, h / 2 - th / 2, w / 2 + tw / 2, h / 2 + th / 2);
+    driver->draw2DImage(loading, dest, core::rect<s32>(0, 0, tw, th), nullptr, nullptr, true);
+    driver->enableMaterial2D(true);
+
+    if (Private::g_title_font)
+    {
+        core::stringw text = L"Loading";
+        if (translations)
+            text = translations->fribidize(translations->w_gettext("Loading"));
+        Private::g_title_font->draw(text, core::rect<s32>(0, dest.LowerRightCorner.Y, w, h),
+                                    video::SColor(255, 255, 255, 255), true, false);
+    }
+
+    // One row of icons after another, from the bottom left upwards.
+    const s32 icon_size = (s32)(w * 0.0625f);
+    s32 x = 6;
+    s32 y = h - icon_size - 6;
+    for (video::ITexture* icon : g_loading_icons)
+    {
+        const core::dimension2du isize = icon->getSize();
+        driver->draw2DImage(icon, core::rect<s32>(x, y, x + icon_size, y + icon_size),
+                            core::rect<s32>(0, 0, (s32)isize.Width, (s32)isize.Height), nullptr, nullptr,
+                            true);
+        x += icon_size + 6;
+        if (x + icon_size + 2 >= w)
+        {
+            x = 6;
+            y -= icon_size + 6;
+        }
+    }
 }
 
-void cleanUp()
+void addLoadingIcon(video::ITexture* icon)
 {
-    // An open dialog belongs to the GUI and goes with it.
-    ModalDialog::dismiss();
+    if (!icon)
+    {
+        std::fprintf(stderr, "WARNING: GUIEngine::addLoadingIcon given NULL icon\n");
+        return;
+    }
+    g_loading_icons.push_back(icon);
+    video::IVideoDriver* driver = getDriver();
+    if (!driver)
+        return;
+    driver->beginScene(true, true, video::SColor(LOADING_CLEAR_COLOR));
+    renderLoading(false);
+    driver->endScene();
 }
 
-void clear() {}
-
-void reshowCurrentScreen() {}
-
-void addLoadingIcon(irr::video::ITexture* /*icon*/) {}
+// ---- focus ----
 
 bool isWithinATextBox()
 {
@@ -123,15 +576,5 @@ bool isFocusedForPlayer(const Widget* w, const int player_id)
 {
     const Widget* focus = getFocusForPlayer(player_id);
     return focus && w && focus->m_element == w->m_element;
-}
-
-Screen* getCurrentScreen()
-{
-    return g_current_screen;
-}
-
-void setCurrentScreen(Screen* screen)
-{
-    g_current_screen = screen;
 }
 } // namespace GUIEngine

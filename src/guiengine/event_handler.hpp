@@ -31,11 +31,16 @@ public:
     {
     }
 
+    /** Whether input is processed: the GUI engine switches it on at its second update. */
+    void setAcceptEvents(bool accept) { m_accept_events = accept; }
+    bool acceptsEvents() const { return m_accept_events; }
+
     /** The last mouse position seen in a race or with a key or gamepad event. */
     int getMouseX() const { return m_mouse_x; }
     int getMouseY() const { return m_mouse_y; }
 
 private:
+    bool m_accept_events = false;
     int m_mouse_x = 0;
     int m_mouse_y = 0;
 };

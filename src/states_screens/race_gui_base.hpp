@@ -27,6 +27,8 @@ public:
     virtual void preRenderCallback(const Camera* /*camera*/) {}
     /** Draws the player's 2-D display inside the camera's viewport. */
     virtual void renderPlayerView(const Camera* /*camera*/, float /*dt*/) {}
+    /** Draws the parts of the display that belong to no player (after every view), once a frame. */
+    virtual void renderGlobal(float /*dt*/) {}
     /** Shows a message for `time` seconds, about a kart or none. */
     virtual void addMessage(const irr::core::stringw& /*message*/, const AbstractKart* /*kart*/, float /*time*/,
                             const irr::video::SColor& /*color*/ = irr::video::SColor(255, 255, 0, 255),

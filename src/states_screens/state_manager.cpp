@@ -1,10 +1,20 @@
-// StateManager: not built yet; the single instance, the active players' devices and escape in the
-// binding screens.
+// StateManager: the single instance, the active players' devices and the game's reactions to the
+// screen stack.
 #include "states_screens/state_manager.hpp"
 
+#include "audio/music_manager.hpp"
+#include "audio/sfx_manager.hpp"
+#include "graphics/irr_driver.hpp"
+#include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
 #include "input/input_device.hpp"
 #include "input/input_manager.hpp"
+#include "main_loop.hpp"
+#include "race/profile_world.hpp"
+#include "race/race_manager.hpp"
+#include "race/world.hpp"
+#include "states_screens/dialogs/race_paused_dialog.hpp"
+#include "utils/vec3.hpp"
 
 namespace
 {
@@ -61,16 +71,76 @@ void StateManager::resetActivePlayers()
 
 void StateManager::onGameStateChange(GUIEngine::GameState new_state)
 {
+    if (new_state == GUIEngine::GAME)
+    {
+        // The overworld reacts to mouse clicks: the pointer stays there.
+        if (irr_driver != nullptr &&
+            !(race_manager != nullptr && race_manager->getMinorMode() == RaceManager::MINOR_MODE_OVERWORLD))
+            irr_driver->hidePointer();
+        if (input_manager != nullptr)
+            input_manager->setMode(InputManager::IDM_IN_GAME);
+        return;
+    }
+    if (irr_driver != nullptr)
+        irr_driver->showPointer();
     if (input_manager != nullptr)
-        input_manager->setMode(new_state == GUIEngine::GAME ? InputManager::IDM_IN_GAME
-                                                            : InputManager::IDM_MENU);
+        input_manager->setMode(InputManager::IDM_MENU);
+    if (sfx_manager != nullptr)
+        sfx_manager->positionListener(Vec3(0, 0, 0), Vec3(0, 1, 0));
+    // The screen still shown is the one before the change; the next one starts its own music.
+    GUIEngine::Screen* screen = GUIEngine::getCurrentScreen();
+    if (new_state == GUIEngine::MENU && screen != nullptr && music_manager != nullptr)
+        music_manager->startMusic(screen->getMusic(), true);
 }
 
 void StateManager::escapePressed()
 {
     if (input_manager != nullptr && (input_manager->isInMode(InputManager::IDM_SENSE_KEYBOARD) ||
                                      input_manager->isInMode(InputManager::IDM_SENSE_GAMEPAD)))
+    {
+        GUIEngine::ModalDialog::dismiss();
         input_manager->setMode(InputManager::IDM_MENU);
+        return;
+    }
+    if (GUIEngine::ModalDialog::isADialogActive())
+    {
+        GUIEngine::ModalDialog::dismiss();
+        return;
+    }
+    if (getGameState() == GUIEngine::GAME)
+    {
+        World* world = World::m_world;
+        if (world == nullptr || world->getPhase() == WorldStatus::PHASE_RESULT_DISPLAY ||
+            ProfileWorld::isProfileMode())
+            return;
+        new RacePausedDialog(0.8f, 0.6f);
+        return;
+    }
+    GUIEngine::Screen* screen = GUIEngine::getCurrentScreen();
+    if (screen != nullptr && screen->onEscapePressed())
+        popMenu();
+}
+
+void StateManager::onStackEmptied()
+{
+    GUIEngine::cleanUp();
+    GUIEngine::deallocate();
+    if (main_loop != nullptr)
+        main_loop->abort();
+}
+
+void StateManager::onTopMostScreenChanged()
+{
+    GUIEngine::Screen* screen = GUIEngine::getCurrentScreen();
+    if (screen == nullptr || music_manager == nullptr)
+        return;
+    MusicInformation* music = nullptr;
+    if (getGameState() == GUIEngine::MENU)
+        music = screen->getMusic();
+    else if (getGameState() == GUIEngine::INGAME_MENU)
+        music = screen->getInGameMenuMusic();
+    if (music != nullptr)
+        music_manager->startMusic(music, true);
 }
 
 StateManager::ActivePlayer::ActivePlayer(PlayerProfile* profile, InputDevice* device) : m_profile(profile)

@@ -1,4 +1,4 @@
-// StateManager: the game's screens and local players on top of the GUI's state manager (not built yet).
+// StateManager: the game's screens and local players on top of the GUI's state manager.
 #pragma once
 
 #include "guiengine/abstract_state_manager.hpp"
@@ -8,7 +8,8 @@ class AbstractKart;
 class InputDevice;
 class PlayerProfile;
 
-/** Not built yet: the single instance, the active players and the escape key. */
+/** The game's one state manager: the active players and what escape, a change of the game state,
+ *  a new top screen and an emptied screen stack mean in this game. */
 class StateManager : public GUIEngine::AbstractStateManager
 {
 public:
@@ -58,12 +59,17 @@ public:
     /** Removes every active player (their devices are detached). */
     void resetActivePlayers();
 
-    /** The input follows the game state: the karts' bindings in a race, else the menus'. */
+    /** The input, the mouse pointer, the sound listener and the music follow the game state: the
+     *  karts' bindings in a race, else the menus'. */
     void onGameStateChange(GUIEngine::GameState new_state) override;
 
-    /** Not built yet beyond the input part: leaves a sensing input mode for the menu mode (a race
-     *  would open the pause dialog, the menus go back one screen). */
-    void escapePressed();
+    /** Leaves a sensing input mode for the menu mode (closing the press-a-key dialog), else lets
+     *  the open dialog react, else pauses a race, else goes back one screen. */
+    void escapePressed() override;
+    /** The last screen was popped: the GUI goes and the main loop stops. */
+    void onStackEmptied() override;
+    /** Plays the music of the screen that came on top. */
+    void onTopMostScreenChanged() override;
 
 private:
     PtrVector<ActivePlayer, OWNING> m_active_players;
