@@ -160,8 +160,11 @@ void RubberBall::computeTarget()
             m_delete_timer = m_st_delete_time;
         return;
     }
+    // Nobody left to hunt: the ball goes after its delete time. The timer starts once; starting
+    // it again at every update would keep the ball alive for its whole lifespan.
     m_target = m_owner;
-    m_delete_timer = m_st_delete_time;
+    if (m_delete_timer < 0.0f)
+        m_delete_timer = m_st_delete_time;
 }
 
 unsigned int RubberBall::getSuccessorToHitTarget(unsigned int node_index, float* dist)

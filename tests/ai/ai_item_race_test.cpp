@@ -188,9 +188,10 @@ TEST_P(AIItemRace, EightKartsCollectAndUseItems)
     race_manager->exitRace();
 }
 
-// Waits for the contacts on internal edges of the track mesh to be mended: until then karts are
-// thrown back at triangle seams, the stuck rules rescue them over and over, and some do not reach
-// the line in time.
+// Waits for the kart physics: every contact of a kart's chassis with the track, the road surface
+// included, reaches the driver as a track collision, so three scrapes of the road within 2.5 s
+// make the stuck rule rescue karts driving at full speed, over and over, and some do not reach
+// the line in time. Only walls should count.
 TEST_P(AIItemRace, DISABLED_EightKartsWithItemsFinishWithinTheRescueRules)
 {
     AIRace* world = runItemRace(GetParam(), kEightKarts);

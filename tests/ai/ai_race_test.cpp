@@ -166,9 +166,10 @@ protected:
 };
 } // namespace
 
-// Both races wait for the contacts on internal edges of the track mesh to be mended: until then
-// karts are thrown back at triangle seams (on the generated strip within the first seconds), the
-// stuck rules rescue them over and over, and they do not reach the line in time.
+// Waits for the kart physics: every contact of a kart's chassis with the track, the road surface
+// included, reaches the driver as a track collision, so three scrapes of the road within 2.5 s
+// make the stuck rule rescue karts driving at full speed (tens of rescues per race even with the
+// mended mesh-edge contacts), and they do not reach the line in time. Only walls should count.
 TEST_F(AIRaceOnFigureEight, DISABLED_FourKartsFinishTwoLapsOverTheBridgeAndThroughBothLanesOfTheFork)
 {
     std::vector<int> visited;
@@ -193,6 +194,7 @@ TEST_F(AIRaceOnFigureEight, DISABLED_FourKartsFinishTwoLapsOverTheBridgeAndThrou
     EXPECT_GT(visited[m_layout.n / 2], 0);
 }
 
+// Waits for the same as the figure-of-eight race above.
 TEST_P(AIRaceOnTrack, DISABLED_FourKartsFinishTwoLapsAndTheHardestAreFaster)
 {
     const auto started = std::chrono::steady_clock::now();

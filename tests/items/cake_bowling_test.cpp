@@ -154,7 +154,8 @@ TEST_F(FlightTest, ABowlingBallRollsAndHomesOnlyTowardsKartsWithinItsAngleAndRan
         EXPECT_GT(v.z(), 20.0f);
         // The homing force over 0.25 s gives a few hundredths of a unit per second sideways.
         const float expected = Bowling::m_st_force_to_target / 50.0f * 0.25f;
-        // (A force stays on the body for every sub-step of the physics frame.)
+        // Within a fifth and three times what the force alone gives a free body: the ball also
+        // bounces and spins on the ground.
         if (c.pull == 0)
         {
             EXPECT_NEAR(v.x(), 0.0f, 0.05f * expected);

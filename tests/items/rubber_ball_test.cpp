@@ -296,6 +296,27 @@ TEST_F(RubberBallTest, TheLeadersOwnBallExplodesWhereItIsAfterTheDeleteTime)
     EXPECT_EQ(hitMessages(), 0);
 }
 
+TEST_F(RubberBallTest, WithNobodyLeftToHuntTheBallEndsOnTheDeleteTimer)
+{
+    RubberBall::m_st_delete_time = 1.0f;
+    startRace({}, eight());
+    Kart* owner = kartOnNode(20);
+    Kart* leader = kartOnNode(30);
+    settle();
+    RubberBall* ball = fire(owner);
+    ASSERT_EQ(ball->getTarget(), leader);
+    raceUntil(0.2f, [] { return false; });
+    EXPECT_LT(ball->getDeleteTimer(), 0.0f);
+    // Everybody finishes while the ball flies: it falls back on its owner and the timer runs down.
+    leader->finishedRace(10.0f);
+    owner->finishedRace(11.0f);
+    raceFrame();
+    EXPECT_EQ(ball->getTarget(), owner);
+    EXPECT_FALSE(raceUntil(0.9f, [&] { return ballGone(); }));
+    EXPECT_TRUE(raceUntil(0.2f, [&] { return ballGone(); }));
+    EXPECT_FALSE(exploded(leader));
+}
+
 TEST_F(RubberBallTest, ABallThatOvertookItsTargetEndsOnTheDeleteTimer)
 {
     RubberBall::m_st_delete_time = 1.0f;
