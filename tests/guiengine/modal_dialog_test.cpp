@@ -136,7 +136,9 @@ TEST_F(ModalDialogTest, TheWindowIsAFractionOfTheScreenCentredOrAtTheBottom)
         EXPECT_EQ(dialog->getArea().getHeight(), dialog->getHeight());
         ASSERT_NE(nullptr, dialog->getIrrlichtElement());
         if (dialog->getWidth() > 0) // the engine gives an empty window one pixel
+        {
             EXPECT_EQ(c.area, rectText(dialog->getIrrlichtElement()->getAbsolutePosition()));
+        }
         ModalDialog::dismiss();
     }
 }
