@@ -10,6 +10,7 @@ class InputDevice;
 class KartSelectionScreen : public GUIEngine::Screen, public GUIEngine::ScreenSingleton<KartSelectionScreen>
 {
 public:
+    KartSelectionScreen() : Screen("karts.qvrgui") {}
     /** Adds a player for the device (at most four); returns whether it did. Not built yet: adds
      *  nobody. */
     virtual bool playerJoin(InputDevice* /*device*/, bool /*first_player*/) { return false; }

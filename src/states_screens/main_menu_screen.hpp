@@ -6,4 +6,6 @@
 /** The main menu. Not built yet: only the single instance others go back to. */
 class MainMenuScreen : public GUIEngine::Screen, public GUIEngine::ScreenSingleton<MainMenuScreen>
 {
+public:
+    MainMenuScreen() : Screen("main.qvrgui") {}
 };

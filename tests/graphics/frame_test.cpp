@@ -98,6 +98,7 @@ class RecordingRaceGUI : public RaceGUIBase
 public:
     explicit RecordingRaceGUI(EventLog* log) : m_log(log) {}
     void update(float) override { m_log->push_back("race update"); }
+    void renderGlobal(float) override { m_log->push_back("global"); }
     void preRenderCallback(const Camera* camera) override
     {
         m_log->push_back("pre " + std::to_string(camera->getIndex()) + " " + viewport());
@@ -126,7 +127,7 @@ private:
 class RecordingScreen : public GUIEngine::Screen
 {
 public:
-    explicit RecordingScreen(EventLog* log) : m_log(log) {}
+    explicit RecordingScreen(EventLog* log) : Screen("recording.qvrgui"), m_log(log) {}
     void onUpdate(float) override { m_log->push_back("gui"); }
 
 private:
@@ -152,9 +153,12 @@ protected:
         fs::create_directories(dataDir() + "shaders");
         for (const char* file : {"motion_blur.vert", "motion_blur.frag"})
             fs::copy_file(TestEnv::repositoryDataDir() + "/shaders/" + file, dataDir() + "shaders/" + file);
+        // The GUI's skin, fonts and loading picture: the GUI draws its part of each frame.
+        copyGUIData();
         OpenGLTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
         race_manager = new RaceManager();
         m_node = new RecordingNode(irr_driver->getSceneManager(), &m_log);
         m_node->drop();
@@ -163,7 +167,8 @@ protected:
     void TearDown() override
     {
         GUIEngine::setCurrentScreen(nullptr);
-        GUIEngine::ModalDialog::dismiss();
+        GUIEngine::cleanUp();
+        StateManager::get()->setGameState(GUIEngine::MENU);
         m_world.reset(); // with its cameras
         m_karts.clear();
         delete race_manager;
@@ -178,6 +183,8 @@ protected:
     void startRace(unsigned int players)
     {
         race_manager->setNumLocalPlayers(players);
+        // A race owns the window: the GUI draws the race display's global part, no screen.
+        StateManager::get()->setGameState(GUIEngine::GAME);
         m_world = std::make_unique<FrameWorld>();
         m_world->setRaceGUI(&m_race_gui);
         for (unsigned int i = 0; i < players; i++)
@@ -246,7 +253,7 @@ TEST_F(FrameTest, ARaceDrawsEachCameraInItsViewportThenTheOverlaysOverTheWholeWi
         "draw 1 0,120,320,240 [drawAll() for kart 1]",
         "view 0 0,0,320,240 [renderPlayerView() for kart 0]",
         "view 1 0,0,320,240 [renderPlayerView() for kart 1]",
-        "gui",
+        "global",
     };
     EXPECT_EQ(expected, m_log);
     EXPECT_TRUE(profiler.getOpenMarkers().empty());
@@ -261,7 +268,7 @@ TEST_F(FrameTest, FourPlayersDrawTheSceneFourTimes)
         draws += line.rfind("draw ", 0) == 0;
     EXPECT_EQ(4, draws);
     EXPECT_EQ("draw 3 160,120,320,240 [drawAll() for kart 3]", m_log[8]);
-    EXPECT_EQ("gui", m_log.back());
+    EXPECT_EQ("global", m_log.back());
 }
 
 TEST_F(FrameTest, ACutsceneIsDrawnOnceWithoutTheRaceHooks)
@@ -317,6 +324,8 @@ TEST_F(FrameTest, NothingIsDrawnOnceTheMainLoopIsAborted)
 
 TEST_F(FrameTest, AMenuScreenshotIsAPngOfTheWindowNamedMenuAndTheTime)
 {
+    // No screen shown: the skin draws no background image over the cleared window.
+    GUIEngine::setCurrentScreen(nullptr);
     EXPECT_TRUE(screenshots().empty());
     irr_driver->update(0.02f);
     EXPECT_TRUE(screenshots().empty());
@@ -509,6 +518,9 @@ TEST_F(FrameTest, APendingNewModeIsAppliedAndMustBeConfirmed)
 
 TEST_F(FrameTest, AnUnconfirmedModeGoesBackWhenTheCountdownRunsOut)
 {
+    // The screen is on the menus' stack: each new window shows it again.
+    GUIEngine::addScreenToList(&m_screen);
+    StateManager::get()->resetAndGoToScreen(&m_screen);
     irr_driver->changeResolution(400, 300, false);
     irr_driver->update(0.02f);
     auto* dialog = dynamic_cast<ConfirmResolutionDialog*>(GUIEngine::ModalDialog::getCurrent());
@@ -533,6 +545,7 @@ TEST_F(FrameTest, AnUnconfirmedModeGoesBackWhenTheCountdownRunsOut)
     EXPECT_FALSE(GUIEngine::ModalDialog::isADialogActive());
     // With no dialog open, the screen is updated again.
     EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "gui"), 1);
+    GUIEngine::g_loaded_screens.remove(&m_screen);
 }
 
 // ---- the frame-rate counter ----

@@ -3,6 +3,7 @@
 
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "guiengine/engine.hpp"
 #include "io/file_manager.hpp"
 #include "race/profile_world.hpp"
 #include "support/byte_writer.hpp"
@@ -178,6 +179,8 @@ class GameDirsTest : public ::testing::Test
 protected:
     void TearDown() override
     {
+        // A new window builds the GUI on it (fonts, skin): it goes before the window.
+        GUIEngine::cleanUp();
         TestEnv::stopFileManager();
         revertVideoSettings();
     }
@@ -190,6 +193,17 @@ protected:
     std::string tmp() const { return m_dirs.tmp().str(); }
     /** The data folder the file manager searches ("<root>/data/"). */
     std::string dataDir() const { return tmp() + "data/data/"; }
+    /** Copies the shipped skins, fonts and loading picture into the data folder: what the GUI
+     *  needs to be built on a (new) window. */
+    void copyGUIData() const
+    {
+        namespace fs = std::filesystem;
+        const std::string from = TestEnv::repositoryDataDir();
+        fs::create_directories(dataDir() + "gui");
+        fs::copy(from + "/gui/skins", dataDir() + "gui/skins", fs::copy_options::recursive);
+        fs::copy(from + "/fonts", dataDir() + "fonts", fs::copy_options::recursive);
+        fs::copy_file(from + "/gui/loading.png", dataDir() + "gui/loading.png");
+    }
 
     TestEnv::GameDirs m_dirs;
 };

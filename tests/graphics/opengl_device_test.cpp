@@ -177,6 +177,7 @@ TEST_F(OpenGLDeviceTest, MaskGivesTheAlphaFromTheMasksRedChannel)
 
 TEST_F(OpenGLDeviceTest, ChangeOfModeRebuildsTheDeviceAndTheSettingsKeepIt)
 {
+    copyGUIData(); // the new window gets the GUI
     user_config = new UserConfig();
     IrrlichtDevice* before = irr_driver->getDevice();
     before->grab(); // only to tell the new device from the old one
@@ -210,6 +211,7 @@ TEST_F(OpenGLDeviceTest, ChangeOfModeRebuildsTheDeviceAndTheSettingsKeepIt)
 
 TEST_F(OpenGLDeviceTest, BadAntiAliasingValueStillOpensTheWindow)
 {
+    copyGUIData(); // the new window gets the GUI
     UserConfigParams::m_antialiasing = 7;
     CaptureStdout();
     irr_driver->changeResolution(1024, 768, false);
@@ -222,6 +224,7 @@ TEST_F(OpenGLDeviceTest, BadAntiAliasingValueStillOpensTheWindow)
 
 TEST_F(OpenGLDeviceTest, WindowLargerThanTheDesktopIsReplacedOrKept)
 {
+    copyGUIData(); // the new window gets the GUI
     // Xvfb's screen (1280 × 1024) is smaller than this. An X server that reports its desktop size gets
     // 800 × 600; one that reports none (no mode switching) keeps the configured size.
     const core::dimension2du desktop = irr_driver->getDesktopSize();
