@@ -374,9 +374,10 @@ int shutDown(int exit_status)
         user_config->saveConfig();
     }
     StateManager::get()->resetActivePlayers();
-    // An open dialog keeps the input mode it restores on closing: it goes before the input
-    // manager does.
-    GUIEngine::ModalDialog::dismiss();
+    // The GUI goes before the input manager and the window: an open dialog keeps the input mode
+    // it restores on closing, and the fonts hold textures of the window.
+    GUIEngine::cleanUp();
+    GUIEngine::deallocate();
     return terminateQuavaro(exit_status);
 }
 } // namespace

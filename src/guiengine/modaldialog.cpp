@@ -1,52 +1,253 @@
-// ModalDialog: opening and closing a dialog, with the input mode it keeps.
+// ModalDialog: opening, laying out, closing and replacing the one dialog over the current screen.
 #include "guiengine/modaldialog.hpp"
 
-#include "input/input_manager.hpp"
+#include "graphics/irr_driver.hpp"
+#include "guiengine/engine.hpp"
+#include "guiengine/layout_manager.hpp"
+#include "guiengine/screen.hpp"
+#include "guiengine/skin.hpp"
+#include "io/file_manager.hpp"
+#include "utils/log.hpp"
+
+#include <cstdio>
+#include <vector>
 
 namespace GUIEngine
 {
+ModalDialog* modalWindow = nullptr;
+bool pointer_was_shown = true;
+
 namespace
 {
-ModalDialog* g_current_dialog = nullptr;
+/** How many event scopes are open. */
+int g_scope_depth = 0;
+/** Dialogs closed inside an event scope, deleted when the outermost one ends. */
+std::vector<ModalDialog*> g_closed_dialogs;
+
+irr::gui::IGUIEnvironment* environment()
+{
+    return getGUIEnv();
+}
+
+irr::video::IVideoDriver* videoDriver()
+{
+    if (irr::video::IVideoDriver* driver = getDriver())
+        return driver;
+    return irr_driver ? irr_driver->getVideoDriver() : nullptr;
+}
+
+/** Closes the dialog now; deletes it now, or at the end of the event being handled. */
+void closeAndDelete(ModalDialog* dialog)
+{
+    if (g_scope_depth > 0)
+        g_closed_dialogs.push_back(dialog);
+    else
+        delete dialog;
+}
 } // namespace
 
-ModalDialog::ModalDialog()
+ModalDialog::EventScope::EventScope()
 {
-    // One dialog at a time: a new one replaces the open one, which gives back its input mode first.
-    delete g_current_dialog;
-    m_previous_mode = input_manager ? (int)input_manager->getMode() : (int)InputManager::IDM_MENU;
-    g_current_dialog = this;
+    g_scope_depth++;
+}
+
+ModalDialog::EventScope::~EventScope()
+{
+    if (--g_scope_depth > 0)
+        return;
+    // Deleting a dialog may close others (a destructor that dismisses), so take the list first.
+    while (!g_closed_dialogs.empty())
+    {
+        std::vector<ModalDialog*> closed;
+        closed.swap(g_closed_dialogs);
+        for (ModalDialog* dialog : closed)
+            delete dialog;
+    }
+}
+
+ModalDialog::ModalDialog(const float percent_width, const float percent_height, ModalDialogLocation location)
+    : m_dialog_location(location)
+{
+    doInit(percent_width, percent_height);
+}
+
+void ModalDialog::doInit(const float percent_width, const float percent_height)
+{
+    irr::video::IVideoDriver* driver = videoDriver();
+    const irr::core::dimension2du frame_size =
+        driver ? driver->getCurrentRenderTargetSize() : irr::core::dimension2du(0, 0);
+    const int w = (int)frame_size.Width;
+    const int h = (int)frame_size.Height;
+    const int width = (int)(w * percent_width);
+    const int height = (int)(h * percent_height);
+    switch (m_dialog_location)
+    {
+    case LOCATION_CENTER:
+        m_area = irr::core::recti(w / 2 - width / 2, h / 2 - height / 2, w / 2 - width / 2 + width,
+                                  h / 2 - height / 2 + height);
+        break;
+    case LOCATION_BOTTOM:
+        m_area = irr::core::recti(w / 2 - width / 2, h - height - 15, w / 2 - width / 2 + width, h - 15);
+        break;
+    default:
+        m_area = irr::core::recti(0, 0, 0, 0);
+        break;
+    }
+
+    // The dialog this one replaces closes first: it gives back the pointer's visibility and the
+    // input mode it found, which this one then keeps in turn.
+    if (modalWindow != nullptr)
+    {
+        Log::warn("GUIEngine", "Showing a modal dialog while the previous one is still open. "
+                               "Destroying the previous dialog.");
+        ModalDialog* previous = modalWindow;
+        previous->close();
+        closeAndDelete(previous);
+    }
+    modalWindow = this;
+
+    pointer_was_shown = irr_driver ? irr_driver->isPointerShown() : true;
+    if (irr_driver)
+        irr_driver->showPointer();
+
+    openWindow();
+
+    if (Skin* skin = getSkin())
+    {
+        skin->m_dialog = true;
+        skin->m_dialog_size = 0.0f;
+    }
+
     if (input_manager)
+    {
+        m_previous_mode = input_manager->getMode();
         input_manager->setMode(InputManager::IDM_MENU);
+    }
+}
+
+void ModalDialog::openWindow()
+{
+    irr::gui::IGUIEnvironment* env = environment();
+    if (env == nullptr)
+        return;
+    m_irrlicht_window = env->addWindow(m_area, true, nullptr, nullptr, -1);
+    // The dialog holds its window until it goes: the engine's close button would otherwise
+    // delete it under the open dialog. The dialog closes through its own widgets and escape.
+    m_irrlicht_window->grab();
+    if (irr::gui::IGUIButton* close_button = m_irrlicht_window->getCloseButton())
+        close_button->setVisible(false);
+}
+
+void ModalDialog::closeWindow()
+{
+    if (m_irrlicht_window == nullptr)
+        return;
+    m_irrlicht_window->remove();
+    m_irrlicht_window->drop();
+    m_irrlicht_window = nullptr;
+}
+
+void ModalDialog::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (Skin* skin = getSkin())
+    {
+        skin->m_dialog = false;
+        skin->m_dialog_size = 0.0f;
+    }
+    // The window itself goes when the dialog is deleted: until then the code of a dialog closed
+    // from its own event may still use its widgets. Hidden, it is neither drawn nor hovered.
+    if (m_irrlicht_window)
+    {
+        if (irr::gui::IGUIEnvironment* env = environment())
+            env->removeFocus(m_irrlicht_window);
+        m_irrlicht_window->setVisible(false);
+    }
+    if (modalWindow == this)
+        modalWindow = nullptr;
+    if (irr_driver)
+    {
+        if (pointer_was_shown)
+            irr_driver->showPointer();
+        else
+            irr_driver->hidePointer();
+    }
+    if (input_manager)
+        input_manager->setMode(m_previous_mode);
 }
 
 ModalDialog::~ModalDialog()
 {
-    if (g_current_dialog == this)
-        g_current_dialog = nullptr;
-    if (input_manager)
-        input_manager->setMode((InputManager::InputDriverMode)m_previous_mode);
+    close();
+    closeWindow();
+    elementsWereDeleted();
+    // The container deletes the widgets.
+}
+
+void ModalDialog::loadFromFile(const char* xml_file)
+{
+    const std::string path = file_manager ? file_manager->getGUIDir() + (xml_file ? xml_file : "") : "";
+    irr::io::IXMLReader* xml = file_manager ? file_manager->createXMLReader(path) : nullptr;
+    if (xml == nullptr)
+    {
+        std::fprintf(stderr, "Cannot open file %s\n", xml_file ? xml_file : "");
+        return;
+    }
+    Screen::parseScreenFileDiv(xml, m_widgets, m_irrlicht_window);
+    xml->drop();
+    loadedFromFile();
+    LayoutManager::calculateLayout(m_widgets, this);
+    beforeAddingWidgets();
+    addWidgetsRecursively(m_widgets);
+    init();
+}
+
+void ModalDialog::clearWindow()
+{
+    for (unsigned int i = 0; i < m_widgets.size(); i++)
+    {
+        if (irr::gui::IGUIElement* element = m_widgets[i]->getIrrlichtElement())
+            element->remove();
+    }
+    elementsWereDeleted();
+    m_widgets.deleteAll();
+    closeWindow();
+    openWindow();
+    m_first_widget = nullptr;
+    m_last_widget = nullptr;
+}
+
+void ModalDialog::escapePressed()
+{
+    if (modalWindow == this)
+        dismiss();
 }
 
 bool ModalDialog::isADialogActive()
 {
-    return g_current_dialog != nullptr;
+    return modalWindow != nullptr;
 }
 
 ModalDialog* ModalDialog::getCurrent()
 {
-    return g_current_dialog;
+    return modalWindow;
 }
 
 void ModalDialog::dismiss()
 {
-    delete g_current_dialog;
-    g_current_dialog = nullptr;
+    ModalDialog* dialog = modalWindow;
+    if (dialog == nullptr)
+        return;
+    dialog->close();
+    modalWindow = nullptr;
+    closeAndDelete(dialog);
 }
 
 void ModalDialog::onEnterPressed()
 {
-    if (g_current_dialog)
-        g_current_dialog->onEnterPressedInternal();
+    if (modalWindow)
+        modalWindow->onEnterPressedInternal();
 }
 } // namespace GUIEngine

@@ -13,6 +13,8 @@ class DemoWorld : public World
 public:
     /** Seconds of idle time in the main menu before the demo starts (negative: never). */
     static float m_max_idle_time;
+    /** Seconds the menus have been idle; any input in the menus sets it back to 0. */
+    static float m_current_idle_time;
     /** The number of karts of a demo race. */
     static int m_num_karts;
     /** The tracks a demo picks from (empty: every track). */

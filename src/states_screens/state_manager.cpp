@@ -104,7 +104,8 @@ void StateManager::escapePressed()
     }
     if (GUIEngine::ModalDialog::isADialogActive())
     {
-        GUIEngine::ModalDialog::dismiss();
+        // The dialog decides: the base closes it.
+        GUIEngine::ModalDialog::getCurrent()->escapePressed();
         return;
     }
     if (getGameState() == GUIEngine::GAME)

@@ -330,3 +330,18 @@ TEST_F(EngineTest, MessagesStackUpwardsAgeAndMoveDownWhenTheLowerOneExpires)
     GUIEngine::cleanForGame();
     EXPECT_TRUE(GUIEngine::gui_messages.empty());
 }
+
+TEST_F(EngineTest, AnUnreadableConfiguredSkinFallsBackToTheDefaultWithAMessage)
+{
+    GUIEngine::cleanUp();
+    UserConfigParams::m_skin_file = "nowhere.qvrskin";
+    testing::internal::CaptureStderr();
+    GUIEngine::init(irr_driver->getDevice(), m_driver.get(), &m_states);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos,
+              err.find("ERROR, cannot load skin specified in user config. Falling back to defaults.\n"))
+        << err;
+    EXPECT_NE(nullptr, GUIEngine::getSkin());
+    EXPECT_EQ(UserConfigParams::m_skin_file.getDefaultValue(), (std::string)UserConfigParams::m_skin_file);
+    UserConfigParams::m_skin_file.revertToDefaults();
+}

@@ -93,6 +93,8 @@ public:
 
 class OpenDialog : public GUIEngine::ModalDialog
 {
+public:
+    OpenDialog() : GUIEngine::ModalDialog(0.5f, 0.5f) {}
 };
 
 /** A kart that only carries its controller. */

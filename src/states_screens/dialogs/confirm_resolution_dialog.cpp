@@ -3,7 +3,7 @@
 
 #include "graphics/irr_driver.hpp"
 
-ConfirmResolutionDialog::ConfirmResolutionDialog() = default;
+ConfirmResolutionDialog::ConfirmResolutionDialog() : GUIEngine::ModalDialog(0.7f, 0.7f) {}
 
 void ConfirmResolutionDialog::onUpdate(float dt)
 {
