@@ -83,6 +83,8 @@ RaceRun runRace(const std::vector<std::string>& args)
 
 void BM_HeadlessRace8Karts3Laps(benchmark::State& state)
 {
+    // Reading the tracks' scene files needs the file manager (when run alone).
+    BenchGame::setUpManagers();
     const BenchGame::LargestTrack track = BenchGame::findLargestTrack(QUAVARO_SOURCE_DATADIR "/");
     if (!track.found)
     {

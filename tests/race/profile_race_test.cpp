@@ -34,6 +34,7 @@ struct KartLine
     int start = 0;
     int end = 0;
     float time = 0.0f;
+    int rescues = 0;
 };
 
 /** The kart lines that follow the CSV header in the game's output. */
@@ -50,13 +51,17 @@ std::vector<KartLine> kartLines(const std::string& output)
     {
         std::istringstream fields(line);
         KartLine kart;
-        std::string start, end, time;
-        if (!std::getline(fields, kart.name, ',') || !std::getline(fields, start, ',') ||
-            !std::getline(fields, end, ',') || !std::getline(fields, time, ','))
+        std::vector<std::string> values;
+        for (std::string value; std::getline(fields, value, ',');)
+            values.push_back(value);
+        // name, start and end position, time, ..., rescue_count is the ninth field.
+        if (values.size() < 9)
             break;
-        kart.start = std::stoi(start);
-        kart.end = std::stoi(end);
-        kart.time = std::stof(time);
+        kart.name = values[0];
+        kart.start = std::stoi(values[1]);
+        kart.end = std::stoi(values[2]);
+        kart.time = std::stof(values[3]);
+        kart.rescues = std::stoi(values[8]);
         lines.push_back(kart);
     }
     return lines;
@@ -79,17 +84,20 @@ std::string savedSettings(const TestEnv::GameDirs& dirs)
 
 class ProfileRace : public testing::TestWithParam<std::string>
 {
+protected:
+    static constexpr int kLaps = 2;
 };
 } // namespace
 
-// Eight computer-driven karts drive two laps: every kart finishes, at a place of its own, and the
-// run leaves the player's sound switched on.
+// Eight computer-driven karts drive two laps: every kart finishes, at a place of its own, without
+// being rescued again and again, and the run leaves the player's sound switched on.
 TEST_P(ProfileRace, EightKartsFinishTwoLaps)
 {
     const TestEnv::GameDirs dirs(repositoryRoot());
     const auto started = std::chrono::steady_clock::now();
     const TestEnv::GameRun run =
-        runProfile(dirs, {"--no-graphics", "--profile-laps=2", "--track", GetParam(), "--numkarts", "8"});
+        runProfile(dirs, {"--no-graphics", "--profile-laps=" + std::to_string(kLaps), "--track", GetParam(),
+                          "--numkarts", "8"});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("profile race on %s: %.1f s\n", GetParam().c_str(), seconds);
     ASSERT_EQ(0, run.exit_code) << run.output;
@@ -105,16 +113,19 @@ TEST_P(ProfileRace, EightKartsFinishTwoLaps)
         EXPECT_FALSE(places[karts[i].end]) << "two karts at place " << karts[i].end;
         places[karts[i].end] = true;
         EXPECT_GT(karts[i].time, 10.0f) << karts[i].name;
+        std::printf("  %s: place %d, %.1f s, %d rescues\n", karts[i].name.c_str(), karts[i].end, karts[i].time,
+                    karts[i].rescues);
+        // A kart stuck in a loop of rescues would pile them up; a computer driver needs at most a
+        // couple on a lap.
+        EXPECT_LE(karts[i].rescues, 2 * kLaps) << karts[i].name;
     }
     const std::string settings = savedSettings(dirs);
     EXPECT_NE(std::string::npos, settings.find("sfx_on=\"true\"")) << settings;
     EXPECT_NE(std::string::npos, settings.find("music_on=\"true\"")) << settings;
 }
 
-// "emberhold" is left out for now: its 8-kart run has not finished within ten minutes (karts caught
-// in repeated rescues; likely the terrain push-back trusting contact normals of internal triangle
-// edges, see the skid-mark strip test); it comes back once that is mended.
-INSTANTIATE_TEST_SUITE_P(ShippedRaceTracks, ProfileRace, testing::Values("jungle", "meadow", "seaside"));
+INSTANTIATE_TEST_SUITE_P(ShippedRaceTracks, ProfileRace,
+                         testing::Values("emberhold", "jungle", "meadow", "seaside"));
 
 // A profile by time stops at that race time; the karts still driving get estimated times.
 TEST(ProfileTime, EndsAfterTheRaceTimeWithEstimatedTimes)
