@@ -439,19 +439,25 @@ void render(float dt)
     if (Private::g_env)
         Private::g_env->drawAll();
 
-    // An open dialog is updated instead of the screen under it. It may close itself in its update,
-    // so nothing of it is used afterwards.
+    // An open dialog is updated instead of the screen under it. It may close itself in its update:
+    // the event scope keeps it alive until its update has returned.
     if (state == GAME)
     {
         if (ModalDialog* dialog = ModalDialog::getCurrent())
+        {
+            ModalDialog::EventScope scope;
             dialog->onUpdate(dt);
+        }
         else if (World::m_world && World::m_world->getRaceGUI())
             World::m_world->getRaceGUI()->renderGlobal(dt);
     }
     else
     {
         if (ModalDialog* dialog = ModalDialog::getCurrent())
+        {
+            ModalDialog::EventScope scope;
             dialog->onUpdate(dt);
+        }
         else if ((screen = Private::g_current_screen) != nullptr)
             screen->onUpdate(dt);
         skin->drawTooltips();

@@ -165,7 +165,7 @@ const std::vector<std::string> kEightKarts = {"tilly", "bruno",  "kessa", "oskar
                                               "pim",   "zorvek", "tilly", "bruno"};
 } // namespace
 
-TEST_P(AIItemRace, EightKartsCollectAndUseItems)
+TEST_P(AIItemRace, EightKartsCollectAndUseItemsAndFinishWithinTheRescueRules)
 {
     AIRace* world = runItemRace(GetParam(), kEightKarts);
     ASSERT_NE(nullptr, world) << race_manager->getStartError();
@@ -185,17 +185,7 @@ TEST_P(AIItemRace, EightKartsCollectAndUseItems)
                   c.used[PowerupManager::POWERUP_PLUNGER],
               0);
     EXPECT_GT(c.used[PowerupManager::POWERUP_ZIPPER], 0);
-    race_manager->exitRace();
-}
-
-// Waits for the kart physics: every contact of a kart's chassis with the track, the road surface
-// included, reaches the driver as a track collision, so three scrapes of the road within 2.5 s
-// make the stuck rule rescue karts driving at full speed, over and over, and some do not reach
-// the line in time. Only walls should count.
-TEST_P(AIItemRace, DISABLED_EightKartsWithItemsFinishWithinTheRescueRules)
-{
-    AIRace* world = runItemRace(GetParam(), kEightKarts);
-    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    // Items or not, every kart reaches the line within the rescue rules.
     EXPECT_EQ(WorldStatus::PHASE_RESULT_DISPLAY, world->getPhase());
     for (unsigned int i = 0; i < kEightKarts.size(); i++)
     {

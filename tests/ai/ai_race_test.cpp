@@ -166,10 +166,9 @@ protected:
 };
 } // namespace
 
-// Waits for the kart physics: every contact of a kart's chassis with the track, the road surface
-// included, reaches the driver as a track collision, so three scrapes of the road within 2.5 s
-// make the stuck rule rescue karts driving at full speed (tens of rescues per race even with the
-// mended mesh-edge contacts), and they do not reach the line in time. Only walls should count.
+// Waits: on this generated track some drivers are still rescued 9 to 30 times a race (none are on
+// the shipped tracks since floor contacts stopped counting as crashes); the cause on the
+// figure-of-eight (the bridge's ramps or the road's edges) is not found yet.
 TEST_F(AIRaceOnFigureEight, DISABLED_FourKartsFinishTwoLapsOverTheBridgeAndThroughBothLanesOfTheFork)
 {
     std::vector<int> visited;
@@ -194,8 +193,7 @@ TEST_F(AIRaceOnFigureEight, DISABLED_FourKartsFinishTwoLapsOverTheBridgeAndThrou
     EXPECT_GT(visited[m_layout.n / 2], 0);
 }
 
-// Waits for the same as the figure-of-eight race above.
-TEST_P(AIRaceOnTrack, DISABLED_FourKartsFinishTwoLapsAndTheHardestAreFaster)
+TEST_P(AIRaceOnTrack, FourKartsFinishTwoLapsAndTheHardestAreFaster)
 {
     const auto started = std::chrono::steady_clock::now();
     const RaceResult easy = runRace(GetParam(), RaceManager::DIFFICULTY_EASY, "easy");
