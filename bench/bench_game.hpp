@@ -2,7 +2,9 @@
 #pragma once
 
 #include "graphics/irr_driver.hpp"
+#include "config/qvr_config.hpp"
 #include "graphics/material_manager.hpp"
+#include "karts/kart_properties_manager.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 
@@ -35,6 +37,32 @@ inline void setUpManagers()
         material_manager = new MaterialManager();
         material_manager->loadMaterial();
     }
+}
+
+/** The managers of setUpManagers plus the game constants (the shipped "qvr_config.xml"). */
+inline void setUpGameConstants()
+{
+    setUpManagers();
+    if (!qvr_config)
+    {
+        qvr_config = new QVRConfig();
+        qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
+    }
+}
+
+/** The game constants and every shipped kart, loaded once per run; false when the kart "pim",
+ *  which the benchmarks drive, did not load. */
+inline bool loadShippedKarts()
+{
+    setUpGameConstants();
+    if (!kart_properties_manager)
+        kart_properties_manager = new KartPropertiesManager();
+    if (!kart_properties_manager->getKart("pim"))
+    {
+        KartPropertiesManager::addKartSearchDir(file_manager->getDataDir() + "karts/");
+        kart_properties_manager->loadAllKarts(false);
+    }
+    return kart_properties_manager->getKart("pim") != nullptr;
 }
 
 /** The shipped track whose main model file is the largest: its folder (ending in '/') and the

@@ -31,12 +31,7 @@ struct Karts
 {
     Karts()
     {
-        BenchGame::setUpManagers();
-        if (!qvr_config)
-        {
-            qvr_config = new QVRConfig();
-            qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
-        }
+        BenchGame::setUpGameConstants();
         char pattern[] = "/tmp/quavaro-kart-bench-XXXXXX";
         if (const char* made = mkdtemp(pattern))
             dir = std::string(made) + "/";

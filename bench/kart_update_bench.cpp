@@ -14,20 +14,7 @@ namespace
 {
 void BM_KartUpdateWithoutPhysics(benchmark::State& state)
 {
-    BenchGame::setUpManagers();
-    if (!qvr_config)
-    {
-        qvr_config = new QVRConfig();
-        qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
-    }
-    if (!kart_properties_manager)
-        kart_properties_manager = new KartPropertiesManager();
-    if (!kart_properties_manager->getKart("pim"))
-    {
-        KartPropertiesManager::addKartSearchDir(file_manager->getDataDir() + "karts/");
-        kart_properties_manager->loadAllKarts(false);
-    }
-    if (!kart_properties_manager->getKart("pim"))
+    if (!BenchGame::loadShippedKarts())
     {
         state.SkipWithError("the shipped kart 'pim' did not load");
         return;

@@ -74,20 +74,7 @@ class Race
 public:
     explicit Race(size_t fill) : m_fill(fill)
     {
-        BenchGame::setUpManagers();
-        if (!qvr_config)
-        {
-            qvr_config = new QVRConfig();
-            qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
-        }
-        if (!kart_properties_manager)
-            kart_properties_manager = new KartPropertiesManager();
-        if (!kart_properties_manager->getKart("pim"))
-        {
-            KartPropertiesManager::addKartSearchDir(file_manager->getDataDir() + "karts/");
-            kart_properties_manager->loadAllKarts(false);
-        }
-        if (!kart_properties_manager->getKart("pim") || !loadKinds())
+        if (!BenchGame::loadShippedKarts() || !loadKinds())
             return;
 
         namespace fs = std::filesystem;

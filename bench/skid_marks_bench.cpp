@@ -113,12 +113,7 @@ public:
 
 void BM_SkidMarks8Karts1000Frames(benchmark::State& state)
 {
-    BenchGame::setUpManagers();
-    if (!qvr_config)
-    {
-        qvr_config = new QVRConfig();
-        qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
-    }
+    BenchGame::setUpGameConstants();
     for (auto _ : state)
     {
         SkidWorld world;

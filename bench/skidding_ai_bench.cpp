@@ -67,25 +67,12 @@ public:
 
 void BM_SkiddingAIUpdateAtTopSpeed(benchmark::State& state)
 {
-    BenchGame::setUpManagers();
-    if (!qvr_config)
-    {
-        qvr_config = new QVRConfig();
-        qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
-    }
-    if (!kart_properties_manager)
-        kart_properties_manager = new KartPropertiesManager();
-    if (!kart_properties_manager->getKart("pim"))
-    {
-        KartPropertiesManager::addKartSearchDir(file_manager->getDataDir() + "karts/");
-        kart_properties_manager->loadAllKarts(false);
-    }
-    const KartProperties* pim = kart_properties_manager->getKart("pim");
-    if (!pim)
+    if (!BenchGame::loadShippedKarts())
     {
         state.SkipWithError("the shipped kart 'pim' did not load");
         return;
     }
+    const KartProperties* pim = kart_properties_manager->getKart("pim");
     // 1,000 quads 40 wide on a circle of radius 3,000 (about 19 m per node).
     const float radius = 3000.0f;
     auto quads = TestEnv::parseXmlText(TestEnv::ringQuads(1000, radius, 40.0f), "quads.xml");
