@@ -111,7 +111,11 @@ void setCurrentScreen(Screen* screen)
     Private::g_current_screen = screen;
 }
 
-void clear()
+namespace
+{
+/** Removes every engine element and forgets the shown screen (its widgets learn that their
+ *  elements are gone). */
+void clearShownScreen()
 {
     needsUpdate.clearWithoutDeleting();
     if (Private::g_env)
@@ -119,6 +123,12 @@ void clear()
     if (Private::g_current_screen)
         Private::g_current_screen->elementsWereDeleted();
     Private::g_current_screen = nullptr;
+}
+} // namespace
+
+void clear()
+{
+    clearShownScreen();
     gui_messages.clear();
 }
 
@@ -130,12 +140,7 @@ void cleanForGame()
 
 void switchToScreen(const char* screen_name)
 {
-    needsUpdate.clearWithoutDeleting();
-    if (Private::g_env)
-        Private::g_env->clear();
-    if (Private::g_current_screen)
-        Private::g_current_screen->elementsWereDeleted();
-    Private::g_current_screen = nullptr;
+    clearShownScreen();
 
     Widget::resetIDCounters();
 

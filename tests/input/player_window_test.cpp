@@ -69,7 +69,8 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
     // second of racing.
     options.timeout_seconds = 500;
 
-    // Once the kart reports its place: hold the up arrow for three seconds, then close the window.
+    // Once the kart reports its place: hold the up arrow for three seconds of the race, then close
+    // the window.
     KartSample before;
     size_t samples_before = 0;
     double pressed_at = -1.0;
@@ -89,7 +90,9 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
             pressed_at = seconds;
             return !sent;
         }
-        if (seconds < pressed_at + 3.0)
+        // Three seconds of the game's time: a frame advances the race by at most 50 ms, so a slow
+        // machine needs at least 60 frames besides three seconds on the clock.
+        if (seconds < pressed_at + 3.0 || kartSamples(log).size() < samples_before + 60)
             return false;
         xdotool(display, "keyup Up");
         return true;

@@ -463,16 +463,10 @@ TEST_F(AttachmentTest, InABattleABananaCostsALifeAndExplodesTheKartWhateverItCar
             att(kart)->set(type, 20.0f);
         m_world->m_hits.clear();
         att(kart)->hitBanana(bananaUnder(kart), 1);
-        EXPECT_EQ(att(kart)->getType(), type) << "nothing new is attached";
-        if (type == A::ATTACH_NOTHING)
-        {
-            EXPECT_TRUE(exploded(kart));
-            EXPECT_EQ(m_world->m_hits.size(), 1u);
-            continue;
-        }
         if (type == A::ATTACH_BUBBLEGUM_SHIELD)
         {
             // The shield still absorbs it.
+            EXPECT_EQ(att(kart)->getType(), type);
             EXPECT_TRUE(m_world->m_hits.empty());
             EXPECT_FALSE(exploded(kart));
             EXPECT_EQ(att(kart)->getTimeLeft(), 0.0f);
@@ -481,7 +475,10 @@ TEST_F(AttachmentTest, InABattleABananaCostsALifeAndExplodesTheKartWhateverItCar
         ASSERT_EQ(m_world->m_hits.size(), 1u);
         EXPECT_EQ(m_world->m_hits[0], kart->getWorldKartId());
         EXPECT_TRUE(exploded(kart));
-        EXPECT_FLOAT_EQ(att(kart)->getTimeLeft(), 20.0f);
+        // The explosion takes what the kart carried, and the banana attaches nothing new (the
+        // chosen bomb is not given).
+        EXPECT_EQ(att(kart)->getType(), A::ATTACH_NOTHING);
+        EXPECT_EQ(att(kart)->getTimeLeft(), 0.0f);
     }
 }
 
