@@ -1,6 +1,7 @@
 // Benchmark of the kart vehicles: 8 karts driving for 1,000 steps on a generated track of about
 // 100,000 triangles through the game's physics, and the same with the library's own ray-cast
 // vehicle on a bare dynamics world.
+#include "bench_vehicle_kart.hpp"
 #include "karts/abstract_kart.hpp"
 #include "physics/bt_kart.hpp"
 #include "physics/bt_kart_raycaster.hpp"
@@ -62,81 +63,6 @@ btTransform startOf(int i)
     return btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f * i), btVector3(-150.0f + 40.0f * i, 4.0f, -20.0f));
 }
 
-/** A kart with the game's vehicle, as the kart builds it. */
-class BenchKart : public AbstractKart
-{
-public:
-    BenchKart(int id, Physics* physics)
-        : AbstractKart(id, nullptr), m_shape(btVector3(0.4f, 0.15f, 0.7f)), m_motion_state(startOf(id))
-    {
-        btVector3 inertia;
-        m_shape.calculateLocalInertia(kMass, inertia);
-        m_own_body.reset(new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(kMass, &m_motion_state, &m_shape, inertia)));
-        m_body = m_own_body.get();
-        m_body->setActivationState(DISABLE_DEACTIVATION);
-        m_body->setDamping(0.2f, 0.0f);
-        m_user_pointer.setOwner(static_cast<AbstractKart*>(this));
-        m_body->setUserPointer(&m_user_pointer);
-        for (int i = 0; i < 4; i++)
-            m_wheel_graphics_position[i] = kWheelPositions[i];
-        m_raycaster.reset(new btKartRaycaster(physics->getDynamicsWorld(), true));
-        m_vehicle.reset(new btKart(m_body, m_raycaster.get(), this));
-        btKart::btVehicleTuning tuning;
-        tuning.m_suspensionStiffness = 248;
-        tuning.m_suspensionCompression = 4.4f;
-        tuning.m_suspensionDamping = 20;
-        tuning.m_maxSuspensionTravelCm = 19;
-        tuning.m_frictionSlip = 10000000;
-        tuning.m_maxSuspensionForce = 12000;
-        for (int i = 0; i < 4; i++)
-            m_vehicle->addWheel(kWheelPositions[i], btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.07f, 0.25f, tuning, i < 2);
-        m_upright.reset(new btUprightConstraint(this, btTransform::getIdentity()));
-        m_upright->setAngleLimits(-0.2f, 0.2f);
-        m_upright->setMaximumForce(30);
-        m_upright->setDamping(0);
-        physics->addKart(this);
-        m_vehicle->applyEngineForce(400, 2);
-        m_vehicle->applyEngineForce(400, 3);
-        m_vehicle->setSteeringValue(0.05f, 0);
-        m_vehicle->setSteeringValue(0.05f, 1);
-    }
-    ~BenchKart() override { m_body = nullptr; }
-    void crashed(AbstractKart*, bool) override {}
-    void crashed(const Material*, const Vec3&) override {}
-    void setSquash(float, float) override {}
-    bool isInvulnerable() const override { return false; }
-    bool isEliminated() const override { return false; }
-    float getSpeed() const override
-    {
-        return m_body->getLinearVelocity().dot(m_body->getWorldTransform().getBasis().getColumn(2));
-    }
-    btKart* getVehicle() const override { return m_vehicle.get(); }
-    btUprightConstraint* getUprightConstraint() const override { return m_upright.get(); }
-
-private:
-    btBoxShape m_shape;
-    btDefaultMotionState m_motion_state;
-    std::unique_ptr<btRigidBody> m_own_body;
-    std::unique_ptr<btKartRaycaster> m_raycaster;
-    std::unique_ptr<btKart> m_vehicle;
-    std::unique_ptr<btUprightConstraint> m_upright;
-};
-
-class BenchWorld : public World
-{
-public:
-    BenchWorld()
-    {
-        m_physics = new Physics();
-        m_physics->init(Vec3(-300, -50, -300), Vec3(300, 100, 300));
-    }
-    ~BenchWorld() override
-    {
-        m_karts.clear();
-        delete m_physics;
-    }
-};
-
 void BM_KartWorld8Karts1000Steps(benchmark::State& state)
 {
     const std::vector<btVector3> triangles = trackTriangles();
@@ -144,15 +70,15 @@ void BM_KartWorld8Karts1000Steps(benchmark::State& state)
     {
         state.PauseTiming();
         {
-            BenchWorld world;
+            BenchGame::PhysicsWorld world;
             TriangleMesh track(0.65f);
             const btVector3 up(0, 1, 0);
             for (size_t i = 0; i < triangles.size(); i += 3)
                 track.addTriangle(triangles[i], triangles[i + 1], triangles[i + 2], up, up, up, nullptr);
             track.createPhysicalBody();
-            std::vector<std::unique_ptr<BenchKart>> karts;
+            std::vector<std::unique_ptr<BenchGame::VehicleKart>> karts;
             for (int i = 0; i < kKarts; i++)
-                karts.emplace_back(new BenchKart(i, world.getPhysics()));
+                karts.emplace_back(new BenchGame::VehicleKart(i, world.getPhysics(), startOf(i), 400.0f, 0.05f));
             state.ResumeTiming();
             for (int s = 0; s < kSteps; s++)
                 world.getPhysics()->update(kStep);

@@ -152,6 +152,56 @@ inline bool writePng(const std::string& path, irr::u32 w, irr::u32 h, const std:
     return ok;
 }
 
+/** Draws the scene through a square render target of `size` pixels cleared to `clear` and
+ *  returns its pixels row by row; empty, with a test failure, when the driver has no render
+ *  target or cannot read it back. With a `picture_name` the picture is also kept as
+ *  <picture_name>.png in the temporary folder "quavaro-test-pictures". */
+inline std::vector<irr::video::SColor> drawSceneToTarget(irr::u32 size, irr::video::SColor clear,
+                                                         const std::string& picture_name = "")
+{
+    using namespace irr;
+    std::vector<video::SColor> pixels;
+    video::IVideoDriver* driver = irr_driver->getVideoDriver();
+    video::ITexture* target = driver->addRenderTargetTexture(core::dimension2du(size, size), "scene_picture");
+    if (!target)
+    {
+        ADD_FAILURE() << "no render target";
+        return pixels;
+    }
+    driver->beginScene(true, true, clear);
+    driver->setRenderTarget(target, true, true, clear);
+    irr_driver->getSceneManager()->drawAll();
+    driver->setRenderTarget(0, false, false, 0);
+    driver->endScene();
+    const u8* data = static_cast<const u8*>(target->lock(video::ETLM_READ_ONLY));
+    if (!data)
+    {
+        ADD_FAILURE() << "the render target cannot be read back";
+        driver->removeTexture(target);
+        return pixels;
+    }
+    const video::ECOLOR_FORMAT format = target->getColorFormat();
+    for (u32 y = 0; y < size; y++)
+    {
+        const u8* row = data + y * target->getPitch();
+        for (u32 x = 0; x < size; x++)
+        {
+            if (format == video::ECF_A8R8G8B8)
+                pixels.push_back(video::SColor(reinterpret_cast<const u32*>(row)[x]));
+            else
+                pixels.push_back(video::SColor(255, row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+        }
+    }
+    target->unlock();
+    driver->removeTexture(target);
+    if (!picture_name.empty())
+    {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quavaro-test-pictures";
+        writePng((dir / (picture_name + ".png")).string(), size, size, pixels);
+    }
+    return pixels;
+}
+
 /** Whether a line of the captured output contains the text. */
 inline bool contains(const std::string& text, const std::string& part)
 {

@@ -158,51 +158,13 @@ protected:
      *  system's temporary folder) and returns its pixels. */
     Picture draw(const std::string& name)
     {
-        video::IVideoDriver* driver = irr_driver->getVideoDriver();
         if (!m_camera)
         {
             m_camera = irr_driver->addCameraSceneNode();
             m_camera->setAspectRatio(1.0f);
         }
-        video::ITexture* target =
-            driver->addRenderTargetTexture(core::dimension2du(kSize, kSize), "material_render");
         Picture out;
-        if (!target)
-        {
-            ADD_FAILURE() << "no render target";
-            return out;
-        }
-        driver->beginScene(true, true, kClear);
-        driver->setRenderTarget(target, true, true, kClear);
-        irr_driver->getSceneManager()->drawAll();
-        driver->setRenderTarget(0, false, false, 0);
-        driver->endScene();
-
-        const u8* data = static_cast<const u8*>(target->lock(video::ETLM_READ_ONLY));
-        if (!data)
-        {
-            ADD_FAILURE() << "the render target cannot be read back";
-            driver->removeTexture(target);
-            return out;
-        }
-        const video::ECOLOR_FORMAT format = target->getColorFormat();
-        for (u32 y = 0; y < kSize; y++)
-        {
-            const u8* row = data + y * target->getPitch();
-            for (u32 x = 0; x < kSize; x++)
-            {
-                if (format == video::ECF_A8R8G8B8)
-                    out.pixels.push_back(video::SColor(reinterpret_cast<const u32*>(row)[x]));
-                else
-                    out.pixels.push_back(video::SColor(255, row[3 * x + 2], row[3 * x + 1], row[3 * x]));
-            }
-        }
-        target->unlock();
-        driver->removeTexture(target);
-
-        const fs::path dir = fs::temp_directory_path() / "quavaro-test-pictures";
-        fs::create_directories(dir);
-        GraphicsTest::writePng((dir / (name + ".png")).string(), kSize, kSize, out.pixels);
+        out.pixels = GraphicsTest::drawSceneToTarget(kSize, kClear, name);
         return out;
     }
 

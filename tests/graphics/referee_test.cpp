@@ -57,41 +57,8 @@ protected:
         // The referee faces -z (start rotation about 180°): look at it from there.
         camera->setPosition(core::vector3df(0, 1.2f, -3.5f));
         camera->setTarget(core::vector3df(0, 1.0f, 0));
-        video::IVideoDriver* driver = irr_driver->getVideoDriver();
-        video::ITexture* target = driver->addRenderTargetTexture(core::dimension2du(kSize, kSize), "referee");
-        std::vector<video::SColor> pixels;
-        if (!target)
-        {
-            ADD_FAILURE() << "no render target";
-            return pixels;
-        }
-        driver->beginScene(true, true, kClear);
-        driver->setRenderTarget(target, true, true, kClear);
-        irr_driver->getSceneManager()->drawAll();
-        driver->setRenderTarget(0, false, false, 0);
-        driver->endScene();
-        const u8* data = static_cast<const u8*>(target->lock(video::ETLM_READ_ONLY));
-        if (data)
-        {
-            for (u32 y = 0; y < kSize; y++)
-            {
-                const u8* row = data + y * target->getPitch();
-                for (u32 x = 0; x < kSize; x++)
-                {
-                    if (target->getColorFormat() == video::ECF_A8R8G8B8)
-                        pixels.push_back(video::SColor(reinterpret_cast<const u32*>(row)[x]));
-                    else
-                        pixels.push_back(video::SColor(255, row[3 * x + 2], row[3 * x + 1], row[3 * x]));
-                }
-            }
-            target->unlock();
-        }
-        driver->removeTexture(target);
+        const std::vector<video::SColor> pixels = GraphicsTest::drawSceneToTarget(kSize, kClear, name);
         irr_driver->removeCameraSceneNode(camera);
-        const fs::path dir = fs::temp_directory_path() / "quavaro-test-pictures";
-        fs::create_directories(dir);
-        if (!pixels.empty())
-            GraphicsTest::writePng((dir / (name + ".png")).string(), kSize, kSize, pixels);
         return pixels;
     }
 
