@@ -128,7 +128,8 @@ RubberBall::RubberBall(AbstractKart* kart) : Flyable(kart, PowerupManager::POWER
 
 RubberBall::~RubberBall()
 {
-    if (m_ping_sfx)
+    // The sound manager owns its sources; once it is gone (shut-down) there is nothing to free.
+    if (m_ping_sfx && sfx_manager)
     {
         if (m_ping_sfx->getStatus() == SFXBase::SFX_PLAYING)
             m_ping_sfx->stop();
