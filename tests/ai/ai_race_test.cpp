@@ -166,11 +166,12 @@ protected:
 };
 } // namespace
 
-// Waits: on this generated track some drivers are still rescued 9 to 30 times a race (none are on
-// the shipped tracks since floor contacts stopped counting as crashes); the cause on the
-// figure-of-eight (the bridge's ramps or the road's edges) is not found yet.
-TEST_F(AIRaceOnFigureEight, DISABLED_FourKartsFinishTwoLapsOverTheBridgeAndThroughBothLanesOfTheFork)
+TEST_F(AIRaceOnFigureEight, FourKartsFinishTwoLapsOverTheBridgeAndThroughBothLanesOfTheFork)
 {
+    // A road folding over itself (an edge running backwards on a bend tighter than the road's
+    // half-width) leaves steps in the surface that stop and launch karts.
+    ASSERT_TRUE(FigureEightTrack::edgesAdvance(m_layout));
+    const auto started = std::chrono::steady_clock::now();
     std::vector<int> visited;
     const RaceResult easy = runRace("figure8", RaceManager::DIFFICULTY_EASY, "easy", &visited);
     const RaceResult best = runRace("figure8", RaceManager::DIFFICULTY_BEST, "best", &visited);
@@ -191,6 +192,8 @@ TEST_F(AIRaceOnFigureEight, DISABLED_FourKartsFinishTwoLapsOverTheBridgeAndThrou
     // Both halves of the crossing: the node under the bridge and the bridge itself.
     EXPECT_GT(visited[0], 0);
     EXPECT_GT(visited[m_layout.n / 2], 0);
+    std::printf("[ figure8 ] both races took %.1f s of wall time\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 TEST_P(AIRaceOnTrack, FourKartsFinishTwoLapsAndTheHardestAreFaster)
