@@ -210,3 +210,32 @@ TEST_P(AIRaceOnTrack, FourKartsFinishTwoLapsAndTheHardestAreFaster)
 
 INSTANTIATE_TEST_SUITE_P(Shipped, AIRaceOnTrack, ::testing::ValuesIn(raceTracks()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The crossing has two levels: a kart rescued just past it goes back onto the road it came from,
+// under the bridge or on it, and is found there by the driveline again.
+TEST_F(AIRaceOnFigureEight, ARescueAtTheCrossingPutsTheKartBackOnItsOwnLevel)
+{
+    start("figure8", {"tilly"}, 1, RaceManager::DIFFICULTY_EASY);
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    AIRace* world = race();
+    AbstractKart* kart = world->getKart(0);
+    const float dt = 1.0f / 60.0f;
+    for (const unsigned int node : {0u, m_layout.n / 2})
+    {
+        SCOPED_TRACE("rescue to node " + std::to_string(node));
+        // The computer driver drives on to the node after the crossing; the rescue takes the kart
+        // one node back from where it was last on the road.
+        int frames = 0;
+        while (world->getSectorForKart(kart) != (int)node + 1 && frames++ < 60 * 60)
+            World::updateCurrentWorld(dt);
+        ASSERT_EQ((int)node + 1, world->getSectorForKart(kart));
+        new RescueAnimation(kart, false); // owned by the kart
+        for (frames = 0; frames < 600 && kart->getKartAnimation(); frames++)
+            World::updateCurrentWorld(dt);
+        ASSERT_EQ(nullptr, kart->getKartAnimation());
+        const float road = QuadGraph::m_quad_graph->getNode(node).getCenter().getY();
+        EXPECT_NEAR(road, kart->getXYZ().getY(), 1.0f);
+        EXPECT_EQ((int)node, world->getSectorForKart(kart));
+    }
+    race_manager->exitRace();
+}
