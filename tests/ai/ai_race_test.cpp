@@ -166,11 +166,12 @@ protected:
 };
 } // namespace
 
-// Waits: on this generated track some drivers are still rescued 9 to 30 times a race (none are on
-// the shipped tracks since floor contacts stopped counting as crashes); the cause on the
-// figure-of-eight (the bridge's ramps or the road's edges) is not found yet.
-TEST_F(AIRaceOnFigureEight, DISABLED_FourKartsFinishTwoLapsOverTheBridgeAndThroughBothLanesOfTheFork)
+TEST_F(AIRaceOnFigureEight, FourKartsFinishTwoLapsOverTheBridgeAndThroughBothLanesOfTheFork)
 {
+    // A road folding over itself (an edge running backwards on a bend tighter than the road's
+    // half-width) leaves steps in the surface that stop and launch karts.
+    ASSERT_TRUE(FigureEightTrack::edgesAdvance(m_layout));
+    const auto started = std::chrono::steady_clock::now();
     std::vector<int> visited;
     const RaceResult easy = runRace("figure8", RaceManager::DIFFICULTY_EASY, "easy", &visited);
     const RaceResult best = runRace("figure8", RaceManager::DIFFICULTY_BEST, "best", &visited);
@@ -191,6 +192,8 @@ TEST_F(AIRaceOnFigureEight, DISABLED_FourKartsFinishTwoLapsOverTheBridgeAndThrou
     // Both halves of the crossing: the node under the bridge and the bridge itself.
     EXPECT_GT(visited[0], 0);
     EXPECT_GT(visited[m_layout.n / 2], 0);
+    std::printf("[ figure8 ] both races took %.1f s of wall time\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 TEST_P(AIRaceOnTrack, FourKartsFinishTwoLapsAndTheHardestAreFaster)
@@ -207,3 +210,32 @@ TEST_P(AIRaceOnTrack, FourKartsFinishTwoLapsAndTheHardestAreFaster)
 
 INSTANTIATE_TEST_SUITE_P(Shipped, AIRaceOnTrack, ::testing::ValuesIn(raceTracks()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The crossing has two levels: a kart rescued just past it goes back onto the road it came from,
+// under the bridge or on it, and is found there by the driveline again.
+TEST_F(AIRaceOnFigureEight, ARescueAtTheCrossingPutsTheKartBackOnItsOwnLevel)
+{
+    start("figure8", {"tilly"}, 1, RaceManager::DIFFICULTY_EASY);
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    AIRace* world = race();
+    AbstractKart* kart = world->getKart(0);
+    const float dt = 1.0f / 60.0f;
+    for (const unsigned int node : {0u, m_layout.n / 2})
+    {
+        SCOPED_TRACE("rescue to node " + std::to_string(node));
+        // The computer driver drives on to the node after the crossing; the rescue takes the kart
+        // one node back from where it was last on the road.
+        int frames = 0;
+        while (world->getSectorForKart(kart) != (int)node + 1 && frames++ < 60 * 60)
+            World::updateCurrentWorld(dt);
+        ASSERT_EQ((int)node + 1, world->getSectorForKart(kart));
+        new RescueAnimation(kart, false); // owned by the kart
+        for (frames = 0; frames < 600 && kart->getKartAnimation(); frames++)
+            World::updateCurrentWorld(dt);
+        ASSERT_EQ(nullptr, kart->getKartAnimation());
+        const float road = QuadGraph::m_quad_graph->getNode(node).getCenter().getY();
+        EXPECT_NEAR(road, kart->getXYZ().getY(), 1.0f);
+        EXPECT_EQ((int)node, world->getSectorForKart(kart));
+    }
+    race_manager->exitRace();
+}

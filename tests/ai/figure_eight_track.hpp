@@ -13,13 +13,16 @@
 
 namespace FigureEightTrack
 {
-/** The layout: `n` driveline quads 8 wide along the main road (radius `radius`, the second half
- *  climbing 6 m to cross over the first); over quads `fork_from` .. `fork_to` - 1 the road widens
- *  and the driveline splits into a left lane (the main nodes) and a right lane (extra nodes). */
+/** The layout: `n` driveline quads 8 wide along the main road, which runs straight through the
+ *  crossing at 90 degrees and round two circular lobes of radius `radius` (the second half climbing
+ *  6 m to cross over the first); over quads `fork_from` .. `fork_to` - 1 (on the first lobe) the
+ *  road widens and the driveline splits into a left lane (the main nodes) and a right lane (extra
+ *  nodes). The road's inner edge stays `radius` - 13 m from the lobe's centre, so that the road
+ *  never folds over itself. */
 struct Layout
 {
     unsigned int n = 64;
-    float radius = 55.0f;
+    float radius = 30.0f;
     unsigned int fork_from = 6;
     unsigned int fork_to = 14;
     /** Road surface beyond the driveline on each side. */
@@ -28,11 +31,52 @@ struct Layout
 
 namespace detail
 {
+/** The point `s` metres along the centre line, seen from above: a straight from the crossing at
+ *  the origin (heading to +x +z) to the first lobe, 270 degrees clockwise round it, the straight
+ *  back across the crossing, 270 degrees anticlockwise round the second lobe, and the straight to
+ *  the start. */
+inline void planPoint(double r, double s, double* x, double* z)
+{
+    const double root_half = std::sqrt(0.5), d = r * std::sqrt(2.0), arc = 1.5 * M_PI * r;
+    if (s < r)
+    {
+        *x = *z = s * root_half;
+        return;
+    }
+    s -= r;
+    if (s < arc)
+    {
+        const double angle = 0.75 * M_PI - s / r;
+        *x = d + r * std::cos(angle);
+        *z = r * std::sin(angle);
+        return;
+    }
+    s -= arc;
+    if (s < 2.0 * r)
+    {
+        *x = 0.5 * d - s * root_half;
+        *z = -0.5 * d + s * root_half;
+        return;
+    }
+    s -= 2.0 * r;
+    if (s < arc)
+    {
+        const double angle = 0.25 * M_PI + s / r;
+        *x = -d + r * std::cos(angle);
+        *z = r * std::sin(angle);
+        return;
+    }
+    s -= arc;
+    *x = *z = -0.5 * d + s * root_half;
+}
+/** The centre of the road at edge i (edges are evenly spaced along the road). */
 inline Vec3 centre(const Layout& l, unsigned int i)
 {
-    const double t = 6.283185307179586 * (double)(i % l.n) / l.n;
-    return Vec3((float)(l.radius * std::sin(t)), (float)(3.0 * (1.0 - std::cos(t))),
-                (float)(l.radius * std::sin(t) * std::cos(t)));
+    const double length = (4.0 + 3.0 * M_PI) * l.radius;
+    const double f = (double)(i % l.n) / l.n;
+    double x = 0.0, z = 0.0;
+    planPoint(l.radius, f * length, &x, &z);
+    return Vec3((float)x, (float)(3.0 * (1.0 - std::cos(6.283185307179586 * f))), (float)z);
 }
 /** The unit vector across the road at edge i (to the right when driving). */
 inline Vec3 across(const Layout& l, unsigned int i)
@@ -58,6 +102,32 @@ inline std::string write(const std::string& path, const std::string& text)
     return path;
 }
 } // namespace detail
+
+/** The road model's half-width at edge i. */
+inline float halfWidth(const Layout& l, unsigned int i)
+{
+    return 4.0f + detail::laneOffset(l, i) + l.verge;
+}
+
+/** Whether both edges of the road model move forwards from every edge to the next (seen from
+ *  above): an edge that runs backwards folds the road over itself. */
+inline bool edgesAdvance(const Layout& l)
+{
+    for (unsigned int i = 0; i < l.n; i++)
+    {
+        Vec3 ahead = detail::centre(l, i + 1) - detail::centre(l, i);
+        ahead.setY(0.0f);
+        for (const float side : {-1.0f, 1.0f})
+        {
+            Vec3 edge = detail::centre(l, i + 1) + detail::across(l, i + 1) * (side * halfWidth(l, i + 1)) -
+                        detail::centre(l, i) - detail::across(l, i) * (side * halfWidth(l, i));
+            edge.setY(0.0f);
+            if (edge.dot(ahead) <= 0.0f)
+                return false;
+        }
+    }
+    return true;
+}
 
 /** The number of driveline quads (main road plus the right lane). */
 inline unsigned int numQuads(const Layout& l)
@@ -108,7 +178,7 @@ inline void write(const std::string& dir, const Layout& l = Layout())
     std::vector<B3dFixture::Group> groups{{"road.tga", {}}};
     for (unsigned int i = 0; i <= l.n; i++)
     {
-        const float half = 4.0f + laneOffset(l, i) + l.verge;
+        const float half = halfWidth(l, i);
         const Vec3 c = centre(l, i), a = across(l, i);
         for (const Vec3 p : {Vec3(c - a * half), Vec3(c + a * half)})
             vertices.push_back({p.getX(), p.getY(), p.getZ(), 0, 1, 0, p.getX() / 8, p.getZ() / 8});
