@@ -51,11 +51,11 @@ struct RayLeafTest
         }
     }
 
-    bool passes(const btOptimizedBvhNode& node) const
+    bool passes(const btVector3& leaf_min, const btVector3& leaf_max) const
     {
-        if (!TestAabbAgainstAabb2(m_aabb_min, m_aabb_max, node.m_aabbMinOrg, node.m_aabbMaxOrg))
+        if (!TestAabbAgainstAabb2(m_aabb_min, m_aabb_max, leaf_min, leaf_max))
             return false;
-        btVector3 bounds[2] = {node.m_aabbMinOrg, node.m_aabbMaxOrg};
+        btVector3 bounds[2] = {leaf_min, leaf_max};
         bounds[0] -= btVector3(0, 0, 0);
         bounds[1] -= btVector3(0, 0, 0);
         btScalar param = 1.0;
@@ -167,7 +167,8 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
             TestAabbAgainstAabb2(area.m_min, area.m_max, node.m_aabbMinOrg, node.m_aabbMaxOrg);
         const bool leaf = node.m_escapeIndex == -1;
         if (leaf && overlap)
-            area.m_leaves.push_back(index);
+            area.m_leaves.push_back(
+                {node.m_aabbMinOrg, node.m_aabbMaxOrg, node.m_subPart, node.m_triangleIndex});
         index += (overlap || leaf) ? 1 : node.m_escapeIndex;
     }
     m_fills++;
@@ -215,12 +216,10 @@ void CachedBvhTriangleMeshShape::processAllTriangles(btTriangleCallback* callbac
         btBvhTriangleMeshShape::processAllTriangles(callback, aabb_min, aabb_max);
         return;
     }
-    const btOptimizedBvhNode* nodes = BvhNodes::nodes(*tree());
-    for (int index : area->m_leaves)
+    for (const Leaf& leaf : area->m_leaves)
     {
-        const btOptimizedBvhNode& node = nodes[index];
-        if (TestAabbAgainstAabb2(aabb_min, aabb_max, node.m_aabbMinOrg, node.m_aabbMaxOrg))
-            reportTriangle(callback, node.m_subPart, node.m_triangleIndex);
+        if (TestAabbAgainstAabb2(aabb_min, aabb_max, leaf.m_min, leaf.m_max))
+            reportTriangle(callback, leaf.m_part, leaf.m_triangle);
     }
 }
 
@@ -234,12 +233,10 @@ void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callba
         const_cast<CachedBvhTriangleMeshShape*>(this)->performRaycast(callback, from, to);
         return;
     }
-    const btOptimizedBvhNode* nodes = BvhNodes::nodes(*tree());
-    for (int index : area->m_leaves)
+    for (const Leaf& leaf : area->m_leaves)
     {
-        const btOptimizedBvhNode& node = nodes[index];
-        if (test.passes(node))
-            reportTriangle(callback, node.m_subPart, node.m_triangleIndex);
+        if (test.passes(leaf.m_min, leaf.m_max))
+            reportTriangle(callback, leaf.m_part, leaf.m_triangle);
     }
 }
 

@@ -56,11 +56,20 @@ public:
     uint64_t getCacheFills() const { return m_fills; }
 
 private:
+    /** A copy of a leaf of the tree: its box and its triangle. */
+    struct Leaf
+    {
+        btVector3 m_min;
+        btVector3 m_max;
+        int m_part;
+        int m_triangle;
+    };
     struct Area
     {
         btVector3 m_min;
         btVector3 m_max;
-        std::vector<int> m_leaves;
+        /** Copies rather than indices: the few leaves of an area lie together in memory. */
+        std::vector<Leaf> m_leaves;
         uint64_t m_last_use = 0;
         bool m_used = false;
     };

@@ -94,6 +94,12 @@ struct RayRecorder : public btCollisionWorld::ClosestRayResultCallback
     mutable std::vector<void*> m_visited;
 };
 
+/** The bits of x, y and z (the fourth float of a vector is padding that may hold anything). */
+bool sameBits(const btVector3& a, const btVector3& b)
+{
+    return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0;
+}
+
 /** A ray of one of the kinds the game casts: short wheel rays, long rays to the ground, slanted
  *  rays, axis-aligned rays through grid lines, and rays over a wider stretch. */
 void randomRay(std::mt19937* random, btVector3* from, btVector3* to)
@@ -200,9 +206,8 @@ TEST_F(CachedBvhTriangleMeshShapeTest, RayTestsGiveTheLibrarysHitsBitForBit)
         if (expected.hasHit())
         {
             hits++;
-            ASSERT_EQ(std::memcmp(&actual.m_hitPointWorld, &expected.m_hitPointWorld, sizeof(btVector3)), 0);
-            ASSERT_EQ(std::memcmp(&actual.m_hitNormalWorld, &expected.m_hitNormalWorld, sizeof(btVector3)),
-                      0);
+            ASSERT_TRUE(sameBits(actual.m_hitPointWorld, expected.m_hitPointWorld));
+            ASSERT_TRUE(sameBits(actual.m_hitNormalWorld, expected.m_hitNormalWorld));
         }
     }
     EXPECT_GT(hits, 600);
@@ -246,7 +251,7 @@ TEST_F(CachedBvhTriangleMeshShapeTest, TheWorldsRayTestVisitsAndHitsAsTheLibrary
         ASSERT_EQ(actual.m_collisionObject, expected.m_collisionObject);
         if (expected.hasHit())
         {
-            ASSERT_EQ(std::memcmp(&actual.m_hitPointWorld, &expected.m_hitPointWorld, sizeof(btVector3)), 0);
+            ASSERT_TRUE(sameBits(actual.m_hitPointWorld, expected.m_hitPointWorld));
             (expected.m_collisionObject == &track ? track_hits : box_hits)++;
         }
     }
