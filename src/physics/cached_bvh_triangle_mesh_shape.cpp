@@ -128,14 +128,27 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
     if (!m_enabled || !bvh || BvhNodes::quantized(*bvh) || !BvhNodes::nodes(*bvh))
         return nullptr;
     m_clock++;
+    auto contains = [&](const Area& area)
+    {
+        return area.m_used && area.m_min.x() <= aabb_min.x() && area.m_min.y() <= aabb_min.y() &&
+               area.m_min.z() <= aabb_min.z() && area.m_max.x() >= aabb_max.x() &&
+               area.m_max.y() >= aabb_max.y() && area.m_max.z() >= aabb_max.z();
+    };
+    // A kart's queries come one after another (its four wheels): try the last area first.
+    Area* last = &m_areas[m_last_area];
+    if (contains(*last))
+    {
+        last->m_last_use = m_clock;
+        m_hits++;
+        return last;
+    }
     Area* oldest = &m_areas[0];
     for (Area& area : m_areas)
     {
-        if (area.m_used && area.m_min.x() <= aabb_min.x() && area.m_min.y() <= aabb_min.y() &&
-            area.m_min.z() <= aabb_min.z() && area.m_max.x() >= aabb_max.x() &&
-            area.m_max.y() >= aabb_max.y() && area.m_max.z() >= aabb_max.z())
+        if (contains(area))
         {
             area.m_last_use = m_clock;
+            m_last_area = size_t(&area - &m_areas[0]);
             m_hits++;
             return &area;
         }
@@ -148,6 +161,7 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
 
     // Collect the leaves overlapping the area in tree order, walking the tree as the library does.
     Area& area = *oldest;
+    m_last_area = size_t(oldest - &m_areas[0]);
     const btVector3 margin(kAreaMargin, kAreaMargin, kAreaMargin);
     area.m_min = aabb_min - margin;
     area.m_max = aabb_max + margin;

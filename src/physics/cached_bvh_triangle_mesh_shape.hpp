@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -84,6 +85,7 @@ private:
 
     mutable std::array<Area, 24> m_areas;
     bool m_enabled = true;
+    mutable size_t m_last_area = 0;
     mutable uint64_t m_clock = 0;
     mutable uint64_t m_hits = 0;
     mutable uint64_t m_fills = 0;
