@@ -23,6 +23,10 @@ public:
     /** The number of fixed sub-steps this world has run. */
     unsigned long getSubStepCount() const { return m_sub_step_count; }
 
+    /** The library's ray test with the same results; bodies whose shape is a
+     *  CachedBvhTriangleMeshShape (the track) are tested through the shape's remembered areas. */
+    void rayTest(const btVector3& ray_from, const btVector3& ray_to, RayResultCallback& result) const override;
+
 protected:
     void internalSingleStepSimulation(btScalar time_step) override
     {

@@ -2,6 +2,7 @@
 #include "physics/triangle_mesh.hpp"
 
 #include "config/qvr_config.hpp"
+#include "physics/cached_bvh_triangle_mesh_shape.hpp"
 #include "physics/physics.hpp"
 #include "physics/qvr_dynamics_world.hpp"
 #include "race/world.hpp"
@@ -106,8 +107,7 @@ void TriangleMesh::createCollisionShape(bool create_collision_object)
 {
     if (m_triangle_index.empty() || m_collision_shape)
         return;
-    m_collision_shape = new btBvhTriangleMeshShape(&m_mesh, /*useQuantizedAabbCompression*/ false,
-                                                   /*buildBvh*/ true);
+    m_collision_shape = new CachedBvhTriangleMeshShape(&m_mesh);
     m_collision_shape->setUserPointer(this);
     if (create_collision_object)
     {
@@ -162,8 +162,10 @@ void TriangleMesh::generateInternalEdgeInfo()
     if (!m_collision_shape || m_triangle_info_map)
         return;
     m_triangle_info_map = std::make_unique<btTriangleInfoMap>();
-    // Sets the shape's pointer to the map as well.
+    // Sets the shape's pointer to the map as well. The sweep asks about every triangle once.
+    m_collision_shape->setAreasEnabled(false);
     btGenerateInternalEdgeInfo(m_collision_shape, m_triangle_info_map.get());
+    m_collision_shape->setAreasEnabled(true);
 
     // The hook is global to the library: install it once, keeping a hook set before.
     if (gContactAddedCallback != &TriangleMesh::contactAdded)
@@ -209,8 +211,7 @@ bool TriangleMesh::castRay(const btVector3& from, const btVector3& to, btVector3
     const btCollisionObject* object = m_collision_object ? m_collision_object
                                       : m_body           ? static_cast<btCollisionObject*>(m_body)
                                                          : &temporary;
-    btCollisionWorld::rayTestSingle(from_trans, to_trans, const_cast<btCollisionObject*>(object),
-                                    m_collision_shape, btTransform::getIdentity(), result);
+    m_collision_shape->rayTest(from_trans, to_trans, object, btTransform::getIdentity(), result);
 
     if (result.hasHit())
     {

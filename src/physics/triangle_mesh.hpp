@@ -1,6 +1,7 @@
 // TriangleMesh: a static collision mesh whose triangles each carry the material they were drawn with.
 #pragma once
 
+#include "physics/cached_bvh_triangle_mesh_shape.hpp"
 #include "physics/user_pointer.hpp"
 #include "utils/no_copy.hpp"
 #include "utils/vec3.hpp"
@@ -10,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class btBvhTriangleMeshShape;
 class btCollisionObject;
 struct btCollisionObjectWrapper;
 class btManifoldPoint;
@@ -99,7 +99,7 @@ public:
     const Vec3& getNormal(int index, int vertex) const { return m_normals[3 * index + vertex]; }
 
     /** The tree shape, or none before createCollisionShape. */
-    btBvhTriangleMeshShape* getCollisionShape() const { return m_collision_shape; }
+    CachedBvhTriangleMeshShape* getCollisionShape() const { return m_collision_shape; }
     /** The static body, or none. */
     btRigidBody* getBody() const { return m_body; }
     UserPointer* getUserPointer() { return &m_user_pointer; }
@@ -115,7 +115,7 @@ private:
     /** Three vertex normals per triangle. */
     std::vector<Vec3> m_normals;
     btTriangleMesh m_mesh;
-    btBvhTriangleMeshShape* m_collision_shape = nullptr;
+    CachedBvhTriangleMeshShape* m_collision_shape = nullptr;
     /** The internal-edge map the shape points to (the shape does not own it). */
     std::unique_ptr<btTriangleInfoMap> m_triangle_info_map;
     btCollisionObject* m_collision_object = nullptr;

@@ -46,7 +46,61 @@ std::string controllerName(const AbstractKart* kart)
     const Controller* controller = kart->getController();
     return controller ? controller->getControllerName() : std::string("none");
 }
+/** Counts the visible nodes below `node` into `counts` (see ProfileWorld::countSceneNodes). */
+void countNodes(irr::scene::ISceneManager* scene, irr::video::IVideoDriver* driver,
+                irr::scene::ISceneNode* node, ProfileWorld::NodeCounts* counts)
+{
+    using namespace irr::scene;
+    for (ISceneNode* child : node->getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        switch (child->getType())
+        {
+        case ESNT_CAMERA:
+        case ESNT_LIGHT:
+        case ESNT_EMPTY:
+        case ESNT_DUMMY_TRANSFORMATION:
+            break;
+        case ESNT_PARTICLE_SYSTEM:
+            if (scene->isCulled(child))
+                counts->m_culled++;
+            else
+                counts->m_effects++;
+            break;
+        default:
+        {
+            if (scene->isCulled(child))
+            {
+                counts->m_culled++;
+                break;
+            }
+            bool solid = false, transparent = false;
+            for (irr::u32 i = 0; i < child->getMaterialCount(); i++)
+            {
+                irr::video::IMaterialRenderer* renderer =
+                    driver->getMaterialRenderer((irr::u32)child->getMaterial(i).MaterialType);
+                (renderer && renderer->isTransparent() ? transparent : solid) = true;
+            }
+            counts->m_solid += solid ? 1 : 0;
+            counts->m_transparent += transparent ? 1 : 0;
+            break;
+        }
+        }
+        // Children are drawn (or culled) on their own, whatever happened to their parent.
+        countNodes(scene, driver, child, counts);
+    }
+}
 } // namespace
+
+ProfileWorld::NodeCounts ProfileWorld::countSceneNodes(irr::scene::ISceneManager* scene,
+                                                       irr::video::IVideoDriver* driver)
+{
+    NodeCounts counts;
+    if (scene && driver)
+        countNodes(scene, driver, scene->getRootSceneNode(), &counts);
+    return counts;
+}
 
 void ProfileWorld::setProfileModeTime(float t)
 {
@@ -121,12 +175,12 @@ void ProfileWorld::update(float dt)
     if (m_no_graphics || !irr_driver || !irr_driver->getVideoDriver() || !irr_driver->getSceneManager())
         return;
     m_num_triangles += irr_driver->getVideoDriver()->getPrimitiveCountDrawn(0) / 1000;
-    irr::io::IAttributes* attributes = irr_driver->getSceneManager()->getParameters();
-    m_num_culls += attributes->getAttributeAsInt("culled");
-    m_num_solid += attributes->getAttributeAsInt("drawn_solid");
-    m_num_transparent += attributes->getAttributeAsInt("drawn_transparent");
-    m_num_trans_effect += attributes->getAttributeAsInt("drawn_transparent_effect");
-    m_num_calls += attributes->getAttributeAsInt("calls");
+    const NodeCounts counts = countSceneNodes(irr_driver->getSceneManager(), irr_driver->getVideoDriver());
+    m_num_culls += counts.m_culled;
+    m_num_solid += counts.m_solid;
+    m_num_transparent += counts.m_transparent;
+    m_num_trans_effect += counts.m_effects;
+    m_num_calls += counts.m_solid + counts.m_transparent + counts.m_effects;
 }
 
 void ProfileWorld::enterRaceOverState()

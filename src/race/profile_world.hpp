@@ -7,6 +7,17 @@
 #include <string>
 
 class KartWithStats;
+namespace irr
+{
+namespace scene
+{
+class ISceneManager;
+}
+namespace video
+{
+class IVideoDriver;
+}
+} // namespace irr
 
 /**
  * The profiling race: every kart is computer-driven and counts its statistics, the race runs from
@@ -59,6 +70,21 @@ public:
 
     /** The report of the finished race (what enterRaceOverState prints). */
     std::string report() const;
+
+    /** The scene's nodes as one drawing from the active camera sees them. */
+    struct NodeCounts
+    {
+        int m_culled = 0;
+        int m_solid = 0;
+        int m_transparent = 0;
+        int m_effects = 0;
+    };
+    /** Counts the visible nodes of the scene: those outside the active camera's view (culled),
+     *  and of the others those with solid materials, with transparent materials (a node can have
+     *  both) and the transparent effects (particle systems). Cameras, lights and empty nodes are
+     *  not counted; the children of any visible node are. The scene manager keeps such counters
+     *  only when the graphics library is built for debugging, so the report counts itself. */
+    static NodeCounts countSceneNodes(irr::scene::ISceneManager* scene, irr::video::IVideoDriver* driver);
 
 private:
     uint32_t m_start_time = 0;

@@ -265,22 +265,28 @@ void SkiddingAI::checkCrashes(const Vec3& pos)
     const QuadGraph* graph = QuadGraph::m_quad_graph;
     const Vec3 direction = vel / speed;
     const unsigned int num_karts = World::m_world->getNumKarts();
+    // The karts that could be in the way (not this one, not eliminated, not faster forwards),
+    // read once: they do not move while the look-ahead steps along.
+    m_obstacles.clear();
+    for (unsigned int j = 0; j < num_karts; j++)
+    {
+        const AbstractKart* other = World::m_world->getKart(j);
+        if (other == m_kart || other->isEliminated() || other->getVelocityLC().getZ() > forward)
+            continue;
+        m_obstacles.push_back({j, other->getXYZ(), other->getVelocity()});
+    }
     int node = m_track_node;
     for (int i = 1; i < steps; i++)
     {
         const Vec3 step = pos + direction * (m_kart_length * (float)i);
         if (m_crashes.m_other_kart == -1)
         {
-            for (unsigned int j = 0; j < num_karts; j++)
+            for (const Obstacle& other : m_obstacles)
             {
-                const AbstractKart* other = World::m_world->getKart(j);
-                if (other == m_kart || other->isEliminated() || other->getVelocityLC().getZ() > forward)
-                    continue;
-                const Vec3 predicted =
-                    other->getXYZ() + other->getVelocity() * (m_kart_length / speed * (float)i);
+                const Vec3 predicted = other.m_xyz + other.m_velocity * (m_kart_length / speed * (float)i);
                 const float dx = step.getX() - predicted.getX(), dz = step.getZ() - predicted.getZ();
                 if (dx * dx + dz * dz < m_kart_length * m_kart_length)
-                    m_crashes.m_other_kart = (int)j;
+                    m_crashes.m_other_kart = (int)other.m_index;
             }
         }
         if (node == QuadGraph::UNKNOWN_SECTOR)

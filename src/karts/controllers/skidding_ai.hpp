@@ -104,6 +104,15 @@ protected:
     bool holdsZipper() const;
 
     CrashTypes m_crashes;
+    /** A kart that could be in the way, as checkCrashes reads it once per call. */
+    struct Obstacle
+    {
+        unsigned int m_index;
+        Vec3 m_xyz;
+        Vec3 m_velocity;
+    };
+    /** checkCrashes's list, kept to reuse its memory. */
+    std::vector<Obstacle> m_obstacles;
     int m_superpower = 0;
     AbstractKart* m_kart_ahead = nullptr;
     float m_distance_ahead = 0.0f;

@@ -1,0 +1,267 @@
+// CachedBvhTriangleMeshShape: remembered tree leaves per area, tested exactly as the library's tree walks
+// test them.
+#include "physics/cached_bvh_triangle_mesh_shape.hpp"
+
+#include <BulletCollision/BroadphaseCollision/btQuantizedBvh.h>
+#include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
+#include <BulletCollision/CollisionShapes/btStridingMeshInterface.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btAabbUtil2.h>
+
+namespace
+{
+/** How far a collected area reaches beyond the query that made it, in metres: a kart crosses it
+ *  in several steps, and its wheel rays fall into it too. */
+constexpr float kAreaMargin = 3.0f;
+/** Queries wider than this (in x or z) are not worth an area; the library walks the tree. */
+constexpr float kMaxQueryWidth = 16.0f;
+
+/** Read access to the tree's nodes (kept protected by the library). */
+struct BvhNodes : public btQuantizedBvh
+{
+    static const btOptimizedBvhNode* nodes(const btQuantizedBvh& bvh)
+    {
+        const NodeArray& array = bvh.*(&BvhNodes::m_contiguousNodes);
+        return array.size() > 0 ? &array[0] : nullptr;
+    }
+    static int count(const btQuantizedBvh& bvh) { return bvh.*(&BvhNodes::m_curNodeIndex); }
+    static bool quantized(const btQuantizedBvh& bvh) { return bvh.*(&BvhNodes::m_useQuantization); }
+};
+
+/** The leaf test of the library's ray walk (walkStacklessTreeAgainstRay) for a ray, set up once. */
+struct RayLeafTest
+{
+    RayLeafTest(const btVector3& from, const btVector3& to) : m_from(from)
+    {
+        m_aabb_min = from;
+        m_aabb_max = from;
+        m_aabb_min.setMin(to);
+        m_aabb_max.setMax(to);
+        // The walk adds the (zero) box-cast extents.
+        m_aabb_min += btVector3(0, 0, 0);
+        m_aabb_max += btVector3(0, 0, 0);
+        btVector3 direction = to - from;
+        direction.safeNormalize();
+        m_lambda_max = direction.dot(to - from);
+        for (int i = 0; i < 3; i++)
+        {
+            m_inverse[i] =
+                direction[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[i];
+            m_sign[i] = m_inverse[i] < 0.0;
+        }
+    }
+
+    bool passes(const btVector3& leaf_min, const btVector3& leaf_max) const
+    {
+        if (!TestAabbAgainstAabb2(m_aabb_min, m_aabb_max, leaf_min, leaf_max))
+            return false;
+        btVector3 bounds[2] = {leaf_min, leaf_max};
+        bounds[0] -= btVector3(0, 0, 0);
+        bounds[1] -= btVector3(0, 0, 0);
+        btScalar param = 1.0;
+        return btRayAabb2(m_from, m_inverse, m_sign, bounds, param, 0.0f, m_lambda_max);
+    }
+
+    btVector3 m_from;
+    btVector3 m_aabb_min;
+    btVector3 m_aabb_max;
+    btVector3 m_inverse;
+    unsigned int m_sign[3];
+    btScalar m_lambda_max;
+};
+
+/** The library's bridge from triangle hits to a world ray result (as in its ray test of a
+ *  triangle mesh). */
+class BridgeRayCallback : public btTriangleRaycastCallback
+{
+public:
+    BridgeRayCallback(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback* result,
+                      const btCollisionObject* object, const btTransform& object_trans)
+        : btTriangleRaycastCallback(from, to, result->m_flags), m_result(result), m_object(object),
+          m_object_trans(object_trans)
+    {
+    }
+
+    btScalar reportHit(const btVector3& hit_normal_local, btScalar hit_fraction, int part, int index) override
+    {
+        btCollisionWorld::LocalShapeInfo shape_info;
+        shape_info.m_shapePart = part;
+        shape_info.m_triangleIndex = index;
+        const btVector3 hit_normal_world = m_object_trans.getBasis() * hit_normal_local;
+        btCollisionWorld::LocalRayResult ray_result(m_object, &shape_info, hit_normal_world, hit_fraction);
+        return m_result->addSingleResult(ray_result, /*normalInWorldSpace*/ true);
+    }
+
+private:
+    btCollisionWorld::RayResultCallback* m_result;
+    const btCollisionObject* m_object;
+    btTransform m_object_trans;
+};
+} // namespace
+
+CachedBvhTriangleMeshShape::CachedBvhTriangleMeshShape(btStridingMeshInterface* mesh)
+    : btBvhTriangleMeshShape(mesh, /*useQuantizedAabbCompression*/ false, /*buildBvh*/ true)
+{
+}
+
+const btOptimizedBvh* CachedBvhTriangleMeshShape::tree() const
+{
+    // The library's accessor is not const; it only returns the pointer.
+    return const_cast<CachedBvhTriangleMeshShape*>(this)->getOptimizedBvh();
+}
+
+void CachedBvhTriangleMeshShape::setLocalScaling(const btVector3& scaling)
+{
+    for (Area& area : m_areas)
+    {
+        area.m_used = false;
+        area.m_last_use = 0;
+        area.m_leaves.clear();
+    }
+    btBvhTriangleMeshShape::setLocalScaling(scaling);
+}
+
+const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(const btVector3& aabb_min,
+                                                                            const btVector3& aabb_max) const
+{
+    const btOptimizedBvh* bvh = tree();
+    if (!m_enabled || !bvh || BvhNodes::quantized(*bvh) || !BvhNodes::nodes(*bvh))
+        return nullptr;
+    m_clock++;
+    auto contains = [&](const Area& area)
+    {
+        return area.m_used && area.m_min.x() <= aabb_min.x() && area.m_min.y() <= aabb_min.y() &&
+               area.m_min.z() <= aabb_min.z() && area.m_max.x() >= aabb_max.x() &&
+               area.m_max.y() >= aabb_max.y() && area.m_max.z() >= aabb_max.z();
+    };
+    // A kart's queries come one after another (its four wheels): try the last area first.
+    Area* last = &m_areas[m_last_area];
+    if (contains(*last))
+    {
+        last->m_last_use = m_clock;
+        m_hits++;
+        return last;
+    }
+    Area* oldest = &m_areas[0];
+    for (Area& area : m_areas)
+    {
+        if (contains(area))
+        {
+            area.m_last_use = m_clock;
+            m_last_area = size_t(&area - &m_areas[0]);
+            m_hits++;
+            return &area;
+        }
+        if (area.m_last_use < oldest->m_last_use)
+            oldest = &area;
+    }
+    // Also NaN bounds end here: they fail every comparison.
+    if (!(aabb_max.x() - aabb_min.x() <= kMaxQueryWidth && aabb_max.z() - aabb_min.z() <= kMaxQueryWidth))
+        return nullptr;
+
+    // Collect the leaves overlapping the area in tree order, walking the tree as the library does.
+    Area& area = *oldest;
+    m_last_area = size_t(oldest - &m_areas[0]);
+    const btVector3 margin(kAreaMargin, kAreaMargin, kAreaMargin);
+    area.m_min = aabb_min - margin;
+    area.m_max = aabb_max + margin;
+    // Areas reach all the way down: a kart's ray to the ground below it then falls into the same
+    // area as its chassis and wheels.
+    area.m_min.setY(-BT_LARGE_FLOAT);
+    area.m_leaves.clear();
+    area.m_used = true;
+    area.m_last_use = m_clock;
+    const btOptimizedBvhNode* nodes = BvhNodes::nodes(*bvh);
+    const int count = BvhNodes::count(*bvh);
+    int index = 0;
+    while (index < count)
+    {
+        const btOptimizedBvhNode& node = nodes[index];
+        const bool overlap =
+            TestAabbAgainstAabb2(area.m_min, area.m_max, node.m_aabbMinOrg, node.m_aabbMaxOrg);
+        const bool leaf = node.m_escapeIndex == -1;
+        if (leaf && overlap)
+            area.m_leaves.push_back(
+                {node.m_aabbMinOrg, node.m_aabbMaxOrg, node.m_subPart, node.m_triangleIndex});
+        index += (overlap || leaf) ? 1 : node.m_escapeIndex;
+    }
+    m_fills++;
+    return &area;
+}
+
+void CachedBvhTriangleMeshShape::reportTriangle(btTriangleCallback* callback, int part, int index) const
+{
+    const unsigned char* vertex_base = nullptr;
+    int num_vertices = 0, vertex_stride = 0, index_stride = 0, num_faces = 0;
+    PHY_ScalarType vertex_type, index_type;
+    const unsigned char* index_base = nullptr;
+    m_meshInterface->getLockedReadOnlyVertexIndexBase(&vertex_base, num_vertices, vertex_type, vertex_stride,
+                                                      &index_base, index_stride, num_faces, index_type, part);
+    const unsigned int* indices = reinterpret_cast<const unsigned int*>(index_base + index * index_stride);
+    const btVector3& scaling = m_meshInterface->getScaling();
+    btVector3 triangle[3];
+    for (int j = 2; j >= 0; j--)
+    {
+        const int vertex = index_type == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(indices)[j]
+                           : index_type == PHY_INTEGER ? int(indices[j])
+                                                       : reinterpret_cast<const unsigned char*>(indices)[j];
+        if (vertex_type == PHY_FLOAT)
+        {
+            const float* v = reinterpret_cast<const float*>(vertex_base + vertex * vertex_stride);
+            triangle[j] = btVector3(v[0] * scaling.getX(), v[1] * scaling.getY(), v[2] * scaling.getZ());
+        }
+        else
+        {
+            const double* v = reinterpret_cast<const double*>(vertex_base + vertex * vertex_stride);
+            triangle[j] = btVector3(btScalar(v[0] * scaling.getX()), btScalar(v[1] * scaling.getY()),
+                                    btScalar(v[2] * scaling.getZ()));
+        }
+    }
+    callback->processTriangle(triangle, part, index);
+    m_meshInterface->unLockReadOnlyVertexBase(part);
+}
+
+void CachedBvhTriangleMeshShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,
+                                                     const btVector3& aabb_max) const
+{
+    const Area* area = areaFor(aabb_min, aabb_max);
+    if (!area)
+    {
+        btBvhTriangleMeshShape::processAllTriangles(callback, aabb_min, aabb_max);
+        return;
+    }
+    for (const Leaf& leaf : area->m_leaves)
+    {
+        if (TestAabbAgainstAabb2(aabb_min, aabb_max, leaf.m_min, leaf.m_max))
+            reportTriangle(callback, leaf.m_part, leaf.m_triangle);
+    }
+}
+
+void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callback, const btVector3& from,
+                                                      const btVector3& to) const
+{
+    const RayLeafTest test(from, to);
+    const Area* area = areaFor(test.m_aabb_min, test.m_aabb_max);
+    if (!area)
+    {
+        const_cast<CachedBvhTriangleMeshShape*>(this)->performRaycast(callback, from, to);
+        return;
+    }
+    for (const Leaf& leaf : area->m_leaves)
+    {
+        if (test.passes(leaf.m_min, leaf.m_max))
+            reportTriangle(callback, leaf.m_part, leaf.m_triangle);
+    }
+}
+
+void CachedBvhTriangleMeshShape::rayTest(const btTransform& ray_from, const btTransform& ray_to,
+                                         const btCollisionObject* object, const btTransform& object_trans,
+                                         btCollisionWorld::RayResultCallback& result) const
+{
+    const btTransform world_to_object = object_trans.inverse();
+    const btVector3 from_local = world_to_object * ray_from.getOrigin();
+    const btVector3 to_local = world_to_object * ray_to.getOrigin();
+    BridgeRayCallback bridge(from_local, to_local, &result, object, object_trans);
+    bridge.m_hitFraction = result.m_closestHitFraction;
+    performCachedRaycast(&bridge, from_local, to_local);
+}

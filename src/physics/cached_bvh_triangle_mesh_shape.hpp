@@ -1,0 +1,92 @@
+// CachedBvhTriangleMeshShape: a static triangle-mesh shape that remembers the tree leaves near recent
+// queries.
+#pragma once
+
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+/**
+ * The library's bounding-volume-tree mesh shape, with the same answers but cheaper repeated
+ * queries in one area. Every kart asks the track's tree each step about the same few square
+ * metres: its chassis box, four short wheel rays and the terrain ray below it. Walking the tree
+ * from its root for each of them cost more than the triangles found.
+ *
+ * A query box that fits into a remembered area is answered from that area's list of leaves: the
+ * leaves whose boxes overlap the area, in tree order. Each listed leaf is tested exactly as the
+ * library's tree walk tests it, so the triangles reported, their order and the callbacks' results
+ * are identical to the library's (a leaf that passes the test lies inside every box above it, so
+ * the walk would have reached it). Queries too wide for an area, and quantized trees, go to the
+ * library's own walk.
+ *
+ * The triangles must not move after the shape is built (no refit): the remembered lists would go
+ * stale. Rescaling rebuilds the tree and forgets them.
+ */
+class CachedBvhTriangleMeshShape : public btBvhTriangleMeshShape
+{
+public:
+    /** Builds the tree over `mesh` (unquantized), as the library's shape does. */
+    explicit CachedBvhTriangleMeshShape(btStridingMeshInterface* mesh);
+
+    /** The library's triangle query: every triangle whose leaf box overlaps [aabb_min, aabb_max]. */
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,
+                             const btVector3& aabb_max) const override;
+
+    /** Rescaling rebuilds the tree; the remembered areas are dropped. */
+    void setLocalScaling(const btVector3& scaling) override;
+
+    /** The same as btCollisionWorld::rayTestSingle for a body of this shape placed at
+     *  `object_trans`: reports the hits of the ray to `result` with the same fractions, normals,
+     *  triangle indices and order. */
+    void rayTest(const btTransform& ray_from, const btTransform& ray_to, const btCollisionObject* object,
+                 const btTransform& object_trans, btCollisionWorld::RayResultCallback& result) const;
+
+    /** The same as performRaycast of the library's shape (ray in the shape's frame). */
+    void performCachedRaycast(btTriangleCallback* callback, const btVector3& from, const btVector3& to) const;
+
+    /** With false, every query walks the tree (for one-off sweeps over the whole mesh, which
+     *  would only churn the areas). */
+    void setAreasEnabled(bool enabled) { m_enabled = enabled; }
+
+    /** Queries answered from a remembered area, and areas collected (for tests and tuning). */
+    uint64_t getCacheHits() const { return m_hits; }
+    uint64_t getCacheFills() const { return m_fills; }
+
+private:
+    /** A copy of a leaf of the tree: its box and its triangle. */
+    struct Leaf
+    {
+        btVector3 m_min;
+        btVector3 m_max;
+        int m_part;
+        int m_triangle;
+    };
+    struct Area
+    {
+        btVector3 m_min;
+        btVector3 m_max;
+        /** Copies rather than indices: the few leaves of an area lie together in memory. */
+        std::vector<Leaf> m_leaves;
+        uint64_t m_last_use = 0;
+        bool m_used = false;
+    };
+    /** The remembered area that contains [aabb_min, aabb_max] (collected if need be), or null
+     *  when the query is to go to the library's walk. */
+    const Area* areaFor(const btVector3& aabb_min, const btVector3& aabb_max) const;
+    /** The shape's tree. */
+    const btOptimizedBvh* tree() const;
+    /** Reads triangle `index` of mesh part `part` and hands it to `callback`, as the library's
+     *  node callbacks do. */
+    void reportTriangle(btTriangleCallback* callback, int part, int index) const;
+
+    mutable std::array<Area, 24> m_areas;
+    bool m_enabled = true;
+    mutable size_t m_last_area = 0;
+    mutable uint64_t m_clock = 0;
+    mutable uint64_t m_hits = 0;
+    mutable uint64_t m_fills = 0;
+};
