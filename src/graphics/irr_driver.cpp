@@ -9,6 +9,7 @@
 #include "graphics/obj_check.hpp"
 #include "graphics/per_camera_node.hpp"
 #include "graphics/post_processing.hpp"
+#include "graphics/texture_filtering.hpp"
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/screen.hpp"
@@ -267,6 +268,18 @@ void IrrDriver::setupDevice()
         Log::info("irr_driver", "GLSL supported.");
     else
         Log::warn("irr_driver", "Too old GPU; using the fixed pipeline.");
+
+    m_software_renderer = false;
+    if (m_video_driver->getDriverType() == video::EDT_OPENGL)
+    {
+        const GLubyte* renderer = glGetString(GL_RENDERER);
+        const std::string name = renderer ? reinterpret_cast<const char*>(renderer) : "";
+        m_software_renderer = TextureFiltering::isSoftwareRenderer(name);
+        if (m_software_renderer)
+            Log::info("irr_driver",
+                      "Software rasterizer '%s': textures get trilinear instead of anisotropic filtering.",
+                      name.c_str());
+    }
 
     if (!ProfileWorld::m_no_graphics)
     {

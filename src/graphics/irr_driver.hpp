@@ -124,6 +124,8 @@ public:
     irr::video::IVideoDriver* getVideoDriver() const { return m_video_driver; }
     /** Whether the driver runs GLSL shaders and non-power-of-two textures. */
     bool isGLSL() const { return m_glsl; }
+    /** Whether the OpenGL driver rasterizes on the CPU (see TextureFiltering). */
+    bool isSoftwareRenderer() const { return m_software_renderer; }
     /** Whether materials may use their shader effects (a user setting and GLSL). */
     bool supportsSplatting() const;
 
@@ -280,6 +282,7 @@ private:
     /** Whether the mouse cursor is visible; the engine shows it on a new device. */
     bool m_pointer_shown = true;
     bool m_glsl = false;
+    bool m_software_renderer = false;
     std::unique_ptr<GraphicsRebuild> m_rebuild;
 
     // ---- the frame ----

@@ -9,6 +9,7 @@
 #include "graphics/irr_driver.hpp"
 #include "graphics/particle_kind_manager.hpp"
 #include "graphics/shaders.hpp"
+#include "graphics/texture_filtering.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "race/world.hpp"
@@ -739,16 +740,7 @@ void Material::setMaterialProperties(video::SMaterial* m, scene::IMeshBuffer* mb
     if (!m_lighting)
         m->AmbientColor = m->DiffuseColor = m->EmissiveColor = m->SpecularColor = video::SColor(255, 255, 255, 255);
 
-    if (UserConfigParams::m_anisotropic > 0)
-    {
-        for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; i++)
-            m->TextureLayer[i].AnisotropicFilter = u8(int(UserConfigParams::m_anisotropic));
-    }
-    else if (UserConfigParams::m_trilinear)
-    {
-        for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; i++)
-            m->TextureLayer[i].TrilinearFilter = true;
-    }
+    TextureFiltering::applyPlayerFiltering(m);
 
     if (m_clamp_tex & 1)
     {

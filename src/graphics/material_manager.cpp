@@ -4,6 +4,7 @@
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material.hpp"
+#include "graphics/texture_filtering.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "race/world.hpp"
@@ -190,16 +191,7 @@ void MaterialManager::setAllMaterialFlags(video::ITexture* t, scene::IMeshBuffer
     }
 
     // A texture without entry still gets the player's filtering and the track's fog.
-    if (UserConfigParams::m_anisotropic > 0)
-    {
-        for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; i++)
-            material.TextureLayer[i].AnisotropicFilter = u8(int(UserConfigParams::m_anisotropic));
-    }
-    else if (UserConfigParams::m_trilinear)
-    {
-        for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; i++)
-            material.TextureLayer[i].TrilinearFilter = true;
-    }
+    TextureFiltering::applyPlayerFiltering(&material);
     material.ColorMaterial = video::ECM_DIFFUSE_AND_AMBIENT;
     if (World::m_world && World::m_world->getTrack())
         material.FogEnable = World::m_world->getTrack()->isFogEnabled();

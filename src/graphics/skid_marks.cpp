@@ -3,6 +3,7 @@
 
 #include "config/qvr_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "graphics/texture_filtering.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/skidding.hpp"
 #include "physics/bt_kart.hpp"
@@ -32,7 +33,7 @@ SkidMarks::SkidMarks(const AbstractKart& kart, float width) : m_kart(kart), m_wi
     m_material->Shininess = 0.0f;
     m_material->ZWriteEnable = false;
     for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; i++)
-        m_material->TextureLayer[i].AnisotropicFilter = 255;
+        m_material->TextureLayer[i].AnisotropicFilter = u8(TextureFiltering::anisotropy(255));
     m_material->FogEnable = false;
     if (irr_driver)
         m_material->setTexture(0, irr_driver->getTexture("skidmarks.png", false, false, true));

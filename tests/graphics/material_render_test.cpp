@@ -246,10 +246,12 @@ TEST_F(MaterialRenderTest, GrassShowsTheBladesOverTheBackgroundAndSwaysAtTheTop)
     grass_shaders_times[index] = 1.5707964f;
     const Picture windy = draw("grass_windy");
     auto isBlade = [](const video::SColor& c) { return c.getGreen() > 120 && c.getRed() < 80; };
+    // The left edge of the first whole blade: the filtering may leave a sliver of the blade the
+    // texture wraps to at the quad's edge, which says nothing about the sway.
     auto firstBlade = [&](const Picture& p, u32 y)
     {
-        for (u32 x = 0; x < kSize; x++)
-            if (isBlade(p.at(x, y)))
+        for (u32 x = 0; x + 2 < kSize; x++)
+            if (isBlade(p.at(x, y)) && isBlade(p.at(x + 1, y)) && isBlade(p.at(x + 2, y)))
                 return int(x);
         return -1;
     };
