@@ -142,6 +142,11 @@ void ProfileWorld::reset()
 AbstractKart* ProfileWorld::createKart(const std::string& kart_ident, int index, int /*local_player_id*/,
                                        int /*global_player_id*/, RaceManager::KartType /*type*/)
 {
+    // The profiling race counts laps along the driveline: an arena or a soccer field has none,
+    // so its karts could never finish.
+    if (!QuadGraph::m_quad_graph || QuadGraph::m_quad_graph->getNumNodes() == 0)
+        throw std::runtime_error("Profiling needs a race track with a driveline; '" + m_track->getIdent() +
+                                 "' has none");
     if (index < 0 || (unsigned int)index >= m_track->getNumberOfStartPositions())
     {
         std::fprintf(stderr, "No start position for kart %i\n", index);

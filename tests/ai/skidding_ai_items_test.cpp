@@ -280,6 +280,33 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const testing::TestParamInfo<FireCase>& info) { return std::string(info.param.name); });
 
+// Outside a lap race (an arena: no driveline, the world is no linear race) the driver has no
+// distances along a track: nobody counts as just ahead or behind, and driving on does not read
+// the missing race's distances (it crashed there).
+TEST_F(ItemAITest, OutsideALapRaceNobodyIsAheadOrBehind)
+{
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_3_STRIKES);
+    race_manager->setDifficulty(RaceManager::DIFFICULTY_BEST);
+    KartsWorld world;
+    ItemKart kart(0, &m_properties), leader(1, &m_properties), last(2, &m_properties);
+    for (ItemKart* k : {&kart, &leader, &last})
+        world.add(k);
+    kart.position = 2;
+    leader.position = 1;
+    last.position = 3;
+    leader.setXYZ(Vec3(0, 0, 5));
+    last.setXYZ(Vec3(0, 0, -5));
+    OpenAI ai(&kart);
+    ai.m_kart_ahead = &leader;
+    ai.m_kart_behind = &last;
+    for (int i = 0; i < 30; i++)
+        ai.update(1.0f / 60.0f);
+    EXPECT_EQ(nullptr, ai.m_kart_ahead);
+    EXPECT_EQ(nullptr, ai.m_kart_behind);
+    EXPECT_GE(ai.m_distance_ahead, 10000000.0f);
+    EXPECT_GE(ai.m_distance_behind, 10000000.0f);
+}
+
 TEST_F(ItemAITest, NothingToFireAndTheBossHandOuts)
 {
     race_manager->setDifficulty(RaceManager::DIFFICULTY_BEST);

@@ -25,10 +25,18 @@
 
 void SkiddingAI::computeNearestKarts()
 {
-    const int position = m_kart->getPosition();
-    const unsigned int racing = World::m_world->getCurrentNumKarts();
     m_kart_ahead = nullptr;
     m_kart_behind = nullptr;
+    m_distance_ahead = m_distance_behind = 10000000.0f;
+    if (!m_world || !World::m_world)
+    {
+        // Not a lap race (an arena): no distances along a driveline, so nobody counts as just
+        // ahead or behind, and the kart counts as far behind the players.
+        m_distance_to_player = -999999.9f;
+        return;
+    }
+    const int position = m_kart->getPosition();
+    const unsigned int racing = World::m_world->getCurrentNumKarts();
     if (position >= 2)
         m_kart_ahead = m_world->getKartAtPosition((unsigned int)position - 1);
     if ((unsigned int)position < racing)
@@ -39,7 +47,6 @@ void SkiddingAI::computeNearestKarts()
         m_kart_behind = nullptr;
 
     const float own = m_world->getOverallDistance(m_kart->getWorldKartId());
-    m_distance_ahead = m_distance_behind = 10000000.0f;
     if (m_kart_ahead)
         m_distance_ahead = m_world->getOverallDistance(m_kart_ahead->getWorldKartId()) - own;
     if (m_kart_behind)
