@@ -148,3 +148,20 @@ TEST(ProfileTime, EndsAfterTheRaceTimeWithEstimatedTimes)
     EXPECT_GE(count, 1200);
     EXPECT_LE(count, 1203);
 }
+
+// A profile counts laps along the driveline: on an arena or a soccer field, which have none, the
+// game says so and ends instead of driving a race that could never end.
+TEST(ProfileRaceWithoutDriveline, EndsWithAClearMessage)
+{
+    for (const char* track : {"stone_ring", "soccer_field"})
+    {
+        const TestEnv::GameDirs dirs(repositoryRoot());
+        const TestEnv::GameRun run =
+            runProfile(dirs, {"--no-graphics", "--profile-laps=1", "--track", track, "--numkarts", "4"});
+        EXPECT_EQ(1, run.exit_code) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(std::string("Profiling needs a race track with a driveline; '") +
+                                                     track + "' has none"))
+            << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Number of frames: ")) << run.output;
+    }
+}
