@@ -74,23 +74,6 @@ public:
     static inline ItemCounts counts;
 };
 
-/** The shipped tracks with a driveline (not arenas or soccer fields, nor internal tracks). */
-std::vector<std::string> raceTracks()
-{
-    std::vector<std::string> result;
-    for (const std::string& ident : TestEnv::shippedTracks())
-    {
-        const std::string xml =
-            TestEnv::readFile(TestEnv::repositoryDataDir() + "/tracks/" + ident + "/track.xml");
-        if (xml.find("arena=\"true\"") == std::string::npos &&
-            xml.find("soccer=\"true\"") == std::string::npos &&
-            xml.find("internal=\"true\"") == std::string::npos &&
-            xml.find("cutscene=\"true\"") == std::string::npos)
-            result.push_back(ident);
-    }
-    return result;
-}
-
 /** The race set-up plus what items need: the powerups with their projectile kinds. */
 class AIItemRace : public AIRaceTest, public ::testing::WithParamInterface<std::string>
 {
@@ -198,5 +181,5 @@ TEST_P(AIItemRace, EightKartsCollectAndUseItemsAndFinishWithinTheRescueRules)
     race_manager->exitRace();
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, AIItemRace, ::testing::ValuesIn(raceTracks()),
+INSTANTIATE_TEST_SUITE_P(Shipped, AIItemRace, ::testing::ValuesIn(TestEnv::shippedRaceTracks()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });

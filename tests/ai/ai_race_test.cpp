@@ -20,23 +20,6 @@ using AIRaceEnv::AIRaceTest;
 
 namespace
 {
-/** The shipped tracks with a driveline (not arenas or soccer fields, nor internal tracks). */
-std::vector<std::string> raceTracks()
-{
-    std::vector<std::string> result;
-    for (const std::string& ident : TestEnv::shippedTracks())
-    {
-        const std::string xml =
-            TestEnv::readFile(TestEnv::repositoryDataDir() + "/tracks/" + ident + "/track.xml");
-        if (xml.find("arena=\"true\"") == std::string::npos &&
-            xml.find("soccer=\"true\"") == std::string::npos &&
-            xml.find("internal=\"true\"") == std::string::npos &&
-            xml.find("cutscene=\"true\"") == std::string::npos)
-            result.push_back(ident);
-    }
-    return result;
-}
-
 struct RaceResult
 {
     std::vector<float> times;
@@ -208,7 +191,7 @@ TEST_P(AIRaceOnTrack, FourKartsFinishTwoLapsAndTheHardestAreFaster)
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, AIRaceOnTrack, ::testing::ValuesIn(raceTracks()),
+INSTANTIATE_TEST_SUITE_P(Shipped, AIRaceOnTrack, ::testing::ValuesIn(TestEnv::shippedRaceTracks()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The crossing has two levels: a kart rescued just past it goes back onto the road it came from,

@@ -15,23 +15,6 @@ using RaceWorldEnv::TestRace;
 
 namespace
 {
-/** The shipped tracks with a driveline (not arenas or soccer fields, nor internal tracks). */
-std::vector<std::string> lapTracks()
-{
-    std::vector<std::string> result;
-    for (const std::string& ident : TestEnv::shippedTracks())
-    {
-        const std::string xml =
-            TestEnv::readFile(TestEnv::repositoryDataDir() + "/tracks/" + ident + "/track.xml");
-        if (xml.find("arena=\"true\"") == std::string::npos &&
-            xml.find("soccer=\"true\"") == std::string::npos &&
-            xml.find("internal=\"true\"") == std::string::npos &&
-            xml.find("cutscene=\"true\"") == std::string::npos)
-            result.push_back(ident);
-    }
-    return result;
-}
-
 class LapRaceTest : public ShippedRace, public ::testing::WithParamInterface<std::string>
 {
 };
@@ -81,5 +64,5 @@ TEST_P(LapRaceTest, ThreeLapsAlongTheDrivelineRankTheKartsInCrossingOrder)
     EXPECT_LT(world->getFastestLap(), lap_length / 80.0f + 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LapRaceTest, ::testing::ValuesIn(lapTracks()),
+INSTANTIATE_TEST_SUITE_P(Shipped, LapRaceTest, ::testing::ValuesIn(TestEnv::shippedRaceTracks()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });

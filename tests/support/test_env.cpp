@@ -124,4 +124,19 @@ std::vector<std::string> shippedTracks()
     std::sort(out.begin(), out.end());
     return out;
 }
+
+std::vector<std::string> shippedRaceTracks()
+{
+    std::vector<std::string> result;
+    for (const std::string& ident : shippedTracks())
+    {
+        const std::string xml = readFile(repositoryDataDir() + "/tracks/" + ident + "/track.xml");
+        if (xml.find("arena=\"true\"") == std::string::npos &&
+            xml.find("soccer=\"true\"") == std::string::npos &&
+            xml.find("internal=\"true\"") == std::string::npos &&
+            xml.find("cutscene=\"true\"") == std::string::npos)
+            result.push_back(ident);
+    }
+    return result;
+}
 } // namespace TestEnv

@@ -54,4 +54,8 @@ std::string repositoryDataDir();
 /** The idents of the shipped tracks (the folders of the data's "tracks" with a "track.xml"),
  *  sorted. */
 std::vector<std::string> shippedTracks();
+
+/** The shipped tracks with a driveline to race laps on: not arenas or soccer fields, nor internal
+ *  tracks or cutscenes. */
+std::vector<std::string> shippedRaceTracks();
 } // namespace TestEnv
