@@ -43,6 +43,10 @@ GraphNode::GraphNode(const QuadSet& quads, unsigned int quad_index, unsigned int
     m_lower_center_2d = irr::core::vector2df(m_lower_center.getX(), m_lower_center.getZ());
     m_line = irr::core::line2df(m_upper_center.getX(), m_upper_center.getZ(), m_lower_center.getX(),
                                 m_lower_center.getZ());
+    m_line_direction = m_line.end - m_line.start;
+    m_line_length = m_line_direction.getLength();
+    if (m_line_length != 0.0f)
+        m_line_unit = m_line_direction / m_line_length;
 }
 
 const Vec3& GraphNode::getCenter() const
@@ -59,33 +63,25 @@ void GraphNode::addSuccessor(GraphNode& successor)
     m_angle_to_next.push_back(atan2f(d.getX(), d.getZ()));
 }
 
-namespace
+irr::core::vector2df GraphNode::closestOnLine(const irr::core::vector2df& p) const
 {
-/** The point of the segment start->end nearest to p, all in x/z. */
-irr::core::vector2df closestOnLine(const irr::core::line2df& line, const irr::core::vector2df& p)
-{
-    const irr::core::vector2df& s = line.start;
-    const irr::core::vector2df& e = line.end;
-    const irr::core::vector2df d = e - s;
-    const float len = d.getLength();
-    if (len == 0.0f)
+    const irr::core::vector2df& s = m_line.start;
+    if (m_line_length == 0.0f)
         return s;
-    const float t = (d / len).dotProduct(p - s);
+    const float t = m_line_unit.dotProduct(p - s);
     if (t < 0.0f)
         return s;
-    if (t > len)
-        return e;
-    return s + d * (t / len);
+    if (t > m_line_length)
+        return m_line.end;
+    return s + m_line_direction * (t / m_line_length);
 }
-} // namespace
 
 void GraphNode::getDistances(const Vec3& xyz, Vec3* result) const
 {
     const irr::core::vector2df p(xyz.getX(), xyz.getZ());
-    const irr::core::vector2df c = closestOnLine(m_line, p);
+    const irr::core::vector2df c = closestOnLine(p);
     const irr::core::vector2df& s = m_line.start;
-    const irr::core::vector2df& e = m_line.end;
-    const float side = (e.X - s.X) * (p.Y - s.Y) - (e.Y - s.Y) * (p.X - s.X);
+    const float side = m_line_direction.X * (p.Y - s.Y) - m_line_direction.Y * (p.X - s.X);
     const float lateral = (p - c).getLength();
     result->setX(side > 0 ? lateral : -lateral);
     result->setZ((c - m_lower_center_2d).getLength() + m_distance_from_start);
@@ -94,7 +90,7 @@ void GraphNode::getDistances(const Vec3& xyz, Vec3* result) const
 float GraphNode::getDistance2FromPoint(const Vec3& xyz) const
 {
     const irr::core::vector2df p(xyz.getX(), xyz.getZ());
-    return (p - closestOnLine(m_line, p)).getLengthSQ();
+    return (p - closestOnLine(p)).getLengthSQ();
 }
 
 void GraphNode::setupPathsToNode(const QuadGraph& graph)

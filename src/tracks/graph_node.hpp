@@ -81,6 +81,9 @@ public:
     const std::vector<int>& getChecklineRequirements() const { return m_checkline_requirements; }
 
 private:
+    /** The point of m_line nearest to p, all in x/z. */
+    irr::core::vector2df closestOnLine(const irr::core::vector2df& p) const;
+
     const Quad* m_quad;
     unsigned int m_quad_index;
     unsigned int m_node_index;
@@ -95,6 +98,11 @@ private:
     irr::core::vector2df m_lower_center_2d;
     /** From the upper to the lower centre, in x and z. */
     irr::core::line2df m_line;
+    /** m_line's end minus start, its length and (when the length is not 0) the unit vector along
+     *  it: fixed with the line, so computed once instead of for every distance query. */
+    irr::core::vector2df m_line_direction;
+    float m_line_length = 0.0f;
+    irr::core::vector2df m_line_unit;
     Vec3 m_right_unit_vector;
     std::vector<int> m_path_to_node;
     std::vector<DirectionType> m_direction;

@@ -79,6 +79,16 @@ void QuadGraph::build(const XMLNode* /*quads*/, const XMLNode* graph, const std:
         load(graph, graph_file_name);
     else
         createDefaultLoop();
+    buildSectorGrid();
+}
+
+void QuadGraph::buildSectorGrid()
+{
+    std::vector<const Quad*> quads;
+    quads.reserve(m_all_nodes.size());
+    for (unsigned int i = 0; i < m_all_nodes.size(); i++)
+        quads.push_back(&m_all_nodes[i]->getQuad());
+    m_sector_grid.build(quads);
 }
 
 // ----------------------------------------------------------------------------
@@ -461,13 +471,34 @@ void QuadGraph::findRoadSector(const Vec3& xyz, int* sector, const std::vector<i
     };
     if (all_sectors)
     {
+        // A node whose widened bounds miss the point cannot hold it: skipping its test changes
+        // nothing.
         for (int node : *all_sectors)
-            test(node);
+            if (node < 0 || node >= n || m_sector_grid.mayHold(node, xyz.getX(), xyz.getZ()))
+                test(node);
         return;
     }
+    // Only the quads of the point's grid cell (and the few tested everywhere) can hold it. They
+    // are tested in the order of the full search, which starts after the old node and wraps, so
+    // that ties between overlapping quads go the same way.
     const int first = (old >= 0 && old < n) ? old + 1 : 0;
-    for (int i = 0; i < n; i++)
-        test((first + i) % n);
+    const SectorGrid::Range cell = m_sector_grid.cell(xyz.getX(), xyz.getZ());
+    const SectorGrid::Range everywhere = m_sector_grid.everywhere();
+    // Visits the union of two ascending ranges in ascending order.
+    auto merge = [&](const int* a, const int* a_end, const int* b, const int* b_end)
+    {
+        while (a != a_end || b != b_end)
+        {
+            if (b == b_end || (a != a_end && *a < *b))
+                test(*a++);
+            else
+                test(*b++);
+        }
+    };
+    const int* cell_split = std::lower_bound(cell.m_begin, cell.m_end, first);
+    const int* everywhere_split = std::lower_bound(everywhere.m_begin, everywhere.m_end, first);
+    merge(cell_split, cell.m_end, everywhere_split, everywhere.m_end);
+    merge(cell.m_begin, cell_split, everywhere.m_begin, everywhere_split);
 }
 
 int QuadGraph::findOutOfRoadSector(const Vec3& xyz, int curr_sector,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tracks/graph_node.hpp"
+#include "tracks/sector_grid.hpp"
 #include "utils/no_copy.hpp"
 #include "utils/ptr_vector.hpp"
 #include "utils/vec3.hpp"
@@ -128,8 +129,12 @@ private:
     void computeDirectionData();
     void determineDirection(unsigned int current, unsigned int succ_index);
     void computeLapLength();
+    /** Builds m_sector_grid from the nodes' quads. */
+    void buildSectorGrid();
 
     PtrVector<GraphNode> m_all_nodes;
+    /** The nodes whose quads may hold a point, for findRoadSector without a list. */
+    SectorGrid m_sector_grid;
     /** The debug or mini-map mesh, its buffer and its scene node while they exist. */
     irr::scene::IMesh* m_mesh = nullptr;
     irr::scene::IMeshBuffer* m_mesh_buffer = nullptr;
