@@ -87,6 +87,12 @@ void GraphNode::getDistances(const Vec3& xyz, Vec3* result) const
     result->setZ((c - m_lower_center_2d).getLength() + m_distance_from_start);
 }
 
+float GraphNode::getLateralDistance(const Vec3& xyz) const
+{
+    const irr::core::vector2df p(xyz.getX(), xyz.getZ());
+    return (p - closestOnLine(p)).getLength();
+}
+
 float GraphNode::getDistance2FromPoint(const Vec3& xyz) const
 {
     const irr::core::vector2df p(xyz.getX(), xyz.getZ());

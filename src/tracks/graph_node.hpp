@@ -39,6 +39,9 @@ public:
     /** Track coordinates of the point relative to this node: x the signed lateral distance from the
      *  centre line, z the distance along the lap. result's y is left as it is. */
     void getDistances(const Vec3& xyz, Vec3* result) const;
+    /** The unsigned lateral distance of the point from the centre line: the absolute value of
+     *  getDistances' x, without computing the distance along the lap. */
+    float getLateralDistance(const Vec3& xyz) const;
     /** Squared 2-D distance from the point to this node's centre line. */
     float getDistance2FromPoint(const Vec3& xyz) const;
 

@@ -34,15 +34,6 @@ Quad::Quad(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, bool 
     m_max_height = std::max(std::max(p0.getY(), p1.getY()), std::max(p2.getY(), p3.getY()));
 }
 
-bool Quad::pointInQuad(const Vec3& p) const
-{
-    if (p.getY() - m_max_height > 5.0f || p.getY() - m_min_height < -1.0f)
-        return false;
-    if (side(m_p[0], m_p[2], p) < 0)
-        return side(m_p[0], m_p[1], p) >= 0 && side(m_p[1], m_p[2], p) >= 0;
-    return side(m_p[2], m_p[3], p) > 0 && side(m_p[3], m_p[0], p) >= 0;
-}
-
 void Quad::getVertices(irr::video::S3DVertex* v, const irr::video::SColor& color) const
 {
     for (int i = 0; i < 4; i++)

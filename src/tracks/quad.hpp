@@ -30,7 +30,15 @@ public:
     /** Whether p lies on this quad: within 1 below the lowest and 5 above the highest corner, and
      *  inside the corners in x/z. The exit edge (corner 2 to 3) does not belong to the quad, every
      *  other edge does, so a point on the border of two quads in a row belongs to the later one. */
-    bool pointInQuad(const Vec3& p) const;
+    bool pointInQuad(const Vec3& p) const
+    {
+        // Inline: the road-sector searches call it for many quads every frame.
+        if (p.getY() - m_max_height > 5.0f || p.getY() - m_min_height < -1.0f)
+            return false;
+        if (side(m_p[0], m_p[2], p) < 0)
+            return side(m_p[0], m_p[1], p) >= 0 && side(m_p[1], m_p[2], p) >= 0;
+        return side(m_p[2], m_p[3], p) > 0 && side(m_p[3], m_p[0], p) >= 0;
+    }
 
     /** Fills four vertices for drawing: corner k raised by 0.1, the colour, and the normal of the
      *  triangle it belongs to. Texture coordinates are left as they are. */

@@ -396,10 +396,9 @@ void SkiddingAI::findNonCrashingPoint(Vec3* aim_position, int* last_node)
         const GraphNode& last = graph->getNode((unsigned int)*last_node);
         for (int i = 2; i < steps; i++)
         {
+            // The lateral distance alone: the absolute value of the track coordinates' x.
             const Vec3 p = xyz + d * (m_kart_length * (float)i);
-            Vec3 track;
-            graph->spatialToTrack(&track, p, *last_node);
-            if (std::fabs(track.getX()) + 0.5f * m_kart_width > last.getPathWidth())
+            if (last.getLateralDistance(p) + 0.5f * m_kart_width > last.getPathWidth())
             {
                 *aim_position = last.getCenter();
                 return;
