@@ -8,6 +8,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <algorithm>
+
 namespace
 {
 /** How far a collected area reaches beyond the query that made it, in metres: a kart crosses it
@@ -117,6 +119,7 @@ void CachedBvhTriangleMeshShape::setLocalScaling(const btVector3& scaling)
         area.m_used = false;
         area.m_last_use = 0;
         area.m_leaves.clear();
+        area.m_cell_leaves.clear();
     }
     btBvhTriangleMeshShape::setLocalScaling(scaling);
 }
@@ -185,8 +188,74 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
                 {node.m_aabbMinOrg, node.m_aabbMaxOrg, node.m_subPart, node.m_triangleIndex});
         index += (overlap || leaf) ? 1 : node.m_escapeIndex;
     }
+    buildCells(&area);
     m_fills++;
     return &area;
+}
+
+void CachedBvhTriangleMeshShape::buildCells(Area* area)
+{
+    // Borders grow monotonically from the minimum; the last one is the maximum itself.
+    for (int i = 0; i <= kCells; i++)
+    {
+        area->m_cell_x[i] = area->m_min.x() + (area->m_max.x() - area->m_min.x()) * (float(i) / kCells);
+        area->m_cell_z[i] = area->m_min.z() + (area->m_max.z() - area->m_min.z()) * (float(i) / kCells);
+    }
+    area->m_cell_x[kCells] = area->m_max.x();
+    area->m_cell_z[kCells] = area->m_max.z();
+    // The cells a leaf overlaps (borders included, as the library's box test includes them).
+    auto range =
+        [](const std::array<float, kCells + 1>& borders, float low, float high, int* first, int* last)
+    {
+        *first = 0;
+        while (*first < kCells - 1 && borders[*first + 1] < low)
+            (*first)++;
+        *last = *first;
+        while (*last < kCells - 1 && borders[*last + 1] <= high)
+            (*last)++;
+    };
+    // Count per cell, then place the leaves in tree order.
+    std::array<uint32_t, kCells* kCells + 1>& start = area->m_cell_start;
+    start.fill(0);
+    const size_t count = area->m_leaves.size();
+    std::vector<std::array<int, 4>> ranges(count);
+    for (size_t l = 0; l < count; l++)
+    {
+        const Leaf& leaf = area->m_leaves[l];
+        std::array<int, 4>& r = ranges[l];
+        range(area->m_cell_x, leaf.m_min.x(), leaf.m_max.x(), &r[0], &r[1]);
+        range(area->m_cell_z, leaf.m_min.z(), leaf.m_max.z(), &r[2], &r[3]);
+        for (int i = r[0]; i <= r[1]; i++)
+            for (int k = r[2]; k <= r[3]; k++)
+                start[i * kCells + k + 1]++;
+    }
+    for (int c = 0; c < kCells * kCells; c++)
+        start[c + 1] += start[c];
+    area->m_cell_leaves.resize(start[kCells * kCells]);
+    std::array<uint32_t, kCells * kCells> next;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (size_t l = 0; l < count; l++)
+    {
+        const std::array<int, 4>& r = ranges[l];
+        for (int i = r[0]; i <= r[1]; i++)
+            for (int k = r[2]; k <= r[3]; k++)
+                area->m_cell_leaves[next[i * kCells + k]++] = uint32_t(l);
+    }
+}
+
+int CachedBvhTriangleMeshShape::cellFor(const Area& area, const btVector3& aabb_min,
+                                        const btVector3& aabb_max)
+{
+    const float width_x = area.m_max.x() - area.m_min.x(), width_z = area.m_max.z() - area.m_min.z();
+    if (!(width_x > 0.0f && width_z > 0.0f))
+        return -1;
+    const int i = std::clamp(int((aabb_min.x() - area.m_min.x()) / width_x * kCells), 0, kCells - 1);
+    const int k = std::clamp(int((aabb_min.z() - area.m_min.z()) / width_z * kCells), 0, kCells - 1);
+    // The estimate only picks the candidate; the borders decide.
+    if (area.m_cell_x[i] <= aabb_min.x() && aabb_max.x() <= area.m_cell_x[i + 1] &&
+        area.m_cell_z[k] <= aabb_min.z() && aabb_max.z() <= area.m_cell_z[k + 1])
+        return i * kCells + k;
+    return -1;
 }
 
 void CachedBvhTriangleMeshShape::reportTriangle(btTriangleCallback* callback, int part, int index) const
@@ -245,6 +314,20 @@ void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callba
     if (!area)
     {
         const_cast<CachedBvhTriangleMeshShape*>(this)->performRaycast(callback, from, to);
+        return;
+    }
+    const int cell = cellFor(*area, test.m_aabb_min, test.m_aabb_max);
+    if (cell >= 0)
+    {
+        m_cell_hits++;
+        const uint32_t* index = area->m_cell_leaves.data() + area->m_cell_start[cell];
+        const uint32_t* end = area->m_cell_leaves.data() + area->m_cell_start[cell + 1];
+        for (; index != end; ++index)
+        {
+            const Leaf& leaf = area->m_leaves[*index];
+            if (test.passes(leaf.m_min, leaf.m_max))
+                reportTriangle(callback, leaf.m_part, leaf.m_triangle);
+        }
         return;
     }
     for (const Leaf& leaf : area->m_leaves)

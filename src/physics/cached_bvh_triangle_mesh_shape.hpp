@@ -17,11 +17,14 @@
  * from its root for each of them cost more than the triangles found.
  *
  * A query box that fits into a remembered area is answered from that area's list of leaves: the
- * leaves whose boxes overlap the area, in tree order. Each listed leaf is tested exactly as the
- * library's tree walk tests it, so the triangles reported, their order and the callbacks' results
- * are identical to the library's (a leaf that passes the test lies inside every box above it, so
- * the walk would have reached it). Queries too wide for an area, and quantized trees, go to the
- * library's own walk.
+ * leaves whose boxes overlap the area, in tree order. Each area also cuts its ground plan (x and
+ * z) into a grid of cells, each with the list of the area's leaves that overlap it (still in tree
+ * order): a ray whose box fits into one cell, as the near-vertical wheel and ground rays do, only
+ * tests the leaves of that cell. A leaf that overlaps the ray's box overlaps every cell that
+ * contains the box, so no leaf that the full list would report is missed. Each listed leaf is tested exactly
+ * as the library's tree walk tests it, so the triangles reported, their order and the callbacks' results are
+ * identical to the library's (a leaf that passes the test lies inside every box above it, so the walk would
+ * have reached it). Queries too wide for an area, and quantized trees, go to the library's own walk.
  *
  * The triangles must not move after the shape is built (no refit): the remembered lists would go
  * stale. Rescaling rebuilds the tree and forgets them.
@@ -52,9 +55,11 @@ public:
      *  would only churn the areas). */
     void setAreasEnabled(bool enabled) { m_enabled = enabled; }
 
-    /** Queries answered from a remembered area, and areas collected (for tests and tuning). */
+    /** Queries answered from a remembered area, areas collected, and rays answered from one
+     *  cell of an area (for tests and tuning). */
     uint64_t getCacheHits() const { return m_hits; }
     uint64_t getCacheFills() const { return m_fills; }
+    uint64_t getCellHits() const { return m_cell_hits; }
 
 private:
     /** A copy of a leaf of the tree: its box and its triangle. */
@@ -65,18 +70,33 @@ private:
         int m_part;
         int m_triangle;
     };
+    /** Cells of an area's grid along x and along z. */
+    static constexpr int kCells = 8;
     struct Area
     {
         btVector3 m_min;
         btVector3 m_max;
         /** Copies rather than indices: the few leaves of an area lie together in memory. */
         std::vector<Leaf> m_leaves;
+        /** The cell borders along x and z (kCells + 1 each, from the area's minimum to its
+         *  maximum); a cell includes its borders. */
+        std::array<float, kCells + 1> m_cell_x;
+        std::array<float, kCells + 1> m_cell_z;
+        /** The leaves of cell (i, k) are m_cell_leaves[m_cell_start[c]] up to (not including)
+         *  m_cell_leaves[m_cell_start[c + 1]] with c = i * kCells + k: indices into m_leaves, in
+         *  tree order. */
+        std::array<uint32_t, kCells * kCells + 1> m_cell_start;
+        std::vector<uint32_t> m_cell_leaves;
         uint64_t m_last_use = 0;
         bool m_used = false;
     };
     /** The remembered area that contains [aabb_min, aabb_max] (collected if need be), or null
      *  when the query is to go to the library's walk. */
     const Area* areaFor(const btVector3& aabb_min, const btVector3& aabb_max) const;
+    /** Fills the grid of `area` from its leaves. */
+    static void buildCells(Area* area);
+    /** The cell of `area` whose borders contain [aabb_min, aabb_max] in x and z, or -1. */
+    static int cellFor(const Area& area, const btVector3& aabb_min, const btVector3& aabb_max);
     /** The shape's tree. */
     const btOptimizedBvh* tree() const;
     /** Reads triangle `index` of mesh part `part` and hands it to `callback`, as the library's
@@ -89,4 +109,5 @@ private:
     mutable uint64_t m_clock = 0;
     mutable uint64_t m_hits = 0;
     mutable uint64_t m_fills = 0;
+    mutable uint64_t m_cell_hits = 0;
 };
