@@ -276,30 +276,32 @@ TEST_F(CachedBvhTriangleMeshShapeTest, KartLikeRaysFromOneCellGiveTheLibrarysHit
 
 TEST(CachedBvhTriangleMeshShape, RaysAlongCellBordersReportTheTrianglesOnBothSides)
 {
-    // Flat unit squares on whole metres; a 2 m query box at the origin collects the area from -4 to
-    // 4 with cell borders on whole metres, where the triangles' boxes end as well. Rays down those
-    // borders touch the triangles of both neighbouring cells, at the same fraction.
+    // Flat unit squares on whole metres, each a step lower than the one before it in x and in z; a
+    // 2 m query box at the origin collects the area from -4 to 4 with cell borders on whole
+    // metres, where the triangles' boxes end as well. A ray down such a border touches the boxes of
+    // the squares on both sides (hit or not, as the library's box test decides).
     btTriangleMesh mesh;
     for (int x = -6; x < 6; x++)
         for (int z = -6; z < 6; z++)
         {
-            const btVector3 a(float(x), 0, float(z)), b(float(x + 1), 0, float(z)),
-                c(float(x + 1), 0, float(z + 1)), d(float(x), 0, float(z + 1));
+            const float y = -0.1f * float(x + z);
+            const btVector3 a(float(x), y, float(z)), b(float(x + 1), y, float(z)),
+                c(float(x + 1), y, float(z + 1)), d(float(x), y, float(z + 1));
             mesh.addTriangle(a, d, c, false);
             mesh.addTriangle(a, c, b, false);
         }
     btBvhTriangleMeshShape reference(&mesh, false, true);
     CachedBvhTriangleMeshShape cached(&mesh);
     TriangleRecorder ignored;
-    cached.processAllTriangles(&ignored, btVector3(-1, -1, -1), btVector3(1, 1, 1));
+    cached.processAllTriangles(&ignored, btVector3(-1, -2, -1), btVector3(1, 2, 1));
     btCollisionObject object;
     object.setWorldTransform(btTransform::getIdentity());
     for (float x = -4.0f; x <= 4.0f; x += 0.5f)
         for (float z = -4.0f; z <= 4.0f; z += 0.5f)
         {
             SCOPED_TRACE("x " + std::to_string(x) + " z " + std::to_string(z));
-            const btTransform from(btQuaternion::getIdentity(), btVector3(x, 1, z)),
-                to(btQuaternion::getIdentity(), btVector3(x, -1, z));
+            const btTransform from(btQuaternion::getIdentity(), btVector3(x, 2, z)),
+                to(btQuaternion::getIdentity(), btVector3(x, -2, z));
             RayRecorder expected(from.getOrigin(), to.getOrigin()), actual(from.getOrigin(), to.getOrigin());
             btCollisionWorld::rayTestSingle(from, to, &object, &reference, btTransform::getIdentity(),
                                             expected);
