@@ -9,6 +9,7 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -116,11 +117,12 @@ void CachedBvhTriangleMeshShape::setLocalScaling(const btVector3& scaling)
 {
     for (Area& area : m_areas)
     {
-        area.m_used = false;
-        area.m_last_use = 0;
         area.m_leaves.clear();
         area.m_cell_leaves.clear();
+        area.m_has_cells = false;
     }
+    m_boxes.fill(AreaBox());
+    m_last_use.fill(0);
     btBvhTriangleMeshShape::setLocalScaling(scaling);
 }
 
@@ -131,40 +133,37 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
     if (!m_enabled || !bvh || BvhNodes::quantized(*bvh) || !BvhNodes::nodes(*bvh))
         return nullptr;
     m_clock++;
-    auto contains = [&](const Area& area)
+    auto contains = [&](const AreaBox& box)
     {
-        return area.m_used && area.m_min.x() <= aabb_min.x() && area.m_min.y() <= aabb_min.y() &&
-               area.m_min.z() <= aabb_min.z() && area.m_max.x() >= aabb_max.x() &&
-               area.m_max.y() >= aabb_max.y() && area.m_max.z() >= aabb_max.z();
+        return box.m_min.x() <= aabb_min.x() && box.m_min.y() <= aabb_min.y() &&
+               box.m_min.z() <= aabb_min.z() && box.m_max.x() >= aabb_max.x() &&
+               box.m_max.y() >= aabb_max.y() && box.m_max.z() >= aabb_max.z();
     };
     // A kart's queries come one after another (its four wheels): try the last area first.
-    Area* last = &m_areas[m_last_area];
-    if (contains(*last))
+    if (contains(m_boxes[m_last_area]))
     {
-        last->m_last_use = m_clock;
+        m_last_use[m_last_area] = m_clock;
         m_hits++;
-        return last;
+        return &m_areas[m_last_area];
     }
-    Area* oldest = &m_areas[0];
-    for (Area& area : m_areas)
+    for (size_t i = 0; i < kAreas; i++)
     {
-        if (contains(area))
+        if (contains(m_boxes[i]))
         {
-            area.m_last_use = m_clock;
-            m_last_area = size_t(&area - &m_areas[0]);
+            m_last_use[i] = m_clock;
+            m_last_area = i;
             m_hits++;
-            return &area;
+            return &m_areas[i];
         }
-        if (area.m_last_use < oldest->m_last_use)
-            oldest = &area;
     }
     // Also NaN bounds end here: they fail every comparison.
     if (!(aabb_max.x() - aabb_min.x() <= kMaxQueryWidth && aabb_max.z() - aabb_min.z() <= kMaxQueryWidth))
         return nullptr;
 
     // Collect the leaves overlapping the area in tree order, walking the tree as the library does.
-    Area& area = *oldest;
-    m_last_area = size_t(oldest - &m_areas[0]);
+    const size_t oldest = size_t(std::min_element(m_last_use.begin(), m_last_use.end()) - m_last_use.begin());
+    Area& area = m_areas[oldest];
+    m_last_area = oldest;
     const btVector3 margin(kAreaMargin, kAreaMargin, kAreaMargin);
     area.m_min = aabb_min - margin;
     area.m_max = aabb_max + margin;
@@ -172,8 +171,9 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
     // area as its chassis and wheels.
     area.m_min.setY(-BT_LARGE_FLOAT);
     area.m_leaves.clear();
-    area.m_used = true;
-    area.m_last_use = m_clock;
+    m_boxes[oldest].m_min = area.m_min;
+    m_boxes[oldest].m_max = area.m_max;
+    m_last_use[oldest] = m_clock;
     const btOptimizedBvhNode* nodes = BvhNodes::nodes(*bvh);
     const int count = BvhNodes::count(*bvh);
     int index = 0;
@@ -195,11 +195,18 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
 
 void CachedBvhTriangleMeshShape::buildCells(Area* area)
 {
+    area->m_cell_leaves.clear();
+    const float width_x = area->m_max.x() - area->m_min.x(), width_z = area->m_max.z() - area->m_min.z();
+    area->m_has_cells = width_x > 0.0f && width_z > 0.0f && std::isfinite(width_x) && std::isfinite(width_z);
+    if (!area->m_has_cells)
+        return;
+    area->m_cell_scale_x = float(kCells) / width_x;
+    area->m_cell_scale_z = float(kCells) / width_z;
     // Borders grow monotonically from the minimum; the last one is the maximum itself.
     for (int i = 0; i <= kCells; i++)
     {
-        area->m_cell_x[i] = area->m_min.x() + (area->m_max.x() - area->m_min.x()) * (float(i) / kCells);
-        area->m_cell_z[i] = area->m_min.z() + (area->m_max.z() - area->m_min.z()) * (float(i) / kCells);
+        area->m_cell_x[i] = area->m_min.x() + width_x * (float(i) / kCells);
+        area->m_cell_z[i] = area->m_min.z() + width_z * (float(i) / kCells);
     }
     area->m_cell_x[kCells] = area->m_max.x();
     area->m_cell_z[kCells] = area->m_max.z();
@@ -239,19 +246,19 @@ void CachedBvhTriangleMeshShape::buildCells(Area* area)
         const std::array<int, 4>& r = ranges[l];
         for (int i = r[0]; i <= r[1]; i++)
             for (int k = r[2]; k <= r[3]; k++)
-                area->m_cell_leaves[next[i * kCells + k]++] = uint32_t(l);
+                area->m_cell_leaves[next[i * kCells + k]++] = area->m_leaves[l];
     }
 }
 
 int CachedBvhTriangleMeshShape::cellFor(const Area& area, const btVector3& aabb_min,
                                         const btVector3& aabb_max)
 {
-    const float width_x = area.m_max.x() - area.m_min.x(), width_z = area.m_max.z() - area.m_min.z();
-    if (!(width_x > 0.0f && width_z > 0.0f))
+    if (!area.m_has_cells)
         return -1;
-    const int i = std::clamp(int((aabb_min.x() - area.m_min.x()) / width_x * kCells), 0, kCells - 1);
-    const int k = std::clamp(int((aabb_min.z() - area.m_min.z()) / width_z * kCells), 0, kCells - 1);
-    // The estimate only picks the candidate; the borders decide.
+    // The estimate only picks the candidate (the box lies inside the area, so it is in range);
+    // the borders decide.
+    const int i = std::clamp(int((aabb_min.x() - area.m_min.x()) * area.m_cell_scale_x), 0, kCells - 1);
+    const int k = std::clamp(int((aabb_min.z() - area.m_min.z()) * area.m_cell_scale_z), 0, kCells - 1);
     if (area.m_cell_x[i] <= aabb_min.x() && aabb_max.x() <= area.m_cell_x[i + 1] &&
         area.m_cell_z[k] <= aabb_min.z() && aabb_max.z() <= area.m_cell_z[k + 1])
         return i * kCells + k;
@@ -316,24 +323,19 @@ void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callba
         const_cast<CachedBvhTriangleMeshShape*>(this)->performRaycast(callback, from, to);
         return;
     }
+    const Leaf* leaf = area->m_leaves.data();
+    const Leaf* end = leaf + area->m_leaves.size();
     const int cell = cellFor(*area, test.m_aabb_min, test.m_aabb_max);
     if (cell >= 0)
     {
         m_cell_hits++;
-        const uint32_t* index = area->m_cell_leaves.data() + area->m_cell_start[cell];
-        const uint32_t* end = area->m_cell_leaves.data() + area->m_cell_start[cell + 1];
-        for (; index != end; ++index)
-        {
-            const Leaf& leaf = area->m_leaves[*index];
-            if (test.passes(leaf.m_min, leaf.m_max))
-                reportTriangle(callback, leaf.m_part, leaf.m_triangle);
-        }
-        return;
+        leaf = area->m_cell_leaves.data() + area->m_cell_start[cell];
+        end = area->m_cell_leaves.data() + area->m_cell_start[cell + 1];
     }
-    for (const Leaf& leaf : area->m_leaves)
+    for (; leaf != end; ++leaf)
     {
-        if (test.passes(leaf.m_min, leaf.m_max))
-            reportTriangle(callback, leaf.m_part, leaf.m_triangle);
+        if (test.passes(leaf->m_min, leaf->m_max))
+            reportTriangle(callback, leaf->m_part, leaf->m_triangle);
     }
 }
 

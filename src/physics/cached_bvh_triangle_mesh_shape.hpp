@@ -72,23 +72,35 @@ private:
     };
     /** Cells of an area's grid along x and along z. */
     static constexpr int kCells = 8;
+    /** Areas remembered (the least recently used one is replaced). */
+    static constexpr int kAreas = 24;
     struct Area
     {
         btVector3 m_min;
         btVector3 m_max;
         /** Copies rather than indices: the few leaves of an area lie together in memory. */
         std::vector<Leaf> m_leaves;
+        /** False when the area is too thin for a grid (every ray then scans m_leaves). */
+        bool m_has_cells = false;
         /** The cell borders along x and z (kCells + 1 each, from the area's minimum to its
          *  maximum); a cell includes its borders. */
         std::array<float, kCells + 1> m_cell_x;
         std::array<float, kCells + 1> m_cell_z;
+        /** kCells divided by the area's width in x and in z: finds the candidate cell. */
+        float m_cell_scale_x = 0.0f;
+        float m_cell_scale_z = 0.0f;
         /** The leaves of cell (i, k) are m_cell_leaves[m_cell_start[c]] up to (not including)
-         *  m_cell_leaves[m_cell_start[c + 1]] with c = i * kCells + k: indices into m_leaves, in
-         *  tree order. */
+         *  m_cell_leaves[m_cell_start[c + 1]] with c = i * kCells + k, in tree order (copies,
+         *  so that a ray reads one stretch of memory). */
         std::array<uint32_t, kCells * kCells + 1> m_cell_start;
-        std::vector<uint32_t> m_cell_leaves;
-        uint64_t m_last_use = 0;
-        bool m_used = false;
+        std::vector<Leaf> m_cell_leaves;
+    };
+    /** An area's box, kept apart from its lists so that the search reads little memory. An
+     *  unused area has an empty (inverted) box that contains nothing. */
+    struct AreaBox
+    {
+        btVector3 m_min{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
+        btVector3 m_max{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
     };
     /** The remembered area that contains [aabb_min, aabb_max] (collected if need be), or null
      *  when the query is to go to the library's walk. */
@@ -103,7 +115,9 @@ private:
      *  node callbacks do. */
     void reportTriangle(btTriangleCallback* callback, int part, int index) const;
 
-    mutable std::array<Area, 24> m_areas;
+    mutable std::array<Area, kAreas> m_areas;
+    mutable std::array<AreaBox, kAreas> m_boxes;
+    mutable std::array<uint64_t, kAreas> m_last_use{};
     bool m_enabled = true;
     mutable size_t m_last_area = 0;
     mutable uint64_t m_clock = 0;
