@@ -265,36 +265,50 @@ int CachedBvhTriangleMeshShape::cellFor(const Area& area, const btVector3& aabb_
     return -1;
 }
 
-void CachedBvhTriangleMeshShape::reportTriangle(btTriangleCallback* callback, int part, int index) const
+void CachedBvhTriangleMeshShape::releasePart(PartView* view) const
 {
-    const unsigned char* vertex_base = nullptr;
-    int num_vertices = 0, vertex_stride = 0, index_stride = 0, num_faces = 0;
-    PHY_ScalarType vertex_type, index_type;
-    const unsigned char* index_base = nullptr;
-    m_meshInterface->getLockedReadOnlyVertexIndexBase(&vertex_base, num_vertices, vertex_type, vertex_stride,
-                                                      &index_base, index_stride, num_faces, index_type, part);
-    const unsigned int* indices = reinterpret_cast<const unsigned int*>(index_base + index * index_stride);
+    if (view->m_part >= 0)
+        m_meshInterface->unLockReadOnlyVertexBase(view->m_part);
+    view->m_part = -1;
+}
+
+void CachedBvhTriangleMeshShape::reportTriangle(btTriangleCallback* callback, PartView* view, int part,
+                                                int index) const
+{
+    if (view->m_part != part)
+    {
+        releasePart(view);
+        int num_vertices = 0, num_faces = 0;
+        m_meshInterface->getLockedReadOnlyVertexIndexBase(
+            &view->m_vertex_base, num_vertices, view->m_vertex_type, view->m_vertex_stride,
+            &view->m_index_base, view->m_index_stride, num_faces, view->m_index_type, part);
+        view->m_part = part;
+    }
+    const unsigned int* indices =
+        reinterpret_cast<const unsigned int*>(view->m_index_base + index * view->m_index_stride);
     const btVector3& scaling = m_meshInterface->getScaling();
     btVector3 triangle[3];
     for (int j = 2; j >= 0; j--)
     {
-        const int vertex = index_type == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(indices)[j]
-                           : index_type == PHY_INTEGER ? int(indices[j])
-                                                       : reinterpret_cast<const unsigned char*>(indices)[j];
-        if (vertex_type == PHY_FLOAT)
+        const int vertex =
+            view->m_index_type == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(indices)[j]
+            : view->m_index_type == PHY_INTEGER ? int(indices[j])
+                                                : reinterpret_cast<const unsigned char*>(indices)[j];
+        if (view->m_vertex_type == PHY_FLOAT)
         {
-            const float* v = reinterpret_cast<const float*>(vertex_base + vertex * vertex_stride);
+            const float* v =
+                reinterpret_cast<const float*>(view->m_vertex_base + vertex * view->m_vertex_stride);
             triangle[j] = btVector3(v[0] * scaling.getX(), v[1] * scaling.getY(), v[2] * scaling.getZ());
         }
         else
         {
-            const double* v = reinterpret_cast<const double*>(vertex_base + vertex * vertex_stride);
+            const double* v =
+                reinterpret_cast<const double*>(view->m_vertex_base + vertex * view->m_vertex_stride);
             triangle[j] = btVector3(btScalar(v[0] * scaling.getX()), btScalar(v[1] * scaling.getY()),
                                     btScalar(v[2] * scaling.getZ()));
         }
     }
     callback->processTriangle(triangle, part, index);
-    m_meshInterface->unLockReadOnlyVertexBase(part);
 }
 
 void CachedBvhTriangleMeshShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,
@@ -306,11 +320,13 @@ void CachedBvhTriangleMeshShape::processAllTriangles(btTriangleCallback* callbac
         btBvhTriangleMeshShape::processAllTriangles(callback, aabb_min, aabb_max);
         return;
     }
+    PartView view;
     for (const Leaf& leaf : area->m_leaves)
     {
         if (TestAabbAgainstAabb2(aabb_min, aabb_max, leaf.m_min, leaf.m_max))
-            reportTriangle(callback, leaf.m_part, leaf.m_triangle);
+            reportTriangle(callback, &view, leaf.m_part, leaf.m_triangle);
     }
+    releasePart(&view);
 }
 
 void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callback, const btVector3& from,
@@ -332,11 +348,13 @@ void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callba
         leaf = area->m_cell_leaves.data() + area->m_cell_start[cell];
         end = area->m_cell_leaves.data() + area->m_cell_start[cell + 1];
     }
+    PartView view;
     for (; leaf != end; ++leaf)
     {
         if (test.passes(leaf->m_min, leaf->m_max))
-            reportTriangle(callback, leaf->m_part, leaf->m_triangle);
+            reportTriangle(callback, &view, leaf->m_part, leaf->m_triangle);
     }
+    releasePart(&view);
 }
 
 void CachedBvhTriangleMeshShape::rayTest(const btTransform& ray_from, const btTransform& ray_to,

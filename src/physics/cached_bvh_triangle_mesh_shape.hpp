@@ -111,9 +111,23 @@ private:
     static int cellFor(const Area& area, const btVector3& aabb_min, const btVector3& aabb_max);
     /** The shape's tree. */
     const btOptimizedBvh* tree() const;
+    /** The arrays of one mesh part, fetched from the mesh once per query rather than once per
+     *  triangle. */
+    struct PartView
+    {
+        int m_part = -1;
+        const unsigned char* m_vertex_base = nullptr;
+        int m_vertex_stride = 0;
+        PHY_ScalarType m_vertex_type = PHY_FLOAT;
+        const unsigned char* m_index_base = nullptr;
+        int m_index_stride = 0;
+        PHY_ScalarType m_index_type = PHY_INTEGER;
+    };
     /** Reads triangle `index` of mesh part `part` and hands it to `callback`, as the library's
-     *  node callbacks do. */
-    void reportTriangle(btTriangleCallback* callback, int part, int index) const;
+     *  node callbacks do; `view` keeps the part's arrays between the triangles of one query. */
+    void reportTriangle(btTriangleCallback* callback, PartView* view, int part, int index) const;
+    /** Hands the part held by `view` back to the mesh. */
+    void releasePart(PartView* view) const;
 
     mutable std::array<Area, kAreas> m_areas;
     mutable std::array<AreaBox, kAreas> m_boxes;
