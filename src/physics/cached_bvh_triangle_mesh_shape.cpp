@@ -221,33 +221,30 @@ void CachedBvhTriangleMeshShape::buildCells(Area* area)
         while (*last < kCells - 1 && borders[*last + 1] <= high)
             (*last)++;
     };
-    // Count per cell, then place the leaves in tree order.
+    // Count per cell, then place the leaves in tree order (the ranges are found twice rather
+    // than kept).
     std::array<uint32_t, kCells* kCells + 1>& start = area->m_cell_start;
     start.fill(0);
-    const size_t count = area->m_leaves.size();
-    std::vector<std::array<int, 4>> ranges(count);
-    for (size_t l = 0; l < count; l++)
+    const uint32_t count = uint32_t(area->m_leaves.size());
+    auto cells = [&](uint32_t l, auto&& visit)
     {
         const Leaf& leaf = area->m_leaves[l];
-        std::array<int, 4>& r = ranges[l];
-        range(area->m_cell_x, leaf.m_min.x(), leaf.m_max.x(), &r[0], &r[1]);
-        range(area->m_cell_z, leaf.m_min.z(), leaf.m_max.z(), &r[2], &r[3]);
-        for (int i = r[0]; i <= r[1]; i++)
-            for (int k = r[2]; k <= r[3]; k++)
-                start[i * kCells + k + 1]++;
-    }
+        int x0, x1, z0, z1;
+        range(area->m_cell_x, leaf.m_min.x(), leaf.m_max.x(), &x0, &x1);
+        range(area->m_cell_z, leaf.m_min.z(), leaf.m_max.z(), &z0, &z1);
+        for (int i = x0; i <= x1; i++)
+            for (int k = z0; k <= z1; k++)
+                visit(i * kCells + k);
+    };
+    for (uint32_t l = 0; l < count; l++)
+        cells(l, [&](int c) { start[c + 1]++; });
     for (int c = 0; c < kCells * kCells; c++)
         start[c + 1] += start[c];
     area->m_cell_leaves.resize(start[kCells * kCells]);
     std::array<uint32_t, kCells * kCells> next;
     std::copy(start.begin(), start.end() - 1, next.begin());
-    for (size_t l = 0; l < count; l++)
-    {
-        const std::array<int, 4>& r = ranges[l];
-        for (int i = r[0]; i <= r[1]; i++)
-            for (int k = r[2]; k <= r[3]; k++)
-                area->m_cell_leaves[next[i * kCells + k]++] = area->m_leaves[l];
-    }
+    for (uint32_t l = 0; l < count; l++)
+        cells(l, [&](int c) { area->m_cell_leaves[next[c]++] = l; });
 }
 
 int CachedBvhTriangleMeshShape::cellFor(const Area& area, const btVector3& aabb_min,
@@ -339,20 +336,27 @@ void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callba
         const_cast<CachedBvhTriangleMeshShape*>(this)->performRaycast(callback, from, to);
         return;
     }
-    const Leaf* leaf = area->m_leaves.data();
-    const Leaf* end = leaf + area->m_leaves.size();
+    PartView view;
     const int cell = cellFor(*area, test.m_aabb_min, test.m_aabb_max);
     if (cell >= 0)
     {
         m_cell_hits++;
-        leaf = area->m_cell_leaves.data() + area->m_cell_start[cell];
-        end = area->m_cell_leaves.data() + area->m_cell_start[cell + 1];
+        const uint32_t* index = area->m_cell_leaves.data() + area->m_cell_start[cell];
+        const uint32_t* end = area->m_cell_leaves.data() + area->m_cell_start[cell + 1];
+        for (; index != end; ++index)
+        {
+            const Leaf& leaf = area->m_leaves[*index];
+            if (test.passes(leaf.m_min, leaf.m_max))
+                reportTriangle(callback, &view, leaf.m_part, leaf.m_triangle);
+        }
     }
-    PartView view;
-    for (; leaf != end; ++leaf)
+    else
     {
-        if (test.passes(leaf->m_min, leaf->m_max))
-            reportTriangle(callback, &view, leaf->m_part, leaf->m_triangle);
+        for (const Leaf& leaf : area->m_leaves)
+        {
+            if (test.passes(leaf.m_min, leaf.m_max))
+                reportTriangle(callback, &view, leaf.m_part, leaf.m_triangle);
+        }
     }
     releasePart(&view);
 }

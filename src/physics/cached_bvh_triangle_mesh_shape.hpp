@@ -71,7 +71,7 @@ private:
         int m_triangle;
     };
     /** Cells of an area's grid along x and along z. */
-    static constexpr int kCells = 8;
+    static constexpr int kCells = 4;
     /** Areas remembered (the least recently used one is replaced). */
     static constexpr int kAreas = 24;
     struct Area
@@ -90,10 +90,11 @@ private:
         float m_cell_scale_x = 0.0f;
         float m_cell_scale_z = 0.0f;
         /** The leaves of cell (i, k) are m_cell_leaves[m_cell_start[c]] up to (not including)
-         *  m_cell_leaves[m_cell_start[c + 1]] with c = i * kCells + k, in tree order (copies,
-         *  so that a ray reads one stretch of memory). */
+         *  m_cell_leaves[m_cell_start[c + 1]] with c = i * kCells + k: indices into m_leaves, in
+         *  tree order. (Indices, not copies: the long leaves of a road cross many cells, and
+         *  copying them cost more than the rays saved.) */
         std::array<uint32_t, kCells * kCells + 1> m_cell_start;
-        std::vector<Leaf> m_cell_leaves;
+        std::vector<uint32_t> m_cell_leaves;
     };
     /** An area's box, kept apart from its lists so that the search reads little memory. An
      *  unused area has an empty (inverted) box that contains nothing. */
