@@ -243,7 +243,7 @@ TEST_F(CachedBvhTriangleMeshShapeTest, KartLikeRaysFromOneCellGiveTheLibrarysHit
                 casts.emplace_back(from, from + btVector3(0.0f, -8.0f, 0.0f) + tilt);
             }
             // A ray down the middle, and one down a corner of the chassis box: an area collected for
-            // this box has a cell border along the corner's x (3 m margin, 1 m cells across 8 m).
+            // this box has a cell border along the middle's x (3 m margin, 2 m cells across 8 m).
             casts.emplace_back(centre, btVector3(centre.x(), -1000.0f, centre.z()));
             casts.emplace_back(centre - btVector3(1, 0, 1.5f), centre - btVector3(1, 10, 1.5f));
             for (const auto& [from, to] : casts)
