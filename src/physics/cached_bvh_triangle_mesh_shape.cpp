@@ -8,6 +8,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 /** How far a collected area reaches beyond the query that made it, in metres: a kart crosses it
@@ -114,10 +117,12 @@ void CachedBvhTriangleMeshShape::setLocalScaling(const btVector3& scaling)
 {
     for (Area& area : m_areas)
     {
-        area.m_used = false;
-        area.m_last_use = 0;
         area.m_leaves.clear();
+        area.m_cell_leaves.clear();
+        area.m_has_cells = false;
     }
+    m_boxes.fill(AreaBox());
+    m_last_use.fill(0);
     btBvhTriangleMeshShape::setLocalScaling(scaling);
 }
 
@@ -128,40 +133,37 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
     if (!m_enabled || !bvh || BvhNodes::quantized(*bvh) || !BvhNodes::nodes(*bvh))
         return nullptr;
     m_clock++;
-    auto contains = [&](const Area& area)
+    auto contains = [&](const AreaBox& box)
     {
-        return area.m_used && area.m_min.x() <= aabb_min.x() && area.m_min.y() <= aabb_min.y() &&
-               area.m_min.z() <= aabb_min.z() && area.m_max.x() >= aabb_max.x() &&
-               area.m_max.y() >= aabb_max.y() && area.m_max.z() >= aabb_max.z();
+        return box.m_min.x() <= aabb_min.x() && box.m_min.y() <= aabb_min.y() &&
+               box.m_min.z() <= aabb_min.z() && box.m_max.x() >= aabb_max.x() &&
+               box.m_max.y() >= aabb_max.y() && box.m_max.z() >= aabb_max.z();
     };
     // A kart's queries come one after another (its four wheels): try the last area first.
-    Area* last = &m_areas[m_last_area];
-    if (contains(*last))
+    if (contains(m_boxes[m_last_area]))
     {
-        last->m_last_use = m_clock;
+        m_last_use[m_last_area] = m_clock;
         m_hits++;
-        return last;
+        return &m_areas[m_last_area];
     }
-    Area* oldest = &m_areas[0];
-    for (Area& area : m_areas)
+    for (size_t i = 0; i < kAreas; i++)
     {
-        if (contains(area))
+        if (contains(m_boxes[i]))
         {
-            area.m_last_use = m_clock;
-            m_last_area = size_t(&area - &m_areas[0]);
+            m_last_use[i] = m_clock;
+            m_last_area = i;
             m_hits++;
-            return &area;
+            return &m_areas[i];
         }
-        if (area.m_last_use < oldest->m_last_use)
-            oldest = &area;
     }
     // Also NaN bounds end here: they fail every comparison.
     if (!(aabb_max.x() - aabb_min.x() <= kMaxQueryWidth && aabb_max.z() - aabb_min.z() <= kMaxQueryWidth))
         return nullptr;
 
     // Collect the leaves overlapping the area in tree order, walking the tree as the library does.
-    Area& area = *oldest;
-    m_last_area = size_t(oldest - &m_areas[0]);
+    const size_t oldest = size_t(std::min_element(m_last_use.begin(), m_last_use.end()) - m_last_use.begin());
+    Area& area = m_areas[oldest];
+    m_last_area = oldest;
     const btVector3 margin(kAreaMargin, kAreaMargin, kAreaMargin);
     area.m_min = aabb_min - margin;
     area.m_max = aabb_max + margin;
@@ -169,8 +171,9 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
     // area as its chassis and wheels.
     area.m_min.setY(-BT_LARGE_FLOAT);
     area.m_leaves.clear();
-    area.m_used = true;
-    area.m_last_use = m_clock;
+    m_boxes[oldest].m_min = area.m_min;
+    m_boxes[oldest].m_max = area.m_max;
+    m_last_use[oldest] = m_clock;
     const btOptimizedBvhNode* nodes = BvhNodes::nodes(*bvh);
     const int count = BvhNodes::count(*bvh);
     int index = 0;
@@ -185,40 +188,124 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
                 {node.m_aabbMinOrg, node.m_aabbMaxOrg, node.m_subPart, node.m_triangleIndex});
         index += (overlap || leaf) ? 1 : node.m_escapeIndex;
     }
+    buildCells(&area);
     m_fills++;
     return &area;
 }
 
-void CachedBvhTriangleMeshShape::reportTriangle(btTriangleCallback* callback, int part, int index) const
+void CachedBvhTriangleMeshShape::buildCells(Area* area)
 {
-    const unsigned char* vertex_base = nullptr;
-    int num_vertices = 0, vertex_stride = 0, index_stride = 0, num_faces = 0;
-    PHY_ScalarType vertex_type, index_type;
-    const unsigned char* index_base = nullptr;
-    m_meshInterface->getLockedReadOnlyVertexIndexBase(&vertex_base, num_vertices, vertex_type, vertex_stride,
-                                                      &index_base, index_stride, num_faces, index_type, part);
-    const unsigned int* indices = reinterpret_cast<const unsigned int*>(index_base + index * index_stride);
+    area->m_cell_leaves.clear();
+    const float width_x = area->m_max.x() - area->m_min.x(), width_z = area->m_max.z() - area->m_min.z();
+    area->m_has_cells = width_x > 0.0f && width_z > 0.0f && std::isfinite(width_x) && std::isfinite(width_z);
+    if (!area->m_has_cells)
+        return;
+    area->m_cell_scale_x = float(kCells) / width_x;
+    area->m_cell_scale_z = float(kCells) / width_z;
+    // Borders grow monotonically from the minimum; the last one is the maximum itself.
+    for (int i = 0; i <= kCells; i++)
+    {
+        area->m_cell_x[i] = area->m_min.x() + width_x * (float(i) / kCells);
+        area->m_cell_z[i] = area->m_min.z() + width_z * (float(i) / kCells);
+    }
+    area->m_cell_x[kCells] = area->m_max.x();
+    area->m_cell_z[kCells] = area->m_max.z();
+    // The cells a leaf overlaps (borders included, as the library's box test includes them).
+    auto range =
+        [](const std::array<float, kCells + 1>& borders, float low, float high, int* first, int* last)
+    {
+        *first = 0;
+        while (*first < kCells - 1 && borders[*first + 1] < low)
+            (*first)++;
+        *last = *first;
+        while (*last < kCells - 1 && borders[*last + 1] <= high)
+            (*last)++;
+    };
+    // Count per cell, then place the leaves in tree order (the ranges are found twice rather
+    // than kept).
+    std::array<uint32_t, kCells* kCells + 1>& start = area->m_cell_start;
+    start.fill(0);
+    const uint32_t count = uint32_t(area->m_leaves.size());
+    auto cells = [&](uint32_t l, auto&& visit)
+    {
+        const Leaf& leaf = area->m_leaves[l];
+        int x0, x1, z0, z1;
+        range(area->m_cell_x, leaf.m_min.x(), leaf.m_max.x(), &x0, &x1);
+        range(area->m_cell_z, leaf.m_min.z(), leaf.m_max.z(), &z0, &z1);
+        for (int i = x0; i <= x1; i++)
+            for (int k = z0; k <= z1; k++)
+                visit(i * kCells + k);
+    };
+    for (uint32_t l = 0; l < count; l++)
+        cells(l, [&](int c) { start[c + 1]++; });
+    for (int c = 0; c < kCells * kCells; c++)
+        start[c + 1] += start[c];
+    area->m_cell_leaves.resize(start[kCells * kCells]);
+    std::array<uint32_t, kCells * kCells> next;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (uint32_t l = 0; l < count; l++)
+        cells(l, [&](int c) { area->m_cell_leaves[next[c]++] = l; });
+}
+
+int CachedBvhTriangleMeshShape::cellFor(const Area& area, const btVector3& aabb_min,
+                                        const btVector3& aabb_max)
+{
+    if (!area.m_has_cells)
+        return -1;
+    // The estimate only picks the candidate (the box lies inside the area, so it is in range);
+    // the borders decide.
+    const int i = std::clamp(int((aabb_min.x() - area.m_min.x()) * area.m_cell_scale_x), 0, kCells - 1);
+    const int k = std::clamp(int((aabb_min.z() - area.m_min.z()) * area.m_cell_scale_z), 0, kCells - 1);
+    if (area.m_cell_x[i] <= aabb_min.x() && aabb_max.x() <= area.m_cell_x[i + 1] &&
+        area.m_cell_z[k] <= aabb_min.z() && aabb_max.z() <= area.m_cell_z[k + 1])
+        return i * kCells + k;
+    return -1;
+}
+
+void CachedBvhTriangleMeshShape::releasePart(PartView* view) const
+{
+    if (view->m_part >= 0)
+        m_meshInterface->unLockReadOnlyVertexBase(view->m_part);
+    view->m_part = -1;
+}
+
+void CachedBvhTriangleMeshShape::reportTriangle(btTriangleCallback* callback, PartView* view, int part,
+                                                int index) const
+{
+    if (view->m_part != part)
+    {
+        releasePart(view);
+        int num_vertices = 0, num_faces = 0;
+        m_meshInterface->getLockedReadOnlyVertexIndexBase(
+            &view->m_vertex_base, num_vertices, view->m_vertex_type, view->m_vertex_stride,
+            &view->m_index_base, view->m_index_stride, num_faces, view->m_index_type, part);
+        view->m_part = part;
+    }
+    const unsigned int* indices =
+        reinterpret_cast<const unsigned int*>(view->m_index_base + index * view->m_index_stride);
     const btVector3& scaling = m_meshInterface->getScaling();
     btVector3 triangle[3];
     for (int j = 2; j >= 0; j--)
     {
-        const int vertex = index_type == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(indices)[j]
-                           : index_type == PHY_INTEGER ? int(indices[j])
-                                                       : reinterpret_cast<const unsigned char*>(indices)[j];
-        if (vertex_type == PHY_FLOAT)
+        const int vertex =
+            view->m_index_type == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(indices)[j]
+            : view->m_index_type == PHY_INTEGER ? int(indices[j])
+                                                : reinterpret_cast<const unsigned char*>(indices)[j];
+        if (view->m_vertex_type == PHY_FLOAT)
         {
-            const float* v = reinterpret_cast<const float*>(vertex_base + vertex * vertex_stride);
+            const float* v =
+                reinterpret_cast<const float*>(view->m_vertex_base + vertex * view->m_vertex_stride);
             triangle[j] = btVector3(v[0] * scaling.getX(), v[1] * scaling.getY(), v[2] * scaling.getZ());
         }
         else
         {
-            const double* v = reinterpret_cast<const double*>(vertex_base + vertex * vertex_stride);
+            const double* v =
+                reinterpret_cast<const double*>(view->m_vertex_base + vertex * view->m_vertex_stride);
             triangle[j] = btVector3(btScalar(v[0] * scaling.getX()), btScalar(v[1] * scaling.getY()),
                                     btScalar(v[2] * scaling.getZ()));
         }
     }
     callback->processTriangle(triangle, part, index);
-    m_meshInterface->unLockReadOnlyVertexBase(part);
 }
 
 void CachedBvhTriangleMeshShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,
@@ -230,11 +317,13 @@ void CachedBvhTriangleMeshShape::processAllTriangles(btTriangleCallback* callbac
         btBvhTriangleMeshShape::processAllTriangles(callback, aabb_min, aabb_max);
         return;
     }
+    PartView view;
     for (const Leaf& leaf : area->m_leaves)
     {
         if (TestAabbAgainstAabb2(aabb_min, aabb_max, leaf.m_min, leaf.m_max))
-            reportTriangle(callback, leaf.m_part, leaf.m_triangle);
+            reportTriangle(callback, &view, leaf.m_part, leaf.m_triangle);
     }
+    releasePart(&view);
 }
 
 void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callback, const btVector3& from,
@@ -247,11 +336,29 @@ void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callba
         const_cast<CachedBvhTriangleMeshShape*>(this)->performRaycast(callback, from, to);
         return;
     }
-    for (const Leaf& leaf : area->m_leaves)
+    PartView view;
+    const int cell = cellFor(*area, test.m_aabb_min, test.m_aabb_max);
+    if (cell >= 0)
     {
-        if (test.passes(leaf.m_min, leaf.m_max))
-            reportTriangle(callback, leaf.m_part, leaf.m_triangle);
+        m_cell_hits++;
+        const uint32_t* index = area->m_cell_leaves.data() + area->m_cell_start[cell];
+        const uint32_t* end = area->m_cell_leaves.data() + area->m_cell_start[cell + 1];
+        for (; index != end; ++index)
+        {
+            const Leaf& leaf = area->m_leaves[*index];
+            if (test.passes(leaf.m_min, leaf.m_max))
+                reportTriangle(callback, &view, leaf.m_part, leaf.m_triangle);
+        }
     }
+    else
+    {
+        for (const Leaf& leaf : area->m_leaves)
+        {
+            if (test.passes(leaf.m_min, leaf.m_max))
+                reportTriangle(callback, &view, leaf.m_part, leaf.m_triangle);
+        }
+    }
+    releasePart(&view);
 }
 
 void CachedBvhTriangleMeshShape::rayTest(const btTransform& ray_from, const btTransform& ray_to,

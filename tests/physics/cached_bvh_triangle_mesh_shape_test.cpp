@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -212,6 +213,104 @@ TEST_F(CachedBvhTriangleMeshShapeTest, RayTestsGiveTheLibrarysHitsBitForBit)
     }
     EXPECT_GT(hits, 600);
     EXPECT_GT(m_cached->getCacheHits(), 0u);
+}
+
+TEST_F(CachedBvhTriangleMeshShapeTest, KartLikeRaysFromOneCellGiveTheLibrarysHitsBitForBit)
+{
+    // Bodies driving along as karts do: each step a chassis query, four slightly tilted wheel rays
+    // and a ray straight down to far below. Most rays then fit into one cell of an area; the many
+    // small steps make rays cross cell borders and end exactly on them too.
+    btCollisionObject object;
+    object.setWorldTransform(btTransform::getIdentity());
+    object.setCollisionShape(m_reference.get());
+    std::uniform_real_distribution<float> pos(-40.0f, 40.0f), unit(-1.0f, 1.0f);
+    int rays = 0, hits = 0;
+    for (int walk = 0; walk < 30; walk++)
+    {
+        btVector3 centre(pos(m_random), 4.0f, pos(m_random));
+        const btVector3 heading = btVector3(unit(m_random), 0.0f, unit(m_random)).normalized() * 0.3f;
+        for (int i = 0; i < 60; i++)
+        {
+            centre += heading + btVector3(0.02f * unit(m_random), 0.0f, 0.02f * unit(m_random));
+            TriangleRecorder ignored;
+            m_cached->processAllTriangles(&ignored, centre - btVector3(1, 0.5f, 1.5f),
+                                          centre + btVector3(1, 0.5f, 1.5f));
+            std::vector<std::pair<btVector3, btVector3>> casts;
+            for (int w = 0; w < 4; w++)
+            {
+                const btVector3 from = centre + btVector3(w < 2 ? -0.8f : 0.8f, 0.0f, w % 2 ? -1.2f : 1.2f);
+                const btVector3 tilt(0.1f * unit(m_random), 0.0f, 0.1f * unit(m_random));
+                casts.emplace_back(from, from + btVector3(0.0f, -8.0f, 0.0f) + tilt);
+            }
+            // A ray down the middle, and one down a corner of the chassis box: an area collected for
+            // this box has a cell border along the middle's x (3 m margin, 2 m cells across 8 m).
+            casts.emplace_back(centre, btVector3(centre.x(), -1000.0f, centre.z()));
+            casts.emplace_back(centre - btVector3(1, 0, 1.5f), centre - btVector3(1, 10, 1.5f));
+            for (const auto& [from, to] : casts)
+            {
+                SCOPED_TRACE("seed " + std::to_string(m_seed) + " walk " + std::to_string(walk) + " step " +
+                             std::to_string(i));
+                const btTransform from_trans(btQuaternion::getIdentity(), from),
+                    to_trans(btQuaternion::getIdentity(), to);
+                RayRecorder expected(from, to), actual(from, to);
+                btCollisionWorld::rayTestSingle(from_trans, to_trans, &object, m_reference.get(),
+                                                btTransform::getIdentity(), expected);
+                m_cached->rayTest(from_trans, to_trans, &object, btTransform::getIdentity(), actual);
+                ASSERT_EQ(actual.m_log, expected.m_log);
+                ASSERT_EQ(actual.hasHit(), expected.hasHit());
+                rays++;
+                if (expected.hasHit())
+                {
+                    hits++;
+                    ASSERT_TRUE(sameBits(actual.m_hitPointWorld, expected.m_hitPointWorld));
+                    ASSERT_TRUE(sameBits(actual.m_hitNormalWorld, expected.m_hitNormalWorld));
+                }
+            }
+        }
+    }
+    EXPECT_GT(hits, rays / 2);
+    // Most rays took the one-cell path, and some did not (they straddle a border).
+    EXPECT_GT(m_cached->getCellHits(), uint64_t(rays / 2));
+    EXPECT_LT(m_cached->getCellHits(), uint64_t(rays));
+}
+
+TEST(CachedBvhTriangleMeshShape, RaysAlongCellBordersReportTheTrianglesOnBothSides)
+{
+    // Flat unit squares on whole metres, each a step lower than the one before it in x and in z; a
+    // 2 m query box at the origin collects the area from -4 to 4 with cell borders on whole
+    // metres, where the triangles' boxes end as well. A ray down such a border touches the boxes of
+    // the squares on both sides (hit or not, as the library's box test decides).
+    btTriangleMesh mesh;
+    for (int x = -6; x < 6; x++)
+        for (int z = -6; z < 6; z++)
+        {
+            const float y = -0.1f * float(x + z);
+            const btVector3 a(float(x), y, float(z)), b(float(x + 1), y, float(z)),
+                c(float(x + 1), y, float(z + 1)), d(float(x), y, float(z + 1));
+            mesh.addTriangle(a, d, c, false);
+            mesh.addTriangle(a, c, b, false);
+        }
+    btBvhTriangleMeshShape reference(&mesh, false, true);
+    CachedBvhTriangleMeshShape cached(&mesh);
+    TriangleRecorder ignored;
+    cached.processAllTriangles(&ignored, btVector3(-1, -2, -1), btVector3(1, 2, 1));
+    btCollisionObject object;
+    object.setWorldTransform(btTransform::getIdentity());
+    for (float x = -4.0f; x <= 4.0f; x += 0.5f)
+        for (float z = -4.0f; z <= 4.0f; z += 0.5f)
+        {
+            SCOPED_TRACE("x " + std::to_string(x) + " z " + std::to_string(z));
+            const btTransform from(btQuaternion::getIdentity(), btVector3(x, 2, z)),
+                to(btQuaternion::getIdentity(), btVector3(x, -2, z));
+            RayRecorder expected(from.getOrigin(), to.getOrigin()), actual(from.getOrigin(), to.getOrigin());
+            btCollisionWorld::rayTestSingle(from, to, &object, &reference, btTransform::getIdentity(),
+                                            expected);
+            cached.rayTest(from, to, &object, btTransform::getIdentity(), actual);
+            ASSERT_TRUE(expected.hasHit());
+            ASSERT_EQ(actual.m_log, expected.m_log);
+        }
+    EXPECT_EQ(cached.getCacheFills(), 1u);
+    EXPECT_GT(cached.getCellHits(), 200u);
 }
 
 TEST_F(CachedBvhTriangleMeshShapeTest, TheWorldsRayTestVisitsAndHitsAsTheLibrarysDoes)
