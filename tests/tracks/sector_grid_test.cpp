@@ -22,34 +22,9 @@
 
 namespace
 {
-/** The search over every node, as the graph did it before it had the grid: from the node after
- *  the old one, wrapping round; of the quads that hold the point the one with the lowest height
- *  above its lowest corner (above -1) wins, the first one in that order on a tie. */
-int fullSearch(const QuadGraph& g, const Vec3& xyz, int sector)
-{
-    const int n = (int)g.getNumNodes();
-    if (sector >= 0 && sector < n && g.getNode(sector).getQuad().pointInQuad(xyz))
-        return sector;
-    int result = QuadGraph::UNKNOWN_SECTOR;
-    float min_dist = 999999.9f;
-    const int first = (sector >= 0 && sector < n) ? sector + 1 : 0;
-    for (int i = 0; i < n; i++)
-    {
-        const int node = (first + i) % n;
-        const Quad& q = g.getNode(node).getQuad();
-        if (!q.pointInQuad(xyz))
-            continue;
-        const float h = xyz.getY() - q.getMinHeight();
-        if (h < min_dist && h > -1.0f)
-        {
-            min_dist = h;
-            result = node;
-        }
-    }
-    return result;
-}
-
-/** The same over a list of nodes, in the list's order (nodes out of range are skipped). */
+/** The search over a list of nodes, in the list's order (nodes out of range are skipped): of the
+ *  quads that hold the point the one with the lowest height above its lowest corner (above -1)
+ *  wins, the first one in that order on a tie. */
 int listSearch(const QuadGraph& g, const Vec3& xyz, int sector, const std::vector<int>& list)
 {
     const int n = (int)g.getNumNodes();
@@ -72,6 +47,18 @@ int listSearch(const QuadGraph& g, const Vec3& xyz, int sector, const std::vecto
         }
     }
     return result;
+}
+
+/** The search over every node, as the graph did it before it had the grid: the list of every
+ *  node from the one after the old one, wrapping round. */
+int fullSearch(const QuadGraph& g, const Vec3& xyz, int sector)
+{
+    const int n = (int)g.getNumNodes();
+    const int first = (sector >= 0 && sector < n) ? sector + 1 : 0;
+    std::vector<int> all;
+    for (int i = 0; i < n; i++)
+        all.push_back((first + i) % n);
+    return listSearch(g, xyz, sector, all);
 }
 
 float nudge(float v, int ulps)
