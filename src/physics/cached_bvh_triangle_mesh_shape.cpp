@@ -337,6 +337,11 @@ void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callba
         return;
     }
     PartView view;
+    auto visit = [&](const Leaf& leaf)
+    {
+        if (test.passes(leaf.m_min, leaf.m_max))
+            reportTriangle(callback, &view, leaf.m_part, leaf.m_triangle);
+    };
     const int cell = cellFor(*area, test.m_aabb_min, test.m_aabb_max);
     if (cell >= 0)
     {
@@ -344,19 +349,12 @@ void CachedBvhTriangleMeshShape::performCachedRaycast(btTriangleCallback* callba
         const uint32_t* index = area->m_cell_leaves.data() + area->m_cell_start[cell];
         const uint32_t* end = area->m_cell_leaves.data() + area->m_cell_start[cell + 1];
         for (; index != end; ++index)
-        {
-            const Leaf& leaf = area->m_leaves[*index];
-            if (test.passes(leaf.m_min, leaf.m_max))
-                reportTriangle(callback, &view, leaf.m_part, leaf.m_triangle);
-        }
+            visit(area->m_leaves[*index]);
     }
     else
     {
         for (const Leaf& leaf : area->m_leaves)
-        {
-            if (test.passes(leaf.m_min, leaf.m_max))
-                reportTriangle(callback, &view, leaf.m_part, leaf.m_triangle);
-        }
+            visit(leaf);
     }
     releasePart(&view);
 }

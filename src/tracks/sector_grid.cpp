@@ -8,13 +8,6 @@
 
 namespace
 {
-/** The x/z bounds of one quad in the grid, widened by the margin. */
-struct Box
-{
-    int m_node;
-    float m_min_x, m_max_x, m_min_z, m_max_z;
-};
-
 /** Twice the area of the triangle a, b, c in x/z, in double so that the measure itself is exact
  *  enough to judge thinness. */
 double twiceArea(const Vec3& a, const Vec3& b, const Vec3& c)
@@ -34,7 +27,8 @@ void SectorGrid::build(const std::vector<const Quad*>& quads)
     m_max_x = m_max_z = -1.0f;
 
     m_bounds.assign(quads.size(), {-INFINITY, INFINITY, -INFINITY, INFINITY});
-    std::vector<Box> boxes;
+    // The nodes placed in the grid, ascending; their widened bounds are in m_bounds.
+    std::vector<int> placed;
     for (int node = 0; node < (int)quads.size(); node++)
     {
         const Quad& q = *quads[(size_t)node];
@@ -70,18 +64,18 @@ void SectorGrid::build(const std::vector<const Quad*>& quads)
             continue;
         }
         const double margin = 0.1 + 0.01 * std::sqrt(size2);
-        boxes.push_back({node, (float)(lo_x - margin), (float)(hi_x + margin), (float)(lo_z - margin),
-                         (float)(hi_z + margin)});
-        m_bounds[(size_t)node] = {boxes.back().m_min_x, boxes.back().m_max_x, boxes.back().m_min_z,
-                                  boxes.back().m_max_z};
+        m_bounds[(size_t)node] = {(float)(lo_x - margin), (float)(hi_x + margin), (float)(lo_z - margin),
+                                  (float)(hi_z + margin)};
+        placed.push_back(node);
     }
-    if (boxes.empty())
+    if (placed.empty())
         return;
 
     m_min_x = m_min_z = INFINITY;
     m_max_x = m_max_z = -INFINITY;
-    for (const Box& b : boxes)
+    for (int node : placed)
     {
+        const Bounds& b = m_bounds[(size_t)node];
         m_min_x = std::min(m_min_x, b.m_min_x);
         m_max_x = std::max(m_max_x, b.m_max_x);
         m_min_z = std::min(m_min_z, b.m_min_z);
@@ -89,7 +83,7 @@ void SectorGrid::build(const std::vector<const Quad*>& quads)
     }
     // About four cells per quad, square, at most 4096 in either direction.
     const double width = (double)m_max_x - m_min_x, depth = (double)m_max_z - m_min_z;
-    const double cells = 4.0 * (double)boxes.size();
+    const double cells = 4.0 * (double)placed.size();
     double cell_size = std::sqrt(width * depth / cells);
     cell_size = std::max({cell_size, width / 4096.0, depth / 4096.0, 1e-3});
     m_inverse_cell_size = (float)(1.0 / cell_size);
@@ -98,20 +92,24 @@ void SectorGrid::build(const std::vector<const Quad*>& quads)
     m_rows = std::min(4096, (int)(depth / cell_size) + 1);
 
     std::vector<unsigned int> count((size_t)m_columns * m_rows + 1, 0);
-    for (const Box& b : boxes)
+    // Visits the cells of a node's bounds.
+    auto visitCells = [&](int node, auto&& visit)
+    {
+        const Bounds& b = m_bounds[(size_t)node];
         for (int r = row(b.m_min_z); r <= row(b.m_max_z); r++)
             for (int c = column(b.m_min_x); c <= column(b.m_max_x); c++)
-                count[(size_t)r * m_columns + c]++;
+                visit((size_t)r * m_columns + c);
+    };
+    for (int node : placed)
+        visitCells(node, [&](size_t c) { count[c]++; });
     m_cell_start.assign(count.size(), 0);
     for (size_t i = 1; i < count.size(); i++)
         m_cell_start[i] = m_cell_start[i - 1] + count[i - 1];
     m_nodes.assign(m_cell_start.back(), -1);
     std::vector<unsigned int> fill(m_cell_start.begin(), m_cell_start.end() - 1);
-    // Boxes are in ascending node order, so every cell's list is too.
-    for (const Box& b : boxes)
-        for (int r = row(b.m_min_z); r <= row(b.m_max_z); r++)
-            for (int c = column(b.m_min_x); c <= column(b.m_max_x); c++)
-                m_nodes[fill[(size_t)r * m_columns + c]++] = b.m_node;
+    // The nodes are placed in ascending order, so every cell's list is too.
+    for (int node : placed)
+        visitCells(node, [&](size_t c) { m_nodes[fill[c]++] = node; });
 }
 
 int SectorGrid::column(float x) const
