@@ -6,6 +6,7 @@
 #include "graphics/camera.hpp"
 #include "graphics/graphics_rebuild.hpp"
 #include "graphics/material_manager.hpp"
+#include "graphics/mesh_formats.hpp"
 #include "graphics/obj_check.hpp"
 #include "graphics/per_camera_node.hpp"
 #include "graphics/post_processing.hpp"
@@ -482,6 +483,35 @@ std::vector<c8> readAll(io::IReadFile* file)
 } // namespace
 
 // ----------------------------------------------------------------------------
+const char* refusedMeshFormat(const std::string& extension)
+{
+    // Each entry was found with a file of a few dozen bytes; tests/fixtures/models/refused keeps
+    // one such file per format and a test shows the engine's loader still failing on it.
+    static const struct
+    {
+        const char* extension;
+        const char* problem;
+    } refused[] = {
+        {"3ds", "never ends on a chunk of length zero"},
+        {"x", "crashes on a face that names a missing vertex"},
+        {"md2", "crashes on a triangle that names a missing vertex"},
+        {"ply", "crashes on a face that names a missing vertex"},
+        {"bsp", "never ends on lump offsets past the end of the file"},
+        {"lwo", "crashes on a polygon that names a missing point"},
+        {"oct", "aborts on counts larger than the file"},
+        {"irrmesh", "aborts on a vertex count larger than the file"},
+        {"csm", "does not end on a group count larger than the file"},
+        {"dae", "stalls for half a minute on an array count larger than the file"},
+        {"xml", "(the .dae loader) stalls for half a minute on an array count larger than the file"},
+        {"md3", "does not end on a surface count larger than the file"},
+    };
+    for (const auto& r : refused)
+        if (extension == r.extension)
+            return r.problem;
+    return nullptr;
+}
+
+// ----------------------------------------------------------------------------
 scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
 {
     scene::IAnimatedMesh* mesh = nullptr;
@@ -558,12 +588,18 @@ scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
             }
         }
     }
+    else if (const char* problem = refusedMeshFormat(extension))
+    {
+        // Models come from track, kart and add-on folders: a format whose engine loader a small
+        // file can crash or stall never reaches that loader.
+        Log::error("irr_driver", "Mesh <%s> is not loaded: the engine's .%s loader %s.", filename.c_str(),
+                   extension.c_str(), problem);
+        return nullptr;
+    }
     else
     {
-        // Models come from track, kart and add-on folders: a format the game does not check
-        // never reaches the engine's loaders.
-        Log::error("irr_driver", "Mesh <%s> is not a .b3d, .b3dz or .obj model: not loaded.", filename.c_str());
-        return nullptr;
+        // Every other format goes to the engine's loader for its extension.
+        mesh = m_scene_manager->getMesh(filename.c_str());
     }
 
     if (mesh && mesh->getMeshBufferCount() == 0)
