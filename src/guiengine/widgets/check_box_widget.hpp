@@ -10,5 +10,11 @@ class CheckBoxWidget : public Widget
 {
 public:
     CheckBoxWidget() : Widget(WT_CHECKBOX) {}
+    /** Not built yet: the ticked state. */
+    bool getState() const { return m_state; }
+    void setState(bool checked) { m_state = checked; }
+
+private:
+    bool m_state = false;
 };
 } // namespace GUIEngine
