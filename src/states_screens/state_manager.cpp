@@ -64,6 +64,20 @@ PlayerProfile* StateManager::getActivePlayerProfile(int index)
     return player ? player->getProfile() : nullptr;
 }
 
+void StateManager::removeActivePlayer(int index)
+{
+    if (index < 0 || index >= (int)m_active_players.size())
+        return;
+    m_active_players.erase(index);
+    updateActivePlayerIDs();
+}
+
+void StateManager::updateActivePlayerIDs()
+{
+    for (unsigned int i = 0; i < m_active_players.size(); i++)
+        m_active_players[i]->setID((int)i);
+}
+
 void StateManager::resetActivePlayers()
 {
     m_active_players.deleteAll();

@@ -25,6 +25,8 @@ public:
         ActivePlayer& operator=(const ActivePlayer&) = delete;
 
         PlayerProfile* getProfile() const { return m_profile; }
+        /** Replaces the profile (a player picking another name on the kart selection). */
+        void setPlayerProfile(PlayerProfile* profile) { m_profile = profile; }
         InputDevice* getDevice() const { return m_device; }
         /** Detaches the old device and attaches the new one (null: none). */
         void setDevice(InputDevice* device);
@@ -56,6 +58,11 @@ public:
     /** The profile of the active player with this index, or null. */
     PlayerProfile* getActivePlayerProfile(int index);
     int activePlayerCount() const { return (int)m_active_players.size(); }
+    /** Deletes the player with this index (its device is detached); the players behind it move
+     *  down one place and get their new index as id. An index out of range changes nothing. */
+    void removeActivePlayer(int index);
+    /** Sets each player's id to its index. */
+    void updateActivePlayerIDs();
     /** Removes every active player (their devices are detached). */
     void resetActivePlayers();
 

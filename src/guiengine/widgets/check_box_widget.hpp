@@ -5,10 +5,15 @@
 
 namespace GUIEngine
 {
-/** Not built yet: only what the screen-file reader needs to create it. */
+/** Not built yet: what the screen-file reader needs to create it, and its state. */
 class CheckBoxWidget : public Widget
 {
 public:
     CheckBoxWidget() : Widget(WT_CHECKBOX) {}
+    bool getState() const { return m_state; }
+    void setState(const bool checked) { m_state = checked; }
+
+private:
+    bool m_state = true;
 };
 } // namespace GUIEngine

@@ -5,7 +5,8 @@
 
 namespace GUIEngine
 {
-/** Not built yet: only what the screen-file reader needs to create it. */
+/** Not built yet: what the screen-file reader needs to create it, and the image the screens set
+ *  (kept, not drawn). */
 class IconButtonWidget : public Widget
 {
 public:
@@ -32,9 +33,26 @@ public:
     bool isTabStop() const { return m_tab_stop; }
     IconPathType getIconPathType() const { return m_icon_path_type; }
 
+    /** Shows the texture (null: the help picture). */
+    void setImage(irr::video::ITexture* texture) { m_texture = texture; }
+    /** Shows the picture at the path, resolved by the path type (ICON_PATH_TYPE_NO_CHANGE keeps
+     *  the type set before). */
+    void setImage(const std::string& path, IconPathType type = ICON_PATH_TYPE_NO_CHANGE)
+    {
+        if (type != ICON_PATH_TYPE_NO_CHANGE)
+            m_icon_path_type = type;
+        m_properties[PROP_ICON] = path;
+        m_texture = nullptr;
+    }
+    irr::video::ITexture* getTexture() const { return m_texture; }
+
+    /** Width over height of the picture in SCALE_KEEP_CUSTOM_RATIO. */
+    float m_custom_aspect_ratio = 1.0f;
+
 private:
     ScaleMode m_scale_mode;
     bool m_tab_stop;
     IconPathType m_icon_path_type;
+    irr::video::ITexture* m_texture = nullptr;
 };
 } // namespace GUIEngine

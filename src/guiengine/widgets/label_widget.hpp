@@ -5,7 +5,7 @@
 
 namespace GUIEngine
 {
-/** Not built yet: only what the screen-file reader needs to create it. */
+/** Not built yet: what the screen-file reader needs to create it, and its text. */
 class LabelWidget : public Widget
 {
 public:
@@ -14,6 +14,9 @@ public:
         m_title_font = title;
     }
     bool isBright() const { return m_bright; }
+    /** Sets the text; `expand_if_needed` widens the label to fit (not built yet: ignored). */
+    void setText(const irr::core::stringw& text, bool /*expand_if_needed*/) { Widget::setText(text); }
+    using Widget::setText;
 
 private:
     bool m_bright;
