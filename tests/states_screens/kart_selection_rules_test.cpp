@@ -60,7 +60,9 @@ TEST(KartSelectionRules, SlideArrivesInThreeHundredMillisecondsAndClampsOnTheTar
         ASSERT_TRUE(slide.step(0.016f));
         frames++;
         if (!slide.arrived())
+        {
             EXPECT_EQ(last_x - 96, slide.current().x) << "frame " << frames;
+        }
         last_x = slide.current().x;
     }
     EXPECT_EQ(19, frames);

@@ -79,7 +79,9 @@ TEST(RaceSetupRules, ChoosingAModeSetsKartsAndTheNextScreen)
         EXPECT_EQ(c.next, m.next) << c.code << " with " << c.players << " players";
         EXPECT_FALSE(m.lock_sound);
         if (m.mode != MODE_NONE)
+        {
             EXPECT_EQ(c.code, codeOfGameModeSetting(gameModeSettingOf(m.mode))) << "setting round trip";
+        }
     }
     const ModeChoice locked = chooseMode("locked", 1, 5);
     EXPECT_TRUE(locked.lock_sound);

@@ -32,6 +32,7 @@ public:
     /** Refills the three highscore lines for the current race set-up. */
     void updateHighScores();
 
+    const std::string& getTrackId() const { return m_track_id; }
     GUIEngine::SpinnerWidget* getLapsSpinner() const { return m_laps_spinner; }
     GUIEngine::CheckBoxWidget* getReverseBox() const { return m_reverse_box; }
     GUIEngine::LabelWidget* getScoreLabel(int i) const { return m_score_labels[i]; }
