@@ -24,6 +24,7 @@
 #include "utils/translation.hpp"
 
 #include <cstdlib>
+#include <iostream>
 
 using namespace GUIEngine;
 using namespace RaceSetupRules;
@@ -58,6 +59,8 @@ TrackInfoDialog::TrackInfoDialog(const std::string& focus_item, const std::strin
     : ModalDialog(percent_width, percent_height), m_track_id(track_ident), m_focus_item(focus_item)
 {
     loadFromFile("track_info_dialog.qvrgui");
+    if (UserConfigParams::logGUI())
+        std::cout << "[TrackInfoDialog] track '" << track_ident << "'" << std::endl;
     const int mode = currentMode();
     const bool has_laps = modeHasLaps(mode);
 
@@ -227,6 +230,8 @@ void TrackInfoDialog::onEnterPressedInternal()
     if (unlock_manager)
         unlock_manager->getCurrentSlot()->setCurrentChallenge(nullptr);
     ModalDialog::dismiss();
+    if (UserConfigParams::logGUI())
+        std::cout << "[TrackInfoDialog] starting a race on '" << track << "'" << std::endl;
     if (race_manager)
         race_manager->startSingleRace(track, laps, false);
 }
