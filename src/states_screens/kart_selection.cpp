@@ -480,7 +480,7 @@ void KartSelectionScreen::playerConfirm(int player_id)
     if (player_id == 0)
         UserConfigParams::m_default_kart = selection;
 
-    switch (confirmRefusal(panelChoices(), player_id, selection, (int)karts->m_items.size()))
+    switch (confirmRefusal(panelChoices(), player_id, selection, (int)karts->getItems().size()))
     {
     case ConfirmRefusal::LOCKED:
         playLockSound();
@@ -534,7 +534,7 @@ bool KartSelectionScreen::validateKartChoices()
     for (unsigned int n = 0; n < m_kart_widgets.size(); n++)
         m_kart_widgets[n]->getModelView()->m_badges &= ~BADGE_RED_MARK;
     DynamicRibbonWidget* karts = getWidget<DynamicRibbonWidget>("karts");
-    const int items = karts ? (int)karts->m_items.size() : 0;
+    const int items = karts ? (int)karts->getItems().size() : 0;
     const std::vector<PanelChoice> choices = panelChoices();
     const Conflicts c = kartConflicts(choices, items);
     if (!c.ok && UserConfigParams::logGUI())
@@ -576,7 +576,7 @@ void KartSelectionScreen::allPlayersDone()
     DynamicRibbonWidget* karts = getWidget<DynamicRibbonWidget>("karts");
     std::vector<std::string> items;
     if (karts)
-        for (const ItemDescription& d : karts->m_items)
+        for (const ItemDescription& d : karts->getItems())
             items.push_back(d.m_item_id);
     std::vector<std::string> choices;
     for (unsigned int n = 0; n < m_kart_widgets.size(); n++)
@@ -647,7 +647,7 @@ void KartSelectionScreen::eventCallback(Widget* widget, const std::string& name,
                 continue;
             if (UserConfigParams::logGUI())
                 std::cout << "[KartSelectionScreen] Player " << n << " lost their selection when switching tabs!!!\n";
-            const int count = (int)karts->m_items.size();
+            const int count = (int)karts->getItems().size();
             if (count == 0)
             {
                 std::cerr << "[KartSelectionScreen] WARNING : 0 items in the ribbon\n";

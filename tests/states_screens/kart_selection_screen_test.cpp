@@ -142,7 +142,7 @@ protected:
     std::vector<std::string> items(DynamicRibbonWidget* ribbon)
     {
         std::vector<std::string> out;
-        for (const ItemDescription& d : ribbon->m_items)
+        for (const ItemDescription& d : ribbon->getItems())
             out.push_back(d.m_item_id);
         return out;
     }

@@ -75,7 +75,7 @@ TrackInfoDialog::TrackInfoDialog(const std::string& focus_item, const std::strin
     {
         IconButtonWidget* picture = new IconButtonWidget(IconButtonWidget::SCALE_KEEP_CUSTOM_RATIO, false, false,
                                                          IconButtonWidget::ICON_PATH_RELATIVE);
-        picture->m_custom_aspect_ratio = 4.0f / 3.0f;
+        picture->setCustomAspectRatio(4.0f / 3.0f);
         picture->m_x = area->m_x;
         picture->m_y = area->m_y;
         picture->m_w = area->m_w;
