@@ -130,12 +130,14 @@ PlayerKartWidget::PlayerKartWidget(KartSelectionScreen* parent, StateManager::Ac
     m_model_view->m_properties[PROP_ID] = idText("@p%i_model", player_id);
     m_children.push_back(m_model_view);
 
-    // The remembered kart, else the first of the group, else any kart at all.
+    // The remembered kart, else the default kart, else the first of the group, else any kart.
     const KartProperties* kp = nullptr;
     if (kart_properties_manager)
     {
         const std::string wanted = kartIdentOfItem(UserConfigParams::m_default_kart);
         kp = kart_properties_manager->getKart(wanted);
+        if (!kp)
+            kp = kart_properties_manager->getKart("pim");
         if (!kp)
         {
             const int id = kart_properties_manager->getKartByGroup(kart_group, 0);
@@ -143,8 +145,6 @@ PlayerKartWidget::PlayerKartWidget(KartSelectionScreen* parent, StateManager::Ac
         }
         if (!kp)
             kp = kart_properties_manager->getKartById(0);
-        if (!kp && kart_properties_manager->getKart("pim"))
-            kp = kart_properties_manager->getKart("pim");
     }
     if (!kp)
     {
