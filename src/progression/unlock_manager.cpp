@@ -1,6 +1,7 @@
 // UnlockManager: the story mode's challenges and the current player's progress (not built yet).
 #include "progression/unlock_manager.hpp"
 
+#include "audio/sfx_manager.hpp"
 #include "config/player_profile.hpp"
 #include "config/user_config.hpp"
 #include "progression/challenge_data.hpp"
@@ -31,9 +32,15 @@ PlayerProfile* UnlockManager::getCurrentPlayer() const
 {
     for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
     {
-        PlayerProfile* profile = UserConfigParams::m_all_players.get(i);
-        if (profile->getUniqueId() == m_current_player_id)
-            return profile;
+        PlayerProfile* p = UserConfigParams::m_all_players.get(i);
+        if (p->getUniqueId() == m_current_player_id)
+            return p;
     }
     return UserConfigParams::m_all_players.empty() ? nullptr : UserConfigParams::m_all_players.get(0);
+}
+
+void UnlockManager::playLockSound() const
+{
+    if (sfx_manager)
+        sfx_manager->quickSound("locked");
 }

@@ -35,6 +35,8 @@ public:
     /** Recomputes the current player's locked features and active challenges. Not built yet:
      *  there are none to recompute. */
     void updateActiveChallengeList() {}
+    /** Plays the sound of a refused locked choice. */
+    void playLockSound() const;
 
 private:
     std::map<std::string, std::unique_ptr<ChallengeData>> m_all_challenges;

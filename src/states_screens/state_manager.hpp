@@ -59,8 +59,8 @@ public:
      *  reported). */
     PlayerProfile* getActivePlayerProfile(int index);
     int activePlayerCount() const { return (int)m_active_players.size(); }
-    /** Removes the player with this index (its device is detached); the players after it move
-     *  down one place and one id. An index out of range is reported and changes nothing. */
+    /** Deletes the player with this index (its device is detached); the players behind it move
+     *  down one place and get their new index as id. An index out of range changes nothing. */
     void removeActivePlayer(int index);
     /** Removes every active player (their devices are detached). */
     void resetActivePlayers();
