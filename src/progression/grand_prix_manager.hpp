@@ -14,6 +14,10 @@ public:
     void checkConsistency() {}
     /** The grand prix with this identifier, or null. Not built yet: always null. */
     const GrandPrixData* getGrandPrix(const std::string& /*id*/) const { return nullptr; }
+    /** The number of grand prix, in load order. Not built yet: none. */
+    unsigned int getNumberOfGrandPrix() const { return 0; }
+    /** The grand prix at a place of the load order, or null. Not built yet: always null. */
+    const GrandPrixData* getGrandPrixByIndex(unsigned int /*index*/) const { return nullptr; }
 };
 
 /** The grand-prix manager, or null before start-up has created it. */

@@ -1,6 +1,9 @@
 // UnlockManager: the story mode's challenges and the current player's progress (not built yet).
 #include "progression/unlock_manager.hpp"
 
+#include "audio/sfx_manager.hpp"
+#include "config/player_profile.hpp"
+#include "config/user_config.hpp"
 #include "progression/challenge_data.hpp"
 
 UnlockManager* unlock_manager = nullptr;
@@ -23,4 +26,21 @@ void UnlockManager::addChallenge(std::unique_ptr<ChallengeData> challenge)
 {
     const std::string id = challenge->getId();
     m_all_challenges[id] = std::move(challenge);
+}
+
+PlayerProfile* UnlockManager::getCurrentPlayer() const
+{
+    for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
+    {
+        PlayerProfile* p = UserConfigParams::m_all_players.get(i);
+        if (p->getUniqueId() == m_current_player_id)
+            return p;
+    }
+    return UserConfigParams::m_all_players.empty() ? nullptr : UserConfigParams::m_all_players.get(0);
+}
+
+void UnlockManager::playLockSound() const
+{
+    if (sfx_manager)
+        sfx_manager->quickSound("locked");
 }

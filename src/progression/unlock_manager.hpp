@@ -9,6 +9,7 @@
 #include <string>
 
 class ChallengeData;
+class PlayerProfile;
 
 /** The challenges of the story mode and the current player's game slot; one instance, reached
  *  through `unlock_manager`. Not built yet: challenges are added by whoever reads them (tests for
@@ -28,6 +29,14 @@ public:
     /** The unique identifier of the player whose progress is current. */
     const std::string& getCurrentPlayerId() const { return m_current_player_id; }
     void setCurrentPlayerId(const std::string& id) { m_current_player_id = id; }
+    /** The profile whose progress is current: the player with the current unique id, else the
+     *  first player; null when there is no player. */
+    PlayerProfile* getCurrentPlayer() const;
+    /** Recomputes the current player's locked features and active challenges. Not built yet:
+     *  there are none to recompute. */
+    void updateActiveChallengeList() {}
+    /** Plays the sound of a refused locked choice. */
+    void playLockSound() const;
 
 private:
     std::map<std::string, std::unique_ptr<ChallengeData>> m_all_challenges;
