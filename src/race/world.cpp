@@ -132,6 +132,8 @@ void World::init()
             createKart(race_manager->getKartIdent(i), (int)i, race_manager->getKartLocalPlayerId(i),
                        race_manager->getKartGlobalPlayerId(i), race_manager->getKartType(i));
         m_karts.push_back(kart);
+        if (irr_driver)
+            irr_driver->stopLoadingIfClosed("the karts");
         if (kart->getController() && kart->getController()->isPlayerController())
             m_player_karts.push_back(kart);
         if (kart->getNode())
