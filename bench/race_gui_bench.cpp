@@ -3,6 +3,7 @@
 // drawn with the game's fonts on the window-less device.
 #include "bench_game.hpp"
 
+#include "config/user_config.hpp"
 #include "graphics/camera.hpp"
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/engine.hpp"
