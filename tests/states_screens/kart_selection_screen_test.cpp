@@ -28,6 +28,7 @@
 #include "states_screens/race_setup_screen.hpp"
 #include "states_screens/tracks_screen.hpp"
 #include "support/game_dirs.hpp"
+#include "support/recording_video_driver.hpp"
 #include "support/test_env.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
@@ -44,6 +45,18 @@ namespace fs = std::filesystem;
 
 namespace
 {
+/** The null device's driver with a window of 1024 x 768, so that the screens lay out. */
+class SizedDriver : public QuavaroTest::RecordingVideoDriver
+{
+public:
+    explicit SizedDriver(irr::video::IVideoDriver* inner) : RecordingVideoDriver(inner) {}
+    const irr::core::dimension2d<irr::u32>& getCurrentRenderTargetSize() const override { return m_size; }
+    const irr::core::dimension2d<irr::u32>& getScreenSize() const override { return m_size; }
+
+private:
+    irr::core::dimension2d<irr::u32> m_size{1024, 768};
+};
+
 class SetupScreensTest : public ::testing::Test
 {
 protected:
@@ -52,9 +65,8 @@ protected:
         TestEnv::startFileManager();
         file_manager->reInit();
         material_manager = new MaterialManager();
-        GUIEngine::Private::g_env = irr_driver->getGUI();
-        GUIEngine::Private::g_driver = irr_driver->getVideoDriver();
-        GUIEngine::Private::g_state_manager = StateManager::get();
+        m_driver = std::make_unique<SizedDriver>(irr_driver->getVideoDriver());
+        GUIEngine::init(irr_driver->getDevice(), m_driver.get(), StateManager::get());
         kart_properties_manager = new KartPropertiesManager();
         kart_properties_manager->unloadAllKarts();
         KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
@@ -88,7 +100,10 @@ protected:
         StateManager::deallocate();
         GUIEngine::Private::g_env = nullptr;
         GUIEngine::Private::g_driver = nullptr;
+        GUIEngine::Private::g_device = nullptr;
         GUIEngine::Private::g_state_manager = nullptr;
+        irr_driver->getDevice()->setEventReceiver(nullptr);
+        m_driver.reset();
         for (auto& d : m_keyboards)
             d.reset();
         for (auto& d : m_pads)
@@ -148,6 +163,7 @@ protected:
     }
 
     TestEnv::ScopedEnv m_no_display{"DISPLAY", std::nullopt};
+    std::unique_ptr<SizedDriver> m_driver;
     TestEnv::GameDirs m_dirs{fs::path(TestEnv::repositoryDataDir()).parent_path().string()};
     std::vector<PlayerProfile*> m_saved_players;
     std::string m_saved_default_kart;
