@@ -78,6 +78,10 @@ protected:
         addProfile(L"Ann", false);
         addProfile(L"Guest", true);
         m_saved_default_kart = UserConfigParams::m_default_kart;
+        m_saved_ints = {UserConfigParams::m_difficulty, UserConfigParams::m_num_karts, UserConfigParams::m_game_mode,
+                        UserConfigParams::m_num_laps};
+        m_saved_track = UserConfigParams::m_last_track;
+        m_saved_track_group = UserConfigParams::m_last_used_track_group;
         m_saved_group = UserConfigParams::m_last_used_kart_group;
         UserConfigParams::m_default_kart = "pim";
         UserConfigParams::m_last_used_kart_group = "all";
@@ -124,6 +128,12 @@ protected:
             UserConfigParams::m_all_players.push_back(p);
         UserConfigParams::m_default_kart = m_saved_default_kart;
         UserConfigParams::m_last_used_kart_group = m_saved_group;
+        UserConfigParams::m_difficulty = m_saved_ints[0];
+        UserConfigParams::m_num_karts = m_saved_ints[1];
+        UserConfigParams::m_game_mode = m_saved_ints[2];
+        UserConfigParams::m_num_laps = m_saved_ints[3];
+        UserConfigParams::m_last_track = m_saved_track;
+        UserConfigParams::m_last_used_track_group = m_saved_track_group;
         TestEnv::stopFileManager();
     }
 
@@ -168,6 +178,9 @@ protected:
     std::vector<PlayerProfile*> m_saved_players;
     std::string m_saved_default_kart;
     std::string m_saved_group;
+    std::vector<int> m_saved_ints;
+    std::string m_saved_track;
+    std::string m_saved_track_group;
     std::unique_ptr<KeyboardConfig> m_keyboard_configs[2];
     std::unique_ptr<GamepadConfig> m_pad_configs[2];
     std::unique_ptr<KeyboardDevice> m_keyboards[2];
@@ -358,8 +371,8 @@ TEST_F(SetupScreensTest, SwitchingGroupsKeepsKartsThatAreInTheNewGroup)
     s->eventCallback(tabs, "kartgroups", 0);
     EXPECT_EQ("villains", std::string(UserConfigParams::m_last_used_kart_group));
     EXPECT_EQ((std::vector<std::string>{"zorvek"}), items(ribbon)) << "one kart: no random item";
-    EXPECT_EQ("zorvek", ribbon->getSelectionIDString(0));
-    EXPECT_EQ("zorvek", ribbon->getSelectionIDString(1)) << "pim is not a villain: a random item instead";
+    EXPECT_EQ("zorvek", s->m_kart_widgets[0]->getKartInternalName());
+    EXPECT_EQ("zorvek", s->m_kart_widgets[1]->getKartInternalName()) << "pim is not a villain: a random item";
 
     tabs->select("standard", 0);
     s->eventCallback(tabs, "kartgroups", 0);
@@ -384,7 +397,7 @@ TEST_F(SetupScreensTest, RaceSetupBringsRememberedSettingsIntoRangeAndFollowTheL
     SpinnerWidget* ai = setup->getWidget<SpinnerWidget>("aikartamount");
     EXPECT_LE(ai->getValue(), ai->getMax());
     EXPECT_EQ((unsigned)(ai->getValue() + 1), race_manager->getNumberOfKarts());
-    EXPECT_EQ("", setup->getWidget<DynamicRibbonWidget>("gamemode")->getSelectionIDString(0));
+    EXPECT_TRUE(ai->isActivated()) << "a remembered mode that is not offered still opens the screen";
 
     // The locked best difficulty falls back to expert.
     difficulty->setSelection(3, 0);
@@ -399,7 +412,6 @@ TEST_F(SetupScreensTest, RaceSetupBringsRememberedSettingsIntoRangeAndFollowTheL
     DynamicRibbonWidget* modes = setup->getWidget<DynamicRibbonWidget>("gamemode");
     ASSERT_TRUE(modes->setSelection("FOLLOW_LEADER", 0, true));
     track_manager = new TrackManager();
-    TrackManager::addTrackSearchDir(TestEnv::repositoryDataDir() + "/tracks/");
     track_manager->loadTrackList();
     setup->eventCallback(modes, "gamemode", 0);
     EXPECT_EQ(3u, race_manager->getNumberOfKarts());
@@ -413,7 +425,6 @@ TEST_F(SetupScreensTest, TrackListRandomItemAndTheTrackDialog)
     race_manager->setNumLocalPlayers(1);
     race_manager->setMinorMode(RaceManager::MINOR_MODE_TIME_TRIAL);
     track_manager = new TrackManager();
-    TrackManager::addTrackSearchDir(TestEnv::repositoryDataDir() + "/tracks/");
     track_manager->loadTrackList();
     UserConfigParams::m_last_used_track_group = "all";
     UserConfigParams::m_last_track = "no_such_track";
