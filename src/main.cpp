@@ -44,8 +44,10 @@
 #include "race/replay_play.hpp"
 #include "race/replay_recorder.hpp"
 #include "race/world.hpp"
+#include "states_screens/dialogs/message_dialog.hpp"
 #include "states_screens/gamepad_visualisation.hpp"
 #include "states_screens/state_manager.hpp"
+#include "states_screens/story_mode_lobby.hpp"
 #include "tracks/track_manager.hpp"
 #include "utils/command_line.hpp"
 #include "utils/log.hpp"
@@ -204,6 +206,41 @@ void loadGameData()
         file_manager->popTextureSearchPath();
     attachment_manager->loadModels();
     addLoadingIcon(file_manager->getGUIDir() + "banana.png", "banana.png");
+}
+
+/** The answer to the one-time question whether the game may use the internet: the download
+ *  service is rebuilt under the new setting. */
+class ConfirmServer : public MessageDialog::IConfirmDialogListener
+{
+public:
+    void onConfirm() override { answer(1); }
+    void onCancel() override { answer(2); }
+
+private:
+    static void answer(int status)
+    {
+        INetworkHttp::destroy();
+        UserConfigParams::m_internet_status = status;
+        GUIEngine::ModalDialog::dismiss();
+        INetworkHttp::create();
+        INetworkHttp::m_network_http->startNetworkThread();
+    }
+};
+
+/** The first menu: the player-selection lobby (it goes on to the main menu by itself for a
+ *  remembered player), the internet question when it was never answered, and important news. */
+void showFirstMenu()
+{
+    StateManager::get()->pushScreen(StoryModeLobbyScreen::getInstance());
+    if (UserConfigParams::m_internet_status == 0)
+        new MessageDialog(_("Quavaro may connect to a server to download add-ons and notify you of updates. "
+                            "Would you like this feature to be enabled? (To change this setting at a later "
+                            "time, go to options, select tab 'User Interface', and edit \"Allow QVR to "
+                            "connect to the Internet\")."),
+                          MessageDialog::MESSAGE_DIALOG_CONFIRM, new ConfirmServer(), true);
+    const irr::core::stringw news = news_manager->getImportantMessage();
+    if (news.size() > 0)
+        new MessageDialog(news);
 }
 
 /** Without internet access the add-ons list fetched earlier still tells which add-ons exist. */
@@ -416,8 +453,8 @@ int main(int argc, char* argv[])
 
         if (UserConfigParams::m_no_start_screen)
             setUpCommandLinePlayer();
-        // Else the menus would show now. Until they exist the window shows the GUI's frame until
-        // it is closed.
+        else
+            showFirstMenu();
 
         if (history->replayHistory())
         {

@@ -4,6 +4,7 @@
 
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/box_render_params.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/modaldialog.hpp"
@@ -11,9 +12,13 @@
 #include "guiengine/skin_config.hpp"
 #include "guiengine/skin_widget_container.hpp"
 #include "guiengine/widget.hpp"
+#include "guiengine/widgets/check_box_widget.hpp"
+#include "guiengine/widgets/icon_button_widget.hpp"
+#include "guiengine/widgets/ribbon_widget.hpp"
 #include "io/file_manager.hpp"
 #include "utils/log.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -234,9 +239,8 @@ void Skin::drawBgImage()
             return;
         }
         m_bg_source = rect<s32>(0, 0, tw, th);
-        float ratio = (float)sh / (float)th;
-        while (ratio * tw < sw)
-            ratio += 0.1f;
+        // Fills the height and at least the width, keeping the image's proportions.
+        const float ratio = std::max((float)sh / (float)th, (float)sw / (float)tw);
         const s32 off = ((s32)(ratio * tw) - sw) / 2;
         m_bg_dest = rect<s32>(-off, 0, sw + off, (s32)(ratio * th));
     }
@@ -314,11 +318,6 @@ void Skin::renderSections(PtrVector<Widget>* within)
     }
 }
 
-void Skin::drawTooltips()
-{
-    m_tooltips.clear();
-    m_tooltip_at_mouse.clear();
-}
 
 // ---- the engine's skin interface ----
 
@@ -396,13 +395,6 @@ void Skin::setIcon(gui::EGUI_DEFAULT_ICON icon, u32 index)
         m_fallback_skin->setIcon(icon, index);
 }
 
-void Skin::draw3DButtonPaneStandard(gui::IGUIElement*, const rect<s32>&, const rect<s32>*) {}
-
-void Skin::draw3DButtonPanePressed(gui::IGUIElement*, const rect<s32>&, const rect<s32>*) {}
-
-void Skin::draw3DSunkenPane(gui::IGUIElement*, video::SColor, bool, bool, const rect<s32>&, const rect<s32>*)
-{
-}
 
 rect<s32> Skin::draw3DWindowBackground(gui::IGUIElement*, bool, video::SColor, const rect<s32>& r,
                                        const rect<s32>*, rect<s32>*)
@@ -449,5 +441,593 @@ void Skin::drawIcon(gui::IGUIElement*, gui::EGUI_DEFAULT_ICON, const core::posit
 {
 }
 
-void Skin::draw2DRectangle(gui::IGUIElement*, const video::SColor&, const rect<s32>&, const rect<s32>*) {}
+// ---- drawing the widgets ----
+
+namespace
+{
+/** The stored element of a key; an absent key is inserted without image, which draws nothing. */
+BoxRenderParams& element(const char* key)
+{
+    return SkinConfig::m_render_params[key];
+}
+
+const std::string& property(const Widget* w, Property p)
+{
+    static const std::string none;
+    auto it = w->m_properties.find(p);
+    return it == w->m_properties.end() ? none : it->second;
+}
+
+const video::SColor DEACTIVATED_COLORS[4] = {video::SColor(100, 255, 255, 255), video::SColor(100, 255, 255, 255),
+                                             video::SColor(100, 255, 255, 255), video::SColor(100, 255, 255, 255)};
+
+/** Draws a whole texture into dest with its alpha, half transparent for a deactivated widget. */
+void drawImage(video::ITexture* texture, const rect<s32>& dest, const rect<s32>& source, bool deactivated = false)
+{
+    video::IVideoDriver* driver = GUIEngine::getDriver();
+    if (!texture || !driver)
+        return;
+    driver->draw2DImage(texture, dest, source, nullptr, deactivated ? DEACTIVATED_COLORS : nullptr, true);
+}
+
+void drawWholeImage(video::ITexture* texture, const rect<s32>& dest, bool deactivated = false)
+{
+    if (!texture)
+        return;
+    const core::dimension2du size = texture->getSize();
+    drawImage(texture, dest, rect<s32>(0, 0, (s32)size.Width, (s32)size.Height), deactivated);
+}
+
+core::dimension2du renderTargetSize()
+{
+    video::IVideoDriver* driver = GUIEngine::getDriver();
+    return driver ? driver->getCurrentRenderTargetSize() : core::dimension2du(0, 0);
+}
+
+core::position2di mousePosition()
+{
+    if (irr_driver && irr_driver->getDevice())
+        return irr_driver->getMouseLocation();
+    IrrlichtDevice* device = GUIEngine::getDevice();
+    if (device && device->getCursorControl())
+        return device->getCursorControl()->getPosition();
+    return core::position2di(-1, -1);
+}
+
+bool mouseInside(const rect<s32>& r)
+{
+    const core::position2di m = mousePosition();
+    return m.X >= r.UpperLeftCorner.X && m.X <= r.LowerRightCorner.X && m.Y >= r.UpperLeftCorner.Y &&
+           m.Y <= r.LowerRightCorner.Y;
+}
+
+/** Whether the handler's engine element is the one of the widget player 0 focuses. */
+bool parentFocused(const Widget* handler)
+{
+    const Widget* focus = GUIEngine::getFocusForPlayer(0);
+    return handler && handler->m_element && focus && focus->m_element == handler->m_element;
+}
+
+/** Advances a glow phase by the frame time, wrapping after a full turn. */
+void advanceGlow(float& glow)
+{
+    glow += 3.0f * GUIEngine::getLatestDt();
+    if (glow > 6.2832f)
+        glow -= 6.2832f;
+}
+
+/** The focus halo under a widget: centred on its bottom edge, pulsing with the glow phase. */
+void drawGlow(const rect<s32>& r, float glow, int above, int below)
+{
+    video::ITexture* halo = element("focusHalo::neutral").m_image;
+    const int g = (int)(std::sin(glow) * 10 + 45);
+    const int cx = r.UpperLeftCorner.X + r.getWidth() / 2;
+    const int y1 = r.LowerRightCorner.Y;
+    drawWholeImage(halo, rect<s32>(cx - 45 - g, y1 - g / 2 - above, cx + g + 45, y1 + g / 2 + below));
+}
+
+float g_icon_glow = 0.0f;
+float g_ribbon_glow = 0.0f;
+
+const char* const PLAYER_FRAMES[MAX_PLAYER_COUNT] = {"squareFocusHalo::neutral", "squareFocusHalo2::neutral",
+                                                     "squareFocusHalo3::neutral", "squareFocusHalo4::neutral"};
+} // namespace
+
+bool Skin::dialogZooming(const Widget* w) const
+{
+    return m_dialog && m_dialog_size < 1.0f && w->m_parent && w->m_parent->getType() == gui::EGUIET_WINDOW;
+}
+
+rect<s32> Skin::dialogZoom(const Widget* w, const rect<s32>& r) const
+{
+    if (!dialogZooming(w))
+        return r;
+    const core::dimension2du size = renderTargetSize();
+    const s32 cx = (s32)(size.Width / 2), cy = (s32)(size.Height / 2);
+    const float k = (float)std::sin(m_dialog_size * M_PI * 0.5);
+    return rect<s32>(cx + (s32)((r.UpperLeftCorner.X - cx) * k), cy + (s32)((r.UpperLeftCorner.Y - cy) * k),
+                     cx + (s32)((r.LowerRightCorner.X - cx) * k), cy + (s32)((r.LowerRightCorner.Y - cy) * k));
+}
+
+void Skin::drawButton(Widget* w, const rect<s32>& r, const bool /*pressed*/, const bool focused)
+{
+    BoxRenderParams& params = element(focused ? "button::focused" : "button::neutral");
+    drawBoxFromStretchableTexture(w, dialogZoom(w, r), params, w->m_deactivated);
+}
+
+void Skin::drawCheckBox(const rect<s32>& r, Widget* w, bool focused)
+{
+    const bool ticked = static_cast<CheckBoxWidget*>(w)->getState();
+    const char* key = ticked ? (focused ? "checkbox::focused+checked" : "checkbox::neutral+checked")
+                             : (focused ? "checkbox::focused+unchecked" : "checkbox::neutral+unchecked");
+    drawWholeImage(element(key).m_image, r, w->m_deactivated);
+}
+
+void Skin::drawIconButton(const rect<s32>& r, Widget* w, const bool /*pressed*/, bool focused)
+{
+    IconButtonWidget* icon = static_cast<IconButtonWidget*>(w);
+    bool mark = focused;
+    Widget* handler = w->m_event_handler;
+    if (!mark && handler && handler->m_type == WT_RIBBON && parentFocused(handler))
+        mark = property(w, PROP_ID) == static_cast<RibbonWidget*>(handler)->getSelectionIDString(0);
+    if (focused)
+    {
+        advanceGlow(g_icon_glow);
+        drawGlow(r, g_icon_glow, 25, 25);
+        mark = true;
+    }
+    const rect<s32> dest = dialogZoom(w, r);
+    video::IVideoDriver* driver = GUIEngine::getDriver();
+    const bool model = w->m_type == WT_MODEL_VIEW;
+    if (model && driver)
+        driver->enableMaterial2D(false);
+    const rect<s32> source(0, 0, icon->m_texture_w, icon->m_texture_h);
+    if (w->m_deactivated)
+        drawImage(icon->m_texture, dest, source, true);
+    else if (icon->m_highlight_texture && (mark || mouseInside(r)))
+        drawImage(icon->m_highlight_texture, dest, source);
+    else
+        drawImage(icon->m_texture, dest, source);
+    if (model && driver)
+        driver->enableMaterial2D(true);
+}
+
+void Skin::drawRibbonChild(const rect<s32>& r, Widget* w, const bool pressed, bool focused)
+{
+    RibbonWidget* ribbon = static_cast<RibbonWidget*>(w->m_event_handler);
+    const bool selected = w->m_selected[0];
+    const bool parent_focused = parentFocused(ribbon);
+    const bool hovered = w == ribbon->m_mouse_focus && mouseInside(r);
+
+    if (ribbon->m_ribbon_type == RIBBON_TABS)
+    {
+        video::IVideoDriver* driver = GUIEngine::getDriver();
+        if (driver)
+            driver->getMaterial2D().UseMipMaps = false;
+        const char* key = (selected && (focused || parent_focused)) || hovered ? "tab::focused"
+                          : selected                                           ? "tab::down"
+                                                                               : "tab::neutral";
+        BoxRenderParams& params = element(key);
+        // Tabs in the upper half of the screen hang down from the top: drawn upside down.
+        params.m_vertical_flip = r.UpperLeftCorner.Y < (s32)(renderTargetSize().Height / 2);
+        rect<s32> dest = r;
+        if (selected)
+        {
+            if (params.m_vertical_flip)
+                dest.UpperLeftCorner.Y -= 10;
+            else
+                dest.LowerRightCorner.Y += 10;
+        }
+        drawBoxFromStretchableTexture(w, dest, params, ribbon->m_deactivated || w->m_deactivated);
+        if (driver)
+            driver->getMaterial2D().UseMipMaps = true;
+    }
+    else
+    {
+        Widget* outer = ribbon->m_event_handler;
+        const bool halo =
+            property(ribbon, PROP_SQUARE_ITEMS) != "true" && !(outer && property(outer, PROP_SQUARE_ITEMS) == "true");
+        const bool combo = ribbon->m_ribbon_type == RIBBON_COMBO;
+        if (combo && selected)
+        {
+            video::ITexture* mark = element("selectionHalo::neutral").m_image;
+            const int tw = mark ? (int)mark->getSize().Width : 0, th = mark ? (int)mark->getSize().Height : 0;
+            if (th > 0)
+            {
+                const int h = r.getHeight();
+                const int big_h = (int)(h * 1.35f);
+                const int big_w = (int)(big_h * (float)tw / (float)th);
+                const int top = r.UpperLeftCorner.Y - (int)((big_h - h) * 0.5f);
+                const int left = r.UpperLeftCorner.X + (r.getWidth() - big_w) / 2;
+                drawWholeImage(mark, rect<s32>(left, top, left + big_w, top + big_h), w->m_deactivated);
+            }
+        }
+        const bool focus_mark =
+            focused || (parent_focused && w == ribbon->m_mouse_focus) || (!combo && selected && parent_focused);
+        int frames = 0;
+        if (focus_mark)
+        {
+            // An empty slot shows no focus, no image and no tooltip.
+            if (property(w, PROP_ID) == RibbonWidget::NO_ITEM_ID)
+                return;
+            if (halo)
+            {
+                advanceGlow(g_ribbon_glow);
+                drawGlow(r, g_ribbon_glow, 30, 20);
+            }
+            else
+            {
+                drawBoxFromStretchableTexture(ribbon, r, element(PLAYER_FRAMES[0]));
+                frames++;
+            }
+        }
+        for (int p = 1; p < MAX_PLAYER_COUNT; p++)
+        {
+            if (!ribbon->isFocusedForPlayer(p) || ribbon->getSelectionIDString(p) != property(w, PROP_ID))
+                continue;
+            const int grow = 6 * frames;
+            const rect<s32> frame(r.UpperLeftCorner.X - grow, r.UpperLeftCorner.Y - grow,
+                                  r.LowerRightCorner.X + grow, r.LowerRightCorner.Y + grow);
+            drawBoxFromStretchableTexture(ribbon, frame, element(PLAYER_FRAMES[p]));
+            frames++;
+        }
+        if (w->m_type == WT_ICON_BUTTON || w->m_type == WT_MODEL_VIEW)
+            drawIconButton(r, w, pressed, focused);
+    }
+    if (hovered)
+        registerTooltip(w, true);
+}
+
+void Skin::drawSpinnerBody(const rect<s32>& r, Widget* w, const bool pressed, bool focused)
+{
+    if (!w->isVisible())
+        return;
+    if (!focused && w->m_children.size() >= 3)
+    {
+        // Focus on one of the spinner's arrows or its label counts as focus on the spinner.
+        gui::IGUIEnvironment* env = GUIEngine::getGUIEnv();
+        const gui::IGUIElement* focus = env ? env->getFocus() : nullptr;
+        for (unsigned int i = 0; i < 3 && focus; i++)
+        {
+            const gui::IGUIElement* child = w->m_children[i]->m_element;
+            if (child && child->getID() == focus->getID())
+                focused = true;
+        }
+    }
+    for (int p = 1; p < MAX_PLAYER_COUNT; p++)
+    {
+        if (!w->isFocusedForPlayer(p))
+            continue;
+        const rect<s32> frame(r.UpperLeftCorner.X + 2, r.UpperLeftCorner.Y - 3, r.LowerRightCorner.X - 2,
+                              r.LowerRightCorner.Y + 5);
+        drawBoxFromStretchableTexture(w, frame, element(PLAYER_FRAMES[p]));
+        break;
+    }
+    BoxRenderParams& body = element(focused || pressed ? "spinner::focused" : "spinner::neutral");
+    const rect<s32> dest = dialogZoom(w, r);
+    drawBoxFromStretchableTexture(w, dest, body, w->m_deactivated);
+    drawSpinnerExtras(dest, w, body);
+    if (focused && w->m_has_tooltip)
+        registerTooltip(w, false);
+}
+
+void Skin::drawGaugeFill(const rect<s32>& r, int w, int h, int value, int min, int max, BoxRenderParams& body)
+{
+    // An empty range or a body image without height has no fill to show.
+    const int image_h = body.m_image ? (int)body.m_image->getSize().Height : 0;
+    if (max == min || image_h <= 0)
+        return;
+    const int border = (int)((float)(h * body.m_left_border) / (float)image_h);
+    const int x0 = r.UpperLeftCorner.X, y0 = r.UpperLeftCorner.Y;
+    const int fill = (int)((w - 2 * border) * ((float)(value - min) / (float)(max - min)));
+    drawWholeImage(element("gaugefill::neutral").m_image, rect<s32>(x0 + border, y0, x0 + border + fill, y0 + h));
+}
+
+void Skin::drawSpinnerChild(const rect<s32>& r, Widget* w, const bool pressed, bool /*focused*/)
+{
+    if (!pressed || !w->isVisible())
+        return;
+    const std::string& id = property(w, PROP_ID);
+    if (id != "left" && id != "right")
+        return;
+    BoxRenderParams& params = element("spinner::down");
+    params.m_areas = id == "left" ? BoxRenderParams::LEFT : BoxRenderParams::RIGHT;
+    drawBoxFromStretchableTexture(w, r, params, w->m_deactivated);
+}
+
+void Skin::drawProgressBar(SkinWidgetContainer* owner, const rect<s32>& r, int value, bool deactivated,
+                           bool zooming)
+{
+    drawBoxFromStretchableTexture(owner, r, element("progress::neutral"), deactivated);
+    if (zooming)
+        return;
+    const int x0 = r.UpperLeftCorner.X;
+    const rect<s32> fill(x0, r.UpperLeftCorner.Y, x0 + value * r.getWidth() / 100 + 10, r.LowerRightCorner.Y);
+    drawBoxFromStretchableTexture(owner, fill, element("progress::fill"), deactivated);
+}
+
+void Skin::drawStars(const rect<s32>& r, const std::vector<int>& steps)
+{
+    video::ITexture* texture = element("rating::neutral").m_image;
+    const int n = (int)steps.size();
+    const int h = r.getHeight(), w = r.getWidth();
+    if (!texture || n == 0 || h <= 0)
+        return;
+    const int column = (int)(texture->getSize().Width / 4);
+    const int th = (int)texture->getSize().Height;
+    int star_w = h, star_h = h, offset = 0;
+    if (n * star_w > w)
+    {
+        const float k = (float)w / (float)(n * star_w);
+        star_w = (int)(h * k);
+        star_h = (int)(k * h);
+        offset = (h - star_h) / 2;
+    }
+    int x = r.UpperLeftCorner.X + (w - n * star_w) / 2;
+    const int y = r.UpperLeftCorner.Y + offset;
+    for (int i = 0; i < n; i++, x += star_w)
+    {
+        const int c = steps[i];
+        drawImage(texture, rect<s32>(x, y, x + star_w, y + star_h), rect<s32>(c * column, 0, (c + 1) * column, th));
+    }
+}
+
+void Skin::drawColumnHeader(SkinWidgetContainer* owner, const rect<s32>& r, bool sorted, bool descending)
+{
+    if (!sorted)
+    {
+        drawBoxFromStretchableTexture(owner, r, element("list_header::neutral"));
+        return;
+    }
+    drawBoxFromStretchableTexture(owner, r, element("list_header::down"));
+    video::ITexture* arrow = element(descending ? "list_sort_up::neutral" : "list_sort_down::neutral").m_image;
+    const int x0 = r.UpperLeftCorner.X, y0 = r.UpperLeftCorner.Y;
+    drawWholeImage(arrow, rect<s32>(x0, y0, x0 + r.getHeight(), r.LowerRightCorner.Y));
+}
+
+// ---- badges ----
+
+namespace
+{
+/** One badge over the bottom edge of the rectangle, at its left or right end. */
+void doDrawBadge(video::ITexture* texture, const rect<s32>& r, float size_factor, bool left)
+{
+    if (!texture)
+        return;
+    const int tw = (int)texture->getSize().Width, th = (int)texture->getSize().Height;
+    // An image without height (not loaded) has no proportions to keep.
+    if (th <= 0)
+        return;
+    int h = r.getHeight();
+    if (h > 50)
+        h = std::min((int)(h * size_factor), th);
+    const int w = (int)((float)tw / (float)th * h);
+    const int x0 = left ? r.UpperLeftCorner.X : r.LowerRightCorner.X - w;
+    const int y1 = r.LowerRightCorner.Y;
+    drawWholeImage(texture, rect<s32>(x0, y1 - h, x0 + w, y1));
+}
+
+struct Badge
+{
+    int bit;
+    const char* image;
+    bool in_gui_dir;
+    float size_factor;
+    bool left;
+    /** The message announced while loading; "%s" is filled with the path. */
+    const char* error;
+};
+
+// In drawing order: the keyboard before the gamepad, so a gamepad shows over a keyboard.
+const Badge BADGES[] = {
+    {BADGE_LOCK, "gui_lock.png", false, 0.5f, true, "Can't find '%s'."},
+    {BADGE_CHECK, "green_check.png", false, 0.35f, true, "Can't find '%s'."},
+    {BADGE_RED_MARK, "red_mark.png", false, 0.35f, false, "Can't find red_mark.png"},
+    {BADGE_CUP, "cup_bronze.png", false, 0.43f, false, "Can't find cup_bronze.png."},
+    {BADGE_KEYBOARD, "keyboard.png", true, 0.43f, true, "Can't find '%s'."},
+    {BADGE_GAMEPAD, "gamepad.png", true, 0.43f, true, "Can't find '%s'."},
+    {BADGE_HOURGLASS, "hourglass.png", true, 0.43f, true, "Can't find '%s'."},
+};
+} // namespace
+
+void Skin::drawBadgeOn(const Widget* widget, const rect<s32>& r)
+{
+    video::IVideoDriver* driver = GUIEngine::getDriver();
+    if (!irr_driver || !file_manager || !driver)
+        return;
+    for (const Badge& badge : BADGES)
+    {
+        if ((widget->m_badges & badge.bit) == 0)
+            continue;
+        const std::string path = badge.in_gui_dir ? file_manager->getGUIDir() + badge.image
+                                                  : file_manager->getTextureFile(badge.image);
+        // A missing image is logged with this message by the engine's log hook; that badge is skipped.
+        irr_driver->setTextureErrorMessage(badge.error, path);
+        video::ITexture* texture = driver->getTexture(path.c_str());
+        irr_driver->unsetTextureErrorMessage();
+        doDrawBadge(texture, r, badge.size_factor, badge.left);
+    }
+}
+
+// ---- scroll bars ----
+
+void Skin::drawScrollbarBackground(const rect<s32>& r)
+{
+    BoxRenderParams& params = element("scrollbar_background::neutral");
+    const s32 w = r.getWidth();
+    drawImage(params.m_image,
+              rect<s32>(r.UpperLeftCorner.X, r.UpperLeftCorner.Y + w, r.LowerRightCorner.X, r.LowerRightCorner.Y - w),
+              params.m_source_area_center);
+}
+
+void Skin::drawScrollbarThumb(const rect<s32>& r)
+{
+    BoxRenderParams& params = element("scrollbar_thumb::neutral");
+    drawImage(params.m_image, r, params.m_source_area_center);
+}
+
+void Skin::drawScrollbarButton(const rect<s32>& r, const bool pressed, const bool bottom_arrow)
+{
+    BoxRenderParams& params = element(pressed ? "scrollbar_button::down" : "scrollbar_button::neutral");
+    rect<s32> source = params.m_source_area_center;
+    if (bottom_arrow)
+        std::swap(source.UpperLeftCorner.Y, source.LowerRightCorner.Y);
+    drawImage(params.m_image, r, source);
+}
+
+// ---- tooltips ----
+
+void Skin::registerTooltip(Widget* widget, bool at_mouse)
+{
+    m_tooltips.push_back(widget);
+    m_tooltip_at_mouse.push_back(at_mouse);
+}
+
+void Skin::drawTooltips()
+{
+    for (size_t i = 0; i < m_tooltips.size(); i++)
+        drawTooltip(m_tooltips[i], m_tooltip_at_mouse[i]);
+    m_tooltips.clear();
+    m_tooltip_at_mouse.clear();
+}
+
+void Skin::drawTooltip(Widget* widget, bool at_mouse)
+{
+    gui::IGUIFont* font = GUIEngine::getSmallFont();
+    if (widget->m_tooltip_text.empty() || !font)
+        return;
+    const core::dimension2du size = font->getDimension(widget->m_tooltip_text.c_str());
+    core::position2di pos;
+    if (at_mouse)
+        pos = mousePosition() + core::position2di(15, 15);
+    else
+        pos = core::position2di(widget->m_x + 15, widget->m_y + widget->m_h);
+    const rect<s32> area(pos.X, pos.Y, pos.X + (s32)size.Width, pos.Y + (s32)size.Height);
+    drawBoxFromStretchableTexture(widget, area, element("tooltip::neutral"));
+    font->draw(widget->m_tooltip_text, area, video::SColor(255, 0, 0, 0), false, false, nullptr);
+}
+
+// ---- the widget behind an engine element ----
+
+void Skin::process3DPane(gui::IGUIElement* el, const rect<s32>& r, const bool pressed)
+{
+    const s32 id = el->getID();
+    Widget* widget = id == -1 ? nullptr : GUIEngine::getWidget(id);
+    if (widget == nullptr)
+    {
+        gui::IGUIElement* parent = el->getParent();
+        if (el->getType() == gui::EGUIET_BUTTON && parent && parent->getType() == gui::EGUIET_SCROLL_BAR)
+        {
+            const bool lower = el->getRelativePosition().UpperLeftCorner.Y >
+                               parent->getAbsolutePosition().getHeight() / 2;
+            drawScrollbarButton(r, pressed, lower);
+        }
+        return;
+    }
+
+    const bool focused = GUIEngine::isFocusedForPlayer(widget, 0);
+    const Widget* handler = widget->m_event_handler;
+    const WidgetType type = widget->m_type;
+    if (handler && handler != widget && handler->m_type == WT_RIBBON)
+        drawRibbonChild(r, widget, pressed, focused);
+    else if (handler && handler != widget && handler->m_type == WT_SPINNER)
+    {
+        if (!handler->m_deactivated)
+            drawSpinnerChild(r, widget, pressed, focused);
+    }
+    else if (type == WT_SPINNER)
+        drawSpinnerBody(r, widget, pressed, focused);
+    else if (type == WT_BUTTON && handler && handler->m_type == WT_LIST)
+        drawListHeader(r, widget);
+    else if (type == WT_BUTTON)
+        drawButton(widget, r, pressed, focused);
+    else if (type == WT_ICON_BUTTON || type == WT_MODEL_VIEW)
+        drawIconButton(r, widget, pressed, focused);
+    else if (type == WT_CHECKBOX)
+        drawCheckBox(r, widget, focused);
+    else if (type == WT_PROGRESS)
+        drawProgress(widget, r, pressed, focused);
+    else if (type == WT_RATINGBAR)
+        drawRatingBar(widget, r, pressed, focused);
+
+    if (widget->m_badges != 0)
+        drawBadgeOn(widget, r + core::position2di(widget->m_badge_x_shift, 0));
+}
+
+void Skin::draw3DButtonPaneStandard(gui::IGUIElement* el, const rect<s32>& r, const rect<s32>*)
+{
+    if (el && el->getType() == gui::EGUIET_SCROLL_BAR)
+        drawScrollbarThumb(r);
+    else if (el)
+        process3DPane(el, r, false);
+}
+
+void Skin::draw3DButtonPanePressed(gui::IGUIElement* el, const rect<s32>& r, const rect<s32>*)
+{
+    if (el)
+        process3DPane(el, r, true);
+}
+
+void Skin::draw3DSunkenPane(gui::IGUIElement* el, video::SColor, bool, bool, const rect<s32>& r, const rect<s32>*)
+{
+    Widget* widget = el ? GUIEngine::getWidget(el->getID()) : nullptr;
+    video::IVideoDriver* driver = GUIEngine::getDriver();
+    if (!widget || !driver)
+        return;
+    if (el->getType() == gui::EGUIET_EDIT_BOX)
+    {
+        const Widget* focus = GUIEngine::getFocusForPlayer(0);
+        const bool focused = focus && focus->m_element == el;
+        const video::SColor border = getColor(focused ? "text_field::focused" : "text_field::neutral");
+        const video::SColor inside =
+            getColor(focused ? "text_field::background_focused" : "text_field::background");
+        const rect<s32> dest = dialogZoom(widget, r);
+        driver->draw2DRectangle(border, dest);
+        driver->draw2DRectangle(inside, rect<s32>(dest.UpperLeftCorner.X + 3, dest.UpperLeftCorner.Y + 3,
+                                                  dest.LowerRightCorner.X - 3, dest.LowerRightCorner.Y - 3));
+    }
+    else if (widget->m_type == WT_BUBBLE)
+    {
+        drawBubble(widget, r);
+    }
+}
+
+void Skin::draw2DRectangle(gui::IGUIElement* el, const video::SColor&, const rect<s32>& r, const rect<s32>* clip)
+{
+    AbstractStateManager* manager = GUIEngine::getStateManager();
+    if ((manager && manager->getGameState() == GAME) || !el)
+        return;
+    if (el->getType() == gui::EGUIET_SCROLL_BAR)
+    {
+        drawScrollbarBackground(r);
+        return;
+    }
+    Widget* widget = GUIEngine::getWidget(el->getID());
+    if (widget && widget->m_type == WT_LIST)
+        drawListSelection(r, widget, GUIEngine::isFocusedForPlayer(widget, 0), clip);
+}
+
+// ---- widgets whose values the skin reads ----
+
+void Skin::drawSpinnerExtras(const rect<s32>&, Widget*, BoxRenderParams&) {}
+
+void Skin::drawProgress(Widget* w, const rect<s32>& r, const bool, bool)
+{
+    drawProgressBar(w, dialogZoom(w, r), 0, w->m_deactivated, dialogZooming(w));
+}
+
+void Skin::drawRatingBar(Widget*, const rect<s32>&, const bool, bool) {}
+
+void Skin::drawListHeader(const rect<s32>& r, Widget* w)
+{
+    drawColumnHeader(w, r, false, false);
+}
+
+void Skin::drawListSelection(const rect<s32>& r, Widget* w, bool, const rect<s32>* clip)
+{
+    drawBoxFromStretchableTexture(w, r, element("listitem::focused"), w->m_deactivated, clip);
+}
+
+void Skin::drawBubble(Widget*, const rect<s32>&) {}
+
 } // namespace GUIEngine

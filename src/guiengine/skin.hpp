@@ -21,9 +21,9 @@ class Widget;
  * boxes and bars of a screen. What it does not care about goes to the engine's built-in skin, kept
  * as fallback.
  *
- * Not built yet: the drawing of each widget kind through the engine's panes (buttons, spinners,
- * ribbons, lists, scroll bars, text fields, tooltips) and the badges; those panes draw nothing so
- * far.
+ * Every widget's engine element asks the skin to draw its pane; the skin finds the widget behind
+ * the element (`process3DPane`) and draws it by its kind and state, with the focus marks of up to
+ * four players and its badges.
  */
 class Skin : public irr::gui::IGUISkin
 {
@@ -47,7 +47,7 @@ public:
     /** The colour stored under "type::state"; an absent key is inserted with colour 0. */
     static irr::video::SColor getColor(const std::string& name);
     /** The image of the element stored under the key, or the help image when the key is absent. */
-    irr::video::ITexture* getImage(const char* name);
+    static irr::video::ITexture* getImage(const char* name);
 
     /** Draws `params` as a nine-part box into `dest` with the owner's cached areas. A record
      *  without image, or with an image of zero width or height, draws nothing. Uses no state of
@@ -65,8 +65,68 @@ public:
     /** Draws the decorations of the divisions of `widgets` (null: the current screen's): section
      *  boxes, the top bar and the bottom bar. */
     void renderSections(PtrVector<Widget>* widgets = nullptr);
-    /** The tooltips of this frame. Not built yet: draws nothing and forgets them. */
+    /** Draws the tooltips registered this frame, in order, and forgets them. */
     void drawTooltips();
+    /** One tooltip: at the mouse, or below the widget. An empty text draws nothing. */
+    void drawTooltip(Widget* widget, bool at_mouse);
+    /** Asks for the widget's tooltip to be drawn at the end of this frame. */
+    void registerTooltip(Widget* widget, bool at_mouse);
+
+    // ---- drawing the widgets ----
+
+    /** Finds the widget behind an engine element and draws it by its kind, then its badges. */
+    void process3DPane(irr::gui::IGUIElement* element, const irr::core::rect<irr::s32>& rect, const bool pressed);
+    void drawButton(Widget* w, const irr::core::rect<irr::s32>& rect, const bool pressed, const bool focused);
+    void drawCheckBox(const irr::core::rect<irr::s32>& rect, Widget* w, bool focused);
+    /** Icon buttons and model views: the focus glow, then the image (or its focus image). */
+    void drawIconButton(const irr::core::rect<irr::s32>& rect, Widget* w, const bool pressed, bool focused);
+    /** A child of a ribbon: a tab, or an item with its selection and the players' focus marks. */
+    void drawRibbonChild(const irr::core::rect<irr::s32>& rect, Widget* w, const bool pressed, bool focused);
+    /** A spinner or gauge body with the frame of the first other player focusing it. */
+    void drawSpinnerBody(const irr::core::rect<irr::s32>& rect, Widget* w, const bool pressed, bool focused);
+    /** The pressed look of a spinner's left or right arrow. */
+    void drawSpinnerChild(const irr::core::rect<irr::s32>& rect, Widget* w, const bool pressed, bool focused);
+    void drawProgress(Widget* w, const irr::core::rect<irr::s32>& rect, const bool pressed, bool focused);
+    void drawRatingBar(Widget* w, const irr::core::rect<irr::s32>& rect, const bool pressed, bool focused);
+    /** A column header of a list, with the sort arrow on the sorted column. */
+    void drawListHeader(const irr::core::rect<irr::s32>& rect, Widget* w);
+    /** The bar of a list's selected row. */
+    void drawListSelection(const irr::core::rect<irr::s32>& rect, Widget* w, bool focused,
+                           const irr::core::rect<irr::s32>* clip);
+    /** Ribbons and lists have no pane of their own: their children and rows are drawn. */
+    void drawRibbon(const irr::core::rect<irr::s32>&, Widget*, const bool, bool) {}
+    void drawList(const irr::core::rect<irr::s32>&, Widget*, bool) {}
+
+    /** The gauge's filled part over a body drawn in `rect`, for a value in [min, max] and the
+     *  widget's laid-out size. An empty range, or a body image without height, draws nothing. */
+    void drawGaugeFill(const irr::core::rect<irr::s32>& rect, int w, int h, int value, int min, int max,
+                       BoxRenderParams& body);
+    /** A progress frame and its fill for `value` percent (only the frame while a dialog zooms). */
+    void drawProgressBar(SkinWidgetContainer* owner, const irr::core::rect<irr::s32>& rect, int value,
+                         bool deactivated, bool zooming);
+    /** A row of stars centred in `rect`, one per entry of `steps`: 0 empty, 1 half, 2 full. */
+    void drawStars(const irr::core::rect<irr::s32>& rect, const std::vector<int>& steps);
+    /** A column header: pressed with the sort arrow on the sorted column, else neutral. */
+    void drawColumnHeader(SkinWidgetContainer* owner, const irr::core::rect<irr::s32>& rect, bool sorted,
+                          bool descending);
+
+    // ---- badges ----
+
+    /** Draws the widget's badges into the rectangle, in their fixed order. */
+    void drawBadgeOn(const Widget* widget, const irr::core::rect<irr::s32>& rect);
+
+    // ---- scroll bars ----
+
+    void drawScrollbarBackground(const irr::core::rect<irr::s32>& rect);
+    void drawScrollbarThumb(const irr::core::rect<irr::s32>& rect);
+    /** An arrow of a scroll bar; the lower one is the upper one drawn upside down. */
+    void drawScrollbarButton(const irr::core::rect<irr::s32>& rect, const bool pressed, const bool bottom_arrow);
+
+    /** The rectangle pulled toward the screen centre while a dialog zooms in, for a widget inside
+     *  the dialog's window; otherwise unchanged. */
+    irr::core::rect<irr::s32> dialogZoom(const Widget* w, const irr::core::rect<irr::s32>& rect) const;
+    /** Whether the widget lies in a dialog window that is zooming in. */
+    bool dialogZooming(const Widget* w) const;
 
     // ---- the engine's skin interface ----
 
@@ -114,6 +174,11 @@ public:
                          const irr::core::rect<irr::s32>* clip = nullptr) override;
 
 private:
+    /** The gauge fill of a gauge spinner over its drawn body. */
+    void drawSpinnerExtras(const irr::core::rect<irr::s32>& rect, Widget* w, BoxRenderParams& body);
+    /** A text bubble, growing while player 0 focuses it. */
+    void drawBubble(Widget* w, const irr::core::rect<irr::s32>& rect);
+
     /** The background image and where it is drawn; computed on first use, once per skin. */
     irr::video::ITexture* m_bg_image = nullptr;
     irr::core::rect<irr::s32> m_bg_source;

@@ -27,6 +27,7 @@ public:
     const GrandPrixData* getGrandPrix(const std::string& id) const;
     unsigned int getNumberOfGrandPrix() const { return (unsigned int)m_gp_data.size(); }
     const GrandPrixData* getGrandPrixAt(unsigned int i) const { return i < m_gp_data.size() ? m_gp_data[i].get() : nullptr; }
+    const GrandPrixData* getGrandPrixByIndex(unsigned int i) const { return getGrandPrixAt(i); }
 
 private:
     std::vector<std::unique_ptr<GrandPrixData>> m_gp_data;

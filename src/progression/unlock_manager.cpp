@@ -338,15 +338,14 @@ GameSlot* UnlockManager::getCurrentGameSlot() const
 
 PlayerProfile* UnlockManager::getCurrentPlayer() const
 {
-    if (m_current_slot_id.empty())
-        return nullptr;
     for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
     {
         PlayerProfile* profile = UserConfigParams::m_all_players.get(i);
         if (profile->getUniqueId() == m_current_slot_id)
             return profile;
     }
-    return nullptr;
+    // The menus start a race for somebody before a story-mode player was chosen: the first one.
+    return UserConfigParams::m_all_players.empty() ? nullptr : UserConfigParams::m_all_players.get(0);
 }
 
 void UnlockManager::updateActiveChallengeList()

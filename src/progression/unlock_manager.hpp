@@ -58,7 +58,8 @@ public:
     GameSlot* getCurrentGameSlot() const;
     /** The slot of a player id, or null. */
     GameSlot* getGameSlot(const std::string& player_id) const;
-    /** The profile of the current player, or null. */
+    /** The profile of the current player; the first profile while none is current; null without
+     *  any profile. */
     PlayerProfile* getCurrentPlayer() const;
     /** Recomputes the current slot's active challenges and locks. */
     void updateActiveChallengeList();
@@ -72,8 +73,13 @@ public:
     /** The path of the progress file. */
     const std::string& getFilename() const { return m_filename; }
 
-    // The names the rest of the game has used for the current slot.
-    GameSlot* getCurrentSlot() const { return getCurrentGameSlot(); }
+    /** The current player's slot; before a player is chosen, a slot without any challenge in
+     *  which nothing is locked (never null, for the menus that only ask what is locked). */
+    GameSlot* getCurrentSlot() const
+    {
+        GameSlot* slot = getCurrentGameSlot();
+        return slot ? slot : m_no_player_slot.get();
+    }
     const std::string& getCurrentPlayerId() const { return m_current_slot_id; }
     void setCurrentPlayerId(const std::string& id) { m_current_slot_id = id; }
 
@@ -90,6 +96,7 @@ private:
     std::map<std::string, std::unique_ptr<GameSlot>> m_game_slots;
     std::string m_current_slot_id;
     std::string m_filename;
+    std::unique_ptr<GameSlot> m_no_player_slot = std::make_unique<GameSlot>("");
 };
 
 /** The unlock manager, or null when the story mode's data is not loaded. */

@@ -28,6 +28,7 @@
 #include "progression/unlock_manager.hpp"
 #include "race/kart_choice.hpp"
 #include "race/kart_factory.hpp"
+#include "states_screens/dialogs/race_paused_dialog.hpp"
 #include "states_screens/main_menu_screen.hpp"
 #include "states_screens/race_gui_base.hpp"
 #include "states_screens/state_manager.hpp"
@@ -345,6 +346,12 @@ void World::schedulePause(Phase phase)
     }
     m_pause_requested = true;
     m_requested_pause_phase = phase;
+}
+
+void World::escapePressed()
+{
+    // The dialog belongs to the GUI engine once opened; it pauses the race itself.
+    new RacePausedDialog(0.8f, 0.6f);
 }
 
 void World::scheduleUnpause()

@@ -102,6 +102,8 @@ public:
     virtual void getDefaultCollectibles(int* collectible_type, int* amount);
     /** Ends the race at once (the pause menu's "end race"). */
     virtual void endRaceEarly() {}
+    /** Escape reached the race: opens the pause menu (a cutscene skips to its end instead). */
+    virtual void escapePressed();
     /** Whether bonus boxes ("item" elements of the scene) are placed in this race. */
     virtual bool haveBonusBoxes() const { return true; }
     virtual bool useFastMusicNearEnd() const { return true; }

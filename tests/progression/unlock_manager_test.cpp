@@ -341,7 +341,9 @@ TEST_F(UnlockManagerTest, SlotsFollowTheProfilesAndNoCurrentSlotDangles)
     const std::string ann = addPlayer(L"Ann");
     startManagers();
     EXPECT_EQ(nullptr, unlock_manager->getCurrentGameSlot());
-    EXPECT_EQ(nullptr, unlock_manager->getCurrentPlayer());
+    // Nothing is locked before a player is chosen, and the first profile stands in for one.
+    EXPECT_FALSE(unlock_manager->getCurrentSlot()->isLocked("kart_b"));
+    EXPECT_EQ(ann, unlock_manager->getCurrentPlayer()->getUniqueId());
     const std::string bob = addPlayer(L"Bob");
     EXPECT_TRUE(unlock_manager->createSlotsIfNeeded());
     EXPECT_FALSE(unlock_manager->createSlotsIfNeeded());
@@ -354,7 +356,7 @@ TEST_F(UnlockManagerTest, SlotsFollowTheProfilesAndNoCurrentSlotDangles)
     UserConfigParams::m_all_players.erase(1);
     EXPECT_TRUE(unlock_manager->deleteSlotsIfNeeded());
     EXPECT_EQ(nullptr, unlock_manager->getCurrentGameSlot());
-    EXPECT_EQ(nullptr, unlock_manager->getCurrentPlayer());
+    EXPECT_EQ(ann, unlock_manager->getCurrentPlayer()->getUniqueId());
     unlock_manager->updateActiveChallengeList();
     EXPECT_TRUE(unlock_manager->save());
     EXPECT_EQ(std::string::npos, text(progressFile()).find(bob));
