@@ -371,12 +371,13 @@ void cleanQuavaro()
     delete music_manager;
     music_manager = nullptr;
     ParticleKindManager::destroy();
+    // The progress file is saved with the players' names: before the profiles go.
+    delete unlock_manager;
+    unlock_manager = nullptr;
     delete qvr_config;
     qvr_config = nullptr;
     delete user_config;
     user_config = nullptr;
-    delete unlock_manager;
-    unlock_manager = nullptr;
     delete translations;
     translations = nullptr;
     delete file_manager;

@@ -129,6 +129,8 @@ public:
     {
         m_minor_mode = mode;
         m_is_challenge = false;
+        m_has_time_target = false;
+        m_time_target = 0.0f;
     }
     /** Karts in the race, human and AI; negative means the most the game allows. Also clears the
      *  AI kart override and the AI's special power. */
@@ -154,8 +156,19 @@ public:
     }
     void clearTimeTarget() { m_has_time_target = false; }
     void setIsChallenge(bool challenge) { m_is_challenge = challenge; }
+    /** The finishing time (seconds) a challenge asks for; cleared by setMinorMode. */
+    void setTimeTarget(float time)
+    {
+        m_has_time_target = true;
+        m_time_target = time;
+    }
     void setMaxGoal(int goals) { m_goal_target = goals; }
-    void setGrandPrix(const GrandPrixData& gp) { m_grand_prix = gp; }
+    /** The grand prix to drive (a copy); the energy target goes back to none. */
+    void setGrandPrix(const GrandPrixData& gp)
+    {
+        m_grand_prix = gp;
+        m_energy_target = 0;
+    }
     void setAIKartList(const std::vector<std::string>& list) { m_ai_kart_list = list; }
     void setOverworldPosition(const Vec3& position)
     {
@@ -257,6 +270,8 @@ public:
     bool hasTimeTarget() const { return m_has_time_target; }
     float getTimeTarget() const { return m_time_target; }
     bool isChallenge() const { return m_is_challenge; }
+    bool hasTimeTarget() const { return m_has_time_target; }
+    float getTimeTarget() const { return m_time_target; }
     int getMaxGoal() const { return m_goal_target; }
     bool raceWasStartedFromOverworld() const { return m_started_from_overworld; }
     bool hasOverworldPosition() const { return m_overworld_position_saved; }
@@ -300,6 +315,8 @@ private:
     bool m_has_time_target = false;
     float m_time_target = 0.0f;
     bool m_is_challenge = false;
+    bool m_has_time_target = false;
+    float m_time_target = 0.0f;
     int m_goal_target = 0;
     bool m_overworld_position_saved = false;
     Vec3 m_overworld_kart_position;

@@ -23,7 +23,9 @@
 #include "physics/physics.hpp"
 #include "physics/qvr_dynamics_world.hpp"
 #include "physics/triangle_mesh.hpp"
+#include "progression/game_slot.hpp"
 #include "progression/highscore_manager.hpp"
+#include "progression/unlock_manager.hpp"
 #include "race/kart_choice.hpp"
 #include "race/kart_factory.hpp"
 #include "states_screens/dialogs/race_paused_dialog.hpp"
@@ -538,6 +540,9 @@ void World::terminateRace()
     m_highscore_kart.clear();
     m_highscore_player.clear();
     updateHighscores(&m_highscore_rank, &m_highscore_time, &m_highscore_kart, &m_highscore_player);
+    // The player's story mode learns of the result (a challenge may be solved).
+    if (GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr)
+        slot->raceFinished();
     if (m_race_gui)
         m_race_gui->clearAllMessages();
     showRaceResults();

@@ -142,12 +142,13 @@ constexpr NumberRange PORT{0, 65535};
 void useFirstPlayer()
 {
     if (unlock_manager && UserConfigParams::m_all_players.size() > 0)
-        unlock_manager->setCurrentPlayerId(UserConfigParams::m_all_players.get(0)->getUniqueId());
+        unlock_manager->setCurrentGameSlotId(UserConfigParams::m_all_players.get(0)->getUniqueId());
 }
 
 bool isLocked(const std::string& feature)
 {
-    return unlock_manager && unlock_manager->getCurrentSlot()->isLocked(feature);
+    const GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr;
+    return slot && slot->isLocked(feature);
 }
 
 /** "WxH" of the configured window size. */

@@ -15,6 +15,7 @@
 #include "physics/bt_kart.hpp"
 #include "progression/challenge.hpp"
 #include "progression/challenge_data.hpp"
+#include "config/player_profile.hpp"
 #include "progression/unlock_manager.hpp"
 #include "support/test_env.hpp"
 #include "utils/string_utils.hpp"
@@ -336,9 +337,11 @@ namespace
 class DecidedChallenge : public ChallengeData
 {
 public:
-    DecidedChallenge(bool grand_prix, bool fulfilled) : ChallengeData("c"), m_fulfilled(fulfilled)
+    DecidedChallenge(bool grand_prix, bool fulfilled) : m_fulfilled(fulfilled)
     {
-        setGrandPrix(grand_prix);
+        m_id = "c";
+        m_version = 2;
+        m_mode = grand_prix ? MAJOR_GRAND_PRIX : MAJOR_SINGLE_RACE;
     }
     bool isChallengeFulfilled() const override { return m_fulfilled; }
     bool m_fulfilled;
@@ -351,6 +354,10 @@ TEST_F(EventTest, InASingleRaceChallengeTheEndAnimationFollowsTheChallengeNotThe
     race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
     UnlockManager unlocks;
     unlock_manager = &unlocks;
+    auto* player = new PlayerProfile(L"Ann");
+    UserConfigParams::m_all_players.push_back(player);
+    unlocks.createSlotsIfNeeded();
+    unlocks.setCurrentGameSlotId(player->getUniqueId());
     struct Case
     {
         bool grand_prix, fulfilled;
@@ -370,17 +377,19 @@ TEST_F(EventTest, InASingleRaceChallengeTheEndAnimationFollowsTheChallengeNotThe
     {
         SCOPED_TRACE("grand prix " + std::to_string(c.grand_prix) + " fulfilled " +
                      std::to_string(c.fulfilled) + " position " + std::to_string(c.position));
-        DecidedChallenge data(c.grand_prix, c.fulfilled);
-        Challenge challenge(&data);
-        unlocks.getCurrentSlot()->setCurrentChallenge(&challenge);
+        unlocks.addChallenge(std::make_unique<DecidedChallenge>(c.grand_prix, c.fulfilled));
+        unlocks.getCurrentGameSlot()->setCurrentChallenge("c");
+        ASSERT_NE(nullptr, unlocks.getCurrentGameSlot()->getCurrentChallenge());
         Kart* k = karts[0];
         k->reset();
         k->setController(new RecordingController(k));
         k->setPosition(c.position);
         k->finishedRace(12.5f);
         EXPECT_EQ(c.animation, k->getEndAnimation());
-        unlocks.getCurrentSlot()->setCurrentChallenge(nullptr);
+        unlocks.getCurrentGameSlot()->setCurrentChallenge("");
     }
+    UserConfigParams::m_all_players.remove(player);
+    delete player;
     unlock_manager = nullptr;
 }
 

@@ -13,7 +13,9 @@
 #include "karts/kart_model.hpp"
 #include "karts/kart_properties.hpp"
 #include "network/remote_kart_info.hpp"
+#include "progression/challenge_data.hpp"
 #include "progression/unlock_manager.hpp"
+#include "config/player_profile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +23,25 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace
+{
+/** A challenge that gives one kart. */
+class KartReward : public ChallengeData
+{
+public:
+    explicit KartReward(const std::string& kart)
+    {
+        m_id = "reward";
+        m_version = 2;
+        m_features.push_back({kart, irr::core::stringw(), REWARD_KART});
+    }
+};
+} // namespace
 
 class KartPropertiesManagerTest : public ConstantsEnv::ManagersTest
 {
@@ -161,8 +179,14 @@ TEST_F(KartPropertiesManagerTest, AvailabilitySelectionLocksAndOtherMachines)
     kart_properties_manager->selectKartName("a");
     EXPECT_FALSE(kart_properties_manager->kartAvailable(0));
 
-    unlock_manager = new UnlockManager();
-    unlock_manager->getCurrentSlot()->lockFeature("b");
+    // The current player has not won kart "b" yet.
+    new UnlockManager();
+    PlayerProfile player(L"Ann");
+    UserConfigParams::m_all_players.push_back(&player);
+    unlock_manager->createSlotsIfNeeded();
+    unlock_manager->setCurrentGameSlotId(player.getUniqueId());
+    unlock_manager->addChallenge(std::make_unique<KartReward>("b"));
+    UserConfigParams::m_all_players.remove(&player);
     EXPECT_FALSE(kart_properties_manager->testAndSetKart(1));
 
     testing::internal::CaptureStdout();
