@@ -156,12 +156,6 @@ public:
     }
     void clearTimeTarget() { m_has_time_target = false; }
     void setIsChallenge(bool challenge) { m_is_challenge = challenge; }
-    /** The finishing time (seconds) a challenge asks for; cleared by setMinorMode. */
-    void setTimeTarget(float time)
-    {
-        m_has_time_target = true;
-        m_time_target = time;
-    }
     void setMaxGoal(int goals) { m_goal_target = goals; }
     /** The grand prix to drive (a copy); the energy target goes back to none. */
     void setGrandPrix(const GrandPrixData& gp)
@@ -270,8 +264,6 @@ public:
     bool hasTimeTarget() const { return m_has_time_target; }
     float getTimeTarget() const { return m_time_target; }
     bool isChallenge() const { return m_is_challenge; }
-    bool hasTimeTarget() const { return m_has_time_target; }
-    float getTimeTarget() const { return m_time_target; }
     int getMaxGoal() const { return m_goal_target; }
     bool raceWasStartedFromOverworld() const { return m_started_from_overworld; }
     bool hasOverworldPosition() const { return m_overworld_position_saved; }
@@ -315,8 +307,6 @@ private:
     bool m_has_time_target = false;
     float m_time_target = 0.0f;
     bool m_is_challenge = false;
-    bool m_has_time_target = false;
-    float m_time_target = 0.0f;
     int m_goal_target = 0;
     bool m_overworld_position_saved = false;
     Vec3 m_overworld_kart_position;
