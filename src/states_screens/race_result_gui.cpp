@@ -24,6 +24,7 @@
 #include "race/world_with_rank.hpp"
 #include "states_screens/main_menu_screen.hpp"
 #include "states_screens/race_gui_draw.hpp"
+#include "states_screens/race_setup_screen.hpp"
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
@@ -235,9 +236,14 @@ void RaceResultGUI::eventCallback(GUIEngine::Widget* /*widget*/, const std::stri
             return;
         }
         // "top" (a new race set-up) and "bottom" (the menu): the race ends and the menus follow.
-        // The race set-up screen is the main menu's next step, so both go to the main menu.
         race_manager->exitRace(true);
         race_manager->setAIKartOverride("");
+        if (name == "top")
+        {
+            GUIEngine::Screen* stack[] = {MainMenuScreen::getInstance(), RaceSetupScreen::getInstance(), nullptr};
+            StateManager::get()->resetAndSetStack(stack);
+            return;
+        }
         backToMenu();
         return;
     }
@@ -251,9 +257,9 @@ void RaceResultGUI::eventCallback(GUIEngine::Widget* /*widget*/, const std::stri
     }
     if (name == "bottom")
     {
-        // Aborting asks for confirmation once the message dialog exists; the confirmation's
-        // listener is onConfirm.
-        onConfirm();
+        // The dialog belongs to the GUI engine; this screen listens to it (not owned by it).
+        new MessageDialog(_("Do you really want to abort the Grand Prix?"), MessageDialog::MESSAGE_DIALOG_CONFIRM,
+                          this, false);
         return;
     }
     GUIEngine::Widget* widget = getWidget(name.c_str());
@@ -263,6 +269,7 @@ void RaceResultGUI::eventCallback(GUIEngine::Widget* /*widget*/, const std::stri
 
 void RaceResultGUI::onConfirm()
 {
+    GUIEngine::ModalDialog::dismiss();
     cleanupGPProgress();
     StateManager::get()->popMenu();
     race_manager->exitRace(true);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "guiengine/screen.hpp"
+#include "states_screens/dialogs/message_dialog.hpp"
 #include "states_screens/race_gui_base.hpp"
 #include "states_screens/state_manager.hpp"
 
@@ -26,7 +27,8 @@ class SFXBase;
  */
 class RaceResultGUI : public RaceGUIBase,
                       public GUIEngine::Screen,
-                      public GUIEngine::ScreenSingleton<RaceResultGUI>
+                      public GUIEngine::ScreenSingleton<RaceResultGUI>,
+                      public MessageDialog::IConfirmDialogListener
 {
 public:
     /** One row of the table: one kart. */
@@ -90,8 +92,8 @@ public:
     bool filterActions(PlayerAction action, int device_id, const unsigned int value, Input::InputType type,
                        int player_id) override;
 
-    /** The player confirmed aborting the grand prix. */
-    void onConfirm();
+    /** The player confirmed aborting the grand prix: the dialog closes and the menus follow. */
+    void onConfirm() override;
 
     // ---- called by the world and the finished players ----
     void clearHighscores();
@@ -126,8 +128,9 @@ private:
     void enableGPProgress() {}
     void displayGPProgress() {}
     void cleanupGPProgress() {}
-    /** The challenges completed in the race just driven (their unlock scene follows the screen).
-     *  The player's game slot keeps no such list yet: always none. */
+    /** The challenges completed in the race just driven, whose unlock scene follows the screen.
+     *  Until that scene exists none are reported, so the screen keeps its usual buttons instead of
+     *  offering a scene it cannot show. */
     std::vector<std::string> recentlyCompletedChallenges() const { return {}; }
     /** Leaves the finished race for the main menu (the game's first screen). */
     void backToMenu();
