@@ -22,6 +22,7 @@
 #include "input/keyboard_device.hpp"
 #include "io/file_manager.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "progression/challenge_data.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/race_manager.hpp"
 #include "states_screens/dialogs/track_info_dialog.hpp"
@@ -58,9 +59,30 @@ private:
     irr::core::dimension2d<irr::u32> m_size{1024, 768};
 };
 
+/** A challenge not yet solved that gives one feature: the feature stays locked. */
+class RewardChallenge : public ChallengeData
+{
+public:
+    explicit RewardChallenge(const std::string& feature)
+    {
+        m_id = "reward_" + feature;
+        m_version = 2;
+        m_mode = MAJOR_ANY;
+        m_features.push_back({feature, irr::core::stringw(), REWARD_KART});
+    }
+};
+
 class SetupScreensTest : public ::testing::Test
 {
 protected:
+    /** Keeps a feature locked for the current player (who gets a game slot). */
+    static void lockForPlayer(const std::string& feature)
+    {
+        unlock_manager->createSlotsIfNeeded();
+        unlock_manager->addChallenge(std::make_unique<RewardChallenge>(feature));
+        ASSERT_TRUE(unlock_manager->getCurrentSlot()->isLocked(feature));
+    }
+
     void SetUp() override
     {
         TestEnv::startFileManager();
@@ -274,7 +296,7 @@ TEST_F(SetupScreensTest, SinglePlayerModeTakesNoSecondPlayer)
 
 TEST_F(SetupScreensTest, ARandomOrLockedSelectionShowsInThePanel)
 {
-    unlock_manager->getCurrentSlot()->lockFeature("tilly");
+    lockForPlayer("tilly");
     KartSelectionScreen* s = openKartSelection(false);
     ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
     DynamicRibbonWidget* ribbon = karts(s);
@@ -390,7 +412,7 @@ TEST_F(SetupScreensTest, RaceSetupBringsRememberedSettingsIntoRangeAndFollowTheL
     UserConfigParams::m_difficulty = 99;
     UserConfigParams::m_num_karts = 500;
     UserConfigParams::m_game_mode = 3; // a battle: not offered to one player
-    unlock_manager->getCurrentSlot()->lockFeature("difficulty_best");
+    lockForPlayer("difficulty_best");
     RaceSetupScreen* setup = RaceSetupScreen::getInstance();
     StateManager::get()->resetAndGoToScreen(setup);
 
