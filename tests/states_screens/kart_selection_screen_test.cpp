@@ -4,6 +4,7 @@
 #include "states_screens/kart_selection.hpp"
 
 #include "config/player_profile.hpp"
+#include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
@@ -89,6 +90,8 @@ protected:
         material_manager = new MaterialManager();
         m_driver = std::make_unique<SizedDriver>(irr_driver->getVideoDriver());
         GUIEngine::init(irr_driver->getDevice(), m_driver.get(), StateManager::get());
+        qvr_config = new QVRConfig();
+        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
         kart_properties_manager = new KartPropertiesManager();
         kart_properties_manager->unloadAllKarts();
         KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
@@ -145,6 +148,8 @@ protected:
         kart_properties_manager = nullptr;
         delete material_manager;
         material_manager = nullptr;
+        delete qvr_config;
+        qvr_config = nullptr;
         UserConfigParams::m_all_players.deleteAll();
         for (PlayerProfile* p : m_saved_players)
             UserConfigParams::m_all_players.push_back(p);
