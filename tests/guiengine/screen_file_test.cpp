@@ -242,6 +242,6 @@ TEST_F(ScreenFileTest, EveryShippedScreenFileParsesCleanly)
         EXPECT_FALSE(widgets.empty());
         files++;
     }
-    // Screen files ship with the menus; until then the fixture above stands in for them.
-    SUCCEED() << files << " shipped screen files";
+    // A walk that finds nothing checks nothing: the menus ship their screen files.
+    EXPECT_GT(files, 0) << "no screen file (.qvrgui) below " << gui.string();
 }
