@@ -4,6 +4,7 @@
 #include "config/player_profile.hpp"
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/message_queue.hpp"
 #include "karts/abstract_kart.hpp"
@@ -358,6 +359,15 @@ void RaceManager::startNextRace()
     {
         world->init();
         world->reset();
+    }
+    catch (const IrrDriver::WindowClosed& e)
+    {
+        // The player closed the window while the race loaded: the half-built world goes and the
+        // game ends at the next frame (or start-up ends), without a message about the race.
+        m_start_error = e.what();
+        delete world;
+        World::m_world = nullptr;
+        return;
     }
     catch (std::exception& e)
     {

@@ -148,13 +148,14 @@ public:
     void setAIKartOverride(const std::string& kart) { m_ai_kart_override = kart; }
     void setAISuperPower(int power) { m_ai_super_power = power; }
     void setEnergyTarget(int energy) { m_energy_target = energy; }
-    void setIsChallenge(bool challenge) { m_is_challenge = challenge; }
-    /** The finishing time (seconds) a challenge asks for; cleared by setMinorMode. */
+    /** A time limit for the race (a challenge's); the race display counts down to it. */
     void setTimeTarget(float time)
     {
         m_has_time_target = true;
         m_time_target = time;
     }
+    void clearTimeTarget() { m_has_time_target = false; }
+    void setIsChallenge(bool challenge) { m_is_challenge = challenge; }
     void setMaxGoal(int goals) { m_goal_target = goals; }
     /** The grand prix to drive (a copy); the energy target goes back to none. */
     void setGrandPrix(const GrandPrixData& gp)
@@ -260,9 +261,9 @@ public:
     const std::string& getAIKartOverride() const { return m_ai_kart_override; }
     int getAISuperPower() const { return m_ai_super_power; }
     int getEnergyTarget() const { return m_energy_target; }
-    bool isChallenge() const { return m_is_challenge; }
     bool hasTimeTarget() const { return m_has_time_target; }
     float getTimeTarget() const { return m_time_target; }
+    bool isChallenge() const { return m_is_challenge; }
     int getMaxGoal() const { return m_goal_target; }
     bool raceWasStartedFromOverworld() const { return m_started_from_overworld; }
     bool hasOverworldPosition() const { return m_overworld_position_saved; }
@@ -303,9 +304,9 @@ private:
     int m_num_finished_karts = 0;
     int m_num_finished_players = 0;
     int m_energy_target = 0;
-    bool m_is_challenge = false;
     bool m_has_time_target = false;
     float m_time_target = 0.0f;
+    bool m_is_challenge = false;
     int m_goal_target = 0;
     bool m_overworld_position_saved = false;
     Vec3 m_overworld_kart_position;

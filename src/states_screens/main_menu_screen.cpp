@@ -18,6 +18,7 @@
 #include "states_screens/credits.hpp"
 #include "states_screens/dialogs/message_dialog.hpp"
 #include "states_screens/help_screen_1.hpp"
+#include "states_screens/kart_selection.hpp"
 #include "states_screens/state_manager.hpp"
 #include "utils/translation.hpp"
 
@@ -163,8 +164,10 @@ void MainMenuScreen::eventCallback(GUIEngine::Widget* widget, const std::string&
 
     if (selection == "new" || selection == "multiplayer")
     {
-        // Hook: KartSelectionScreen::getInstance() with setMultiplayer(selection ==
-        // "multiplayer") and m_from_overworld cleared is pushed here once kart selection exists.
+        KartSelectionScreen* karts = KartSelectionScreen::getInstance();
+        karts->setMultiplayer(selection == "multiplayer");
+        karts->setFromOverworld(false);
+        StateManager::get()->pushScreen(karts);
     }
     else if (selection == "story")
     {

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -341,6 +342,25 @@ TEST_F(KartPropertiesManagerTest, HatForEveryKart)
     EXPECT_EQ("hat.b3d", kart_properties_manager->getKartById(1)->getMasterKartModel()->getHatMeshName());
 }
 
+TEST_F(KartPropertiesManagerTest, KartFolderWithoutAMaterialsFileLoads)
+{
+    // A downloaded kart may ship no materials file: its textures simply get no special flags.
+    kart("a_plain");
+    std::filesystem::remove(karts() + "a_plain/materials.xml");
+    kart("b_good");
+    testing::internal::CaptureStderr();
+    loadAll();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ((std::vector<std::string>{"a_plain", "b_good"}), idents()) << err;
+    const KartProperties* plain = kart_properties_manager->getKart("a_plain");
+    ASSERT_NE(nullptr, plain);
+    ASSERT_NE(nullptr, plain->getMasterKartModel());
+    EXPECT_GT(plain->getMasterKartModel()->getHeight(), 0.0f);
+    EXPECT_NE(nullptr, plain->getIconMaterial());
+    EXPECT_EQ(std::string::npos, err.find("materials.xml")) << err;
+}
+
 // ---- broken kart folders ----
 
 struct BrokenKart
@@ -406,8 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenKart{"NoModelFile", "", "version=\"1\" name=\"x\"", "", "", "Cannot load kart models"},
         BrokenKart{"KartFileThatThrows", "<engine power=\"1 2\"/>", "", "", "", "Incorrect engine-power"},
         BrokenKart{"UnreadableKartFile", "", "", "", "kart.xml", "not supported by this binary"},
-        BrokenKart{"MissingMaterials", "", "", "materials.xml", "", "materials.xml' is missing"},
-        BrokenKart{"GarbageMaterials", "", "", "", "materials.xml", "materials.xml' is missing"},
+        BrokenKart{"GarbageMaterials", "", "", "", "materials.xml", "materials.xml' is not a materials file"},
         BrokenKart{"VersionTooHigh", "", "version=\"99\" model-file=\"kart.b3d\"", "", "",
                    "Warning: kart 'a_broken' is not supported by this binary, ignored."},
         BrokenKart{"SkidBonusLists", "<skid bonus-speed=\"4\"/>", "", "", "", "bonus-speed"},

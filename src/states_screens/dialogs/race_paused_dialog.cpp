@@ -9,6 +9,7 @@
 #include "race/world.hpp"
 #include "states_screens/help_screen_1.hpp"
 #include "states_screens/main_menu_screen.hpp"
+#include "states_screens/race_setup_screen.hpp"
 #include "states_screens/state_manager.hpp"
 
 #include <cstdio>
@@ -116,9 +117,7 @@ GUIEngine::EventPropagation RacePausedDialog::processEvent(const std::string& ev
     {
         close();
         race_manager->exitRace(true);
-        // Hook: the race setup screen goes on top of the main menu once it exists
-        // (resetAndSetStack with {main menu, RaceSetupScreen::getInstance(), null}).
-        GUIEngine::Screen* stack[] = {MainMenuScreen::getInstance(), nullptr};
+        GUIEngine::Screen* stack[] = {MainMenuScreen::getInstance(), RaceSetupScreen::getInstance(), nullptr};
         StateManager::get()->resetAndSetStack(stack);
         return GUIEngine::EVENT_BLOCK;
     }
