@@ -40,9 +40,14 @@ protected:
         loadShipped();
         material_manager = new MaterialManager();
         material_manager->loadMaterial();
+        // The search paths are shared by every manager: only the shipped folders.
+        TrackManager::clearTrackSearchPath();
+        TrackManager::addTrackSearchDir(TestEnv::repositoryDataDir() + "/tracks/");
         track_manager = new TrackManager();
         track_manager->loadTrackList();
         kart_properties_manager = new KartPropertiesManager();
+        kart_properties_manager->unloadAllKarts();
+        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
         kart_properties_manager->loadAllKarts(false);
         m_player = new PlayerProfile(L"Ann");
         UserConfigParams::m_all_players.push_back(m_player);
@@ -66,6 +71,7 @@ protected:
         kart_properties_manager = nullptr;
         delete track_manager;
         track_manager = nullptr;
+        TrackManager::clearTrackSearchPath();
         delete material_manager;
         material_manager = nullptr;
         ConstantsEnv::ManagersTest::TearDown();

@@ -60,7 +60,7 @@ TEST_F(GrandPrixTest, BrokenFilesAreLeftOutWithTheirMessagesAndTheRestLoadsInNam
          "<track> tag does not have idi and laps reverse attributes."},
         {"g_child.grandprix", "<quavaro_grand_prix name=\"G\"><race id=\"alpha\" laps=\"2\"/></quavaro_grand_prix>",
          "Unknown node in Grand Prix XML file : race"},
-        {"h_broken.grandprix", "<quavaro_grand_prix name=\"H\"><track id=", "Error while trying to read grandprix"},
+        {"h_broken.grandprix", "<quavaro_grand_prix name=\"H\"><track id=", "Ignoring GP grandprix/h_broken.grandprix"},
         {"i_missing_track.grandprix",
          "<quavaro_grand_prix name=\"Lost Cup\"><track id=\"alpha\" laps=\"1\"/><track id=\"gamma\" laps=\"1\"/>"
          "</quavaro_grand_prix>",
