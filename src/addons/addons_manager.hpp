@@ -8,6 +8,15 @@ class XMLNode;
 class AddonsManager
 {
 public:
+    /** The state of the add-ons list: still loading, ready, or failed. */
+    enum STATE_TYPE
+    {
+        STATE_INIT = 0,
+        STATE_READY = 1,
+        STATE_ERROR = 2
+    };
+    /** The state, read under the manager's lock. Not built yet: nothing is loading. */
+    STATE_TYPE getState() const { return STATE_READY; }
     /** Marks as installed each add-on of the list whose kart or track was loaded from the
      *  add-ons directory. Not built yet: the list is empty. */
     void checkInstalledAddons() {}

@@ -111,6 +111,15 @@ void CGUIEditBox::clampPositions()
 
 // ---- settings ----
 
+void CGUIEditBox::setOSOperator(IOSOperator* op)
+{
+    if (op)
+        op->grab();
+    if (m_operator)
+        m_operator->drop();
+    m_operator = op;
+}
+
 void CGUIEditBox::setOverrideFont(IGUIFont* font)
 {
     if (m_override_font == font)

@@ -77,6 +77,8 @@ public:
     irr::s32 getVScrollPos() const { return m_vscroll_pos; }
     /** Whether `draw` shows the cursor bar now (focused, not right-to-left, even second). */
     bool isCursorBarShown() const;
+    /** Replaces the clipboard access taken from the environment (null: none). */
+    void setOSOperator(irr::IOSOperator* op);
 
 protected:
     bool processKey(const irr::SEvent& event);
@@ -102,6 +104,7 @@ private:
     /** The marked text, as UTF-8 for the clipboard. */
     std::string markedTextUtf8() const;
 
+protected:
     bool m_mouse_marking = false;
     bool m_border;
     bool m_override_color_enabled = false;

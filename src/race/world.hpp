@@ -102,6 +102,8 @@ public:
     virtual void getDefaultCollectibles(int* collectible_type, int* amount);
     /** Ends the race at once (the pause menu's "end race"). */
     virtual void endRaceEarly() {}
+    /** Escape reached the race: opens the pause menu (a cutscene skips to its end instead). */
+    virtual void escapePressed();
     /** Whether bonus boxes ("item" elements of the scene) are placed in this race. */
     virtual bool haveBonusBoxes() const { return true; }
     virtual bool useFastMusicNearEnd() const { return true; }
@@ -176,6 +178,9 @@ protected:
     /** Reports a kart without ground under its start: throws, or in artist debug mode lets the
      *  kart fly. */
     void noGroundForKart(unsigned int kart_id);
+    /** Puts the result screen in place of the race display (kept to come back on a restart) and
+     *  shows it over the race with the race's best new highscore. */
+    void showRaceResults();
     void startEngines() override;
     void startTrackMusic() override;
     unsigned int numKartsForQuickStart() const override { return getNumKarts(); }

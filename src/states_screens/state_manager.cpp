@@ -13,8 +13,9 @@
 #include "race/profile_world.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
-#include "states_screens/dialogs/race_paused_dialog.hpp"
 #include "utils/vec3.hpp"
+
+#include <cstdio>
 
 namespace
 {
@@ -44,18 +45,37 @@ bool StateManager::throttleFPS() const
 
 int StateManager::createActivePlayer(PlayerProfile* profile, InputDevice* device)
 {
-    ActivePlayer* player = new ActivePlayer(profile, device);
     const int index = (int)m_active_players.size();
-    player->setID(index);
-    m_active_players.push_back(player);
+    m_active_players.push_back(new ActivePlayer(profile, device));
+    updateActivePlayerIDs();
     return index;
 }
 
 StateManager::ActivePlayer* StateManager::getActivePlayer(int index)
 {
     if (index < 0 || index >= (int)m_active_players.size())
+    {
+        std::fprintf(stderr, "getActivePlayer(): id out of bounds\n");
         return nullptr;
+    }
     return m_active_players.get(index);
+}
+
+void StateManager::removeActivePlayer(int index)
+{
+    if (index < 0 || index >= (int)m_active_players.size())
+    {
+        std::fprintf(stderr, "removeActivePlayer(): id out of bounds\n");
+        return;
+    }
+    m_active_players.erase(index);
+    updateActivePlayerIDs();
+}
+
+void StateManager::updateActivePlayerIDs()
+{
+    for (unsigned int i = 0; i < m_active_players.size(); i++)
+        m_active_players[i]->setID((int)i);
 }
 
 PlayerProfile* StateManager::getActivePlayerProfile(int index)
@@ -66,6 +86,9 @@ PlayerProfile* StateManager::getActivePlayerProfile(int index)
 
 void StateManager::resetActivePlayers()
 {
+    // Every device lets go of its player before any player is deleted.
+    for (unsigned int i = 0; i < m_active_players.size(); i++)
+        m_active_players[i]->setDevice(nullptr);
     m_active_players.deleteAll();
 }
 
@@ -114,7 +137,8 @@ void StateManager::escapePressed()
         if (world == nullptr || world->getPhase() == WorldStatus::PHASE_RESULT_DISPLAY ||
             ProfileWorld::isProfileMode())
             return;
-        new RacePausedDialog(0.8f, 0.6f);
+        // The world decides: the pause menu, or a cutscene skipping to its end.
+        world->escapePressed();
         return;
     }
     GUIEngine::Screen* screen = GUIEngine::getCurrentScreen();

@@ -25,6 +25,8 @@ public:
         ActivePlayer& operator=(const ActivePlayer&) = delete;
 
         PlayerProfile* getProfile() const { return m_profile; }
+        /** Another profile for this player (kart selection lets a player switch profiles). */
+        void setPlayerProfile(PlayerProfile* profile) { m_profile = profile; }
         InputDevice* getDevice() const { return m_device; }
         /** Detaches the old device and attaches the new one (null: none). */
         void setDevice(InputDevice* device);
@@ -51,13 +53,19 @@ public:
 
     /** Adds a local player with a profile and a device; returns its index (its id). */
     int createActivePlayer(PlayerProfile* profile, InputDevice* device);
-    /** The active player with this index, or null. */
+    /** The active player with this index, or null (an index out of range is reported). */
     ActivePlayer* getActivePlayer(int index);
-    /** The profile of the active player with this index, or null. */
+    /** The profile of the active player with this index, or null (an index out of range is
+     *  reported). */
     PlayerProfile* getActivePlayerProfile(int index);
     int activePlayerCount() const { return (int)m_active_players.size(); }
+    /** Deletes the player with this index (its device is detached); the players behind it move
+     *  down one place and get their new index as id. An index out of range changes nothing. */
+    void removeActivePlayer(int index);
     /** Removes every active player (their devices are detached). */
     void resetActivePlayers();
+    /** Gives every player its index as id. */
+    void updateActivePlayerIDs();
 
     /** The input, the mouse pointer, the sound listener and the music follow the game state: the
      *  karts' bindings in a race, else the menus'. */

@@ -150,14 +150,7 @@ void ModelViewWidget::update(float delta)
         return;
     }
     m_rtt_texture = texture;
-    showTexture(texture);
+    setImage(texture);
 }
 
-void ModelViewWidget::showTexture(video::ITexture* texture)
-{
-    if (m_element && m_element->getType() == gui::EGUIET_BUTTON)
-        static_cast<gui::IGUIButton*>(m_element)->setImage(texture);
-    else if (m_element && m_element->getType() == gui::EGUIET_IMAGE)
-        static_cast<gui::IGUIImage*>(m_element)->setImage(texture);
-}
 } // namespace GUIEngine

@@ -58,8 +58,6 @@ public:
 private:
     /** Moves the angle for this frame's time after the rotation mode. */
     void rotate(float delta);
-    /** Shows the rendered texture as the button's image. */
-    void showTexture(irr::video::ITexture* texture);
 
     int m_rotation_mode = ROTATE_OFF;
     float m_rotation_speed = 0.0f;

@@ -1,7 +1,138 @@
-// RacePausedDialog: the pause menu over the race (not built yet).
+// RacePausedDialog: the pause menu's choices, filtered for the race, and what each one does.
 #include "states_screens/dialogs/race_paused_dialog.hpp"
 
+#include "config/user_config.hpp"
+#include "guiengine/widgets/icon_button_widget.hpp"
+#include "guiengine/widgets/ribbon_widget.hpp"
+#include "network/network_manager.hpp"
+#include "race/race_manager.hpp"
+#include "race/world.hpp"
+#include "states_screens/help_screen_1.hpp"
+#include "states_screens/main_menu_screen.hpp"
+#include "states_screens/race_setup_screen.hpp"
+#include "states_screens/state_manager.hpp"
+
+#include <cstdio>
+
 RacePausedDialog::RacePausedDialog(float percent_width, float percent_height)
-    : GUIEngine::ModalDialog(percent_width, percent_height), m_percent_width(percent_width), m_percent_height(percent_height)
+    : GUIEngine::ModalDialog(percent_width, percent_height), m_percent_width(percent_width),
+      m_percent_height(percent_height)
 {
+    // The overworld's own layout (with "selectkart") comes with the overworld.
+    loadFromFile("race_paused_dialog.qvrgui");
+    if (World::m_world != nullptr)
+        World::m_world->schedulePause(WorldStatus::PHASE_IN_GAME_MENU);
+    if (GUIEngine::IconButtonWidget* back = getWidget<GUIEngine::IconButtonWidget>("backbtn"))
+        back->setFocusForPlayer(0);
+    if (UserConfigParams::logGUI())
+        std::printf("[RacePausedDialog] opened\n");
+}
+
+RacePausedDialog::~RacePausedDialog()
+{
+    resumeRace();
+    if (UserConfigParams::logGUI())
+        std::printf("[RacePausedDialog] closed\n");
+}
+
+void RacePausedDialog::resumeRace()
+{
+    if (m_resume_requested)
+        return;
+    m_resume_requested = true;
+    if (World::m_world != nullptr)
+        World::m_world->scheduleUnpause();
+}
+
+void RacePausedDialog::close()
+{
+    resumeRace();
+    GUIEngine::ModalDialog::dismiss();
+}
+
+void RacePausedDialog::loadedFromFile()
+{
+    GUIEngine::RibbonWidget* choices = getWidget<GUIEngine::RibbonWidget>("choiceribbon");
+    if (choices == nullptr || race_manager == nullptr)
+        return;
+    if (race_manager->getMajorMode() == RaceManager::MAJOR_MODE_GRAND_PRIX)
+        choices->deleteChild("restart");
+    const RaceManager::MinorRaceModeType mode = race_manager->getMinorMode();
+    const bool lap_race =
+        mode == RaceManager::MINOR_MODE_NORMAL_RACE || mode == RaceManager::MINOR_MODE_TIME_TRIAL;
+    const World* world = World::m_world;
+    // The in-game menu phase counts as started: the dialog may open over a paused race.
+    const bool started = world != nullptr && world->getPhase() >= WorldStatus::PHASE_GO;
+    if (!lap_race || !started)
+        choices->deleteChild("endrace");
+}
+
+GUIEngine::EventPropagation RacePausedDialog::processEvent(const std::string& event_source)
+{
+    if (event_source == "backbtn")
+    {
+        close();
+        return GUIEngine::EVENT_BLOCK;
+    }
+    if (event_source != "choiceribbon")
+        return GUIEngine::EVENT_LET;
+
+    GUIEngine::RibbonWidget* choices = getWidget<GUIEngine::RibbonWidget>("choiceribbon");
+    // Every choice closes the dialog first, so that its resume request reaches the world it
+    // paused; the dialog may be gone after that, so the choice is copied out before.
+    const std::string selection = choices ? choices->getSelectionIDString(0) : std::string();
+    if (selection == "exit")
+    {
+        close();
+        const bool from_overworld = race_manager->raceWasStartedFromOverworld();
+        race_manager->exitRace(true);
+        race_manager->setAIKartOverride("");
+        StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
+        // Hook: with the overworld, a race started from it goes back there
+        // (OverWorld::enterOverWorld()).
+        (void)from_overworld;
+        return GUIEngine::EVENT_BLOCK;
+    }
+    if (selection == "help")
+    {
+        close();
+        StateManager::get()->pushScreen(HelpScreen1::getInstance());
+        return GUIEngine::EVENT_BLOCK;
+    }
+    if (selection == "options")
+    {
+        close();
+        // Hook: push OptionsScreenVideo::getInstance() once the options screens exist.
+        return GUIEngine::EVENT_BLOCK;
+    }
+    if (selection == "restart")
+    {
+        close();
+        if (network_manager != nullptr)
+            network_manager->setState(NetworkManager::NS_ACCEPT_CONNECTIONS);
+        race_manager->rerunRace();
+        return GUIEngine::EVENT_BLOCK;
+    }
+    if (selection == "newrace")
+    {
+        close();
+        race_manager->exitRace(true);
+        GUIEngine::Screen* stack[] = {MainMenuScreen::getInstance(), RaceSetupScreen::getInstance(), nullptr};
+        StateManager::get()->resetAndSetStack(stack);
+        return GUIEngine::EVENT_BLOCK;
+    }
+    if (selection == "endrace")
+    {
+        close();
+        if (World::m_world != nullptr)
+            World::m_world->endRaceEarly();
+        return GUIEngine::EVENT_BLOCK;
+    }
+    if (selection == "selectkart")
+    {
+        // Only the overworld offers it; its flag comes with the overworld.
+        close();
+        return GUIEngine::EVENT_BLOCK;
+    }
+    return GUIEngine::EVENT_LET;
 }

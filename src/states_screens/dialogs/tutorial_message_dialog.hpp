@@ -1,20 +1,29 @@
-// TutorialMessageDialog: a tutorial instruction over the race (not built yet: its text and pause flag).
+// TutorialMessageDialog: one tutorial instruction at the bottom of the screen with a continue button.
 #pragma once
 
 #include "guiengine/modaldialog.hpp"
 
-#include <irrlicht.h>
+#include <irrString.h>
 
-/** A dialog with a tutorial instruction and a continue button. Not built yet: it keeps its text
- *  and whether the race pauses while it is open; the menus add the window. Opened with new, it
- *  belongs to the GUI engine (`GUIEngine::ModalDialog::dismiss` closes it). */
+#include <string>
+
+/** A tutorial instruction over the race with a continue button. With `stop_game` the race pauses
+ *  while it is open. Opening it releases every control of the player's kart, so that a key held
+ *  down when it opened does not drive on. Opened with new, it belongs to the GUI engine
+ *  (`GUIEngine::ModalDialog::dismiss` closes it). */
 class TutorialMessageDialog : public GUIEngine::ModalDialog
 {
 public:
     TutorialMessageDialog(const irr::core::stringw& text, bool stop_game);
+    ~TutorialMessageDialog() override;
+
+    GUIEngine::EventPropagation processEvent(const std::string& event_source) override;
 
     const irr::core::stringw& getText() const { return m_text; }
     bool pausesRace() const { return m_stop_game; }
+
+protected:
+    void onEnterPressedInternal() override {}
 
 private:
     irr::core::stringw m_text;

@@ -1,0 +1,490 @@
+// The kart selection, race set-up and track screens over the shipped screen files and karts, on the
+// null device: players joining and leaving with two keyboards and two gamepads, confirmations,
+// group tabs, and the road on to the race set-up and the track list.
+#include "states_screens/kart_selection.hpp"
+
+#include "config/player_profile.hpp"
+#include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
+#include "graphics/material_manager.hpp"
+#include "guiengine/engine.hpp"
+#include "guiengine/modaldialog.hpp"
+#include "guiengine/widgets/bubble_widget.hpp"
+#include "guiengine/widgets/dynamic_ribbon_widget.hpp"
+#include "guiengine/widgets/label_widget.hpp"
+#include "guiengine/widgets/model_view_widget.hpp"
+#include "guiengine/widgets/ribbon_widget.hpp"
+#include "guiengine/widgets/spinner_widget.hpp"
+#include "input/gamepad_config.hpp"
+#include "input/gamepad_device.hpp"
+#include "input/keyboard_config.hpp"
+#include "input/keyboard_device.hpp"
+#include "io/file_manager.hpp"
+#include "karts/kart_properties_manager.hpp"
+#include "progression/challenge_data.hpp"
+#include "progression/unlock_manager.hpp"
+#include "race/race_manager.hpp"
+#include "states_screens/dialogs/track_info_dialog.hpp"
+#include "states_screens/player_kart_widget.hpp"
+#include "states_screens/race_setup_screen.hpp"
+#include "states_screens/tracks_screen.hpp"
+#include "support/game_dirs.hpp"
+#include "support/recording_video_driver.hpp"
+#include "support/test_env.hpp"
+#include "tracks/track.hpp"
+#include "tracks/track_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+using namespace GUIEngine;
+namespace fs = std::filesystem;
+
+namespace
+{
+/** The null device's driver with a window of 1024 x 768, so that the screens lay out. */
+class SizedDriver : public QuavaroTest::RecordingVideoDriver
+{
+public:
+    explicit SizedDriver(irr::video::IVideoDriver* inner) : RecordingVideoDriver(inner) {}
+    const irr::core::dimension2d<irr::u32>& getCurrentRenderTargetSize() const override { return m_size; }
+    const irr::core::dimension2d<irr::u32>& getScreenSize() const override { return m_size; }
+
+private:
+    irr::core::dimension2d<irr::u32> m_size{1024, 768};
+};
+
+/** A challenge not yet solved that gives one feature: the feature stays locked. */
+class RewardChallenge : public ChallengeData
+{
+public:
+    explicit RewardChallenge(const std::string& feature)
+    {
+        m_id = "reward_" + feature;
+        m_version = 2;
+        m_mode = MAJOR_ANY;
+        m_features.push_back({feature, irr::core::stringw(), REWARD_KART});
+    }
+};
+
+class SetupScreensTest : public ::testing::Test
+{
+protected:
+    /** Keeps a feature locked for the current player (who gets a game slot). */
+    static void lockForPlayer(const std::string& feature)
+    {
+        unlock_manager->createSlotsIfNeeded();
+        unlock_manager->addChallenge(std::make_unique<RewardChallenge>(feature));
+        ASSERT_TRUE(unlock_manager->getCurrentSlot()->isLocked(feature));
+    }
+
+    void SetUp() override
+    {
+        TestEnv::startFileManager();
+        file_manager->reInit();
+        material_manager = new MaterialManager();
+        m_driver = std::make_unique<SizedDriver>(irr_driver->getVideoDriver());
+        GUIEngine::init(irr_driver->getDevice(), m_driver.get(), StateManager::get());
+        kart_properties_manager = new KartPropertiesManager();
+        kart_properties_manager->unloadAllKarts();
+        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
+        kart_properties_manager->loadAllKarts(false);
+        race_manager = new RaceManager();
+        unlock_manager = new UnlockManager();
+
+        m_saved_players.swap(m_players_backup());
+        addProfile(L"Ann", false);
+        addProfile(L"Guest", true);
+        m_saved_default_kart = UserConfigParams::m_default_kart;
+        m_saved_ints = {UserConfigParams::m_difficulty, UserConfigParams::m_num_karts, UserConfigParams::m_game_mode,
+                        UserConfigParams::m_num_laps};
+        m_saved_track = UserConfigParams::m_last_track;
+        m_saved_track_group = UserConfigParams::m_last_used_track_group;
+        m_saved_group = UserConfigParams::m_last_used_kart_group;
+        UserConfigParams::m_default_kart = "pim";
+        UserConfigParams::m_last_used_kart_group = "all";
+        unlock_manager->setCurrentPlayerId(UserConfigParams::m_all_players[0]->getUniqueId());
+
+        m_keyboard_configs[0] = std::make_unique<KeyboardConfig>();
+        m_keyboard_configs[1] = std::make_unique<KeyboardConfig>();
+        m_pad_configs[0] = std::make_unique<GamepadConfig>("Pad A", 6, 12);
+        m_pad_configs[1] = std::make_unique<GamepadConfig>("Pad B", 6, 12);
+        m_keyboards[0] = std::make_unique<KeyboardDevice>(m_keyboard_configs[0].get());
+        m_keyboards[1] = std::make_unique<KeyboardDevice>(m_keyboard_configs[1].get());
+        m_pads[0] = std::make_unique<GamePadDevice>(0, "Pad A", 6, 12, m_pad_configs[0].get());
+        m_pads[1] = std::make_unique<GamePadDevice>(1, "Pad B", 6, 12, m_pad_configs[1].get());
+    }
+    void TearDown() override
+    {
+        ModalDialog::dismiss();
+        GUIEngine::cleanUp();
+        GUIEngine::deallocate();
+        StateManager::deallocate();
+        GUIEngine::Private::g_env = nullptr;
+        GUIEngine::Private::g_driver = nullptr;
+        GUIEngine::Private::g_device = nullptr;
+        GUIEngine::Private::g_state_manager = nullptr;
+        irr_driver->getDevice()->setEventReceiver(nullptr);
+        m_driver.reset();
+        for (auto& d : m_keyboards)
+            d.reset();
+        for (auto& d : m_pads)
+            d.reset();
+        delete track_manager;
+        track_manager = nullptr;
+        delete unlock_manager;
+        unlock_manager = nullptr;
+        delete race_manager;
+        race_manager = nullptr;
+        kart_properties_manager->unloadAllKarts();
+        delete kart_properties_manager;
+        kart_properties_manager = nullptr;
+        delete material_manager;
+        material_manager = nullptr;
+        UserConfigParams::m_all_players.deleteAll();
+        for (PlayerProfile* p : m_saved_players)
+            UserConfigParams::m_all_players.push_back(p);
+        UserConfigParams::m_default_kart = m_saved_default_kart;
+        UserConfigParams::m_last_used_kart_group = m_saved_group;
+        UserConfigParams::m_difficulty = m_saved_ints[0];
+        UserConfigParams::m_num_karts = m_saved_ints[1];
+        UserConfigParams::m_game_mode = m_saved_ints[2];
+        UserConfigParams::m_num_laps = m_saved_ints[3];
+        UserConfigParams::m_last_track = m_saved_track;
+        UserConfigParams::m_last_used_track_group = m_saved_track_group;
+        TestEnv::stopFileManager();
+    }
+
+    std::vector<PlayerProfile*>& m_players_backup()
+    {
+        static std::vector<PlayerProfile*> none;
+        none.clear();
+        for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
+            none.push_back(UserConfigParams::m_all_players[i]);
+        UserConfigParams::m_all_players.clearWithoutDeleting();
+        return none;
+    }
+    void addProfile(const wchar_t* name, bool guest)
+    {
+        PlayerProfile* p = new PlayerProfile(irr::core::stringw(name));
+        p->setGuestAccount(guest);
+        UserConfigParams::m_all_players.push_back(p);
+    }
+
+    KartSelectionScreen* openKartSelection(bool multiplayer)
+    {
+        KartSelectionScreen* screen = KartSelectionScreen::getInstance();
+        screen->setMultiplayer(multiplayer);
+        testing::internal::CaptureStderr(); // no input manager: nobody joins on opening
+        StateManager::get()->resetAndGoToScreen(screen);
+        testing::internal::GetCapturedStderr();
+        return screen;
+    }
+    DynamicRibbonWidget* karts(KartSelectionScreen* s) { return s->getWidget<DynamicRibbonWidget>("karts"); }
+    /** The ribbon's code names. */
+    std::vector<std::string> items(DynamicRibbonWidget* ribbon)
+    {
+        std::vector<std::string> out;
+        for (const ItemDescription& d : ribbon->getItems())
+            out.push_back(d.m_item_id);
+        return out;
+    }
+
+    TestEnv::ScopedEnv m_no_display{"DISPLAY", std::nullopt};
+    std::unique_ptr<SizedDriver> m_driver;
+    TestEnv::GameDirs m_dirs{fs::path(TestEnv::repositoryDataDir()).parent_path().string()};
+    std::vector<PlayerProfile*> m_saved_players;
+    std::string m_saved_default_kart;
+    std::string m_saved_group;
+    std::vector<int> m_saved_ints;
+    std::string m_saved_track;
+    std::string m_saved_track_group;
+    std::unique_ptr<KeyboardConfig> m_keyboard_configs[2];
+    std::unique_ptr<GamepadConfig> m_pad_configs[2];
+    std::unique_ptr<KeyboardDevice> m_keyboards[2];
+    std::unique_ptr<GamePadDevice> m_pads[2];
+};
+} // namespace
+
+TEST_F(SetupScreensTest, FourDevicesJoinAFifthIsRefusedAndLeavingRenumbers)
+{
+    KartSelectionScreen* s = openKartSelection(true);
+    const KartSelectionRules::Rect area = s->playersArea();
+
+    ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
+    ASSERT_EQ(1u, s->m_kart_widgets.size());
+    ASSERT_NE(nullptr, s->getJoinBubble()) << "a lone player in multiplayer mode is invited company";
+    s->m_kart_widgets[0]->onUpdate(10.0f);
+    EXPECT_EQ(KartSelectionRules::firstPlayerHalf(area), s->m_kart_widgets[0]->getRect());
+
+    struct Join
+    {
+        InputDevice* device;
+        bool joined;
+        int players;
+    };
+    const Join joins[] = {{m_pads[0].get(), true, 2},
+                          {m_keyboards[1].get(), true, 3},
+                          {m_pads[1].get(), true, 4},
+                          {m_keyboards[0].get(), false, 4}};
+    for (const Join& j : joins)
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(j.joined, s->playerJoin(j.device, false));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(j.players, StateManager::get()->activePlayerCount());
+        EXPECT_EQ(j.players, (int)s->m_kart_widgets.size());
+        EXPECT_EQ(nullptr, s->getJoinBubble()) << "a second player removes the bubble";
+        if (!j.joined)
+        {
+            EXPECT_NE(std::string::npos, err.find("Maximum number of players reached"));
+        }
+    }
+    // Each panel slides to its quarter; a joiner took the guest profile.
+    for (int n = 0; n < 4; n++)
+    {
+        PlayerKartWidget* w = s->m_kart_widgets[n];
+        w->onUpdate(10.0f);
+        EXPECT_EQ(KartSelectionRules::panelSlot(area, n, 4), w->getRect()) << "panel " << n;
+        EXPECT_EQ(StateManager::get()->getActivePlayer(n), w->getAssociatedPlayer());
+        EXPECT_EQ(w->getAssociatedPlayer(), w->getAssociatedPlayer()->getDevice()->getPlayer());
+    }
+    EXPECT_TRUE(StateManager::get()->getActivePlayerProfile(1)->isGuestAccount());
+    EXPECT_FALSE(StateManager::get()->getActivePlayerProfile(0)->isGuestAccount());
+
+    // The first pad leaves: the others move up, their devices reach their new numbers.
+    StateManager::ActivePlayer* leaving = StateManager::get()->getActivePlayer(1);
+    ASSERT_TRUE(s->playerQuit(leaving));
+    ASSERT_EQ(3u, s->m_kart_widgets.size());
+    EXPECT_EQ(nullptr, m_pads[0]->getPlayer());
+    for (int n = 0; n < 3; n++)
+    {
+        EXPECT_EQ(n, s->m_kart_widgets[n]->getPlayerID());
+        EXPECT_EQ(n, StateManager::get()->getActivePlayer(n)->getID());
+        EXPECT_EQ(StateManager::get()->getActivePlayer(n), s->m_kart_widgets[n]->getAssociatedPlayer());
+    }
+    EXPECT_EQ(StateManager::get()->getActivePlayer(1), m_keyboards[1]->getPlayer());
+    EXPECT_EQ(StateManager::get()->getActivePlayer(2), m_pads[1]->getPlayer());
+    // The leaving panel shrinks into the bottom edge and is then deleted.
+    ASSERT_NE(nullptr, s->getRemovedWidget());
+    s->onUpdate(1.0f);
+    EXPECT_EQ(nullptr, s->getRemovedWidget());
+}
+
+TEST_F(SetupScreensTest, SinglePlayerModeTakesNoSecondPlayer)
+{
+    KartSelectionScreen* s = openKartSelection(false);
+    ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
+    EXPECT_FALSE(s->playerJoin(m_pads[0].get(), false));
+    EXPECT_EQ(1, StateManager::get()->activePlayerCount());
+    EXPECT_EQ(nullptr, s->getJoinBubble());
+    // The spinner holds the player's own name only.
+    PlayerNameSpinner* spinner = s->m_kart_widgets[0]->getPlayerIDSpinner();
+    ASSERT_NE(nullptr, spinner);
+    EXPECT_EQ(0, spinner->getMax());
+    EXPECT_EQ(irr::core::stringw(L"Ann"), spinner->getStringValue());
+}
+
+TEST_F(SetupScreensTest, ARandomOrLockedSelectionShowsInThePanel)
+{
+    lockForPlayer("tilly");
+    KartSelectionScreen* s = openKartSelection(false);
+    ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
+    DynamicRibbonWidget* ribbon = karts(s);
+    const std::vector<std::string> codes = items(ribbon);
+    EXPECT_EQ(1, std::count(codes.begin(), codes.end(), "locked/tilly"));
+    EXPECT_EQ("randomkart", codes.back());
+
+    ASSERT_TRUE(ribbon->setSelection("locked/tilly", 0, true));
+    PlayerKartWidget* panel = s->m_kart_widgets[0];
+    EXPECT_EQ("locked/tilly", panel->getKartInternalName());
+    EXPECT_EQ(irr::core::stringw(L"Locked : solve active challenges to gain access to more!"),
+              panel->getKartNameLabel()->getText());
+    // Confirming a locked kart does nothing but the lock sound.
+    s->playerConfirm(0);
+    EXPECT_FALSE(panel->isReady());
+    EXPECT_EQ("pim", std::string(UserConfigParams::m_default_kart));
+
+    ASSERT_TRUE(ribbon->setSelection("randomkart", 0, true));
+    EXPECT_EQ(irr::core::stringw(L"Random Kart"), panel->getKartNameLabel()->getText());
+}
+
+TEST_F(SetupScreensTest, ASinglePlayerConfirmationSetsTheRaceAndOpensTheRaceSetup)
+{
+    KartSelectionScreen* s = openKartSelection(false);
+    ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
+    ASSERT_TRUE(karts(s)->setSelection("randomkart", 0, true));
+    s->playerConfirm(0);
+
+    ASSERT_EQ(1u, race_manager->getNumLocalPlayers());
+    const std::string kart = race_manager->getLocalKartInfo(0).getKartName();
+    EXPECT_NE(nullptr, kart_properties_manager->getKart(kart)) << "a real kart was drawn, not '" << kart << "'";
+    EXPECT_EQ("randomkart", std::string(UserConfigParams::m_default_kart));
+    EXPECT_EQ(RaceSetupScreen::getInstance(), GUIEngine::getCurrentScreen());
+
+    // One player: the race set-up offers the races and the egg hunt, no battles.
+    DynamicRibbonWidget* modes = RaceSetupScreen::getInstance()->getWidget<DynamicRibbonWidget>("gamemode");
+    ASSERT_NE(nullptr, modes);
+    EXPECT_EQ((std::vector<std::string>{"STANDARD", "STD_TIMETRIAL", "FOLLOW_LEADER", "EASTER_EGG_HUNT"}),
+              items(modes));
+}
+
+TEST_F(SetupScreensTest, TwoPlayersWithOneProfileCannotBothConfirmButAGuestCan)
+{
+    KartSelectionScreen* s = openKartSelection(true);
+    ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
+    ASSERT_TRUE(s->playerJoin(m_pads[0].get(), false));
+    // The joiner chose Ann as well.
+    StateManager::get()->getActivePlayer(1)->setPlayerProfile(UserConfigParams::m_all_players[0]);
+    DynamicRibbonWidget* ribbon = karts(s);
+    ASSERT_TRUE(ribbon->setSelection("pim", 0, true));
+    ASSERT_TRUE(ribbon->setSelection("bruno", 1, true));
+
+    s->playerConfirm(0);
+    EXPECT_TRUE(s->m_kart_widgets[0]->isReady());
+    EXPECT_TRUE(s->m_kart_widgets[1]->getPlayerIDSpinner()->isIncorrect()) << "the unready one is marked";
+    s->playerConfirm(1);
+    EXPECT_FALSE(s->m_kart_widgets[1]->isReady()) << "a profile taken by a ready player";
+    // A ready player cannot leave.
+    EXPECT_FALSE(s->playerQuit(StateManager::get()->getActivePlayer(0)));
+
+    // With the guest profile the second player confirms, and the race set-up follows.
+    StateManager::get()->getActivePlayer(1)->setPlayerProfile(UserConfigParams::m_all_players[1]);
+    s->playerConfirm(1);
+    EXPECT_EQ(RaceSetupScreen::getInstance(), GUIEngine::getCurrentScreen());
+    ASSERT_EQ(2u, race_manager->getNumLocalPlayers());
+    EXPECT_EQ("pim", race_manager->getLocalKartInfo(0).getKartName());
+    EXPECT_EQ("bruno", race_manager->getLocalKartInfo(1).getKartName());
+}
+
+TEST_F(SetupScreensTest, TheSameKartIsRefusedToASecondPlayerAndBadged)
+{
+    KartSelectionScreen* s = openKartSelection(true);
+    ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
+    ASSERT_TRUE(s->playerJoin(m_keyboards[1].get(), false));
+    DynamicRibbonWidget* ribbon = karts(s);
+    ASSERT_TRUE(ribbon->setSelection("kessa", 0, true));
+    s->playerConfirm(0);
+    ASSERT_TRUE(ribbon->setSelection("kessa", 1, true));
+    EXPECT_NE(0, s->m_kart_widgets[1]->getModelView()->m_badges & BADGE_RED_MARK);
+    s->playerConfirm(1);
+    EXPECT_FALSE(s->m_kart_widgets[1]->isReady());
+    // A ready player's cursor is pushed back to the confirmed kart.
+    ASSERT_TRUE(ribbon->setSelection("oskar", 0, true));
+    EXPECT_EQ("kessa", ribbon->getSelectionIDString(0));
+}
+
+TEST_F(SetupScreensTest, SwitchingGroupsKeepsKartsThatAreInTheNewGroup)
+{
+    KartSelectionScreen* s = openKartSelection(true);
+    ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
+    ASSERT_TRUE(s->playerJoin(m_pads[0].get(), false));
+    RibbonWidget* tabs = s->getWidget<RibbonWidget>("kartgroups");
+    ASSERT_NE(-1, tabs->findItemNamed("all")) << "two groups give an 'All' tab";
+    DynamicRibbonWidget* ribbon = karts(s);
+    ASSERT_TRUE(ribbon->setSelection("zorvek", 0, true));
+    ASSERT_TRUE(ribbon->setSelection("pim", 1, true));
+
+    tabs->select("villains", 0);
+    s->eventCallback(tabs, "kartgroups", 0);
+    EXPECT_EQ("villains", std::string(UserConfigParams::m_last_used_kart_group));
+    EXPECT_EQ((std::vector<std::string>{"zorvek"}), items(ribbon)) << "one kart: no random item";
+    EXPECT_EQ("zorvek", s->m_kart_widgets[0]->getKartInternalName());
+    EXPECT_EQ("zorvek", s->m_kart_widgets[1]->getKartInternalName()) << "pim is not a villain: a random item";
+
+    tabs->select("standard", 0);
+    s->eventCallback(tabs, "kartgroups", 0);
+    EXPECT_EQ("randomkart", items(ribbon).back());
+}
+
+TEST_F(SetupScreensTest, RaceSetupBringsRememberedSettingsIntoRangeAndFollowTheLeaderNeedsThreeKarts)
+{
+    race_manager->setNumLocalPlayers(1);
+    UserConfigParams::m_difficulty = 99;
+    UserConfigParams::m_num_karts = 500;
+    UserConfigParams::m_game_mode = 3; // a battle: not offered to one player
+    lockForPlayer("difficulty_best");
+    RaceSetupScreen* setup = RaceSetupScreen::getInstance();
+    StateManager::get()->resetAndGoToScreen(setup);
+
+    RibbonWidget* difficulty = setup->getWidget<RibbonWidget>("difficulty");
+    EXPECT_EQ("expert", difficulty->getSelectionIDString(0));
+    Widget* best = difficulty->m_children[difficulty->findItemNamed("best")];
+    EXPECT_NE(0, best->m_badges & BADGE_LOCK);
+    EXPECT_FALSE(best->isActivated());
+    SpinnerWidget* ai = setup->getWidget<SpinnerWidget>("aikartamount");
+    EXPECT_LE(ai->getValue(), ai->getMax());
+    EXPECT_EQ((unsigned)(ai->getValue() + 1), race_manager->getNumberOfKarts());
+    EXPECT_TRUE(ai->isActivated()) << "a remembered mode that is not offered still opens the screen";
+
+    // The locked best difficulty falls back to expert.
+    difficulty->setSelection(3, 0);
+    setup->eventCallback(difficulty, "difficulty", 0);
+    EXPECT_EQ(2, (int)UserConfigParams::m_difficulty);
+    EXPECT_EQ(RaceManager::DIFFICULTY_HARD, race_manager->getDifficulty());
+
+    // No computer karts: follow the leader raises the race to three karts.
+    ai->setValue(0);
+    setup->eventCallback(ai, "aikartamount", 0);
+    EXPECT_EQ(1u, race_manager->getNumberOfKarts());
+    DynamicRibbonWidget* modes = setup->getWidget<DynamicRibbonWidget>("gamemode");
+    ASSERT_TRUE(modes->setSelection("FOLLOW_LEADER", 0, true));
+    track_manager = new TrackManager();
+    track_manager->loadTrackList();
+    setup->eventCallback(modes, "gamemode", 0);
+    EXPECT_EQ(3u, race_manager->getNumberOfKarts());
+    EXPECT_EQ(1, (int)UserConfigParams::m_num_karts);
+    EXPECT_EQ(RaceManager::MINOR_MODE_FOLLOW_LEADER, race_manager->getMinorMode());
+    EXPECT_EQ(TracksScreen::getInstance(), GUIEngine::getCurrentScreen());
+}
+
+TEST_F(SetupScreensTest, TrackListRandomItemAndTheTrackDialog)
+{
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_TIME_TRIAL);
+    track_manager = new TrackManager();
+    track_manager->loadTrackList();
+    UserConfigParams::m_last_used_track_group = "all";
+    UserConfigParams::m_last_track = "no_such_track";
+    UserConfigParams::m_num_laps = 999;
+    TracksScreen* tracks = TracksScreen::getInstance();
+    StateManager::get()->resetAndGoToScreen(tracks);
+
+    DynamicRibbonWidget* ribbon = tracks->getWidget<DynamicRibbonWidget>("tracks");
+    const std::vector<std::string> codes = items(ribbon);
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ("random_track", codes.back());
+    for (const std::string& code : codes)
+    {
+        const Track* t = track_manager->getTrack(code);
+        if (t)
+        {
+            EXPECT_FALSE(t->isArena() || t->isSoccer() || t->isInternal()) << code << " is not a race track";
+        }
+    }
+    EXPECT_EQ(codes[0], ribbon->getSelectionIDString(0)) << "a remembered track that is gone: the first one";
+
+    // The random item visits every unlocked track once before it repeats.
+    const size_t n = tracks->getRandomTrackQueue().ids().size();
+    ASSERT_EQ(codes.size() - 1, n);
+    std::set<std::string> seen;
+    for (size_t i = 0; i < n; i++)
+    {
+        ASSERT_TRUE(ribbon->setSelection("random_track", 0, true));
+        tracks->eventCallback(ribbon, "tracks", 0);
+        auto* dialog = dynamic_cast<TrackInfoDialog*>(ModalDialog::getCurrent());
+        ASSERT_NE(nullptr, dialog);
+        // Time trial counts laps: the remembered 999 is brought into the spinner's range.
+        ASSERT_NE(nullptr, dialog->getLapsSpinner());
+        EXPECT_LE(race_manager->getNumLaps(), 20);
+        EXPECT_GE(race_manager->getNumLaps(), 1);
+        seen.insert(dialog->getTrackId());
+        ModalDialog::dismiss();
+    }
+    EXPECT_EQ(n, seen.size()) << "each unlocked track once";
+    EXPECT_EQ("random_track", std::string(UserConfigParams::m_last_track));
+}

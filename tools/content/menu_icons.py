@@ -1,0 +1,182 @@
+"""The icons of the main menu, the pause menu and the help pages, in the look of the "Dodid" skin.
+
+Round badges with a dark ink rim and a blue face, like the skin's help sign, each with a white or
+amber symbol. Drawn with the signed-distance canvas of `paint`: the same bytes on every run.
+"""
+import math
+
+from . import paint
+from .paint import Canvas, circle, polygon, rect, segment, star, subtract, union
+from .skin import AMBER, GOLD, INK, PALE, WHITE, rgba, vertical, wheel
+
+SIZE = 128
+
+# Face colours (top, bottom) per kind of entry.
+BLUE_FACE = ((92, 130, 230), (40, 66, 150))
+GREEN_FACE = ((110, 210, 110), (40, 130, 60))
+RED_FACE = ((240, 110, 100), (160, 40, 40))
+PURPLE_FACE = ((170, 120, 230), (90, 50, 160))
+AMBER_FACE = ((255, 200, 90), (210, 120, 20))
+
+
+def badge(face=BLUE_FACE):
+    c = Canvas(SIZE, SIZE)
+    c.shape(circle(64, 64, 60), rgba(INK))
+    c.shape(circle(64, 64, 56), vertical(face[0], face[1], 8, 120))
+    # A soft highlight on the upper half, as the skin's panels have.
+    c.shape(paint.intersect(circle(64, 64, 52), rect(0, 8, 128, 40)), rgba(WHITE, 40))
+    return c
+
+
+def kart(c, cx, cy, s, body=(220, 60, 70)):
+    """A small kart seen from the side, centred at (cx, cy), about 2*s wide."""
+    c.outlined(union(rect(cx - s, cy - 0.25 * s, cx + s, cy + 0.2 * s, 0.12 * s),
+                     polygon([(cx - 0.3 * s, cy - 0.25 * s), (cx + 0.1 * s, cy - 0.7 * s),
+                              (cx + 0.45 * s, cy - 0.7 * s), (cx + 0.6 * s, cy - 0.25 * s)])),
+               rgba(body), outline=rgba(INK), width=3)
+    c.shape(circle(cx + 0.3 * s, cy - 0.85 * s, 0.26 * s), rgba(GOLD))
+    wheel(c, cx - 0.62 * s, cy + 0.3 * s, 0.32 * s)
+    wheel(c, cx + 0.62 * s, cy + 0.3 * s, 0.32 * s)
+
+
+def race_icon():
+    """Single player: one kart with speed streaks."""
+    c = badge()
+    for k, y in enumerate((56, 70, 84)):
+        c.shape(segment(14 + 4 * k, y, 34, y, 3), rgba(PALE, 200))
+    kart(c, 70, 70, 30)
+    return c
+
+
+def multiplayer_icon():
+    """Several players: two karts side by side."""
+    c = badge()
+    kart(c, 46, 58, 20, body=(64, 166, 255))
+    kart(c, 80, 86, 20, body=(220, 60, 70))
+    return c
+
+
+def story_icon():
+    """The story: an open book with a star."""
+    c = badge(PURPLE_FACE)
+    left = polygon([(20, 40), (62, 48), (62, 100), (20, 92)])
+    right = polygon([(66, 48), (108, 40), (108, 92), (66, 100)])
+    c.outlined(left, rgba((246, 240, 222)), outline=rgba(INK), width=3)
+    c.outlined(right, rgba((246, 240, 222)), outline=rgba(INK), width=3)
+    for k in range(3):
+        c.shape(segment(28, 58 + 10 * k, 54, 62 + 10 * k, 1.5), rgba((120, 110, 100)))
+    c.shape(star(87, 68, 14, 6), rgba(GOLD))
+    return c
+
+
+def tutorial_icon():
+    """The tutorial: a signpost."""
+    c = badge(GREEN_FACE)
+    c.shape(rect(60, 30, 68, 112, 2), rgba((120, 80, 40)))
+    c.outlined(polygon([(30, 34), (90, 34), (104, 46), (90, 58), (30, 58)]), rgba(WHITE), outline=rgba(INK),
+               width=3)
+    c.outlined(polygon([(98, 64), (38, 64), (24, 76), (38, 88), (98, 88)]), rgba(GOLD), outline=rgba(INK),
+               width=3)
+    return c
+
+
+def options_icon():
+    """The options: a cog wheel."""
+    c = badge()
+    cog = circle(64, 64, 32)
+    shapes = []
+    for k in range(8):
+        a = k * math.pi / 4
+        x, y = 64 + 38 * math.cos(a), 64 + 38 * math.sin(a)
+        shapes.append(circle(x, y, 8))
+    body = subtract(union(cog, *shapes), circle(64, 64, 12))
+    c.outlined(body, rgba((220, 226, 240)), outline=rgba(INK), width=3)
+    return c
+
+
+def about_icon():
+    """The credits: a gold star."""
+    c = badge(AMBER_FACE)
+    c.outlined(star(64, 66, 42, 18), rgba(WHITE), outline=rgba(INK), width=3)
+    return c
+
+
+def quit_icon():
+    """Leave: a door with an arrow going out."""
+    c = badge(RED_FACE)
+    c.outlined(rect(30, 26, 70, 104, 3), rgba((140, 90, 50)), outline=rgba(INK), width=3)
+    c.shape(circle(62, 66, 4), rgba(GOLD))
+    c.shape(union(segment(60, 64, 100, 64, 6), polygon([(92, 48), (112, 64), (92, 80)])), rgba(WHITE))
+    return c
+
+
+def addons_icon():
+    """The add-ons: a parcel with a plus."""
+    c = badge(GREEN_FACE)
+    c.outlined(rect(28, 44, 100, 104, 6), rgba((200, 150, 90)), outline=rgba(INK), width=3)
+    c.shape(rect(60, 44, 68, 104), rgba((150, 100, 50)))
+    c.outlined(union(rect(78, 18, 90, 54, 2), rect(66, 30, 102, 42, 2)), rgba(WHITE), outline=rgba(INK), width=2)
+    return c
+
+
+def resume_icon():
+    """Back to the race: a play triangle."""
+    c = badge(GREEN_FACE)
+    c.outlined(polygon([(46, 32), (98, 64), (46, 96)]), rgba(WHITE), outline=rgba(INK), width=3)
+    return c
+
+
+def restart_icon():
+    """Race again: a circular arrow."""
+    c = badge()
+    c.shape(paint.arc(64, 66, 32, 7, -0.2 * math.pi, 1.5 * math.pi), rgba(WHITE))
+    c.shape(polygon([(80, 20), (104, 38), (76, 50)]), rgba(WHITE))
+    return c
+
+
+def end_race_icon():
+    """End the race now: a chequered flag."""
+    c = badge()
+    c.shape(rect(30, 24, 36, 108, 2), rgba((80, 60, 40)))
+    for row in range(4):
+        for col in range(5):
+            colour = WHITE if (row + col) % 2 == 0 else INK
+            c.shape(rect(36 + col * 12, 26 + row * 11, 48 + col * 12, 37 + row * 11), rgba(colour))
+    return c
+
+
+def help_keys_picture():
+    """Help: the arrow keys that drive, below a kart."""
+    c = Canvas(256, 160)
+    kart(c, 128, 44, 34)
+    keys = [(104, 92, "up"), (56, 126, "left"), (104, 126, "down"), (152, 126, "right")]
+    for x, y, direction in keys:
+        c.outlined(rect(x, y, x + 44, y + 32, 6), rgba((220, 226, 240)), outline=rgba(INK), width=3)
+        cx, cy = x + 22, y + 16
+        points = {"up": [(cx - 9, cy + 6), (cx + 9, cy + 6), (cx, cy - 8)],
+                  "down": [(cx - 9, cy - 6), (cx + 9, cy - 6), (cx, cy + 8)],
+                  "left": [(cx + 7, cy - 9), (cx + 7, cy + 9), (cx - 9, cy)],
+                  "right": [(cx - 7, cy - 9), (cx - 7, cy + 9), (cx + 9, cy)]}[direction]
+        c.shape(polygon(points), rgba((40, 50, 80)))
+    return c
+
+
+GUI_IMAGES = [
+    ("gui/main_race.png", race_icon),
+    ("gui/main_multiplayer.png", multiplayer_icon),
+    ("gui/main_story.png", story_icon),
+    ("gui/main_tutorial.png", tutorial_icon),
+    ("gui/main_options.png", options_icon),
+    ("gui/main_about.png", about_icon),
+    ("gui/main_quit.png", quit_icon),
+    ("gui/main_addons.png", addons_icon),
+    ("gui/race_resume.png", resume_icon),
+    ("gui/race_restart.png", restart_icon),
+    ("gui/race_end.png", end_race_icon),
+    ("gui/help_keys.png", help_keys_picture),
+]
+
+
+def outputs():
+    """Every file written, relative to the data folder, with a function giving its bytes."""
+    return [(name, lambda m=maker: m().to_png()) for name, maker in GUI_IMAGES]
