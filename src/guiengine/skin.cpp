@@ -12,9 +12,15 @@
 #include "guiengine/skin_config.hpp"
 #include "guiengine/skin_widget_container.hpp"
 #include "guiengine/widget.hpp"
+#include "guiengine/widgets/bubble_widget.hpp"
+#include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/check_box_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
+#include "guiengine/widgets/list_widget.hpp"
+#include "guiengine/widgets/progress_bar_widget.hpp"
+#include "guiengine/widgets/rating_bar_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
+#include "guiengine/widgets/spinner_widget.hpp"
 #include "io/file_manager.hpp"
 #include "utils/log.hpp"
 
@@ -1009,25 +1015,58 @@ void Skin::draw2DRectangle(gui::IGUIElement* el, const video::SColor&, const rec
 
 // ---- widgets whose values the skin reads ----
 
-void Skin::drawSpinnerExtras(const rect<s32>&, Widget*, BoxRenderParams&) {}
+void Skin::drawSpinnerExtras(const rect<s32>& r, Widget* w, BoxRenderParams& body)
+{
+    const SpinnerWidget* spinner = static_cast<const SpinnerWidget*>(w);
+    if (!spinner->isGauge() || w->m_deactivated)
+        return;
+    drawGaugeFill(r, w->m_w, w->m_h, spinner->getValue(), spinner->getMin(), spinner->getMax(), body);
+}
 
 void Skin::drawProgress(Widget* w, const rect<s32>& r, const bool, bool)
 {
-    drawProgressBar(w, dialogZoom(w, r), 0, w->m_deactivated, dialogZooming(w));
+    const ProgressBarWidget* bar = static_cast<const ProgressBarWidget*>(w);
+    drawProgressBar(w, dialogZoom(w, r), bar->getValue(), w->m_deactivated, dialogZooming(w));
 }
 
-void Skin::drawRatingBar(Widget*, const rect<s32>&, const bool, bool) {}
+void Skin::drawRatingBar(Widget* w, const rect<s32>& r, const bool, bool)
+{
+    const RatingBarWidget* bar = static_cast<const RatingBarWidget*>(w);
+    std::vector<int> steps;
+    for (int i = 0; i < bar->getStarNumber(); i++)
+        steps.push_back(bar->getStepOfStar(i, 3));
+    drawStars(r, steps);
+}
 
 void Skin::drawListHeader(const rect<s32>& r, Widget* w)
 {
-    drawColumnHeader(w, r, false, false);
+    const ListWidget* list = static_cast<const ListWidget*>(w->m_event_handler);
+    const bool sorted = static_cast<const Widget*>(list->getSelectedColumn()) == w && !list->isSortDefault();
+    drawColumnHeader(w, r, sorted, list->isSortDesc());
 }
 
 void Skin::drawListSelection(const rect<s32>& r, Widget* w, bool, const rect<s32>* clip)
 {
-    drawBoxFromStretchableTexture(w, r, element("listitem::focused"), w->m_deactivated, clip);
+    ListWidget* list = static_cast<ListWidget*>(w);
+    drawBoxFromStretchableTexture(&list->m_selection_skin_info, r, element("listitem::focused"), w->m_deactivated,
+                                  clip);
 }
 
-void Skin::drawBubble(Widget*, const rect<s32>&) {}
+void Skin::drawBubble(Widget* w, const rect<s32>& r)
+{
+    BubbleWidget* bubble = static_cast<BubbleWidget*>(w);
+    const bool focused = GUIEngine::isFocusedForPlayer(w, 0);
+    const float step = 10.0f * GUIEngine::getLatestDt();
+    const float expansion = focused ? std::min(1.0f, bubble->m_expansion + step)
+                                    : std::max(0.0f, bubble->m_expansion - step);
+    if (expansion != bubble->m_expansion)
+    {
+        bubble->m_expansion = expansion;
+        bubble->updateSize();
+    }
+    const rect<s32> dest(r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X + 15,
+                         r.LowerRightCorner.Y + 7);
+    drawBoxFromStretchableTexture(w, dest, element(focused ? "textbubble::focused" : "textbubble::neutral"));
+}
 
 } // namespace GUIEngine

@@ -200,8 +200,9 @@ TEST_F(WidgetTest, LookUpsSearchDepthFirstAndOnlyInsideDivisions)
     div->m_children.push_back(first);
     c.widgets().push_back(div);
     c.widgets().push_back(named(new ButtonWidget(), "dup"));
-    // A ribbon's children are not searched by id.
+    // The children of a widget that does not search inside are not found by id.
     Widget* ribbon = named(new RibbonWidget(), "ribbon");
+    ribbon->m_search_children = false;
     Widget* hidden = named(new ButtonWidget(), "hidden");
     ribbon->m_children.push_back(hidden);
     c.widgets().push_back(ribbon);
