@@ -222,6 +222,8 @@ GameRun runGame(const GameRunOptions& options)
             }
             if (window && options.while_open)
             {
+                if (options.live_output)
+                    *options.live_output = readFile(out_file);
                 if (options.while_open(private_display ? private_display->name() : std::string(), window,
                                        elapsed))
                     result.window_closed = requestClose(display, window);

@@ -37,6 +37,9 @@ struct GameRunOptions
      *  `close_window`), with that server's name, the window and the seconds since the start;
      *  returning true asks the window to close. */
     std::function<bool(const std::string& display, unsigned long window, double seconds)> while_open;
+    /** When set, holds the game's output so far (standard output and error) at each call of
+     *  `while_open`: a test that drives the game waits for what the game said. */
+    std::string* live_output = nullptr;
     /** When not empty, the wait of `close_after_seconds` starts only once the game's output
      *  contains this text (the window stays open until then, up to the time-out). */
     std::string close_after_output;

@@ -5,10 +5,12 @@
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
 #include "network/network_manager.hpp"
+#include "race/overworld.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
 #include "states_screens/help_screen_1.hpp"
 #include "states_screens/main_menu_screen.hpp"
+#include "states_screens/race_setup_screen.hpp"
 #include "states_screens/state_manager.hpp"
 
 #include <cstdio>
@@ -87,9 +89,8 @@ GUIEngine::EventPropagation RacePausedDialog::processEvent(const std::string& ev
         race_manager->exitRace(true);
         race_manager->setAIKartOverride("");
         StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
-        // Hook: with the overworld, a race started from it goes back there
-        // (OverWorld::enterOverWorld()).
-        (void)from_overworld;
+        if (from_overworld)
+            OverWorld::enterOverWorld();
         return GUIEngine::EVENT_BLOCK;
     }
     if (selection == "help")
@@ -116,9 +117,7 @@ GUIEngine::EventPropagation RacePausedDialog::processEvent(const std::string& ev
     {
         close();
         race_manager->exitRace(true);
-        // Hook: the race setup screen goes on top of the main menu once it exists
-        // (resetAndSetStack with {main menu, RaceSetupScreen::getInstance(), null}).
-        GUIEngine::Screen* stack[] = {MainMenuScreen::getInstance(), nullptr};
+        GUIEngine::Screen* stack[] = {MainMenuScreen::getInstance(), RaceSetupScreen::getInstance(), nullptr};
         StateManager::get()->resetAndSetStack(stack);
         return GUIEngine::EVENT_BLOCK;
     }
