@@ -26,14 +26,20 @@ RacePausedDialog::RacePausedDialog(float percent_width, float percent_height)
     if (GUIEngine::IconButtonWidget* back = getWidget<GUIEngine::IconButtonWidget>("backbtn"))
         back->setFocusForPlayer(0);
     if (UserConfigParams::logGUI())
+    {
         std::printf("[RacePausedDialog] opened\n");
+        std::fflush(stdout);
+    }
 }
 
 RacePausedDialog::~RacePausedDialog()
 {
     resumeRace();
     if (UserConfigParams::logGUI())
+    {
         std::printf("[RacePausedDialog] closed\n");
+        std::fflush(stdout);
+    }
 }
 
 void RacePausedDialog::resumeRace()
