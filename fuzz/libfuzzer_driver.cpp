@@ -6,3 +6,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const FuzzTargets::EntryFunction entry = FuzzTargets::registry().begin()->second;
     return entry(data, size);
 }
+
+// The system's Ogg Vorbis reader keeps 8 bytes when `ov_open` fails on a broken file: a leak in
+// that library, not in the game, which would otherwise end every Ogg fuzz run at its first such
+// input. Only the fuzz executables carry this suppression; the test binary reports every leak.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\n";
+}

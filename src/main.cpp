@@ -32,6 +32,7 @@
 #include "items/projectile_manager.hpp"
 #include "karts/controllers/controller.hpp"
 #include "karts/kart.hpp"
+#include "karts/kart_properties.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "main_loop.hpp"
 #include "network/network_manager.hpp"
@@ -60,6 +61,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -101,6 +103,8 @@ void addLoadingIcon(const std::string& path, const char* name)
         GUIEngine::addLoadingIcon(icon);
     else
         Log::warn("main", "Can not find %s.", name);
+    // Each icon ends a loading step: a window closed meanwhile ends start-up here.
+    irr_driver->stopLoadingIfClosed(name);
 }
 
 /** Loads the game constants, opens the window and creates the remaining managers. False when the
@@ -115,6 +119,8 @@ bool initRest()
     if (UserConfigParams::m_gamepad_visualisation)
         return false;
     GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
+    // From here on a close of the window is acted on after each step of loading.
+    irr_driver->stopLoadingIfClosed("the GUI");
 
     news_manager = new NewsManager();
     addons_manager = new AddonsManager();
@@ -123,7 +129,9 @@ bool initRest()
 
     // The music manager opens the audio device; without one the game runs silently.
     music_manager = new MusicManager();
+    irr_driver->stopLoadingIfClosed("the music");
     sfx_manager = new SFXManager();
+    irr_driver->stopLoadingIfClosed("the sounds");
     history = new History();
     ReplayRecorder::m_replay_recorder = new ReplayRecorder();
     material_manager = new MaterialManager();
@@ -139,6 +147,7 @@ bool initRest()
     KartPropertiesManager::addKartSearchDir(file_manager->getAddonsFile("karts/"));
     TrackManager::addTrackSearchDir(file_manager->getAddonsFile("tracks/"));
     track_manager->loadTrackList();
+    irr_driver->stopLoadingIfClosed("the tracks");
     // Music descriptions that name tracks join those tracks' music lists.
     music_manager->addMusicToTracks();
     addLoadingIcon(file_manager->getTextureFile("notes.png"), "notes.png");
@@ -179,10 +188,12 @@ void loadGameData()
     material_manager->loadMaterial();
     addLoadingIcon(file_manager->getGUIDir() + "options_video.png", "options_video.png");
     kart_properties_manager->loadAllKarts(true);
+    irr_driver->stopLoadingIfClosed("the karts");
     handleXmasMode();
     unlock_manager = new UnlockManager();
     addLoadingIcon(file_manager->getTextureFile("gui_lock.png"), "gui_lock.png");
     projectile_manager->loadData();
+    irr_driver->stopLoadingIfClosed("the projectiles");
 
     // Textures named by the shared models are found next to them while these load; their
     // materials stay for the whole run.
@@ -200,6 +211,7 @@ void loadGameData()
     }
     Referee::init();
     powerup_manager->loadAllPowerups();
+    irr_driver->stopLoadingIfClosed("the powerups");
     ItemManager::loadDefaultItemMeshes();
     addLoadingIcon(file_manager->getGUIDir() + "gift.png", "gift.png");
     if (have_model_dir)
@@ -274,6 +286,15 @@ void setUpCommandLinePlayer()
         UserConfigParams::m_default_kart.revertToDefaults();
         kart = UserConfigParams::m_default_kart;
     }
+    if (!kart_properties_manager->getKart(kart) && kart_properties_manager->getNumberOfKarts() > 0)
+    {
+        // The default kart is damaged or missing too (its loader said why): the first kart that
+        // loaded drives instead, so that the race can still start.
+        const std::string first = kart_properties_manager->getKartById(0)->getIdent();
+        Log::warn("main", "The default kart '%s' cannot be used either; kart '%s' is used instead.",
+                  kart.c_str(), first.c_str());
+        kart = first;
+    }
     race_manager->setLocalKartInfo(0, kart);
 
     input_manager->getDeviceManager()->setAssignMode(ASSIGN_FIXED);
@@ -287,6 +308,8 @@ bool startCommandLineRace()
     NetworkManager::setupPlayerKartInfo();
     race_manager->computeRandomKartList();
     race_manager->startNew(false);
+    if (!World::m_world && irr_driver->closeRequested())
+        throw IrrDriver::WindowClosed(); // the race's loading stopped there
     if (!World::m_world)
     {
         const std::string& reason = race_manager->getStartError();
@@ -348,12 +371,13 @@ void cleanQuavaro()
     delete music_manager;
     music_manager = nullptr;
     ParticleKindManager::destroy();
+    // The progress file is saved with the players' names: before the profiles go.
+    delete unlock_manager;
+    unlock_manager = nullptr;
     delete qvr_config;
     qvr_config = nullptr;
     delete user_config;
     user_config = nullptr;
-    delete unlock_manager;
-    unlock_manager = nullptr;
     delete translations;
     translations = nullptr;
     delete file_manager;
@@ -422,6 +446,9 @@ int shutDown(int exit_status)
 int main(int argc, char* argv[])
 {
     std::srand(static_cast<unsigned int>(std::time(nullptr)));
+    // Colour codes only where a terminal shows them, not in files and pipes.
+    if (!isatty(fileno(stdout)))
+        Log::m_no_colors = true;
 
     int exit_status = 0;
     try
@@ -481,9 +508,18 @@ int main(int argc, char* argv[])
 
         // A race asked for on the command line that cannot start ends the game.
         if (race_ok)
+        {
+            Log::info("main", "Start-up finished.");
             main_loop->run();
+        }
         else
             exit_status = 1;
+    }
+    catch (const IrrDriver::WindowClosed&)
+    {
+        // The player closed the window while the game or a race loaded: a normal end.
+        Log::info("main", "The window was closed before loading ended.");
+        exit_status = 0;
     }
     catch (const std::exception& e)
     {

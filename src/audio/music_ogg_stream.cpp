@@ -19,7 +19,7 @@ const int BIG_ENDIAN_SAMPLES = 0;
 MusicOggStream::MusicOggStream()
     : m_oggFile(nullptr), m_oggStream(), m_vorbisInfo(nullptr), m_error(false),
       m_playing(false), m_soundBuffers{0, 0}, m_sound_source(NO_SOURCE), m_format(AL_FORMAT_STEREO16),
-      m_paused(true), m_decoder_open(false), m_refill_count(0)
+      m_paused(true), m_decoder_open(false), m_refill_count(0), m_restart_count(0)
 {
 }
 
@@ -36,6 +36,7 @@ bool MusicOggStream::load(const std::string& filename)
 
     m_error = true;
     m_file_name = filename;
+    m_restart_count = 0;
     if (m_file_name.empty())
         return false;
 
@@ -288,7 +289,12 @@ void MusicOggStream::update()
     alGetSourcei(m_sound_source, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING)
     {
-        Log::warn("MusicOgg", "Music not playing when it should be. Source state: %d\n", state);
+        // The queue ran dry because frames came too slowly (a loaded machine, a slow window): a
+        // frame that slow usually comes again, so only the first time is worth a warning.
+        if (m_restart_count++ == 0)
+            Log::warn("MusicOgg", "Music not playing when it should be. Source state: %d\n", state);
+        else
+            Log::debug("MusicOgg", "Music restarted after running dry (%lu times).\n", m_restart_count);
         alSourcePlay(m_sound_source);
     }
 }

@@ -39,6 +39,8 @@ public:
     const std::string& getFileName() const { return m_file_name; }
     /** How many refills ran since the stream was loaded (for tests and measurements). */
     unsigned long getRefillCount() const { return m_refill_count; }
+    /** How often the source ran out of queued music and was started again since loading. */
+    unsigned long getRestartCount() const { return m_restart_count; }
 
     static std::string errorString(int code);
 
@@ -63,4 +65,5 @@ private:
     /** The decoder is open and owns the file; cleared in every case when the stream closes. */
     bool m_decoder_open;
     unsigned long m_refill_count;
+    unsigned long m_restart_count;
 };

@@ -2,6 +2,7 @@
 #include "config/user_config.hpp"
 
 #include "config/player_profile.hpp"
+#include "config/settings_file.hpp"
 #include "guiengine/message_queue.hpp"
 #include "io/file_manager.hpp"
 #include "io/safe_file_writer.hpp"
@@ -468,61 +469,9 @@ std::string UserConfig::getFilePath() const
     return file_manager->getConfigDir() + "/" + m_filename;
 }
 
-namespace
-{
-/** Whether two files hold the same bytes; false when either cannot be read. */
-bool sameContent(const std::string& a, const std::string& b)
-{
-    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
-    if (!first || !second)
-        return false;
-    std::istreambuf_iterator<char> end;
-    return std::equal(std::istreambuf_iterator<char>(first), end, std::istreambuf_iterator<char>(second), end);
-}
-} // namespace
-
 void UserConfig::keepBackup(const std::string& path) const
 {
-    // Keep a copy of the unreadable file so that the player can still recover profiles and
-    // saved grand prix from it; the file itself stays until the next save replaces it.
-    //
-    // An existing backup is never replaced: the first unreadable file usually holds the settings
-    // the player had before the loss, while a later one mostly holds what was set up since. Both
-    // may matter, so a later file that differs goes to the first free numbered name. The number
-    // of copies is capped so that a file that breaks on every start cannot fill the folder.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return;
-    const int max_numbered = 9;
-    std::string backup;
-    for (int n = 0; n <= max_numbered; n++)
-    {
-        const std::string candidate = path + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n));
-        if (!std::filesystem::exists(candidate, error))
-        {
-            backup = candidate;
-            break;
-        }
-        if (sameContent(path, candidate))
-        {
-            Log::warn("UserConfig", "The unreadable settings file '%s' is already kept as '%s'.", path.c_str(),
-                      candidate.c_str());
-            return;
-        }
-    }
-    if (backup.empty())
-    {
-        Log::warn("UserConfig", "The unreadable settings file '%s' was not kept: the backups '%s' to '%s.%d' "
-                  "are all in use.", path.c_str(), (path + ".bak").c_str(), (path + ".bak").c_str(), max_numbered);
-        return;
-    }
-    std::filesystem::copy_file(path, backup, std::filesystem::copy_options::none, error);
-    if (error)
-        Log::warn("UserConfig", "Could not keep a copy of the unreadable settings file '%s' as "
-                  "'%s': %s", path.c_str(), backup.c_str(), error.message().c_str());
-    else
-        Log::warn("UserConfig", "The unreadable settings file '%s' was kept as '%s'.",
-                  path.c_str(), backup.c_str());
+    SettingsFile::keepBackup(path, "UserConfig");
 }
 
 namespace
@@ -570,13 +519,29 @@ void sortPlayers(PtrVector<PlayerProfile, OWNING>& players)
 bool UserConfig::loadConfig()
 {
     const std::string filename = getFilePath();
+    std::error_code error;
+    if (!std::filesystem::exists(filename, error))
+    {
+        // A first start: nothing to read and nothing lost.
+        Log::info("UserConfig", "No settings file '%s' yet; the default settings are used.", filename.c_str());
+        return false;
+    }
     XMLNode* root = file_manager->createXMLTree(filename);
     if (!root || root->getName() != "qvrconfig")
     {
-        std::cerr << "Could not read user config file file " << filename << std::endl;
+        Log::warn("UserConfig", "Could not read the settings file '%s'; the default settings are used.",
+                  filename.c_str());
         delete root;
         keepBackup(filename);
         return false;
+    }
+    if (!SettingsFile::readsWhole(filename))
+    {
+        // Cut short (a full disk, a crash while copying): what was read before the cut is used,
+        // the players it holds among it, and the whole file is kept as it was.
+        Log::warn("UserConfig", "The settings file '%s' ends in the middle; the settings read before "
+                  "the cut are used and the missing ones get their defaults.", filename.c_str());
+        keepBackup(filename);
     }
 
     int config_file_version = m_current_config_version;

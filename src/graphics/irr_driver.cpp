@@ -6,10 +6,12 @@
 #include "graphics/camera.hpp"
 #include "graphics/graphics_rebuild.hpp"
 #include "graphics/material_manager.hpp"
+#include "graphics/mesh_formats.hpp"
 #include "graphics/obj_check.hpp"
 #include "graphics/per_camera_node.hpp"
 #include "graphics/post_processing.hpp"
 #include "graphics/texture_filtering.hpp"
+#include "graphics/window_close_watch.hpp"
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/screen.hpp"
@@ -63,7 +65,11 @@ IrrDriver::IrrDriver() : m_rebuild(std::make_unique<GraphicsRebuild>())
     params.Fullscreen = false;
     params.Stencilbuffer = false;
     params.Vsync = false;
-    params.EventReceiver = nullptr;
+    // The engine's log lines come through OnEvent, its information messages at debug level.
+    params.EventReceiver = this;
+    // X errors (a window destroyed by another client) are logged and acted on by the game
+    // instead of ending the process in Xlib's default handler.
+    WindowCloseWatch::installErrorHandlers();
     m_device = createDeviceEx(params);
     if (!m_device)
         Log::fatal("irr_driver", "Couldn't initialise irrlicht device. Quitting.");
@@ -95,8 +101,11 @@ bool IrrDriver::OnEvent(const SEvent& event)
 {
     if (event.EventType != EET_LOG_TEXT_EVENT)
         return false;
-    // The engine's own information messages are swallowed; its warnings and errors are shown.
-    if (event.LogEvent.Level > ELL_INFORMATION)
+    // The engine's information messages ("Loaded texture", ...) are for debugging only; its
+    // warnings and errors are shown.
+    if (event.LogEvent.Level <= ELL_INFORMATION)
+        Log::debug("irr_driver", "%s", event.LogEvent.Text);
+    else
         std::printf("[IrrDriver Temp Logger] Level %d: %s\n", int(event.LogEvent.Level), event.LogEvent.Text);
     return true;
 }
@@ -140,10 +149,22 @@ int IrrDriver::antiAliasSamples(int setting)
 // ----------------------------------------------------------------------------
 void IrrDriver::fitWindowToDesktop(const core::dimension2du& desktop)
 {
-    // An X server without mode switching reports no desktop size: nothing to compare with.
-    if (desktop.Width == 0 || desktop.Height == 0)
-        return;
-    if (UserConfigParams::m_width > int(desktop.Width) || UserConfigParams::m_height > int(desktop.Height))
+    // A hand-edited or damaged size (0, negative, a few pixels) would open a window nobody can
+    // use, and would be saved again at the end: the default size replaces it.
+    if (UserConfigParams::m_width < MIN_WINDOW_WIDTH || UserConfigParams::m_height < MIN_WINDOW_HEIGHT)
+    {
+        Log::warn("irr_driver", "The window size %dx%d is smaller than %dx%d; the default size is used.",
+                  int(UserConfigParams::m_width), int(UserConfigParams::m_height), MIN_WINDOW_WIDTH,
+                  MIN_WINDOW_HEIGHT);
+        UserConfigParams::m_width.revertToDefaults();
+        UserConfigParams::m_height.revertToDefaults();
+    }
+    // An X server without mode switching reports no desktop size: only the largest window the X
+    // protocol allows is known.
+    const bool known = desktop.Width != 0 && desktop.Height != 0;
+    const int max_width = known ? int(desktop.Width) : MAX_X_WINDOW_SIZE;
+    const int max_height = known ? int(desktop.Height) : MAX_X_WINDOW_SIZE;
+    if (UserConfigParams::m_width > max_width || UserConfigParams::m_height > max_height)
     {
         Log::warn("irr_driver", "The window size specified in user config is larger than your screen!");
         UserConfigParams::m_width = 800;
@@ -158,6 +179,8 @@ void IrrDriver::dropDevice()
     if (m_post_processing)
         m_post_processing->drop();
     m_post_processing = nullptr;
+    // The window goes away on purpose: its destruction is no reason to end the game.
+    WindowCloseWatch::setWindow(nullptr, 0);
     m_device->closeDevice();
     m_scene_manager = nullptr;
     m_gui_env = nullptr;
@@ -185,7 +208,14 @@ void IrrDriver::initDevice()
         // The modes and the desktop size are read once, from the first device: a closed device
         // can no longer ask the X server.
         createListOfVideoModes(*m_device->getVideoModeList());
-        fitWindowToDesktop(m_desktop_size);
+        // Without mode switching the engine tells no desktop size; the X screen's size is the
+        // largest window that shows whole.
+        core::dimension2du desktop = m_desktop_size;
+        int screen_width = 0, screen_height = 0;
+        if ((desktop.Width == 0 || desktop.Height == 0) &&
+            WindowCloseWatch::screenSize(&screen_width, &screen_height))
+            desktop = core::dimension2du(u32(screen_width), u32(screen_height));
+        fitWindowToDesktop(desktop);
 
         dropDevice();
 
@@ -314,6 +344,28 @@ void IrrDriver::setupDevice()
 
     m_device->getCursorControl()->setVisible(true);
     m_pointer_shown = true;
+
+    // The close requests and the destruction of this window are watched from now on.
+    if (m_video_driver->getDriverType() == video::EDT_OPENGL)
+    {
+        const video::SExposedVideoData& data = m_video_driver->getExposedVideoData();
+        WindowCloseWatch::setWindow(data.OpenGLLinux.X11Display, data.OpenGLLinux.X11Window);
+    }
+}
+
+// ----------------------------------------------------------------------------
+bool IrrDriver::closeRequested() const
+{
+    return WindowCloseWatch::poll();
+}
+
+// ----------------------------------------------------------------------------
+void IrrDriver::stopLoadingIfClosed(const char* step) const
+{
+    if (!WindowCloseWatch::poll())
+        return;
+    Log::info("irr_driver", "The window was closed while loading (%s); loading stops.", step);
+    throw WindowClosed();
 }
 
 // ----------------------------------------------------------------------------
@@ -368,6 +420,7 @@ void IrrDriver::applyResolutionSettings()
     rebuild.clearGUI();
     rebuild.cleanUpGUI();
 
+    WindowCloseWatch::setWindow(nullptr, 0);
     m_device->closeDevice();
     m_device->clearSystemMessages();
     m_device->run();
@@ -482,6 +535,35 @@ std::vector<c8> readAll(io::IReadFile* file)
 } // namespace
 
 // ----------------------------------------------------------------------------
+const char* refusedMeshFormat(const std::string& extension)
+{
+    // Each entry was found with a file of a few dozen bytes; tests/fixtures/models/refused keeps
+    // one such file per format and a test shows the engine's loader still failing on it.
+    static const struct
+    {
+        const char* extension;
+        const char* problem;
+    } refused[] = {
+        {"3ds", "never ends on a chunk of length zero"},
+        {"x", "crashes on a face that names a missing vertex"},
+        {"md2", "crashes on a triangle that names a missing vertex"},
+        {"ply", "crashes on a face that names a missing vertex"},
+        {"bsp", "never ends on lump offsets past the end of the file"},
+        {"lwo", "crashes on a polygon that names a missing point"},
+        {"oct", "aborts on counts larger than the file"},
+        {"irrmesh", "aborts on a vertex count larger than the file"},
+        {"csm", "does not end on a group count larger than the file"},
+        {"dae", "stalls for half a minute on an array count larger than the file"},
+        {"xml", "(the .dae loader) stalls for half a minute on an array count larger than the file"},
+        {"md3", "does not end on a surface count larger than the file"},
+    };
+    for (const auto& r : refused)
+        if (extension == r.extension)
+            return r.problem;
+    return nullptr;
+}
+
+// ----------------------------------------------------------------------------
 scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
 {
     scene::IAnimatedMesh* mesh = nullptr;
@@ -558,12 +640,18 @@ scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
             }
         }
     }
+    else if (const char* problem = refusedMeshFormat(extension))
+    {
+        // Models come from track, kart and add-on folders: a format whose engine loader a small
+        // file can crash or stall never reaches that loader.
+        Log::error("irr_driver", "Mesh <%s> is not loaded: the engine's .%s loader %s.", filename.c_str(),
+                   extension.c_str(), problem);
+        return nullptr;
+    }
     else
     {
-        // Models come from track, kart and add-on folders: a format the game does not check
-        // never reaches the engine's loaders.
-        Log::error("irr_driver", "Mesh <%s> is not a .b3d, .b3dz or .obj model: not loaded.", filename.c_str());
-        return nullptr;
+        // Every other format goes to the engine's loader for its extension.
+        mesh = m_scene_manager->getMesh(filename.c_str());
     }
 
     if (mesh && mesh->getMeshBufferCount() == 0)
@@ -1021,8 +1109,10 @@ void IrrDriver::setAmbientLight(const video::SColor& light)
 // ============================================================================
 void IrrDriver::update(float dt)
 {
-    // The window was closed: the main loop ends after this iteration and nothing is drawn.
-    if (!m_device->run())
+    // The window was closed or is gone: the main loop ends after this iteration and nothing is
+    // drawn. The watch is asked first: the engine's event pump would take the close request
+    // off the queue too.
+    if (WindowCloseWatch::poll() || !m_device->run())
     {
         if (main_loop)
             main_loop->abort();

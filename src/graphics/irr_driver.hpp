@@ -6,6 +6,7 @@
 #include <irrlicht.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ class Vec3;
 class IrrDriver : public irr::IEventReceiver
 {
 public:
+    /** Thrown by `stopLoadingIfClosed`: the player closed the window while something loaded.
+     *  Start-up ends normally (settings saved, exit status 0) when it reaches `main`. */
+    class WindowClosed : public std::runtime_error
+    {
+    public:
+        WindowClosed() : std::runtime_error("The window was closed.") {}
+    };
+
     /** A full-screen video mode the options can offer. */
     struct VideoMode
     {
@@ -84,6 +93,13 @@ public:
      *  engine defaults and lets the file manager take the new file system. Without graphics the
      *  window-less device is kept. Ends the program when no device can be created. */
     void initDevice();
+    /** Whether the window was asked to close (by the window manager's close button) or is gone
+     *  (destroyed by another client). Reads the window's pending events without dispatching
+     *  any other; without a window it is false. */
+    bool closeRequested() const;
+    /** A loading step: throws WindowClosed when the window was closed, so that loading stops
+     *  there instead of after everything has loaded. `step` names the step in the log. */
+    void stopLoadingIfClosed(const char* step) const;
     /** Asks for a new video mode; it is applied at the next frame and must then be confirmed. */
     void changeResolution(int w, int h, bool fullscreen);
     /** Asks to go back to the mode before the last change; applied at the next frame. */
@@ -103,8 +119,16 @@ public:
     /** The anti-aliasing samples for a setting value (0 to 3); any other value logs an error and
      *  gives none. */
     static int antiAliasSamples(int setting);
-    /** Replaces a configured window larger than the desktop by 800 × 600. A desktop reported as
-     *  0 × 0 (an X server without mode switching) tells nothing, and the size is kept. */
+    /** The smallest window the game opens; a smaller configured size (0, negative) is replaced
+     *  by the default size. */
+    static constexpr int MIN_WINDOW_WIDTH = 320;
+    static constexpr int MIN_WINDOW_HEIGHT = 200;
+    /** The largest window the X protocol allows in either direction. */
+    static constexpr int MAX_X_WINDOW_SIZE = 32767;
+    /** Makes the configured window size usable, with a warning for each change: a size below
+     *  MIN_WINDOW_WIDTH × MIN_WINDOW_HEIGHT becomes the default size, and a size larger than the
+     *  desktop (when the desktop is reported as 0 × 0, larger than MAX_X_WINDOW_SIZE) becomes
+     *  800 × 600. */
     static void fitWindowToDesktop(const irr::core::dimension2du& desktop);
     /** Under the leak checker, keeps every shared library loaded now (the OpenGL driver's among
      *  them, whatever their names) in memory until the process ends: the driver unloads its

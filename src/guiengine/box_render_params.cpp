@@ -3,11 +3,20 @@
 
 #include "utils/log.hpp"
 
+#include <algorithm>
+
 using irr::s32;
+using irr::u32;
 using irr::core::rect;
 
 namespace GUIEngine
 {
+namespace
+{
+/** No texture is wider or higher than this. */
+const s32 MAX_IMAGE_SIZE = 65536;
+} // namespace
+
 BoxRenderParams::BoxRenderParams() = default;
 
 void BoxRenderParams::setTexture(irr::video::ITexture* image)
@@ -18,8 +27,16 @@ void BoxRenderParams::setTexture(irr::video::ITexture* image)
         return;
     }
     m_image = image;
-    const s32 w = (s32)image->getSize().Width;
-    const s32 h = (s32)image->getSize().Height;
+    const s32 w = (s32)std::min<u32>(image->getSize().Width, MAX_IMAGE_SIZE);
+    const s32 h = (s32)std::min<u32>(image->getSize().Height, MAX_IMAGE_SIZE);
+    // Borders come from the skin file: never negative nor larger than any image can be, and each
+    // pair within the image when it has a size (an image without one draws nothing), so that
+    // every rectangle below lies inside it and no sum or difference overflows when it is drawn.
+    const s32 limit_w = w > 0 ? w : MAX_IMAGE_SIZE, limit_h = h > 0 ? h : MAX_IMAGE_SIZE;
+    m_left_border = std::clamp(m_left_border, 0, limit_w);
+    m_right_border = std::clamp(m_right_border, 0, w > 0 ? w - m_left_border : limit_w);
+    m_top_border = std::clamp(m_top_border, 0, limit_h);
+    m_bottom_border = std::clamp(m_bottom_border, 0, h > 0 ? h - m_top_border : limit_h);
     const s32 l = m_left_border, r = m_right_border, t = m_top_border, b = m_bottom_border;
 
     m_source_area_left = rect<s32>(0, t, l, h - b);

@@ -6,11 +6,21 @@
 #include "io/xml_node.hpp"
 #include "utils/log.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
 std::map<std::string, GUIEngine::BoxRenderParams> SkinConfig::m_render_params;
 std::map<std::string, irr::video::SColor> SkinConfig::m_colors;
+
+namespace
+{
+float outPortion(float value, float fallback)
+{
+    return std::isnan(value) ? fallback : std::clamp(value, 0.0f, 1.0f);
+}
+} // namespace
 
 void SkinConfig::parseElement(const XMLNode* node)
 {
@@ -47,8 +57,10 @@ void SkinConfig::parseElement(const XMLNode* node)
     params.m_right_border = right_border;
     params.m_top_border = top_border;
     params.m_bottom_border = bottom_border;
-    params.m_hborder_out_portion = hborder_out_portion;
-    params.m_vborder_out_portion = vborder_out_portion;
+    // Shares of a border: anything outside 0..1 is the nearest end, and a value that is no
+    // number keeps the default.
+    params.m_hborder_out_portion = outPortion(hborder_out_portion, params.m_hborder_out_portion);
+    params.m_vborder_out_portion = outPortion(vborder_out_portion, params.m_vborder_out_portion);
     params.m_preserve_h_aspect_ratios = preserve_h_aspect_ratios;
 
     irr::video::ITexture* texture = nullptr;

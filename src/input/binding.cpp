@@ -3,9 +3,13 @@
 
 #include "utils/translation.hpp"
 
+#include <irrlicht.h>
 #include <utf8.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 
@@ -134,6 +138,64 @@ void appendUtf8(std::string& out, uint32_t code)
     utf8::append(static_cast<utf8::uint32_t>(code), std::back_inserter(out));
 }
 
+/** Whether `text` is a whole decimal number within int (an optional sign, then digits; blanks
+ *  around it, as a hand-edited file may have, are allowed). */
+bool wholeNumber(const std::string& text, int* value)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    while (end && std::isspace(static_cast<unsigned char>(*end)))
+        end++;
+    if (errno == ERANGE || end == text.c_str() || *end != '\0' || n < INT32_MIN || n > INT32_MAX)
+        return false;
+    *value = static_cast<int>(n);
+    return true;
+}
+
+/** The largest id an input of this kind has: the engine's key codes, its joystick axes (100 and
+ *  101 are the hat's two directions) and buttons, and the mouse's axes and buttons. */
+int maxId(Input::InputType type)
+{
+    switch (type)
+    {
+    case Input::IT_KEYBOARD:
+        return irr::KEY_OEM_CLEAR; // the last key code the engine has
+
+    case Input::IT_STICKMOTION:
+        return 101;
+    case Input::IT_STICKBUTTON:
+        return irr::SEvent::SJoystickEvent::NUMBER_OF_BUTTONS - 1;
+    case Input::IT_MOUSEMOTION:
+        return 2;
+    case Input::IT_MOUSEBUTTON:
+        return 4;
+    case Input::IT_NONE:
+        break;
+    }
+    return INT32_MAX;
+}
+
+const char* kindName(Input::InputType type)
+{
+    switch (type)
+    {
+    case Input::IT_KEYBOARD:
+        return "key";
+    case Input::IT_STICKMOTION:
+        return "gamepad axis";
+    case Input::IT_STICKBUTTON:
+        return "gamepad button";
+    case Input::IT_MOUSEMOTION:
+        return "mouse axis";
+    case Input::IT_MOUSEBUTTON:
+        return "mouse button";
+    case Input::IT_NONE:
+        break;
+    }
+    return "input";
+}
+
 /** "-" for the negative side, "+" for any other direction. */
 const char* sign(Input::AxisDirection direction)
 {
@@ -220,12 +282,27 @@ bool Binding::deserialize(Reader* reader)
         return false;
     }
 
-    const Input::InputType type = static_cast<Input::InputType>(parseInputNumber(event->c_str()));
+    // A binding must name an input that exists: a hand-edited or damaged file would otherwise
+    // leave an action on nothing, and the kart could not be driven. The caller keeps the
+    // action's earlier (default) binding when this one is refused.
+    int type_number = 0, id_number = 0;
+    if (!wholeNumber(*event, &type_number) || type_number < Input::IT_NONE || type_number > Input::IT_MOUSEBUTTON)
+    {
+        std::cout << "The input kind event=\"" << *event << "\" names no kind of input - ignored." << std::endl;
+        return false;
+    }
+    const Input::InputType type = static_cast<Input::InputType>(type_number);
+    if (!wholeNumber(*id, &id_number) || id_number < 0 || id_number > maxId(type) ||
+        (type == Input::IT_KEYBOARD && id_number == 0))
+    {
+        std::cout << "The input id=\"" << *id << "\" names no " << kindName(type) << " - ignored." << std::endl;
+        return false;
+    }
     const wchar_t typed = character ? static_cast<wchar_t>(parseInputNumber(character->c_str())) : 0;
     if (type != Input::IT_STICKMOTION)
     {
         m_type = type;
-        m_id = parseInputNumber(id->c_str());
+        m_id = id_number;
         m_character = typed;
         return true;
     }
@@ -234,11 +311,20 @@ bool Binding::deserialize(Reader* reader)
         std::cout << "WARNING: IT_STICKMOTION without direction, ignoring." << std::endl;
         return false;
     }
+    int direction_number = 0, range_number = Input::AR_HALF;
+    if (!wholeNumber(*direction, &direction_number) ||
+        (direction_number != Input::AD_NEGATIVE && direction_number != Input::AD_POSITIVE) ||
+        (range && (!wholeNumber(*range, &range_number) ||
+                   (range_number != Input::AR_HALF && range_number != Input::AR_FULL))))
+    {
+        std::cout << "The axis direction or range of axis " << id_number << " is unknown - ignored." << std::endl;
+        return false;
+    }
     m_type = type;
-    m_id = parseInputNumber(id->c_str());
+    m_id = id_number;
     m_character = typed;
-    m_direction = static_cast<Input::AxisDirection>(parseInputNumber(direction->c_str()));
-    m_range = range ? static_cast<Input::AxisRange>(parseInputNumber(range->c_str())) : Input::AR_HALF;
+    m_direction = static_cast<Input::AxisDirection>(direction_number);
+    m_range = static_cast<Input::AxisRange>(range_number);
     return true;
 }
 

@@ -180,8 +180,13 @@ bool DeviceConfig::deserializeAction(Binding::Reader* reader)
         return false;
     for (int n = 0; n < PA_COUNT; n++)
     {
-        if (*name == KartActionStrings[n])
-            return m_bindings[n].deserialize(reader);
+        if (*name != KartActionStrings[n])
+            continue;
+        if (m_bindings[n].deserialize(reader))
+            return true;
+        std::cerr << "The binding of the action '" << *name
+                  << "' names no input; the action keeps its default binding." << std::endl;
+        return false;
     }
     std::cout << "WARNING: DeviceConfig::deserializeAction : action '" << *name << "' is unknown"
               << std::endl;

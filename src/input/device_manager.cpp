@@ -1,6 +1,7 @@
 // DeviceManager: building the configurations, matching joysticks, and reading and writing "input.xml".
 #include "input/device_manager.hpp"
 
+#include "config/settings_file.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "guiengine/engine.hpp"
@@ -8,6 +9,7 @@
 #include "guiengine/screen.hpp"
 #include "io/file_manager.hpp"
 #include "io/safe_file_writer.hpp"
+#include "utils/log.hpp"
 #include "utils/translation.hpp"
 
 #include <cstdio>
@@ -332,6 +334,14 @@ bool DeviceManager::deserialize()
         return true;
     }
 
+    if (!SettingsFile::readsWhole(path))
+    {
+        // Cut short or not XML at all: the bindings read from it (if any) are used, the rest get
+        // their defaults, and the file is kept as it was before the defaults are written.
+        Log::warn("DeviceManager", "The bindings file '%s' cannot be read whole; the bindings it "
+                  "lacks get their defaults.", path.c_str());
+        SettingsFile::keepBackup(path, "DeviceManager");
+    }
     bool result = true;
     if (Binding::Reader* reader = file_manager->createXMLReader(path))
     {

@@ -6,6 +6,7 @@
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "graphics/explosion.hpp"
 #include "graphics/material.hpp"
 #include "graphics/shadow.hpp"
 #include "graphics/skid_marks.hpp"
@@ -14,6 +15,7 @@
 #include "items/attachment.hpp"
 #include "items/item_manager.hpp"
 #include "items/powerup.hpp"
+#include "items/projectile_manager.hpp"
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/controllers/controller.hpp"
 #include "karts/kart_gfx.hpp"
@@ -922,6 +924,9 @@ void Kart::update(float dt)
     else if (m_is_jumping)
     {
         m_is_jumping = false;
+        // The landing puffs up dust with its own sound.
+        if (projectile_manager)
+            projectile_manager->addHitEffect(new Explosion(getXYZ(), "jump", "jump_explosion.xml"));
         if (m_kart_model)
             m_kart_model->setAnimation(KartModel::FRAME_DEFAULT);
         m_time_in_air = 0.0f;

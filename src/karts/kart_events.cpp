@@ -264,9 +264,10 @@ namespace
 /** The single-race challenge the current player is playing, or null (none, or a grand prix). */
 const ChallengeData* currentRaceChallenge()
 {
-    if (!unlock_manager)
+    const GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr;
+    if (!slot)
         return nullptr;
-    const Challenge* challenge = unlock_manager->getCurrentSlot()->getCurrentChallenge();
+    const Challenge* challenge = slot->getCurrentChallenge();
     const ChallengeData* data = challenge ? challenge->getData() : nullptr;
     return data && !data->isGrandPrix() ? data : nullptr;
 }

@@ -176,7 +176,7 @@ void KartModel::loadInfo(const XMLNode& root)
                 {
                     Log::error("Kart_Model", "Missing wheel information '%s' for model'%s'.", WHEEL_NAMES[i],
                                m_model_filename.c_str());
-                    Log::error("Kart_Model", "This can be ignored, but the wheels willnot rotate.");
+                    Log::error("Kart_Model", "This can be ignored, but the wheels will not rotate.");
                 }
                 continue;
             }
@@ -254,7 +254,7 @@ bool KartModel::loadModels(const KartProperties& kp)
     m_mesh = m_model_filename.empty() ? nullptr : irr_driver->getAnimatedMesh(full_path);
     if (!m_mesh)
     {
-        Log::error("Kart_Model", "Problems loading mesh '%s' - kart '%s' willnot be available.",
+        Log::error("Kart_Model", "Problems loading mesh '%s' - kart '%s' will not be available.",
                    full_path.c_str(), kp.getIdent().c_str());
         return false;
     }
@@ -267,7 +267,7 @@ bool KartModel::loadModels(const KartProperties& kp)
     if (min.getX() > max.getX() || min.getY() > max.getY() || min.getZ() > max.getZ())
     {
         // Sizes and wheel positions would come out negative or not a number.
-        Log::error("Kart_Model", "Mesh '%s' has no usable vertices - kart '%s' willnot be available.",
+        Log::error("Kart_Model", "Mesh '%s' has no usable vertices - kart '%s' will not be available.",
                    full_path.c_str(), kp.getIdent().c_str());
         return false;
     }

@@ -14,7 +14,9 @@
 
 #include <cmath>
 #include <climits>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace
 {
@@ -250,13 +252,19 @@ void KartProperties::load(const std::string& filename, const std::string& node)
     const KartSearchPaths search_paths(m_root);
     irr_driver->setTextureErrorMessage("Error while loading kart '%s':", m_name);
 
+    // A kart needs no materials file of its own (its textures then get the default flags); one that
+    // is there but does not read as a materials file is a broken kart.
     const std::string materials = m_root + "materials.xml";
-    std::unique_ptr<XMLNode> materials_root(file_manager->createXMLTree(materials));
-    if (!materials_root || materials_root->getName() != "materials")
-        throw std::runtime_error("Cannot load kart '" + m_ident + "': '" + materials +
-                                 "' is missing or is not a materials file.");
-    material_manager->pushTempMaterial(materials_root.get(), materials, false);
-    material_manager->makeMaterialsPermanent();
+    std::error_code exists_error;
+    if (std::filesystem::exists(materials, exists_error))
+    {
+        std::unique_ptr<XMLNode> materials_root(file_manager->createXMLTree(materials));
+        if (!materials_root || materials_root->getName() != "materials")
+            throw std::runtime_error("Cannot load kart '" + m_ident + "': '" + materials +
+                                     "' is not a materials file.");
+        material_manager->pushTempMaterial(materials_root.get(), materials, false);
+        material_manager->makeMaterialsPermanent();
+    }
 
     m_icon_file = m_root + m_icon_file;
     m_icon_material = material_manager->getMaterial(m_icon_file, /*is_full_path*/ true, /*make_permanent*/ true,

@@ -160,7 +160,8 @@ void KartPropertiesManager::selectKartName(const std::string& ident)
 
 bool KartPropertiesManager::isLocked(const std::string& ident) const
 {
-    return unlock_manager != nullptr && unlock_manager->getCurrentSlot()->isLocked(ident);
+    const GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr;
+    return slot && slot->isLocked(ident);
 }
 
 bool KartPropertiesManager::kartAvailable(int id) const

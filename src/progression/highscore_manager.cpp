@@ -73,7 +73,7 @@ void HighscoreManager::loadHighscores()
             keepBackup();
             saveHighscores();
             if (m_can_write)
-                Log::error("Highscore Manager", "New highscore file '%s' created.\n", m_filename.c_str());
+                Log::info("Highscore Manager", "New highscore file '%s' created.\n", m_filename.c_str());
             return;
         }
     }

@@ -230,7 +230,7 @@ std::string ProfileWorld::report() const
     }
     out += "name,start_position,end_position,time,average_speed,top_speed,skid_time,rescue_time,rescue_count,"
            "brake_count,explosion_time,explosion_count,bonus_count,banana_count,small_nitro_count,"
-           "large_nitro_count,bubblegum_count\n";
+           "large_nitro_count,bubblegum_count,off_road_count\n";
 
     const float lap_length = QuadGraph::m_quad_graph ? QuadGraph::m_quad_graph->getLapLength() : 0.0f;
     const int laps = m_profile_mode == PROFILE_LAPS ? race_manager->getNumLaps() : 1;
@@ -247,7 +247,8 @@ std::string ProfileWorld::report() const
         min_t = std::min(min_t, time);
         max_t = std::max(max_t, time);
         sum_t += time;
-        longest_name = std::max(longest_name, controllerName(kart).size());
+        // The table names each kart in its rows and the controller in its group's summary.
+        longest_name = std::max({longest_name, controllerName(kart).size(), kart->getIdent().size()});
         const float average_speed = time > 0.0f ? float(laps) * lap_length / time : 0.0f;
         appendf(&out, "%s %s,", kart->getIdent().c_str(), controllerName(kart).c_str());
         appendf(&out, "%d,%d,%4.2f,", i + 1, kart->getPosition(), time);
@@ -280,7 +281,7 @@ std::string ProfileWorld::report() const
             const KartWithStats* stats = static_cast<const KartWithStats*>(kart);
             const float time = kart->getFinishTime();
             const float average_speed = time > 0.0f ? float(laps) * lap_length / time : 0.0f;
-            appendf(&out, "%-*s", width, group.first.c_str());
+            appendf(&out, "%-*s", width, kart->getIdent().c_str());
             appendf(&out, "%4d %3d %6.2f ", i + 1, kart->getPosition(), time);
             appendf(&out, " %4.2f %3.2f %6.2f %4.2f %3d %5d %4.2f %3d %3d %3d %3d %3d %3d %5d\n",
                     average_speed, stats->getTopSpeed(), stats->getSkiddingTime(), stats->getRescueTime(),

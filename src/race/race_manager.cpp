@@ -4,11 +4,15 @@
 #include "config/player_profile.hpp"
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
+#include "guiengine/engine.hpp"
 #include "guiengine/message_queue.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/controllers/controller.hpp"
 #include "network/network_manager.hpp"
+#include "progression/game_slot.hpp"
 #include "progression/saved_grand_prix.hpp"
+#include "progression/unlock_manager.hpp"
 #include "race/kart_choice.hpp"
 #include "race/profile_world.hpp"
 #include "race/standard_race.hpp"
@@ -232,9 +236,10 @@ void RaceManager::startNew(bool from_overworld)
     m_started_from_overworld = from_overworld;
     if (m_major_mode == MAJOR_MODE_GRAND_PRIX)
     {
+        // Only the races the current player may drive (the final track stays out while locked).
         m_tracks = m_grand_prix.getTrackNames();
-        m_num_laps = m_grand_prix.getLaps();
-        m_reverse_track = m_grand_prix.getReverse();
+        m_grand_prix.getLaps(&m_num_laps);
+        m_grand_prix.getReverse(&m_reverse_track);
         // A definition with fewer laps or directions than tracks drives the rest with the last
         // values it has (or 1 lap forwards), so that every race has both.
         m_num_laps.resize(m_tracks.size(), m_num_laps.empty() ? 1 : m_num_laps.back());
@@ -312,6 +317,14 @@ void RaceManager::startNextRace()
     m_num_finished_karts = 0;
     m_num_finished_players = 0;
 
+    // The loading screen is shown (and stays visible) while the world is built.
+    if (irr::video::IVideoDriver* driver = GUIEngine::getDriver())
+    {
+        GUIEngine::renderLoading();
+        driver->endScene();
+        driver->beginScene(true, true, irr::video::SColor(GUIEngine::LOADING_CLEAR_COLOR));
+    }
+
     if (m_track_number > 0)
     {
         // The starting grid of the following races of a grand prix.
@@ -346,6 +359,15 @@ void RaceManager::startNextRace()
     {
         world->init();
         world->reset();
+    }
+    catch (const IrrDriver::WindowClosed& e)
+    {
+        // The player closed the window while the race loaded: the half-built world goes and the
+        // game ends at the next frame (or start-up ends), without a message about the race.
+        m_start_error = e.what();
+        delete world;
+        World::m_world = nullptr;
+        return;
     }
     catch (std::exception& e)
     {
@@ -418,6 +440,9 @@ void RaceManager::exitRace(bool delete_world)
 {
     if (m_major_mode == MAJOR_MODE_GRAND_PRIX && m_track_number == (int)m_tracks.size())
     {
+        // The player's story mode learns how the grand prix ended (a grand-prix challenge may be won).
+        if (GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr)
+            slot->grandPrixFinished();
         SavedGrandPrix* saved = SavedGrandPrix::getSavedGP(
             savedGPPlayerId(), m_grand_prix.getId(), m_difficulty, m_num_karts, (int)m_player_karts.size());
         if (saved)

@@ -129,6 +129,8 @@ public:
     {
         m_minor_mode = mode;
         m_is_challenge = false;
+        m_has_time_target = false;
+        m_time_target = 0.0f;
     }
     /** Karts in the race, human and AI; negative means the most the game allows. Also clears the
      *  AI kart override and the AI's special power. */
@@ -146,9 +148,21 @@ public:
     void setAIKartOverride(const std::string& kart) { m_ai_kart_override = kart; }
     void setAISuperPower(int power) { m_ai_super_power = power; }
     void setEnergyTarget(int energy) { m_energy_target = energy; }
+    /** A time limit for the race (a challenge's); the race display counts down to it. */
+    void setTimeTarget(float time)
+    {
+        m_has_time_target = true;
+        m_time_target = time;
+    }
+    void clearTimeTarget() { m_has_time_target = false; }
     void setIsChallenge(bool challenge) { m_is_challenge = challenge; }
     void setMaxGoal(int goals) { m_goal_target = goals; }
-    void setGrandPrix(const GrandPrixData& gp) { m_grand_prix = gp; }
+    /** The grand prix to drive (a copy); the energy target goes back to none. */
+    void setGrandPrix(const GrandPrixData& gp)
+    {
+        m_grand_prix = gp;
+        m_energy_target = 0;
+    }
     void setAIKartList(const std::vector<std::string>& list) { m_ai_kart_list = list; }
     void setOverworldPosition(const Vec3& position)
     {
@@ -247,6 +261,8 @@ public:
     const std::string& getAIKartOverride() const { return m_ai_kart_override; }
     int getAISuperPower() const { return m_ai_super_power; }
     int getEnergyTarget() const { return m_energy_target; }
+    bool hasTimeTarget() const { return m_has_time_target; }
+    float getTimeTarget() const { return m_time_target; }
     bool isChallenge() const { return m_is_challenge; }
     int getMaxGoal() const { return m_goal_target; }
     bool raceWasStartedFromOverworld() const { return m_started_from_overworld; }
@@ -288,6 +304,8 @@ private:
     int m_num_finished_karts = 0;
     int m_num_finished_players = 0;
     int m_energy_target = 0;
+    bool m_has_time_target = false;
+    float m_time_target = 0.0f;
     bool m_is_challenge = false;
     int m_goal_target = 0;
     bool m_overworld_position_saved = false;

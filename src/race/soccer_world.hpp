@@ -17,6 +17,10 @@ public:
     /** A ball crossed the goal marked as first goal (or the other one); the world credits the team
      *  by its own rules. */
     virtual void onCheckGoalTriggered(bool /*first_goal*/) {}
+    /** The goals of team 0 (red) or 1 (blue). Not built yet: no goal is counted. */
+    virtual int getScore(unsigned int /*team*/) const { return 0; }
+    /** The index of the first local player in the team, or -1. Not built yet: none. */
+    virtual int getTeamLeader(unsigned int /*team*/) const { return -1; }
 
 private:
     int m_last_kart_to_hit_ball = -1;

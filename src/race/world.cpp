@@ -23,12 +23,16 @@
 #include "physics/physics.hpp"
 #include "physics/qvr_dynamics_world.hpp"
 #include "physics/triangle_mesh.hpp"
+#include "progression/game_slot.hpp"
 #include "progression/highscore_manager.hpp"
+#include "progression/unlock_manager.hpp"
 #include "race/kart_choice.hpp"
 #include "race/kart_factory.hpp"
 #include "states_screens/dialogs/race_paused_dialog.hpp"
 #include "states_screens/main_menu_screen.hpp"
-#include "states_screens/race_gui_base.hpp"
+#include "guiengine/engine.hpp"
+#include "states_screens/race_gui.hpp"
+#include "states_screens/race_result_gui.hpp"
 #include "states_screens/state_manager.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
@@ -68,8 +72,11 @@ World::~World()
     {
         if (m_track)
             m_track->cleanup();
-        // With the result screen shown, m_race_gui is the screen (not ours): the saved one is.
-        delete (m_saved_race_gui ? m_saved_race_gui : m_race_gui);
+        // With the result screen shown, m_race_gui is the screen (the GUI engine's, not ours):
+        // the saved display is ours.
+        if (!dynamic_cast<RaceResultGUI*>(m_race_gui))
+            delete m_race_gui;
+        delete m_saved_race_gui;
         m_saved_race_gui = nullptr;
         m_race_gui = nullptr;
         delete race_state;
@@ -132,11 +139,15 @@ void World::init()
             createKart(race_manager->getKartIdent(i), (int)i, race_manager->getKartLocalPlayerId(i),
                        race_manager->getKartGlobalPlayerId(i), race_manager->getKartType(i));
         m_karts.push_back(kart);
+        if (irr_driver)
+            irr_driver->stopLoadingIfClosed("the karts");
         if (kart->getController() && kart->getController()->isPlayerController())
             m_player_karts.push_back(kart);
         if (kart->getNode())
             m_track->adjustForFog(kart->getNode());
     }
+    if (m_race_gui)
+        m_race_gui->init();
     if (network_manager)
         network_manager->worldLoaded();
     // Bonus boxes draw their powerups from lists made for this number of karts.
@@ -176,13 +187,14 @@ AbstractKart* World::createKart(const std::string& kart_ident, int index, int lo
 
 void World::createRaceGUI()
 {
-    m_race_gui = new RaceGUIBase();
+    m_race_gui = new RaceGUI();
 }
 
 void World::reset()
 {
-    if (m_saved_race_gui)
+    if (dynamic_cast<RaceResultGUI*>(m_race_gui))
     {
+        // A restart from the result screen: the race display comes back.
         m_race_gui = m_saved_race_gui;
         m_saved_race_gui = nullptr;
     }
@@ -207,6 +219,8 @@ void World::reset()
     resetAllKarts();
     if (m_track)
         m_track->reset();
+    if (m_race_gui)
+        m_race_gui->reset();
     if (music_manager)
         music_manager->stopMusic();
     if (sfx_manager)
@@ -526,9 +540,42 @@ void World::terminateRace()
     m_highscore_kart.clear();
     m_highscore_player.clear();
     updateHighscores(&m_highscore_rank, &m_highscore_time, &m_highscore_kart, &m_highscore_player);
+    // The player's story mode learns of the result (a challenge may be solved).
+    if (GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr)
+        slot->raceFinished();
     if (m_race_gui)
         m_race_gui->clearAllMessages();
+    showRaceResults();
     WorldStatus::terminateRace();
+}
+
+void World::showRaceResults()
+{
+    // A race without menus (no GUI: tools and headless tests) keeps its own display.
+    if (!GUIEngine::getGUIEnv() || dynamic_cast<RaceResultGUI*>(m_race_gui))
+        return;
+    RaceResultGUI* results = RaceResultGUI::getInstance();
+    m_saved_race_gui = m_race_gui;
+    m_race_gui = results;
+    if (m_highscore_rank >= 1)
+    {
+        // The player whose profile made the highscore (null when none of the active players has
+        // that name any more).
+        StateManager::ActivePlayer* maker = nullptr;
+        for (int i = 0; i < StateManager::get()->activePlayerCount() && !maker; i++)
+        {
+            StateManager::ActivePlayer* player = StateManager::get()->getActivePlayer(i);
+            if (player && player->getProfile() &&
+                Translations::wideToUtf8(player->getProfile()->getName()) == m_highscore_player)
+                maker = player;
+        }
+        results->setHighscore(m_highscore_kart, maker, m_highscore_rank, m_highscore_time);
+    }
+    else
+    {
+        results->clearHighscores();
+    }
+    StateManager::get()->pushScreen(results);
 }
 
 AbstractKart* World::getLocalPlayerKart(unsigned int n) const

@@ -178,6 +178,9 @@ protected:
     /** Reports a kart without ground under its start: throws, or in artist debug mode lets the
      *  kart fly. */
     void noGroundForKart(unsigned int kart_id);
+    /** Puts the result screen in place of the race display (kept to come back on a restart) and
+     *  shows it over the race with the race's best new highscore. */
+    void showRaceResults();
     void startEngines() override;
     void startTrackMusic() override;
     unsigned int numKartsForQuickStart() const override { return getNumKarts(); }

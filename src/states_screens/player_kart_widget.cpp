@@ -289,8 +289,10 @@ void PlayerKartWidget::onUpdate(float dt)
     placeWidget(m_kart_name, m_layout.kart_name);
     if (m_not_updated_yet)
     {
-        // The view's picture was made for the start size: rebuild it for the new one.
+        // The view's picture was made for the start size: rebuild it for the new one at once, so
+        // that no frame draws the picture of the provider just dropped.
         m_model_view->clearRttProvider();
+        m_model_view->update(0);
         m_not_updated_yet = false;
     }
 }

@@ -90,7 +90,7 @@ void TracksScreen::init()
                 gps->addAnimatedItem(_("Locked!"), "locked", images, 1.5f, BADGE_LOCK | BADGE_CUP,
                                      IconButtonWidget::ICON_PATH_ABSOLUTE);
             else
-                gps->addAnimatedItem(_(gp->getName()), gp->getId(), images, 1.5f, BADGE_CUP,
+                gps->addAnimatedItem(gp->getName(), gp->getId(), images, 1.5f, BADGE_CUP,
                                      IconButtonWidget::ICON_PATH_ABSOLUTE);
         }
     }

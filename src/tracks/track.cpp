@@ -324,6 +324,7 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
         }
 
         loadMainTrack(*root);
+        irr_driver->stopLoadingIfClosed("the track's main model");
         const unsigned int main_track_count = (unsigned int)m_all_nodes.size();
 
         LodNodeLoader lod_loader;
@@ -385,6 +386,7 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
         lod_loader.done(this, getRootWithoutSlash(), m_all_cached_meshes, object_lod_nodes);
         m_track_object_manager->assingLodNodes(object_lod_nodes);
         m_track_object_manager->init();
+        irr_driver->stopLoadingIfClosed("the track's objects");
 
         if (m_use_fog && !UserConfigParams::m_camera_debug)
         {
@@ -405,6 +407,7 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
         createSun();
 
         createPhysicsModel(main_track_count);
+        irr_driver->stopLoadingIfClosed("the track's collision shape");
 
         for (unsigned int i = 0; i < root->getNumNodes(); i++)
         {

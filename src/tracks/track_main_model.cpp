@@ -233,7 +233,7 @@ bool allChallengesSolved(const std::vector<OverworldChallenge>& challenges)
 {
     if (challenges.empty())
         return false;
-    const GameSlot* slot = unlock_manager ? unlock_manager->getCurrentSlot() : nullptr;
+    const GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr;
     size_t solved = 0;
     for (const OverworldChallenge& c : challenges)
     {
@@ -290,7 +290,7 @@ bool Track::checkConditions(const XMLNode& n, const core::vector3df& xyz)
             return false;
         }
         const int required = data->getNumTrophies();
-        const GameSlot* slot = unlock_manager->getCurrentSlot();
+        const GameSlot* slot = unlock_manager->getCurrentGameSlot();
         const bool shown = (slot ? slot->getPoints() : 0) < required;
         OverworldForceField field;
         field.m_position = xyz;

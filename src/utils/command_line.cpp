@@ -4,6 +4,7 @@
 #include "config/player_profile.hpp"
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
 #include "karts/controllers/ai_base_controller.hpp"
 #include "karts/kart_model.hpp"
@@ -28,6 +29,11 @@
 #include <irrlicht.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,12 +45,6 @@ namespace
 bool g_sound_switched_off = false;
 bool g_sfx_was_on = true;
 bool g_music_was_on = true;
-
-/** Whether `arg` scans with a format "<prefix>%d": the prefix followed by a number. */
-bool scanInt(const char* arg, const char* format, int* value)
-{
-    return std::sscanf(arg, format, value) == 1;
-}
 
 /** Whether `arg` scans with a format "<prefix>%1023s"; `text` receives at most 1023 characters. */
 bool scanText(const char* arg, const char* format, char (&text)[1024])
@@ -63,26 +63,92 @@ bool is(const char* arg, std::initializer_list<const char*> names)
     return false;
 }
 
-/** Reads an integer the way the options read their values: the leading number of the text, 0
- *  when there is none. */
-int toInt(const char* text)
+/** Whether `text` is a whole decimal number within int (an optional sign, then digits only). */
+bool parseWholeNumber(const char* text, int* value)
 {
-    int value = 0;
-    StringUtils::parseString(text, &value);
-    return value;
+    if (!text || !*text || std::isspace((unsigned char)text[0]))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (errno == ERANGE || *end != '\0' || end == text || n < INT_MIN || n > INT_MAX)
+        return false;
+    *value = int(n);
+    return true;
 }
+
+/** The rule every numeric option follows. A value that is no whole number, or that is below
+ *  `range.min`, is refused with an error naming the option (false: start-up ends with exit
+ *  status 1). Above `range.max` it is clamped with a warning when `range.clamp` is set, else
+ *  refused too. */
+struct NumberRange
+{
+    int min;
+    int max;
+    bool clamp = false;
+};
+
+bool readNumber(const char* option, const char* text, NumberRange range, int* value, int& exit_code)
+{
+    int n = 0;
+    const bool parsed = parseWholeNumber(text, &n);
+    if (parsed && n >= range.min && (n <= range.max || range.clamp))
+    {
+        if (n > range.max)
+        {
+            Log::warn("main", "The value %d of %s is more than the maximum %d: %d is used.", n, option,
+                      range.max, range.max);
+            n = range.max;
+        }
+        *value = n;
+        return true;
+    }
+    // Errors reach the console whatever the console setting says.
+    UserConfigParams::m_log_errors_to_console = true;
+    if (range.max == INT_MAX || range.clamp)
+        Log::error("main", "Invalid value '%s' for %s: a whole number of at least %d is expected.", text, option,
+                   range.min);
+    else
+        Log::error("main", "Invalid value '%s' for %s: a whole number from %d to %d is expected.", text,
+                   option, range.min, range.max);
+    exit_code = 1;
+    return false;
+}
+
+/** For the options written "--name=N": whether `arg` starts with `prefix` (which ends with '='),
+ *  with the text after it in `*value`. */
+bool hasPrefix(const char* arg, const char* prefix, const char** value)
+{
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(arg, prefix, length) != 0)
+        return false;
+    *value = arg + length;
+    return true;
+}
+
+/** The number of a "--name=N" option under the rule of readNumber. */
+bool readNumberOption(const char* arg, NumberRange range, int* value, int& exit_code)
+{
+    const std::string option(arg, std::strchr(arg, '=') - arg);
+    return readNumber(option.c_str(), std::strchr(arg, '=') + 1, range, value, exit_code);
+}
+
+constexpr int ANY = INT_MAX;
+/** Port numbers. */
+constexpr NumberRange PORT{0, 65535};
 
 /** The unlock manager's current player becomes the first player profile, whose game slot the
  *  lock tests then use. */
 void useFirstPlayer()
 {
     if (unlock_manager && UserConfigParams::m_all_players.size() > 0)
-        unlock_manager->setCurrentPlayerId(UserConfigParams::m_all_players.get(0)->getUniqueId());
+        unlock_manager->setCurrentGameSlotId(UserConfigParams::m_all_players.get(0)->getUniqueId());
 }
 
 bool isLocked(const std::string& feature)
 {
-    return unlock_manager && unlock_manager->getCurrentSlot()->isLocked(feature);
+    const GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr;
+    return slot && slot->isLocked(feature);
 }
 
 /** "WxH" of the configured window size. */
@@ -236,6 +302,7 @@ bool handleCmdLinePreliminary(int argc, char** argv, int& exit_code)
             continue;
         const bool has_value = i + 1 < argc;
         int n = 0;
+        const char* text = nullptr;
         if (is(arg, {"--help", "-help", "-h"}))
         {
             cmdLineHelp(argv[0]);
@@ -246,8 +313,12 @@ bool handleCmdLinePreliminary(int argc, char** argv, int& exit_code)
         else if (is(arg,
                     {"--debug=memory", "--debug=addons", "--debug=gui", "--debug=flyable", "--debug=misc"}))
             UserConfigParams::applyDebugSwitch(arg);
-        else if (scanInt(arg, "--xmas=%d", &n))
+        else if (hasPrefix(arg, "--xmas=", &text))
+        {
+            if (!readNumberOption(arg, {0, 2}, &n, exit_code))
+                return false;
             UserConfigParams::m_xmas_mode = n;
+        }
         else if (is(arg, {"--no-console"}))
             UserConfigParams::m_log_errors_to_console = false;
         else if (is(arg, {"--console"}))
@@ -257,8 +328,10 @@ bool handleCmdLinePreliminary(int argc, char** argv, int& exit_code)
             Log::m_no_colors = true;
             Log::verbose("main", "Colours disabled.\n");
         }
-        else if (scanInt(arg, "--log=%d", &n))
+        else if (hasPrefix(arg, "--log=", &text))
         {
+            if (!readNumberOption(arg, {INT_MIN, ANY}, &n, exit_code))
+                return false;
             if (n >= Log::LL_DEBUG && n <= Log::LL_FATAL)
                 Log::m_min_log_level = n;
             else
@@ -301,9 +374,27 @@ bool handleCmdLinePreliminary(int argc, char** argv, int& exit_code)
             UserConfigParams::m_fullscreen = false;
         else if (is(arg, {"--screensize", "-s"}) && has_value)
         {
+            // Two whole numbers; a window smaller than the game can show is refused here, and
+            // one larger than the screen is reduced when the window opens.
+            const std::string size = argv[i + 1];
+            const size_t x = size.find('x');
             int width = 0, height = 0;
-            if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2)
-                Log::fatal("main", "Error: --screensize argument must be given as WIDTHxHEIGHT");
+            if (x == std::string::npos || !parseWholeNumber(size.substr(0, x).c_str(), &width) ||
+                !parseWholeNumber(size.substr(x + 1).c_str(), &height))
+            {
+                UserConfigParams::m_log_errors_to_console = true;
+                Log::error("main", "Error: --screensize argument must be given as WIDTHxHEIGHT");
+                exit_code = 1;
+                return false;
+            }
+            if (width < IrrDriver::MIN_WINDOW_WIDTH || height < IrrDriver::MIN_WINDOW_HEIGHT)
+            {
+                UserConfigParams::m_log_errors_to_console = true;
+                Log::error("main", "Invalid value '%s' for --screensize: the window must be at least %dx%d.",
+                           argv[i + 1], IrrDriver::MIN_WINDOW_WIDTH, IrrDriver::MIN_WINDOW_HEIGHT);
+                exit_code = 1;
+                return false;
+            }
             const std::string res = std::to_string(width) + "x" + std::to_string(height);
             if (UserConfigParams::m_fullscreen && isBlacklisted(res))
                 Log::warn("main", "Resolution %s has been blacklisted, so it is not available!\n",
@@ -338,6 +429,7 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
         const char* value = has_value ? argv[i + 1] : "";
         int n = 0;
         char text[1024] = {0};
+        const char* number = nullptr;
 
         // The system's process serial number, and what the first pass handled.
         if (std::strncmp(arg, "-psn", 3) == 0)
@@ -346,7 +438,7 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
                {"--gamepad-visualisation", "--gamepad-visualization", "--debug=memory", "--debug=addons",
                 "--debug=gui", "--debug=flyable", "--debug=misc", "--debug=all", "--no-console", "--console",
                 "--log=nocolor", "--fullscreen", "-f", "--windowed", "-w", "--version", "-v"}) ||
-            scanInt(arg, "--xmas=%d", &n) || scanInt(arg, "--log=%d", &n))
+            hasPrefix(arg, "--xmas=", &number) || hasPrefix(arg, "--log=", &number))
             continue;
         if (is(arg, {"--qvr-config", "--trackdir", "--kartdir", "--screensize", "-s"}) && has_value)
         {
@@ -360,8 +452,12 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
             UserConfigParams::m_wiimote_debug = true;
         else if (is(arg, {"--tutorial-debug"}))
             UserConfigParams::m_tutorial_debug = true;
-        else if (scanInt(arg, "--track-debug=%d", &n))
+        else if (hasPrefix(arg, "--track-debug=", &number))
+        {
+            if (!readNumberOption(arg, {0, ANY}, &n, exit_code))
+                return false;
             UserConfigParams::m_track_debug = n;
+        }
         else if (is(arg, {"--track-debug"}))
             UserConfigParams::m_track_debug = 1;
         else if (is(arg, {"--material-debug"}))
@@ -384,28 +480,51 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
             UserConfigParams::m_rendering_debug = true;
         else if (is(arg, {"--ai-debug"}))
             AIBaseController::m_ai_debug = true;
-        else if (scanInt(arg, "--server=%d", &n))
+        else if (hasPrefix(arg, "--server=", &number))
         {
+            if (!readNumberOption(arg, PORT, &n, exit_code))
+                return false;
             network_manager->setMode(NetworkManager::NW_SERVER);
             UserConfigParams::m_server_port = n;
         }
         else if (is(arg, {"--server"}))
             network_manager->setMode(NetworkManager::NW_SERVER);
-        else if (scanInt(arg, "--port=%d", &n))
+        else if (hasPrefix(arg, "--port=", &number))
+        {
+            if (!readNumberOption(arg, PORT, &n, exit_code))
+                return false;
             UserConfigParams::m_server_port = n;
+        }
         else if (scanText(arg, "--client=%1023s", text))
         {
             network_manager->setMode(NetworkManager::NW_CLIENT);
             UserConfigParams::m_server_address = std::string(text);
         }
-        else if (scanInt(arg, "--gfx=%d", &n))
+        else if (hasPrefix(arg, "--gfx=", &number))
+        {
+            if (!readNumberOption(arg, {0, ANY}, &n, exit_code))
+                return false;
             UserConfigParams::m_graphical_effects = n != 0;
-        else if (scanInt(arg, "--weather=%d", &n))
+        }
+        else if (hasPrefix(arg, "--weather=", &number))
+        {
+            if (!readNumberOption(arg, {0, ANY}, &n, exit_code))
+                return false;
             UserConfigParams::m_weather_effects = n != 0;
-        else if (scanInt(arg, "--animations=%d", &n))
+        }
+        else if (hasPrefix(arg, "--animations=", &number))
+        {
+            // All 2, humans only 1, nobody 0.
+            if (!readNumberOption(arg, {0, 2}, &n, exit_code))
+                return false;
             UserConfigParams::m_show_steering_animations = n;
-        else if (scanInt(arg, "--camera-style=%d", &n))
+        }
+        else if (hasPrefix(arg, "--camera-style=", &number))
+        {
+            if (!readNumberOption(arg, {0, 1}, &n, exit_code))
+                return false;
             UserConfigParams::m_camera_style = n;
+        }
         else if (is(arg, {"--kart"}) && has_value)
         {
             i++;
@@ -438,8 +557,11 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
         else if (is(arg, {"--mode"}) && has_value)
         {
             i++;
+            // A number is required; a number outside 0 to 3 is ignored with a warning.
             int difficulty = 0;
-            if (StringUtils::parseString(value, &difficulty) && difficulty >= 0 && difficulty <= 3)
+            if (!readNumber(arg, value, {INT_MIN, ANY}, &difficulty, exit_code))
+                return false;
+            if (difficulty >= 0 && difficulty <= 3)
                 race_manager->setDifficulty(RaceManager::Difficulty(difficulty));
             else
                 Log::warn("main", "Invalid difficulty '%s' - ignored.\n", value);
@@ -447,7 +569,10 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
         else if (is(arg, {"--type"}) && has_value)
         {
             i++;
-            const int type = toInt(value);
+            // A number is required; a number other than 0, 1 or 2 is ignored with a warning.
+            int type = 0;
+            if (!readNumber(arg, value, {INT_MIN, ANY}, &type, exit_code))
+                return false;
             switch (type)
             {
             case 0:
@@ -506,7 +631,10 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
         else if (is(arg, {"--numkarts", "-k"}) && has_value)
         {
             i++;
-            int karts = toInt(value);
+            // At least the player's kart; more than the game constants allow is reduced to them.
+            int karts = 0;
+            if (!readNumber(arg, value, {1, ANY}, &karts, exit_code))
+                return false;
             if (karts > qvr_config->m_max_karts)
             {
                 Log::warn("main", "Number of karts reset to maximum number %d.", qvr_config->m_max_karts);
@@ -536,9 +664,11 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
         else if (is(arg, {"--laps"}) && has_value)
         {
             i++;
-            const int laps = toInt(value);
-            if (laps < 0)
+            // 0 laps is a race that ends at its first crossing of the line.
+            int laps = 0;
+            if (!parseWholeNumber(value, &laps) || laps < 0)
             {
+                UserConfigParams::m_log_errors_to_console = true;
                 Log::error("main", "Invalid number of laps: %s.\n", value);
                 exit_code = 1;
                 return false;
@@ -546,11 +676,12 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
             Log::verbose("main", "You choose to have %d laps.", laps);
             race_manager->setNumLaps(laps);
         }
-        else if (scanInt(arg, "--profile-laps=%d", &n))
+        else if (hasPrefix(arg, "--profile-laps=", &number))
         {
-            if (n < 0)
+            if (!parseWholeNumber(number, &n) || n < 0)
             {
-                Log::error("main", "Invalid number of profile-laps: %i.\n", n);
+                UserConfigParams::m_log_errors_to_console = true;
+                Log::error("main", "Invalid number of profile-laps: %s.\n", number);
                 exit_code = 1;
                 return false;
             }
@@ -559,8 +690,10 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
             ProfileWorld::setProfileModeLaps(n);
             race_manager->setNumLaps(n);
         }
-        else if (scanInt(arg, "--profile-time=%d", &n))
+        else if (hasPrefix(arg, "--profile-time=", &number))
         {
+            if (!readNumberOption(arg, {0, ANY}, &n, exit_code))
+                return false;
             Log::verbose("main", "Profiling: %d seconds.", n);
             UserConfigParams::m_no_start_screen = true;
             ProfileWorld::setProfileModeTime(float(n));
@@ -580,8 +713,10 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
             delete ReplayPlay::m_replay_play;
             ReplayPlay::m_replay_play = new ReplayPlay();
         }
-        else if (scanInt(arg, "--history=%d", &n))
+        else if (hasPrefix(arg, "--history=", &number))
         {
+            if (!readNumberOption(arg, {0, ANY}, &n, exit_code))
+                return false;
             history->setReplayHistory(n);
             UserConfigParams::m_no_start_screen = true;
         }
@@ -595,19 +730,29 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
             i++;
             useFirstPlayer();
             float seconds = 0.0f;
-            StringUtils::fromString(value, seconds);
+            if (!StringUtils::parseString(value, &seconds) || !(seconds >= 0.0f) || !std::isfinite(seconds))
+            {
+                UserConfigParams::m_log_errors_to_console = true;
+                Log::error("main", "Invalid value '%s' for --demo-mode: a number of seconds is expected.", value);
+                exit_code = 1;
+                return false;
+            }
             DemoWorld::m_max_idle_time = seconds;
             ProfileWorld::m_num_laps = 2;
         }
         else if (is(arg, {"--demo-laps"}) && has_value)
         {
             i++;
-            ProfileWorld::m_num_laps = toInt(value);
+            if (!readNumber(arg, value, {0, ANY}, &n, exit_code))
+                return false;
+            ProfileWorld::m_num_laps = n;
         }
         else if (is(arg, {"--demo-karts"}) && has_value)
         {
             i++;
-            DemoWorld::m_num_karts = toInt(value);
+            if (!readNumber(arg, value, {1, qvr_config ? qvr_config->m_max_karts : ANY, true}, &n, exit_code))
+                return false;
+            DemoWorld::m_num_karts = n;
         }
         else if (is(arg, {"--demo-tracks"}) && has_value)
         {

@@ -307,6 +307,34 @@ TEST_F(ItemAITest, OutsideALapRaceNobodyIsAheadOrBehind)
     EXPECT_GE(ai.m_distance_behind, 10000000.0f);
 }
 
+TEST_F(ItemAITest, InTheLastLapTheLastGumGoesOntoTheRoadBehind)
+{
+    race_manager->setDifficulty(RaceManager::DIFFICULTY_BEST);
+    race_manager->setNumLaps(3);
+    TestDoubles::LapRaceWorld world;
+    ItemKart kart(0, &m_properties);
+    world.add(&kart);
+    const struct
+    {
+        int lap;
+        float t;
+        bool fire;
+    } rows[] = {{0, 5.0f, false}, {1, 5.0f, false}, {2, 2.0f, false}, {2, 5.0f, true}};
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.lap);
+        world.kartInfo(0).m_race_lap = r.lap;
+        kart.m_powerup.set(PowerupManager::POWERUP_BUBBLEGUM, 1);
+        OpenAI ai(&kart);
+        ai.m_time_since_last_shot = r.t - 0.1f;
+        kart.getControls().m_fire = true;
+        kart.getControls().m_look_back = false;
+        ai.handleItems(0.1f);
+        EXPECT_EQ(r.fire, kart.getControls().m_fire);
+        EXPECT_EQ(r.fire, kart.getControls().m_look_back);
+    }
+}
+
 TEST_F(ItemAITest, NothingToFireAndTheBossHandOuts)
 {
     race_manager->setDifficulty(RaceManager::DIFFICULTY_BEST);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace
 {
@@ -157,3 +158,37 @@ INSTANTIATE_TEST_SUITE_P(
         NitroCase{"NotAwayFromASlowerKartBehind", RaceManager::DIFFICULTY_BEST, 20, 5, true, false, 2, -1, 0,
                   8, 18, false}),
     [](const testing::TestParamInfo<NitroCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NitroTest, TheBestDriversBurnWhatIsLeftBeforeTheLineInTheLastLap)
+{
+    // 5 units of nitro last 7.5 s: burnt once the estimated finish is that close, in the last lap.
+    race_manager->setNumLaps(3);
+    const struct
+    {
+        RaceManager::Difficulty difficulty;
+        int lap;
+        float left;
+        bool nitro;
+    } rows[] = {
+        {RaceManager::DIFFICULTY_BEST, 2, 7.0f, true},
+        {RaceManager::DIFFICULTY_BEST, 2, 8.0f, false},
+        {RaceManager::DIFFICULTY_BEST, 1, 1.0f, false},
+        {RaceManager::DIFFICULTY_MEDIUM, 2, 1.0f, false}, // "some" keeps its nitro
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(std::to_string(r.lap) + " " + std::to_string(r.left));
+        race_manager->setDifficulty(r.difficulty);
+        TestDoubles::LapRaceWorld world;
+        NitroKart kart(0, &m_properties), other(1, &m_properties), third(2, &m_properties);
+        for (NitroKart* k : {&kart, &other, &third})
+            world.add(k);
+        world.setTime(100.0f);
+        world.kartInfo(0).m_race_lap = r.lap;
+        world.kartInfo(0).m_estimated_finish = 100.0f + r.left;
+        OpenAI ai(&kart);
+        kart.getControls().m_nitro = !r.nitro;
+        ai.handleNitroAndZipper();
+        EXPECT_EQ(r.nitro, kart.getControls().m_nitro);
+    }
+}

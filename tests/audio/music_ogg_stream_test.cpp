@@ -56,6 +56,32 @@ TEST_F(MusicOggStreamTest, PlayPrimesBothBuffersAndUpdateRefillsThem)
     EXPECT_EQ(AL_PLAYING, sourceInt(stream.getSourceID(), AL_SOURCE_STATE));
 }
 
+TEST_F(MusicOggStreamTest, ASourceThatRanDryIsRestartedAndWarnedAboutOnce)
+{
+    MusicOggStream stream;
+    ASSERT_TRUE(stream.load(fixture("music_loop.ogg")));
+    ASSERT_TRUE(stream.playMusic());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; i++)
+    {
+        // As after a frame slower than the queued music: the source has stopped.
+        alSourceStop(stream.getSourceID());
+        stream.update();
+        EXPECT_EQ(AL_PLAYING, sourceInt(stream.getSourceID(), AL_SOURCE_STATE)) << i;
+    }
+    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(3u, stream.getRestartCount());
+    const std::string warning = "Music not playing when it should be";
+    const size_t first = out.find(warning);
+    ASSERT_NE(std::string::npos, first) << out;
+    EXPECT_EQ(std::string::npos, out.find(warning, first + 1)) << out;
+
+    // A new piece warns again.
+    ASSERT_TRUE(stream.load(fixture("music_loop.ogg")));
+    EXPECT_EQ(0u, stream.getRestartCount());
+}
+
 TEST_F(MusicOggStreamTest, PieceShorterThanOneBlockLoops)
 {
     MusicOggStream stream;

@@ -64,7 +64,9 @@ TEST_F(UserConfigFileTest, FirstStartWritesTheGoldenFile)
 {
     TestEnv::ScopedEnv username("USERNAME", std::string("tester"));
     EXPECT_FALSE(load());
-    EXPECT_EQ(m_err, "Could not read user config file file " + configPath() + "\n");
+    // A first start is no error: there is nothing to keep.
+    EXPECT_EQ(m_err, "");
+    EXPECT_NE(m_out.find("No settings file '" + configPath() + "' yet"), std::string::npos) << m_out;
     EXPECT_FALSE(std::filesystem::exists(backupPath()));
 
     user_config->addDefaultPlayer();
@@ -100,7 +102,8 @@ TEST_F(UserConfigFileTest, UnreadableFilesAreLikeMissingOnesAndBackedUp)
         writeConfig(content);
         std::filesystem::remove(backupPath());
         EXPECT_FALSE(load());
-        EXPECT_EQ(m_err, "Could not read user config file file " + configPath() + "\n");
+        EXPECT_NE(m_out.find("Could not read the settings file '" + configPath() + "'"), std::string::npos)
+            << m_out;
         EXPECT_TRUE(bool(UserConfigParams::m_sfx));
         EXPECT_TRUE(std::filesystem::exists(backupPath()));
         EXPECT_EQ(TestEnv::readFile(backupPath()), content);
@@ -108,6 +111,54 @@ TEST_F(UserConfigFileTest, UnreadableFilesAreLikeMissingOnesAndBackedUp)
         EXPECT_EQ(save(), "");
         EXPECT_NE(savedConfig().find("<qvrconfig version=\"8\" >"), std::string::npos);
         EXPECT_EQ(TestEnv::readFile(backupPath()), content);
+    }
+}
+
+TEST_F(UserConfigFileTest, AFileCutShortIsKeptAsABackupAndWhatWasReadBeforeTheCutIsUsed)
+{
+    // A saved file with a setting changed near its start and two profiles at its end.
+    TestEnv::ScopedEnv username("USERNAME", std::string("Alice"));
+    user_config->addDefaultPlayer();
+    UserConfigParams::m_sfx = false;
+    EXPECT_EQ(save(), "");
+    const std::string whole = TestEnv::readFile(configPath());
+    const std::string text = savedConfig();
+    ASSERT_EQ(whole.size(), 4 + 4 * text.size()) << "the file is expected in UTF-32 after a byte-order mark";
+    const size_t first_player = text.find("<Player");
+    const size_t second_player = text.find("<Player", first_player + 1);
+    ASSERT_NE(std::string::npos, second_player);
+    ASSERT_LT(text.find("sfx_on"), first_player);
+
+    const struct
+    {
+        const char* what;
+        std::string content;
+        bool readable; // whether loading keeps what was read
+        std::vector<std::string> players;
+    } cases[] = {
+        {"cut in the first element", whole.substr(0, 4 + 4 * (text.find("<qvrconfig") + 5)), false, {}},
+        {"cut in the middle, before the profiles", whole.substr(0, 4 + 4 * (first_player - 10)), true, {}},
+        {"cut after the first profile", whole.substr(0, 4 + 4 * (second_player + 3)), true, {"Guest"}},
+        {"random bytes", std::string("\x13\x9c\xffQ<\x02\x00\xfe\x80\x7f", 10), false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        UserConfigParams::m_all_players.deleteAll();
+        UserConfigParams::m_sfx = true;
+        writeConfig(c.content);
+        std::filesystem::remove(backupPath());
+        EXPECT_EQ(c.readable, load());
+        // Kept byte for byte before anything new is written, with a warning naming both files.
+        EXPECT_EQ(TestEnv::readFile(backupPath()), c.content);
+        EXPECT_NE(m_out.find("was kept as '" + backupPath() + "'"), std::string::npos) << m_out;
+        EXPECT_NE(m_out.find(configPath()), std::string::npos) << m_out;
+        if (c.readable)
+        {
+            EXPECT_NE(m_out.find("ends in the middle"), std::string::npos) << m_out;
+            EXPECT_FALSE(bool(UserConfigParams::m_sfx)) << "the setting before the cut was read";
+            EXPECT_EQ(playerNames(), c.players);
+        }
     }
 }
 

@@ -1,13 +1,22 @@
 // Tests of the graphics driver's meshes, ".b3dz" archives, textures, quad meshes and scene-node wrappers on the window-less device.
 #include "graphics/irr_driver.hpp"
+#include "graphics/mesh_formats.hpp"
 #include "graphics/per_camera_node.hpp"
 #include "utils/string_utils.hpp"
 
 #include "graphics_test_env.hpp"
+#include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,9 +77,11 @@ TEST_F(MeshTextureTest, MissingOrBrokenModelGivesNullAndAMessage)
         // The engine's own loader would read these out of bounds.
         {"far_corner.obj", true, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 40000\n"},
         {"empty_face.obj", true, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf\n"},
-        // Formats the game does not check never reach the engine.
+        // Formats whose engine loader a small file crashes or stalls never reach the engine.
         {"model.3ds", true, "MM\x06\0\0\0"s},
         {"model.x", true, "xof 0302txt 0032\n"},
+        // A format no loader of the engine knows.
+        {"model.qvrmodel", true, "nothing"},
     };
     for (const auto& c : cases)
     {
@@ -92,6 +103,85 @@ TEST_F(MeshTextureTest, CheckedObjModelsLoad)
     EXPECT_EQ(vertexCount(mesh), 3u);
     EXPECT_EQ(irr_driver->getMesh(path), mesh);
     irr_driver->removeMeshFromCache(mesh);
+}
+
+TEST_F(MeshTextureTest, ModelsOfTheEnginesOtherFormatsLoad)
+{
+    // A triangle in two formats the engine reads with its own loaders, any case of extension.
+    for (const char* name : {"triangle.ms3d", "triangle.stl"})
+    {
+        SCOPED_TRACE(name);
+        const std::string upper = StringUtils::toUpperCase(name);
+        for (const std::string& as : {std::string(name), upper})
+        {
+            const std::string path =
+                write("models/" + as, TestEnv::readFile(std::string(QUAVARO_TEST_FIXTURES) + "/models/" + name));
+            scene::IMesh* mesh = irr_driver->getMesh(path);
+            ASSERT_NE(mesh, nullptr) << as;
+            EXPECT_EQ(vertexCount(mesh), 3u) << as;
+            irr_driver->removeMeshFromCache(mesh);
+        }
+    }
+}
+
+namespace
+{
+/** The files that made the game refuse a format: each crashes or stalls the engine's own loader. */
+std::vector<std::string> refusedModels()
+{
+    std::vector<std::string> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(QUAVARO_TEST_FIXTURES) + "/models/refused"))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+} // namespace
+
+TEST_F(MeshTextureTest, EachRefusedFormatIsRefusedWithItsReason)
+{
+    const std::vector<std::string> files = refusedModels();
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files)
+    {
+        SCOPED_TRACE(file);
+        const std::string extension = StringUtils::toLowerCase(StringUtils::getExtension(file));
+        ASSERT_NE(nullptr, refusedMeshFormat(extension)) << "a file kept for a format that loads";
+        const std::string path = write("models/" + StringUtils::getBasename(file), TestEnv::readFile(file));
+        CaptureStdout();
+        EXPECT_EQ(irr_driver->getMesh(path), nullptr);
+        const std::string out = GetCapturedStdout();
+        EXPECT_TRUE(contains(out, "the engine's ." + extension + " loader")) << out;
+    }
+}
+
+TEST(MeshFormatEvidence, TheEnginesOwnLoaderStillFailsOnEveryRefusedFile)
+{
+    // Each file goes to the bare engine in a child process. A child that loads it and ends
+    // normally means the engine was mended: that format can be loaded again.
+    for (const std::string& file : refusedModels())
+    {
+        SCOPED_TRACE(file);
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0)
+        {
+            // A loader that never ends is stopped by its processor time, whatever the load of
+            // the machine; its messages and the sanitizer's report are not wanted here.
+            const rlimit cpu{5, 5};
+            setrlimit(RLIMIT_CPU, &cpu);
+            std::freopen("/dev/null", "w", stderr);
+            std::freopen("/dev/null", "w", stdout);
+            IrrlichtDevice* device = createDevice(video::EDT_NULL);
+            device->getLogger()->setLogLevel(ELL_NONE);
+            device->getSceneManager()->getMesh(file.c_str());
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the engine's loader now survives this file: its format can be loaded again";
+    }
 }
 
 TEST_F(MeshTextureTest, CompressedModelsComeFromTheFirstEntryAndTheArchiveIsRemoved)

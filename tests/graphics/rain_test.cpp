@@ -179,7 +179,7 @@ TEST_F(RainTest, OnlyTheFirstCamerasRainFlashesAndThunders)
             EXPECT_EQ(SFXBase::SFX_PLAYING, first_rain.getThunderSound()->getStatus());
         }
         // A flash fades within the second.
-        m_gui.update(1.0f);
+        m_gui.renderGlobal(1.0f);
     }
     ASSERT_EQ(4u, strikes.size());
     EXPECT_EQ(first + 1, strikes[0]);

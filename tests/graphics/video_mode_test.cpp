@@ -98,19 +98,28 @@ TEST_F(VideoModeTest, ModeListKeepsLargeDeepModesInEngineOrderAndIsBuiltOnce)
     EXPECT_EQ(sizes(irr_driver->getVideoModes()), expected);
 }
 
-TEST_F(VideoModeTest, WindowLargerThanDesktopBecomes800x600UnlessDesktopIsUnknown)
+TEST_F(VideoModeTest, WindowSizesTheScreenCannotShowAreReplacedWithAWarning)
 {
+    const char* const larger = "The window size specified in user config is larger than your screen!";
+    const char* const smaller = "is smaller than 320x200; the default size is used.";
     const struct
     {
         core::dimension2du desktop;
         int w, h;
         int expected_w, expected_h;
+        const char* warning; // null: none
     } cases[] = {
-        {{1280, 1024}, 1024, 768, 1024, 768}, // fits
-        {{1280, 1024}, 1280, 1024, 1280, 1024}, // exactly the desktop
-        {{1280, 1024}, 1300, 700, 800, 600},  // too wide
-        {{1280, 1024}, 1000, 1100, 800, 600}, // too tall
-        {{0, 0}, 4000, 3000, 4000, 3000},     // no mode switching: nothing known
+        {{1280, 1024}, 1024, 768, 1024, 768, nullptr},    // fits
+        {{1280, 1024}, 1280, 1024, 1280, 1024, nullptr},  // exactly the desktop
+        {{1280, 1024}, 320, 200, 320, 200, nullptr},      // the smallest window
+        {{1280, 1024}, 1300, 700, 800, 600, larger},      // too wide
+        {{1280, 1024}, 1000, 1100, 800, 600, larger},     // too tall
+        {{1280, 1024}, 0, 0, 1024, 768, smaller},         // a size of nothing
+        {{1280, 1024}, 1024, -5, 1024, 768, smaller},     // a negative height
+        {{1280, 1024}, 319, 600, 1024, 768, smaller},     // one pixel too narrow
+        {{0, 0}, 4000, 3000, 4000, 3000, nullptr},        // no mode switching: only X's limit is known
+        {{0, 0}, 99999, 99999, 800, 600, larger},         // beyond what an X window can be
+        {{800, 600}, 0, 0, 800, 600, larger},             // the default does not fit either
     };
     for (const auto& c : cases)
     {
@@ -121,9 +130,14 @@ TEST_F(VideoModeTest, WindowLargerThanDesktopBecomes800x600UnlessDesktopIsUnknow
         const std::string out = GetCapturedStdout();
         EXPECT_EQ(int(UserConfigParams::m_width), c.expected_w) << c.w << "x" << c.h;
         EXPECT_EQ(int(UserConfigParams::m_height), c.expected_h) << c.w << "x" << c.h;
-        EXPECT_EQ(contains(out, "The window size specified in user config is larger than your screen!"),
-                  c.expected_w != c.w)
-            << out;
+        if (c.warning)
+        {
+            EXPECT_TRUE(contains(out, c.warning)) << out;
+        }
+        else
+        {
+            EXPECT_EQ("", out);
+        }
     }
 }
 

@@ -86,6 +86,29 @@ TEST_F(GapNavigationTest, UpAndDownFollowTheIdsAndWrapAtGapsOfTenOrMore)
     }
 }
 
+TEST_F(EventHandlerTest, TheFocusSearchReachesNineIdsAwayAndNoFurther)
+{
+    for (const auto& [name, id] : std::vector<std::pair<const char*, int>>{{"p", 200}, {"q", 209}, {"r", 219}})
+        m_screen.addWidget(new NavButton(name, id));
+    const struct
+    {
+        const char* from;
+        PlayerAction action;
+        const char* to;
+    } cases[] = {
+        {"p", PA_MENU_DOWN, "q"}, // nine ids on
+        {"q", PA_MENU_UP, "p"},   // nine ids back
+        {"q", PA_MENU_DOWN, "p"}, // ten ids on: wrap to the first widget
+        {"r", PA_MENU_UP, "r"},   // ten ids back: wrap to the last widget
+    };
+    for (const auto& c : cases)
+    {
+        m_screen.getWidget(c.from)->setFocusForPlayer(0);
+        action(c.action);
+        EXPECT_EQ(c.to, focusOf(0)) << c.from << " action " << c.action;
+    }
+}
+
 TEST_F(GapNavigationTest, WithoutFocusDownGoesToTheFirstAndUpToTheLastWidget)
 {
     action(PA_MENU_DOWN);

@@ -5,6 +5,7 @@
 
 #include "io/xml_input.hpp"
 
+#include "guiengine/widgets/dynamic_ribbon_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
@@ -126,6 +127,20 @@ TEST_F(ScreenFileTest, EveryElementKindBecomesItsWidget)
     EXPECT_FALSE(icon->m_focusable);
     EXPECT_FALSE(icon->isTabStop());
     EXPECT_TRUE(widgets[2]->m_bottom_bar);
+    // The three dynamic ribbons: a grid of rows, one scrolling row with labels, one plain row.
+    const struct
+    {
+        unsigned index;
+        bool combo, multi_row;
+    } ribbons[] = {{13, false, true}, {14, true, false}, {15, false, false}};
+    for (const auto& r : ribbons)
+    {
+        SCOPED_TRACE(div->m_children[r.index]->getID());
+        auto* ribbon = dynamic_cast<DynamicRibbonWidget*>(div->m_children[r.index]);
+        ASSERT_NE(nullptr, ribbon);
+        EXPECT_EQ(r.combo, ribbon->isCombo());
+        EXPECT_EQ(r.multi_row, ribbon->isMultiRow());
+    }
 
     // Attributes as raw texts, every known property present; the text attribute is the text.
     const Widget* spinner = div->m_children[1]->m_children[2];

@@ -4,7 +4,10 @@
 
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "guiengine/engine.hpp"
+#include "guiengine/gui_test_support.hpp"
 #include "guiengine/skin.hpp"
+#include "guiengine/skin_widget_container.hpp"
 #include "io/file_manager.hpp"
 #include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
@@ -89,6 +92,88 @@ TEST_F(SkinConfigTest, ReadsElementsWithTheirDefaultsAndAreas)
     EXPECT_EQ(nullptr, SkinConfig::m_render_params.at("gone::neutral").m_image);
     EXPECT_EQ(0u, SkinConfig::m_render_params.count("noimage::neutral"));
     EXPECT_EQ(6u, SkinConfig::m_render_params.size());
+}
+
+TEST_F(SkinConfigTest, OutOfRangeNumbersAreClampedWhenReadAndDrawInsideTheBox)
+{
+    // box.png is 64 x 64. Borders are kept within the image (the second of a pair within what the
+    // first leaves), shares of a border within 0..1; the box is then drawn at two sizes.
+    const struct
+    {
+        const char* attributes;
+        int left, right, top, bottom;
+        float hportion, vportion;
+    } cases[] = {
+        {R"(left_border="16" right_border="16" top_border="8" bottom_border="8")", 16, 16, 8, 8, 0.5f, 1.0f},
+        {R"(left_border="2147483647" right_border="2147483647")", 64, 0, 0, 0, 0.5f, 1.0f},
+        {R"(left_border="-2147483647" right_border="-2147483647")", 0, 0, 0, 0, 0.5f, 1.0f},
+        {R"(top_border="100000000" bottom_border="100000000")", 0, 0, 64, 0, 0.5f, 1.0f},
+        {R"(left_border="40" right_border="40" top_border="-1" bottom_border="70")", 40, 24, 0, 64, 0.5f, 1.0f},
+        {R"(left_border="16" hborder_out_portion="1e30" vborder_out_portion="-1e30")", 16, 0, 0, 0, 1.0f, 0.0f},
+        {R"(top_border="16" hborder_out_portion="-1e30" vborder_out_portion="1e30")", 0, 0, 16, 0, 0.0f, 1.0f},
+        {R"(left_border="8" hborder_out_portion="nan" vborder_out_portion="inf")", 8, 0, 0, 0, 0.5f, 1.0f},
+    };
+    irr::IrrlichtDevice* device = irr::createDevice(irr::video::EDT_NULL);
+    GUIEngine::Private::g_driver = device->getVideoDriver();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        SkinConfig::m_render_params.clear();
+        SkinConfig::loadFromFile(
+            write("n.qvrskin", std::string("<skin><element type=\"box\" image=\"box.png\" ") + c.attributes + "/></skin>"));
+        BoxRenderParams& p = SkinConfig::m_render_params.at("box::neutral");
+        ASSERT_NE(nullptr, p.m_image);
+        // As read (the window-less driver's images have no size): no border below 0 or above
+        // the largest image.
+        for (int border : {p.m_left_border, p.m_right_border, p.m_top_border, p.m_bottom_border})
+        {
+            EXPECT_GE(border, 0);
+            EXPECT_LE(border, 65536);
+        }
+        // With the image's real size.
+        GuiTest::SizedTexture image64(64, 64);
+        p.setTexture(&image64);
+        EXPECT_EQ(c.left, p.m_left_border);
+        EXPECT_EQ(c.right, p.m_right_border);
+        EXPECT_EQ(c.top, p.m_top_border);
+        EXPECT_EQ(c.bottom, p.m_bottom_border);
+        EXPECT_FLOAT_EQ(c.hportion, p.m_hborder_out_portion);
+        EXPECT_FLOAT_EQ(c.vportion, p.m_vborder_out_portion);
+        // Every source rectangle lies in the image.
+        const irr::core::rect<irr::s32> image(0, 0, 64, 64);
+        for (const auto* r : {&p.m_source_area_left, &p.m_source_area_center, &p.m_source_area_right,
+                              &p.m_source_area_top, &p.m_source_area_bottom, &p.m_source_area_bottom_right})
+        {
+            EXPECT_TRUE(image.isPointInside(r->UpperLeftCorner) && image.isPointInside(r->LowerRightCorner) &&
+                        r->isValid())
+                << r->UpperLeftCorner.X << "," << r->UpperLeftCorner.Y << " " << r->LowerRightCorner.X << ","
+                << r->LowerRightCorner.Y;
+        }
+        // Drawn small and large (and upside down), every part stays within one image size of the box.
+        for (const irr::core::rect<irr::s32>& dest : {irr::core::rect<irr::s32>(100, 100, 300, 132),
+                                                      irr::core::rect<irr::s32>(100, 100, 900, 700)})
+        {
+            for (bool flip : {false, true})
+            {
+                GUIEngine::SkinWidgetContainer owner;
+                p.m_vertical_flip = flip;
+                GUIEngine::Skin::drawBoxFromStretchableTexture(&owner, dest, p, false);
+                irr::core::rect<irr::s32> around = dest;
+                around.UpperLeftCorner -= irr::core::position2d<irr::s32>(64, 64);
+                around.LowerRightCorner += irr::core::position2d<irr::s32>(64, 64);
+                for (const auto* d : {&owner.m_skin_dest_area_top_left, &owner.m_skin_dest_area_bottom_right,
+                                      &owner.m_skin_dest_area_center})
+                {
+                    EXPECT_TRUE(around.isPointInside(d->UpperLeftCorner)) << d->UpperLeftCorner.X << ","
+                                                                          << d->UpperLeftCorner.Y;
+                    EXPECT_TRUE(around.isPointInside(d->LowerRightCorner)) << d->LowerRightCorner.X << ","
+                                                                           << d->LowerRightCorner.Y;
+                }
+            }
+        }
+    }
+    GUIEngine::Private::g_driver = nullptr;
+    device->drop();
 }
 
 TEST_F(SkinConfigTest, ColoursKeepTheLowEightBitsOfEachComponent)

@@ -160,13 +160,23 @@ TEST_F(BindingReadTest, ReadsOrRejectsAnActionElement)
         // A button's direction is ignored: the old one stays.
         {"id=\"2\" event=\"3\" direction=\"1\" range=\"0\"", true, "", Input::IT_STICKBUTTON, 2, Input::AD_NEGATIVE,
          Input::AR_FULL, 0},
-        // Numbers read like atoi, clamped to int.
-        {"id=\"1abc\" event=\"x\"", true, "", Input::IT_NONE, 1, Input::AD_NEGATIVE, Input::AR_FULL, 0},
-        {"id=\"  7\" event=\" 3\"", true, "", Input::IT_STICKBUTTON, 7, Input::AD_NEGATIVE, Input::AR_FULL, 0},
-        {"id=\"99999999999\" event=\"1\"", true, "", Input::IT_KEYBOARD, INT_MAX, Input::AD_NEGATIVE,
-         Input::AR_FULL, 0},
-        {"id=\"-99999999999\" event=\"1\" character=\"\"", true, "", Input::IT_KEYBOARD, INT_MIN,
-         Input::AD_NEGATIVE, Input::AR_FULL, 0},
+        // Blanks around a number are allowed; anything that names no input is refused and the
+        // old binding stays.
+        {"id=\"  7\" event=\" 3 \"", true, "", Input::IT_STICKBUTTON, 7, Input::AD_NEGATIVE, Input::AR_FULL, 0},
+        {"id=\"1abc\" event=\"x\"", false, "The input kind event=\"x\" names no kind of input - ignored.\n",
+         OLD_TYPE, 9, Input::AD_NEGATIVE, Input::AR_FULL, L'z'},
+        {"id=\"1abc\" event=\"1\"", false, "The input id=\"1abc\" names no key - ignored.\n", OLD_TYPE, 9,
+         Input::AD_NEGATIVE, Input::AR_FULL, L'z'},
+        {"id=\"99999999999\" event=\"1\"", false, "The input id=\"99999999999\" names no key - ignored.\n",
+         OLD_TYPE, 9, Input::AD_NEGATIVE, Input::AR_FULL, L'z'},
+        {"id=\"-1\" event=\"1\" character=\"\"", false, "The input id=\"-1\" names no key - ignored.\n",
+         OLD_TYPE, 9, Input::AD_NEGATIVE, Input::AR_FULL, L'z'},
+        {"id=\"254\" event=\"1\"", true, "", Input::IT_KEYBOARD, 254, Input::AD_NEGATIVE, Input::AR_FULL, 0},
+        {"id=\"32\" event=\"3\"", false, "The input id=\"32\" names no gamepad button - ignored.\n", OLD_TYPE,
+         9, Input::AD_NEGATIVE, Input::AR_FULL, L'z'},
+        {"id=\"1\" event=\"2\" direction=\"2\"", false,
+         "The axis direction or range of axis 1 is unknown - ignored.\n", OLD_TYPE, 9, Input::AD_NEGATIVE,
+         Input::AR_FULL, L'z'},
     };
     for (const Case& c : cases)
     {

@@ -179,11 +179,14 @@ TEST_F(InputConfigFileTest, BadFilesKeepTheDefaultsAndSayWhy)
         std::string out;
         std::string err;
         std::vector<std::string> messages;
+        /** A file that cannot be read whole: kept as a backup with a warning (not compared line by
+         *  line) before what it holds is read. */
+        bool damaged = false;
     };
     const std::string incompatible[] = {"Please re-configure your key bindings.",
                                         "Your input config file is not compatible with this version of QVR."};
     const Case cases[] = {
-        {"empty file", "", true, 0, 0, "", "", {}},
+        {"empty file", "", true, 0, 0, "", "", {}, true},
         {"version 2", "<input version=\"2\">\n<keyboard>\n</keyboard>\n</input>\n", false, 0, 0, "", "",
          {incompatible[0], incompatible[1]}},
         {"no version", "<input>\n<keyboard>\n</keyboard>\n</input>\n", false, 0, 0, "", "",
@@ -203,35 +206,99 @@ TEST_F(InputConfigFileTest, BadFilesKeepTheDefaultsAndSayWhy)
          "Ignoring an ill-formed keyboard action in input config.\n", {}},
         {"action without id", kb_open + "<action name=\"fire\" event=\"1\"/>\n" + kb_close, true, 1, 0,
          "No id-string or event-string given - ignored.\n",
-         "Ignoring an ill-formed keyboard action in input config.\n", {}},
+         "The binding of the action 'fire' names no input; the action keeps its default binding.\n"
+         "Ignoring an ill-formed keyboard action in input config.\n",
+         {}},
         {"axis without direction", pad_open + actionLine("fire", 3, 2) + pad_close, true, 0, 1,
          "WARNING: IT_STICKMOTION without direction, ignoring.\n",
-         "Ignoring an ill-formed gamepad action in input config.\n", {}},
+         "The binding of the action 'fire' names no input; the action keeps its default binding.\n"
+         "Ignoring an ill-formed gamepad action in input config.\n",
+         {}},
         {"gamepad without name", "<input version=\"1\"><gamepad enabled=\"true\"></gamepad></input>", true, 0, 1,
          "ERROR: Unnamed joystick in config file\n", "", {}},
-        {"unterminated block", kb_open + actionLine("fire", 65, 1), true, 0, 0, "", "", {}},
+        {"unterminated block", kb_open + actionLine("fire", 65, 1), true, 0, 0, "", "", {}, true},
         {"self-closed block", "<input version=\"1\"><keyboard/></input>", true, 0, 0, "", "", {}},
-        {"random bytes", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR<<>>&&\"\xff\xfe", 26), true, 0, 0, "", "", {}},
-        {"markup cut inside a tag", kb_open + "<action name=\"fire\" id=\"6", true, 0, 0, "", "", {}},
+        {"random bytes", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR<<>>&&\"\xff\xfe", 26), true, 0, 0, "", "", {}, true},
+        {"markup cut inside a tag", kb_open + "<action name=\"fire\" id=\"6", true, 0, 0, "", "", {}, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         GUIEngine::gui_messages.clear();
         writeFile(c.file);
+        std::filesystem::remove(path() + ".bak");
         DeviceManager manager;
         bool result = !c.result;
         capture([&] { result = manager.deserialize(); });
         EXPECT_EQ(c.result, result);
         EXPECT_EQ(c.keyboards, manager.getKeyboardConfigCount());
         EXPECT_EQ(c.gamepads, manager.getGamepadConfigCount());
-        EXPECT_EQ(c.out, m_out);
+        if (c.damaged)
+        {
+            EXPECT_NE(std::string::npos, m_out.find("The bindings file '" + path() + "' cannot be read whole"))
+                << m_out;
+            EXPECT_EQ(c.file, TestEnv::readFile(path() + ".bak"));
+        }
+        else
+        {
+            EXPECT_EQ(c.out, m_out);
+            EXPECT_FALSE(std::filesystem::exists(path() + ".bak"));
+        }
         EXPECT_EQ(c.err, m_err);
         EXPECT_EQ(c.messages, messages());
         // Every failed action keeps its default binding.
         KeyboardConfig defaults;
         for (int i = 0; i < manager.getKeyboardConfigCount(); i++)
             expectSameConfig(&defaults, manager.getKeyboardConfig(i));
+    }
+}
+
+TEST_F(InputConfigFileTest, BindingsThatNameNoInputAreRefusedAndTheActionsKeepTheirDefaults)
+{
+    const struct
+    {
+        const char* block;
+        const char* action;
+        PlayerAction player_action;
+        const char* line;
+    } cases[] = {
+        {"keyboard", "accel", PA_ACCEL, "<action name=\"accel\" id=\"99999999999\" event=\"1\" character=\"0\"/>"},
+        {"keyboard", "steerLeft", PA_STEER_LEFT, "<action name=\"steerLeft\" id=\"left\" event=\"1\"/>"},
+        {"keyboard", "fire", PA_FIRE, "<action name=\"fire\" id=\"65\" event=\"-7\"/>"},
+        {"keyboard", "nitro", PA_NITRO, "<action name=\"nitro\" id=\"0\" event=\"1\"/>"},
+        {"keyboard", "brake", PA_BRAKE, "<action name=\"brake\" id=\"255\" event=\"1\"/>"},
+        {"keyboard", "drift", PA_DRIFT, "<action name=\"drift\" id=\"65.5\" event=\"1\"/>"},
+        {"keyboard", "rescue", PA_RESCUE, "<action name=\"rescue\" id=\"65\" event=\"9\"/>"},
+        {"gamepad", "accel", PA_ACCEL, "<action name=\"accel\" id=\"3\" event=\"2\" direction=\"5\"/>"},
+        {"gamepad", "brake", PA_BRAKE, "<action name=\"brake\" id=\"1\" event=\"2\" direction=\"0\" range=\"4\"/>"},
+        {"gamepad", "fire", PA_FIRE, "<action name=\"fire\" id=\"99\" event=\"3\"/>"},
+        {"gamepad", "nitro", PA_NITRO, "<action name=\"nitro\" id=\"-1\" event=\"2\" direction=\"1\"/>"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const bool pad = std::string(c.block) == "gamepad";
+        writeFile(std::string("<input version=\"1\">\n") +
+                  (pad ? "<gamepad name=\"Pad\" enabled=\"true\">\n" : "<keyboard>\n") + c.line +
+                  "\n" + actionLine("lookBack", pad ? 6 : 66, pad ? 3 : 1) + (pad ? "</gamepad>\n" : "</keyboard>\n") +
+                  "</input>\n");
+        DeviceManager manager;
+        capture([&] { EXPECT_TRUE(manager.deserialize()); });
+        // The warning names the action.
+        EXPECT_NE(std::string::npos, m_err.find("The binding of the action '" + std::string(c.action) +
+                                                "' names no input"))
+            << m_err;
+        const DeviceConfig* config = pad ? static_cast<const DeviceConfig*>(manager.getGamepadConfig(0))
+                                         : manager.getKeyboardConfig(0);
+        ASSERT_NE(nullptr, config);
+        const KeyboardConfig keyboard_defaults;
+        const GamepadConfig pad_defaults("Pad", 0, 0);
+        const DeviceConfig& defaults =
+            pad ? static_cast<const DeviceConfig&>(pad_defaults) : static_cast<const DeviceConfig&>(keyboard_defaults);
+        EXPECT_EQ(defaults.getBinding(c.player_action).getType(), config->getBinding(c.player_action).getType());
+        EXPECT_EQ(defaults.getBinding(c.player_action).getId(), config->getBinding(c.player_action).getId());
+        // The good line next to it is taken.
+        EXPECT_EQ(pad ? 6 : 66, config->getBinding(PA_LOOK_BACK).getId());
     }
 }
 
@@ -304,15 +371,17 @@ TEST_F(InputConfigFileTest, ValuesAndBlocksAsAHandEditedFileHasThem)
               actionLine("accel", 87, 1) + "</keyboard>\n</input>\n");
     DeviceManager manager;
     capture([&] { EXPECT_TRUE(manager.deserialize()); });
-    EXPECT_EQ("", m_out + m_err);
     ASSERT_EQ(2, manager.getKeyboardConfigCount());
     ASSERT_EQ(1, manager.getGamepadConfigCount());
     const KeyboardConfig defaults;
     KeyboardConfig* first = manager.getKeyboardConfig(0);
     EXPECT_EQ(0x41, first->getBinding(PA_FIRE).getId());
-    EXPECT_EQ(0, first->getBinding(PA_NITRO).getId());
-    EXPECT_EQ(Input::IT_KEYBOARD, first->getBinding(PA_NITRO).getType());
-    EXPECT_EQ(Input::IT_NONE, first->getBinding(PA_DRIFT).getType());
+    // An id or a kind that is no number names no input: those actions keep their defaults.
+    EXPECT_EQ(defaults.getBinding(PA_NITRO).getId(), first->getBinding(PA_NITRO).getId());
+    EXPECT_EQ(defaults.getBinding(PA_DRIFT).getId(), first->getBinding(PA_DRIFT).getId());
+    EXPECT_EQ(Input::IT_KEYBOARD, first->getBinding(PA_DRIFT).getType());
+    EXPECT_NE(std::string::npos, m_err.find("'nitro' names no input")) << m_err;
+    EXPECT_NE(std::string::npos, m_err.find("'drift' names no input")) << m_err;
     EXPECT_EQ(11, first->getBinding(PA_BRAKE).getId());
     EXPECT_EQ(defaults.getBinding(PA_STEER_LEFT).getId(), first->getBinding(PA_STEER_LEFT).getId());
     EXPECT_EQ(87, manager.getKeyboardConfig(1)->getBinding(PA_ACCEL).getId());

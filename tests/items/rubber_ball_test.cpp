@@ -6,6 +6,7 @@
 
 #include "items/attachment.hpp"
 #include "items/projectile_test_env.hpp"
+#include "karts/max_speed.hpp"
 #include "support/driveline_text.hpp"
 
 #include <gtest/gtest.h>
@@ -352,6 +353,12 @@ TEST_F(RubberBallTest, KartsOnTheWayAreSquashedOrLoseTheirBombAndAShieldSavesThe
 
     EXPECT_FALSE(ball->hit(bystander, nullptr));
     EXPECT_TRUE(bystander->isSquashed());
+    // Squashed for the ball's squash time, down to its squash share of the cap.
+    ASSERT_NE(RubberBall::m_st_squash_duration, RubberBall::m_st_squash_slowdown);
+    const MaxSpeed::SpeedDecrease& squash =
+        bystander->getMaxSpeed()->getSpeedDecrease(MaxSpeed::SLOW_DOWN_SQUASH);
+    EXPECT_FLOAT_EQ(RubberBall::m_st_squash_duration, squash.m_duration);
+    EXPECT_FLOAT_EQ(RubberBall::m_st_squash_slowdown, squash.m_max_speed_fraction);
     EXPECT_FALSE(exploded(bystander));
     EXPECT_FALSE(ball->hit(bomber, nullptr));
     EXPECT_TRUE(exploded(bomber));

@@ -1,5 +1,10 @@
 // Kart events with real physics and as tables: kart-kart and track crashes (push-back, the crash
 // sound rule), collected items, the finish, squashing.
+#include "audio/music_manager.hpp"
+#include "audio/sfx_base.hpp"
+#include "audio/sfx_buffer.hpp"
+#include "audio/sfx_manager.hpp"
+#include "items/attachment.hpp"
 #include "items/item.hpp"
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/controllers/controller.hpp"
@@ -10,13 +15,19 @@
 #include "physics/bt_kart.hpp"
 #include "progression/challenge.hpp"
 #include "progression/challenge_data.hpp"
+#include "config/player_profile.hpp"
 #include "progression/unlock_manager.hpp"
+#include "support/test_env.hpp"
+#include "utils/string_utils.hpp"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace KartTestEnv;
 
@@ -54,6 +65,32 @@ protected:
         delete race_manager;
         race_manager = nullptr;
         ShippedKartTest::TearDown();
+        // The karts gave their sounds back when they went.
+        delete sfx_manager;
+        sfx_manager = nullptr;
+        delete music_manager;
+        music_manager = nullptr;
+    }
+    /** The audio managers over OpenAL's null device with "crash" and "boing" (short beeps) as
+     *  the only sounds; karts made afterwards get them. */
+    void startSounds()
+    {
+        const std::string beep = TestEnv::readFile(std::string(QUAVARO_TEST_FIXTURES) + "/audio/beep_mono.ogg");
+        writeData("sfx/crash.ogg", beep);
+        writeData("sfx/boing.ogg", beep);
+        writeData("sfx/sfx.xml", "<sfx-config><sfx filename=\"crash.ogg\" positional=\"true\"/>"
+                                 "<sfx filename=\"boing.ogg\" positional=\"true\"/></sfx-config>");
+        music_manager = new MusicManager();
+        sfx_manager = new SFXManager();
+    }
+    /** The file names of the managed sounds playing now. */
+    static std::vector<std::string> playing()
+    {
+        std::vector<std::string> names;
+        for (SFXBase* sound : sfx_manager->getManagedSources())
+            if (sound->getStatus() == SFXBase::SFX_PLAYING && sound->getBuffer())
+                names.push_back(StringUtils::getBasename(sound->getBuffer()->getFileName()));
+        return names;
     }
     Kart* kart(const btTransform& start, float accel = 0.0f)
     {
@@ -124,6 +161,49 @@ TEST_F(EventTest, CrashSoundRuleOncePerHalfSecondAndNotWhileBouncingBack)
     k->crashed(nullptr, Vec3(1, 0, 0));
     EXPECT_EQ(3, k->getCrashSoundsPlayed());
     EXPECT_EQ(1, recorder(k)->m_track_crashes);
+}
+
+TEST_F(EventTest, ACrashWithAShieldedKartBoingsAndAnyOtherCrashes)
+{
+    startSounds();
+    if (!SFXManager::sfxAllowed())
+        GTEST_SKIP() << "no audio device";
+    Kart* a = kart(at(btVector3(0, 0.5f, 0)));
+    Kart* b = kart(at(btVector3(10, 0.5f, 0)));
+    run(0.5f);
+    const struct
+    {
+        bool a_shielded, b_shielded;
+        const char* sound;
+    } rows[] = {
+        {false, false, "crash.ogg"},
+        {false, true, "boing.ogg"},
+        {true, false, "boing.ogg"},
+        {true, true, "boing.ogg"},
+    };
+    float clock = 10.0f;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(std::to_string(r.a_shielded) + std::to_string(r.b_shielded));
+        for (auto [k, shielded] : {std::pair{a, r.a_shielded}, std::pair{b, r.b_shielded}})
+        {
+            if (shielded)
+                k->getAttachment()->set(Attachment::ATTACH_BUBBLEGUM_SHIELD, 10.0f);
+            else
+                k->getAttachment()->clear();
+            ASSERT_EQ(shielded, k->isShielded());
+        }
+        // Well after the last crash, and moving.
+        runShipped(0.15f);
+        for (SFXBase* sound : sfx_manager->getManagedSources())
+            sound->stop();
+        ASSERT_TRUE(playing().empty());
+        clock += 1.0f;
+        m_world->setTime(clock);
+        a->getBody()->setLinearVelocity(btVector3(0, 0, 5));
+        a->playCrashSFX(nullptr, b);
+        EXPECT_EQ(std::vector<std::string>{r.sound}, playing());
+    }
 }
 
 TEST_F(EventTest, ATrackCrashPushesTheKartAwaySideways)
@@ -257,9 +337,11 @@ namespace
 class DecidedChallenge : public ChallengeData
 {
 public:
-    DecidedChallenge(bool grand_prix, bool fulfilled) : ChallengeData("c"), m_fulfilled(fulfilled)
+    DecidedChallenge(bool grand_prix, bool fulfilled) : m_fulfilled(fulfilled)
     {
-        setGrandPrix(grand_prix);
+        m_id = "c";
+        m_version = 2;
+        m_mode = grand_prix ? MAJOR_GRAND_PRIX : MAJOR_SINGLE_RACE;
     }
     bool isChallengeFulfilled() const override { return m_fulfilled; }
     bool m_fulfilled;
@@ -272,6 +354,10 @@ TEST_F(EventTest, InASingleRaceChallengeTheEndAnimationFollowsTheChallengeNotThe
     race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
     UnlockManager unlocks;
     unlock_manager = &unlocks;
+    auto* player = new PlayerProfile(L"Ann");
+    UserConfigParams::m_all_players.push_back(player);
+    unlocks.createSlotsIfNeeded();
+    unlocks.setCurrentGameSlotId(player->getUniqueId());
     struct Case
     {
         bool grand_prix, fulfilled;
@@ -291,17 +377,19 @@ TEST_F(EventTest, InASingleRaceChallengeTheEndAnimationFollowsTheChallengeNotThe
     {
         SCOPED_TRACE("grand prix " + std::to_string(c.grand_prix) + " fulfilled " +
                      std::to_string(c.fulfilled) + " position " + std::to_string(c.position));
-        DecidedChallenge data(c.grand_prix, c.fulfilled);
-        Challenge challenge(&data);
-        unlocks.getCurrentSlot()->setCurrentChallenge(&challenge);
+        unlocks.addChallenge(std::make_unique<DecidedChallenge>(c.grand_prix, c.fulfilled));
+        unlocks.getCurrentGameSlot()->setCurrentChallenge("c");
+        ASSERT_NE(nullptr, unlocks.getCurrentGameSlot()->getCurrentChallenge());
         Kart* k = karts[0];
         k->reset();
         k->setController(new RecordingController(k));
         k->setPosition(c.position);
         k->finishedRace(12.5f);
         EXPECT_EQ(c.animation, k->getEndAnimation());
-        unlocks.getCurrentSlot()->setCurrentChallenge(nullptr);
+        unlocks.getCurrentGameSlot()->setCurrentChallenge("");
     }
+    UserConfigParams::m_all_players.remove(player);
+    delete player;
     unlock_manager = nullptr;
 }
 

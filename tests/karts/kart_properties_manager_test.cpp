@@ -13,16 +13,35 @@
 #include "karts/kart_model.hpp"
 #include "karts/kart_properties.hpp"
 #include "network/remote_kart_info.hpp"
+#include "progression/challenge_data.hpp"
 #include "progression/unlock_manager.hpp"
+#include "config/player_profile.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace
+{
+/** A challenge that gives one kart. */
+class KartReward : public ChallengeData
+{
+public:
+    explicit KartReward(const std::string& kart)
+    {
+        m_id = "reward";
+        m_version = 2;
+        m_features.push_back({kart, irr::core::stringw(), REWARD_KART});
+    }
+};
+} // namespace
 
 class KartPropertiesManagerTest : public ConstantsEnv::ManagersTest
 {
@@ -160,8 +179,14 @@ TEST_F(KartPropertiesManagerTest, AvailabilitySelectionLocksAndOtherMachines)
     kart_properties_manager->selectKartName("a");
     EXPECT_FALSE(kart_properties_manager->kartAvailable(0));
 
-    unlock_manager = new UnlockManager();
-    unlock_manager->getCurrentSlot()->lockFeature("b");
+    // The current player has not won kart "b" yet.
+    new UnlockManager();
+    PlayerProfile player(L"Ann");
+    UserConfigParams::m_all_players.push_back(&player);
+    unlock_manager->createSlotsIfNeeded();
+    unlock_manager->setCurrentGameSlotId(player.getUniqueId());
+    unlock_manager->addChallenge(std::make_unique<KartReward>("b"));
+    UserConfigParams::m_all_players.remove(&player);
     EXPECT_FALSE(kart_properties_manager->testAndSetKart(1));
 
     testing::internal::CaptureStdout();
@@ -317,6 +342,25 @@ TEST_F(KartPropertiesManagerTest, HatForEveryKart)
     EXPECT_EQ("hat.b3d", kart_properties_manager->getKartById(1)->getMasterKartModel()->getHatMeshName());
 }
 
+TEST_F(KartPropertiesManagerTest, KartFolderWithoutAMaterialsFileLoads)
+{
+    // A downloaded kart may ship no materials file: its textures simply get no special flags.
+    kart("a_plain");
+    std::filesystem::remove(karts() + "a_plain/materials.xml");
+    kart("b_good");
+    testing::internal::CaptureStderr();
+    loadAll();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ((std::vector<std::string>{"a_plain", "b_good"}), idents()) << err;
+    const KartProperties* plain = kart_properties_manager->getKart("a_plain");
+    ASSERT_NE(nullptr, plain);
+    ASSERT_NE(nullptr, plain->getMasterKartModel());
+    EXPECT_GT(plain->getMasterKartModel()->getHeight(), 0.0f);
+    EXPECT_NE(nullptr, plain->getIconMaterial());
+    EXPECT_EQ(std::string::npos, err.find("materials.xml")) << err;
+}
+
 // ---- broken kart folders ----
 
 struct BrokenKart
@@ -382,8 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenKart{"NoModelFile", "", "version=\"1\" name=\"x\"", "", "", "Cannot load kart models"},
         BrokenKart{"KartFileThatThrows", "<engine power=\"1 2\"/>", "", "", "", "Incorrect engine-power"},
         BrokenKart{"UnreadableKartFile", "", "", "", "kart.xml", "not supported by this binary"},
-        BrokenKart{"MissingMaterials", "", "", "materials.xml", "", "materials.xml' is missing"},
-        BrokenKart{"GarbageMaterials", "", "", "", "materials.xml", "materials.xml' is missing"},
+        BrokenKart{"GarbageMaterials", "", "", "", "materials.xml", "materials.xml' is not a materials file"},
         BrokenKart{"VersionTooHigh", "", "version=\"99\" model-file=\"kart.b3d\"", "", "",
                    "Warning: kart 'a_broken' is not supported by this binary, ignored."},
         BrokenKart{"SkidBonusLists", "<skid bonus-speed=\"4\"/>", "", "", "", "bonus-speed"},

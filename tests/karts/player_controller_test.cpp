@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -234,6 +235,10 @@ TEST_F(PlayerControllerTest, ThrottleBrakeAndNitroFollowTheHeldKeys)
         {PA_BRAKE, 20000, 0.0f, true, false},        //
         {PA_ACCEL, 0, 0.0f, true, false},            // throttle released: the held brake stays
         {PA_BRAKE, 0, 0.0f, false, false},           //
+        {PA_NITRO, 32768, 0.0f, false, false},       // nitro held without throttle ...
+        {PA_BRAKE, 32768, 0.0f, true, false},        //
+        {PA_BRAKE, 0, 0.0f, false, false},           // ... stays off when the brake is released
+        {PA_NITRO, 0, 0.0f, false, false},           //
         {PA_MENU_SELECT, 32768, 0.0f, false, false}, // menu actions are ignored
     };
     for (size_t i = 0; i < steps.size(); i++)
@@ -257,13 +262,18 @@ TEST_F(PlayerControllerTest, ButtonsAndDriftDirection)
     m_controller->action(PA_RESCUE, 32768);
     EXPECT_TRUE(controls().m_rescue);
 
-    // Drift while steering left: a left skid; released: none.
-    m_controller->action(PA_STEER_LEFT, 32768);
-    m_controller->action(PA_DRIFT, 32768);
-    EXPECT_EQ(KartControl::SC_LEFT, controls().m_skid);
-    m_controller->action(PA_DRIFT, 0);
-    EXPECT_EQ(KartControl::SC_NONE, controls().m_skid);
-    m_controller->action(PA_STEER_LEFT, 0);
+    // Drift while steering: a skid to that side; released: none.
+    for (const auto& [steer, skid] : {std::pair{PA_STEER_LEFT, KartControl::SC_LEFT},
+                                      std::pair{PA_STEER_RIGHT, KartControl::SC_RIGHT}})
+    {
+        SCOPED_TRACE(skid);
+        m_controller->action(steer, 32768);
+        m_controller->action(PA_DRIFT, 32768);
+        EXPECT_EQ(skid, controls().m_skid);
+        m_controller->action(PA_DRIFT, 0);
+        EXPECT_EQ(KartControl::SC_NONE, controls().m_skid);
+        m_controller->action(steer, 0);
+    }
 
     // Drift first: no direction yet; the first steering gives it, later steering does not change it.
     m_controller->action(PA_DRIFT, 32768);

@@ -85,11 +85,14 @@ TEST_F(SkiddingTest, BonusLevelsByHowLongTheSkidLasted)
     {
         float held;
         unsigned int level;
-        float speed;
+        float speed, time, force;
     };
     // The release frame still counts, so each time lies a step away from a level's start.
-    const Row rows[] = {
-        {0.5f, 0, 0.0f}, {0.75f, 0, 0.0f}, {1.25f, 1, 3.0f}, {2.5f, 2, 6.0f}, {9.0f, 2, 6.0f}};
+    const Row rows[] = {{0.5f, 0, 0.0f, 0.0f, 0.0f},
+                        {0.75f, 0, 0.0f, 0.0f, 0.0f},
+                        {1.25f, 1, 3.0f, 2.0f, 100.0f},
+                        {2.5f, 2, 6.0f, 4.0f, 200.0f},
+                        {9.0f, 2, 6.0f, 4.0f, 200.0f}};
     for (const Row& r : rows)
     {
         s->reset();
@@ -109,6 +112,10 @@ TEST_F(SkiddingTest, BonusLevelsByHowLongTheSkidLasted)
             EXPECT_FLOAT_EQ(
                 speed, kart->getMaxSpeed()->getSpeedIncrease(MaxSpeed::SPEED_UP_SKID_BONUS).m_max_add_speed);
             EXPECT_FLOAT_EQ(r.speed, speed);
+            // The bonus lasts its level's time and pushes with its level's force.
+            const MaxSpeed::SpeedIncrease& bonus = kart->getMaxSpeed()->getSpeedIncrease(MaxSpeed::SPEED_UP_SKID_BONUS);
+            EXPECT_NEAR(r.time, bonus.getTimeLeft(), kDt + 1e-4f) << "held " << r.held;
+            EXPECT_FLOAT_EQ(r.force, bonus.getEngineForce()) << "held " << r.held;
             EXPECT_GT(kart->getVehicle()->getTimedRotationTimeLeft(), 0.0f) << "the heading catches up";
         }
         else

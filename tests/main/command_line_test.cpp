@@ -4,12 +4,14 @@
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "network/network_manager.hpp"
+#include "race/demo_world.hpp"
 #include "race/profile_world.hpp"
 #include "race/race_manager.hpp"
 #include "utils/log.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,12 +152,131 @@ TEST_F(CommandLine, UnknownOrIncompleteArgumentsAreInvalidParameters)
     }
 }
 
-TEST_F(CommandLine, NegativeLapsEndStartUpWithAnError)
+TEST_F(CommandLine, EveryNumericOptionAtItsBoundaries)
 {
-    EXPECT_FALSE(second({"--laps", "-1"}));
-    EXPECT_EQ(1, m_exit);
-    EXPECT_FALSE(second({"--profile-laps=-2"}));
-    EXPECT_EQ(1, m_exit);
+    // One rule: a value that is no whole number, or below the option's least value, ends start-up
+    // with exit status 1; above the largest value it is refused too, except for the number of
+    // karts, which is reduced to the maximum. Options that name one of a few values (difficulty,
+    // race type) ignore other numbers with a warning.
+    const float idle_time = DemoWorld::m_max_idle_time;
+    const int demo_karts = DemoWorld::m_num_karts;
+    const int demo_laps = ProfileWorld::m_num_laps;
+    const int track_debug = UserConfigParams::m_track_debug;
+    const int animations = UserConfigParams::m_show_steering_animations;
+    const int camera_style = UserConfigParams::m_camera_style;
+    const bool gfx = UserConfigParams::m_graphical_effects;
+    enum Pass
+    {
+        FIRST,
+        SECOND
+    };
+    const auto difficulty = [] { return int(race_manager->getDifficulty()); };
+    const auto minor_mode = [] { return int(race_manager->getMinorMode()); };
+    const auto laps = [] { return race_manager->getNumLaps(); };
+    const auto karts = [] { return int(UserConfigParams::m_num_karts); };
+    const auto port = [] { return int(UserConfigParams::m_server_port); };
+    const struct
+    {
+        Pass pass;
+        std::vector<std::string> args;
+        bool accepted;
+        std::function<int()> read; // what an accepted line set
+        int expected;
+    } cases[] = {
+        {SECOND, {"--numkarts", "1"}, true, karts, 1},
+        {SECOND, {"-k", "20"}, true, karts, 20},
+        {SECOND, {"--numkarts", "21"}, true, karts, 20},
+        {SECOND, {"--numkarts", "0"}, false, nullptr, 0},
+        {SECOND, {"--numkarts", "-1"}, false, nullptr, 0},
+        {SECOND, {"--numkarts", "abc"}, false, nullptr, 0},
+        {SECOND, {"--numkarts", "3x"}, false, nullptr, 0},
+        {SECOND, {"--numkarts", "99999999999"}, false, nullptr, 0},
+        {SECOND, {"--laps", "0"}, true, laps, 0},
+        {SECOND, {"--laps", "7"}, true, laps, 7},
+        {SECOND, {"--laps", "-5"}, false, nullptr, 0},
+        {SECOND, {"--laps", "abc"}, false, nullptr, 0},
+        {SECOND, {"--laps", ""}, false, nullptr, 0},
+        {SECOND, {"--mode", "3", "--mode", "0"}, true, difficulty, RaceManager::DIFFICULTY_EASY},
+        {SECOND, {"--mode", "0", "--mode", "3"}, true, difficulty, RaceManager::DIFFICULTY_BEST},
+        {SECOND, {"--mode", "2", "--mode", "4"}, true, difficulty, RaceManager::DIFFICULTY_HARD},
+        {SECOND, {"--mode", "2", "--mode", "-1"}, true, difficulty, RaceManager::DIFFICULTY_HARD},
+        {SECOND, {"--mode", "x"}, false, nullptr, 0},
+        {SECOND, {"--type", "1", "--type", "0"}, true, minor_mode, RaceManager::MINOR_MODE_NORMAL_RACE},
+        {SECOND, {"--type", "0", "--type", "2"}, true, minor_mode, RaceManager::MINOR_MODE_FOLLOW_LEADER},
+        {SECOND, {"--type", "1", "--type", "3"}, true, minor_mode, RaceManager::MINOR_MODE_TIME_TRIAL},
+        {SECOND, {"--type", "1", "--type", "-1"}, true, minor_mode, RaceManager::MINOR_MODE_TIME_TRIAL},
+        {SECOND, {"--type", "1.5"}, false, nullptr, 0},
+        {SECOND, {"--profile-laps=0"}, true, laps, 0},
+        {SECOND, {"--profile-laps=-2"}, false, nullptr, 0},
+        {SECOND, {"--profile-laps=two"}, false, nullptr, 0},
+        {SECOND, {"--profile-time=0"}, true, [] { return int(ProfileWorld::m_time); }, 0},
+        {SECOND, {"--profile-time=-1"}, false, nullptr, 0},
+        {SECOND, {"--demo-laps", "0"}, true, [] { return ProfileWorld::m_num_laps; }, 0},
+        {SECOND, {"--demo-laps", "-1"}, false, nullptr, 0},
+        {SECOND, {"--demo-karts", "1"}, true, [] { return DemoWorld::m_num_karts; }, 1},
+        {SECOND, {"--demo-karts", "99"}, true, [] { return DemoWorld::m_num_karts; }, 20},
+        {SECOND, {"--demo-karts", "0"}, false, nullptr, 0},
+        {SECOND, {"--demo-mode", "2.5"}, true, [] { return int(DemoWorld::m_max_idle_time * 10); }, 25},
+        {SECOND, {"--demo-mode", "-1"}, false, nullptr, 0},
+        {SECOND, {"--demo-mode", "soon"}, false, nullptr, 0},
+        {SECOND, {"--port=0"}, true, port, 0},
+        {SECOND, {"--port=65535"}, true, port, 65535},
+        {SECOND, {"--port=65536"}, false, nullptr, 0},
+        {SECOND, {"--port=-1"}, false, nullptr, 0},
+        {SECOND, {"--server=70000"}, false, nullptr, 0},
+        {SECOND, {"--animations=0"}, true, [] { return int(UserConfigParams::m_show_steering_animations); }, 0},
+        {SECOND, {"--animations=2"}, true, [] { return int(UserConfigParams::m_show_steering_animations); }, 2},
+        {SECOND, {"--animations=3"}, false, nullptr, 0},
+        {SECOND, {"--camera-style=1"}, true, [] { return int(UserConfigParams::m_camera_style); }, 1},
+        {SECOND, {"--camera-style=2"}, false, nullptr, 0},
+        {SECOND, {"--gfx=0"}, true, [] { return int(bool(UserConfigParams::m_graphical_effects)); }, 0},
+        {SECOND, {"--gfx=1"}, true, [] { return int(bool(UserConfigParams::m_graphical_effects)); }, 1},
+        {SECOND, {"--gfx=-1"}, false, nullptr, 0},
+        {SECOND, {"--track-debug=0"}, true, [] { return UserConfigParams::m_track_debug; }, 0},
+        {SECOND, {"--track-debug=-1"}, false, nullptr, 0},
+        {SECOND, {"--history=-1"}, false, nullptr, 0},
+        {FIRST, {"--xmas=0"}, true, [] { return int(UserConfigParams::m_xmas_mode); }, 0},
+        {FIRST, {"--xmas=2"}, true, [] { return int(UserConfigParams::m_xmas_mode); }, 2},
+        {FIRST, {"--xmas=3"}, false, nullptr, 0},
+        {FIRST, {"--xmas=1x"}, false, nullptr, 0},
+        {FIRST, {"--log=abc"}, false, nullptr, 0},
+        {FIRST, {"--screensize", "320x200"}, true, [] { return int(UserConfigParams::m_width); }, 320},
+        {FIRST, {"--screensize", "99999x99999"}, true, [] { return int(UserConfigParams::m_height); }, 99999},
+        {FIRST, {"--screensize", "0x0"}, false, nullptr, 0},
+        {FIRST, {"--screensize", "319x200"}, false, nullptr, 0},
+        {FIRST, {"--screensize", "640x-5"}, false, nullptr, 0},
+        {FIRST, {"-s", "640x480x"}, false, nullptr, 0},
+        {FIRST, {"-s", "wide"}, false, nullptr, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        m_exit = -1;
+        const int width = UserConfigParams::m_width;
+        const bool result = c.pass == FIRST ? first(c.args) : second(c.args);
+        EXPECT_EQ(c.accepted, result);
+        EXPECT_EQ(c.accepted ? 0 : 1, m_exit);
+        if (c.accepted && c.read)
+        {
+            EXPECT_EQ(c.expected, c.read());
+        }
+        if (!c.accepted)
+        {
+            EXPECT_EQ(width, int(UserConfigParams::m_width)) << "a refused size is not taken";
+        }
+        ProfileWorld::m_profile_mode = ProfileWorld::PROFILE_NONE;
+        restoreSoundSettings();
+    }
+    DemoWorld::m_max_idle_time = idle_time;
+    DemoWorld::m_num_karts = demo_karts;
+    ProfileWorld::m_num_laps = demo_laps;
+    UserConfigParams::m_track_debug = track_debug;
+    UserConfigParams::m_show_steering_animations = animations;
+    UserConfigParams::m_camera_style = camera_style;
+    UserConfigParams::m_graphical_effects = gfx;
 }
 
 TEST_F(CommandLine, TheNumberOfKartsIsCappedAtTheMaximumAndKeptInTheSettings)
@@ -186,7 +307,7 @@ TEST_F(CommandLine, RaceOptionsSetUpTheRace)
     EXPECT_TRUE(race_manager->getReverseTrack());
     EXPECT_EQ("meadow", race_manager->getTrackName());
     // Difficulties outside 0 to 3 are ignored.
-    ASSERT_TRUE(second({"--mode", "4", "--mode", "x"}));
+    ASSERT_TRUE(second({"--mode", "4"}));
     EXPECT_EQ(RaceManager::DIFFICULTY_MEDIUM, race_manager->getDifficulty());
     ASSERT_TRUE(second({"--mode", "3"}));
     EXPECT_EQ(RaceManager::DIFFICULTY_BEST, race_manager->getDifficulty());

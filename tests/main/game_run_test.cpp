@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -78,6 +79,24 @@ TEST(GameRun, ListKartsWorksWithoutADisplay)
     const TestEnv::GameRun run = runHeadless(dirs, {"--list-karts"});
     EXPECT_EQ(0, run.exit_code) << run.output;
     EXPECT_TRUE(contains(run.output, "  Available karts:")) << run.output;
+    // The list is all there is: the engine's loading messages stay at debug level, and output
+    // that goes to a file has no terminal colour codes.
+    EXPECT_FALSE(contains(run.output, "Loaded texture")) << run.output;
+    EXPECT_FALSE(contains(run.output, "\x1b[")) << run.output;
+}
+
+TEST(GameRun, NumbersTheRaceCannotUseEndTheStartWithAMessage)
+{
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--no-graphics", "--numkarts", "0"}, {"--no-graphics", "--laps", "abc"}, {"--screensize", "0x0"}})
+    {
+        const TestEnv::GameRun run = runHeadless(dirs, args);
+        EXPECT_EQ(1, run.exit_code) << args.back() << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, "[error")) << run.output;
+        EXPECT_TRUE(contains(run.output, "Invalid")) << run.output;
+        EXPECT_FALSE(contains(run.output, "karts will be used")) << run.output;
+    }
 }
 
 TEST(GameRun, AnInvalidOptionPrintsTheUsageAndFails)

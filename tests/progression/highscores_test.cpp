@@ -195,6 +195,29 @@ TEST_F(HighscoreManagerTest, AnInvalidTableIsSkippedAndTheOthersLoad)
     EXPECT_EQ(std::vector<float>{30.0f}, times(*table));
 }
 
+TEST_F(HighscoreManagerTest, ATableOfFourEntriesKeepsItsFirstThree)
+{
+    write("<?xml version=\"1.0\"?>\n<highscores version=\"3\">\n"
+          "<highscore track-name=\"a\" number-karts=\"4\" difficulty=\"1\" hscore-type=\"HST_STANDARD\" "
+          "number-of-laps=\"3\" reverse=\"0\">"
+          "<entry time=\"20\" name=\"Ann\" kartname=\"pim\"/><entry time=\"30\" name=\"Bo\" kartname=\"pim\"/>"
+          "<entry time=\"40\" name=\"Cy\" kartname=\"pim\"/><entry time=\"10\" name=\"Di\" kartname=\"tux\"/>"
+          "</highscore>\n</highscores>\n");
+    HighscoreManager manager;
+    ASSERT_EQ(1u, manager.getNumTables());
+    Highscores* table = manager.getHighscores("HST_STANDARD", 4, 1, "a", 3, false);
+    EXPECT_EQ((std::vector<float>{20.0f, 30.0f, 40.0f}), times(*table));
+    for (int i = 0; i < table->getNumberEntries(); i++)
+    {
+        std::string kart;
+        irr::core::stringw name;
+        float time = 0;
+        table->getEntry(i, kart, name, &time);
+        EXPECT_EQ("pim", kart);
+        EXPECT_NE(irr::core::stringw(L"Di"), name);
+    }
+}
+
 TEST_F(HighscoreManagerTest, AnOldFileIsReplacedWithAWarning)
 {
     for (const char* root : {"<highscores version=\"2\">", "<highscores>"})

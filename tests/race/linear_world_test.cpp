@@ -115,7 +115,9 @@ TEST_F(LinearWorldTest, PositionsFollowTheDistanceDriven)
 
 TEST_F(LinearWorldTest, LapsMessagesAndTheFastestLap)
 {
-    // A three-lap race: crossings at clock times, the lap after it, and the message.
+    // A three-lap race: crossings at clock times, the lap after it, and the message; the
+    // final-lap fanfare starts with the final lap.
+    UserConfigParams::m_music = true;
     BareRace* world = start(2, 1, 3);
     struct Crossing
     {
@@ -135,6 +137,7 @@ TEST_F(LinearWorldTest, LapsMessagesAndTheFastestLap)
             EXPECT_EQ(1, m_gui.count(c.message)) << c.time;
         else
             EXPECT_EQ(0, m_gui.count("Final lap!") + m_gui.count("Lap 1") + m_gui.count("Lap 2")) << c.time;
+        EXPECT_EQ(c.lap == 2, world->lastLapSfxPlayed()) << c.time;
     }
     // The first lap counts from the start of the race (40 s), the second took 35 s.
     EXPECT_FLOAT_EQ(35.0f, world->getFastestLap());
@@ -153,10 +156,12 @@ TEST_F(LinearWorldTest, LapsMessagesAndTheFastestLap)
 TEST_F(LinearWorldTest, ZeroAndOneLapRaces)
 {
     // One lap: the first crossing is the final lap, with no lap message and no fanfare.
+    UserConfigParams::m_music = true;
     BareRace* world = start(2, 1, 1);
     world->newLap(0);
     EXPECT_EQ(1, m_gui.count("Final lap!"));
     EXPECT_EQ(0, m_gui.count("Lap 2"));
+    EXPECT_FALSE(world->lastLapSfxPlayed());
     EXPECT_FALSE(world->getKart(0)->hasFinishedRace());
     world->setTime(30.0f);
     world->newLap(0);
@@ -170,6 +175,35 @@ TEST_F(LinearWorldTest, ZeroAndOneLapRaces)
     world->setTime(3.0f);
     world->newLap(0);
     EXPECT_TRUE(world->getKart(0)->hasFinishedRace());
+    TearDownGUI(world);
+}
+
+TEST_F(LinearWorldTest, TheMusicSpeedsUpWhenTheLeaderIsLessThanThirtySecondsFromTheEnd)
+{
+    BareRace* world = start(2, 1, 1);
+    world->setTime(100.0f);
+    for (unsigned int i = 0; i < 2; i++)
+        world->kartInfo(i).m_race_lap = 0; // the last lap of a one-lap race
+    world->kartInfo(0).m_overall_distance = 0.2f;
+    world->kartInfo(1).m_overall_distance = 0.6f;
+    const struct
+    {
+        float leader_left, other_left;
+        bool fast;
+    } rows[] = {
+        {31.0f, 1.0f, false}, // only the leader counts
+        {30.5f, 20.0f, false},
+        {29.5f, 40.0f, true},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.leader_left);
+        world->kartInfo(1).m_estimated_finish = 100.0f + r.leader_left;
+        world->kartInfo(0).m_estimated_finish = 100.0f + r.other_left;
+        world->updateRacePosition();
+        ASSERT_EQ(1, world->getKart(1)->getPosition());
+        EXPECT_EQ(r.fast, world->isFasterMusicActive());
+    }
     TearDownGUI(world);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +26,7 @@ std::string repositoryRoot()
 const char* const CSV_HEADER =
     "name,start_position,end_position,time,average_speed,top_speed,skid_time,rescue_time,rescue_count,"
     "brake_count,explosion_time,explosion_count,bonus_count,banana_count,small_nitro_count,"
-    "large_nitro_count,bubblegum_count";
+    "large_nitro_count,bubblegum_count,off_road_count";
 
 /** One kart line of the report, split at its commas. */
 struct KartLine
@@ -54,7 +55,10 @@ std::vector<KartLine> kartLines(const std::string& output)
         std::vector<std::string> values;
         for (std::string value; std::getline(fields, value, ',');)
             values.push_back(value);
-        // name, start and end position, time, ..., rescue_count is the ninth field.
+        // name, start and end position, time, ..., rescue_count is the ninth field; every row has
+        // a value for each column of the header.
+        const std::string header_text = CSV_HEADER;
+        EXPECT_EQ(size_t(std::count(header_text.begin(), header_text.end(), ',') + 1), values.size()) << line;
         if (values.size() < 9)
             break;
         kart.name = values[0];
@@ -118,6 +122,10 @@ TEST_P(ProfileRace, EightKartsFinishTwoLaps)
         // A kart stuck in a loop of rescues would pile them up; a computer driver needs at most a
         // couple on a lap.
         EXPECT_LE(karts[i].rescues, 2 * kLaps) << karts[i].name;
+        // The table's rows name the kart (the CSV name is the kart and its controller).
+        const std::string ident = karts[i].name.substr(0, karts[i].name.find(' '));
+        EXPECT_NE(std::string::npos, run.output.find("\n" + ident + " ", run.output.find("Strt End")))
+            << ident << "\n" << run.output;
     }
     const std::string settings = savedSettings(dirs);
     EXPECT_NE(std::string::npos, settings.find("sfx_on=\"true\"")) << settings;

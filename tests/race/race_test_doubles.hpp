@@ -84,6 +84,8 @@ private:
 class BareRace : public StandardRace
 {
 public:
+    /** The final-lap fanfare has been started in this race. */
+    bool lastLapSfxPlayed() const { return m_last_lap_sfx_played; }
     static inline std::function<void()> init_hook;
     static inline int inits = 0;
     static inline int resets = 0;

@@ -145,8 +145,10 @@ TEST_F(ShippedRace, RescueEliminationHighscoresAndTheEndOfTheRace)
     EXPECT_TRUE(world->isRaceOver());
     World::updateCurrentWorld(DT);
     EXPECT_EQ(WorldStatus::PHASE_DELAY_FINISH, world->getPhase());
-    stepUntilPhaseChanges(world, qvr_config->m_delay_finish_time + 1.0f);
+    // The results show after the constants' delay, a frame either way.
+    const float waited = stepUntilPhaseChanges(world, qvr_config->m_delay_finish_time + 1.0f);
     EXPECT_EQ(WorldStatus::PHASE_RESULT_DISPLAY, world->getPhase());
+    EXPECT_NEAR(qvr_config->m_delay_finish_time, waited, 1.5f * DT);
     EXPECT_EQ(1, world->getHighscoreRank());
     EXPECT_EQ(61, world->getHighscoreTime());
     EXPECT_EQ("p0", world->getHighscoreKart());
@@ -172,6 +174,36 @@ TEST_F(ShippedRace, RescueEliminationHighscoresAndTheEndOfTheRace)
     world->scheduleExitRace();
     World::updateCurrentWorld(DT);
     EXPECT_EQ(nullptr, World::m_world);
+}
+
+TEST_F(ShippedRace, WithTwoPlayersTheBetterHighscoreRankIsReported)
+{
+    UserConfigParams::m_race_now = true;
+    TestEnv::TempDir scores;
+    TestEnv::ScopedEnv env("QUAVARO_HIGHSCOREDIR", scores.path().string());
+    highscore_manager = new HighscoreManager();
+    start("meadow", 3, 2, 1);
+    UserConfigParams::m_race_now = false;
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    TestRace* world = race();
+    World::updateCurrentWorld(DT);
+    // The computer kart first, then the players from the last: kart 1 is "p1", kart 2 is "p0".
+    ASSERT_EQ("p0", race_manager->getKartIdent(2));
+    world->setKartPosition(2, 1);
+    world->getKart(2)->finishedRace(61.7f);
+    world->setKartPosition(1, 2);
+    world->getKart(1)->finishedRace(65.2f);
+    World::updateCurrentWorld(DT);
+    stepUntilPhaseChanges(world, qvr_config->m_delay_finish_time + 1.0f);
+    ASSERT_EQ(WorldStatus::PHASE_RESULT_DISPLAY, world->getPhase());
+    // Both entered the empty table; the better one, first place, is what the results show.
+    EXPECT_EQ(1, world->getHighscoreRank());
+    EXPECT_EQ(61, world->getHighscoreTime());
+    EXPECT_EQ("p0", world->getHighscoreKart());
+    Highscores* table = highscore_manager->getHighscores("HST_STANDARD", 3, 2, "meadow", 1, false);
+    EXPECT_EQ(2, table->getNumberEntries());
+    delete highscore_manager;
+    highscore_manager = nullptr;
 }
 
 TEST_F(ShippedRace, ARaceThatCannotStartIsAbandonedInOrder)

@@ -22,13 +22,15 @@ struct RunResult
 };
 
 /** Runs the game in the folders of `dirs` (their variables are set in this process and
- *  inherited), as a user without a login name; once its window shows, it is closed as the
- *  player would close it. */
+ *  inherited), as a user without a login name; once it has started whole (a close during
+ *  loading stops the loading), its window is closed as the player would close it. */
 RunResult runGame(const TestEnv::GameDirs& dirs)
 {
     TestEnv::GameRunOptions options;
+    options.args = {"--console"};
     options.cwd = dirs.home().string();
     options.close_window = true;
+    options.close_after_output = "Start-up finished.";
     options.detect_leaks = false;
     options.timeout_seconds = 240;
     const TestEnv::GameRun run = TestEnv::runGame(options);
@@ -59,14 +61,11 @@ TEST(Startup, FirstStartCreatesTheSettingsAndTheLogAndShutsDownCleanly)
     const RunResult run = runGame(dirs);
     EXPECT_EQ(0, run.exit_code) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Aborting")) << run.output;
-    // The one error line of a first start: the highscore manager reports the new, empty file.
-    std::string output = run.output;
-    const size_t highscores = output.find("Highscore Manager: New highscore file");
-    if (highscores != std::string::npos)
-        output.erase(output.rfind('[', highscores),
-                     output.find('\n', highscores) - output.rfind('[', highscores));
-    EXPECT_EQ(std::string::npos, output.find("[error")) << run.output;
-    EXPECT_EQ(std::string::npos, output.find("[fatal")) << run.output;
+    // A first start has nothing to report as an error: no settings file and no highscore file
+    // yet are normal. Its output goes to a file, without terminal colour codes.
+    EXPECT_EQ(std::string::npos, run.output.find("[error")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("[fatal")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find('\x1b')) << run.output;
     EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "highscore.xml"));
     EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "config.xml"));
     EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "stdout.log"));

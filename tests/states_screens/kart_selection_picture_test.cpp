@@ -3,6 +3,7 @@
 #include "states_screens/kart_selection.hpp"
 
 #include "config/player_profile.hpp"
+#include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
@@ -89,6 +90,8 @@ TEST(KartSelectionPictureTest, FourPanelsShowFourKarts)
     ASSERT_EQ(driver->getDriverType(), video::EDT_OPENGL);
     material_manager = new MaterialManager();
     GUIEngine::init(irr_driver->getDevice(), driver, StateManager::get());
+    qvr_config = new QVRConfig();
+    qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
     kart_properties_manager = new KartPropertiesManager();
     kart_properties_manager->unloadAllKarts();
     KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
@@ -155,6 +158,8 @@ TEST(KartSelectionPictureTest, FourPanelsShowFourKarts)
     kart_properties_manager = nullptr;
     delete material_manager;
     material_manager = nullptr;
+    delete qvr_config;
+    qvr_config = nullptr;
     if (no_players)
         UserConfigParams::m_all_players.deleteAll();
     UserConfigParams::m_default_kart = saved_kart;

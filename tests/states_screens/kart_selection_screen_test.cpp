@@ -4,6 +4,7 @@
 #include "states_screens/kart_selection.hpp"
 
 #include "config/player_profile.hpp"
+#include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
@@ -21,6 +22,7 @@
 #include "input/keyboard_device.hpp"
 #include "io/file_manager.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "progression/challenge_data.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/race_manager.hpp"
 #include "states_screens/dialogs/track_info_dialog.hpp"
@@ -28,6 +30,7 @@
 #include "states_screens/race_setup_screen.hpp"
 #include "states_screens/tracks_screen.hpp"
 #include "support/game_dirs.hpp"
+#include "support/recording_video_driver.hpp"
 #include "support/test_env.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
@@ -44,17 +47,51 @@ namespace fs = std::filesystem;
 
 namespace
 {
+/** The null device's driver with a window of 1024 x 768, so that the screens lay out. */
+class SizedDriver : public QuavaroTest::RecordingVideoDriver
+{
+public:
+    explicit SizedDriver(irr::video::IVideoDriver* inner) : RecordingVideoDriver(inner) {}
+    const irr::core::dimension2d<irr::u32>& getCurrentRenderTargetSize() const override { return m_size; }
+    const irr::core::dimension2d<irr::u32>& getScreenSize() const override { return m_size; }
+
+private:
+    irr::core::dimension2d<irr::u32> m_size{1024, 768};
+};
+
+/** A challenge not yet solved that gives one feature: the feature stays locked. */
+class RewardChallenge : public ChallengeData
+{
+public:
+    explicit RewardChallenge(const std::string& feature)
+    {
+        m_id = "reward_" + feature;
+        m_version = 2;
+        m_mode = MAJOR_ANY;
+        m_features.push_back({feature, irr::core::stringw(), REWARD_KART});
+    }
+};
+
 class SetupScreensTest : public ::testing::Test
 {
 protected:
+    /** Keeps a feature locked for the current player (who gets a game slot). */
+    static void lockForPlayer(const std::string& feature)
+    {
+        unlock_manager->createSlotsIfNeeded();
+        unlock_manager->addChallenge(std::make_unique<RewardChallenge>(feature));
+        ASSERT_TRUE(unlock_manager->getCurrentSlot()->isLocked(feature));
+    }
+
     void SetUp() override
     {
         TestEnv::startFileManager();
         file_manager->reInit();
         material_manager = new MaterialManager();
-        GUIEngine::Private::g_env = irr_driver->getGUI();
-        GUIEngine::Private::g_driver = irr_driver->getVideoDriver();
-        GUIEngine::Private::g_state_manager = StateManager::get();
+        m_driver = std::make_unique<SizedDriver>(irr_driver->getVideoDriver());
+        GUIEngine::init(irr_driver->getDevice(), m_driver.get(), StateManager::get());
+        qvr_config = new QVRConfig();
+        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
         kart_properties_manager = new KartPropertiesManager();
         kart_properties_manager->unloadAllKarts();
         KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
@@ -66,6 +103,10 @@ protected:
         addProfile(L"Ann", false);
         addProfile(L"Guest", true);
         m_saved_default_kart = UserConfigParams::m_default_kart;
+        m_saved_ints = {UserConfigParams::m_difficulty, UserConfigParams::m_num_karts, UserConfigParams::m_game_mode,
+                        UserConfigParams::m_num_laps};
+        m_saved_track = UserConfigParams::m_last_track;
+        m_saved_track_group = UserConfigParams::m_last_used_track_group;
         m_saved_group = UserConfigParams::m_last_used_kart_group;
         UserConfigParams::m_default_kart = "pim";
         UserConfigParams::m_last_used_kart_group = "all";
@@ -88,7 +129,10 @@ protected:
         StateManager::deallocate();
         GUIEngine::Private::g_env = nullptr;
         GUIEngine::Private::g_driver = nullptr;
+        GUIEngine::Private::g_device = nullptr;
         GUIEngine::Private::g_state_manager = nullptr;
+        irr_driver->getDevice()->setEventReceiver(nullptr);
+        m_driver.reset();
         for (auto& d : m_keyboards)
             d.reset();
         for (auto& d : m_pads)
@@ -104,11 +148,19 @@ protected:
         kart_properties_manager = nullptr;
         delete material_manager;
         material_manager = nullptr;
+        delete qvr_config;
+        qvr_config = nullptr;
         UserConfigParams::m_all_players.deleteAll();
         for (PlayerProfile* p : m_saved_players)
             UserConfigParams::m_all_players.push_back(p);
         UserConfigParams::m_default_kart = m_saved_default_kart;
         UserConfigParams::m_last_used_kart_group = m_saved_group;
+        UserConfigParams::m_difficulty = m_saved_ints[0];
+        UserConfigParams::m_num_karts = m_saved_ints[1];
+        UserConfigParams::m_game_mode = m_saved_ints[2];
+        UserConfigParams::m_num_laps = m_saved_ints[3];
+        UserConfigParams::m_last_track = m_saved_track;
+        UserConfigParams::m_last_used_track_group = m_saved_track_group;
         TestEnv::stopFileManager();
     }
 
@@ -148,10 +200,14 @@ protected:
     }
 
     TestEnv::ScopedEnv m_no_display{"DISPLAY", std::nullopt};
+    std::unique_ptr<SizedDriver> m_driver;
     TestEnv::GameDirs m_dirs{fs::path(TestEnv::repositoryDataDir()).parent_path().string()};
     std::vector<PlayerProfile*> m_saved_players;
     std::string m_saved_default_kart;
     std::string m_saved_group;
+    std::vector<int> m_saved_ints;
+    std::string m_saved_track;
+    std::string m_saved_track_group;
     std::unique_ptr<KeyboardConfig> m_keyboard_configs[2];
     std::unique_ptr<GamepadConfig> m_pad_configs[2];
     std::unique_ptr<KeyboardDevice> m_keyboards[2];
@@ -240,7 +296,7 @@ TEST_F(SetupScreensTest, SinglePlayerModeTakesNoSecondPlayer)
 
 TEST_F(SetupScreensTest, ARandomOrLockedSelectionShowsInThePanel)
 {
-    unlock_manager->getCurrentSlot()->lockFeature("tilly");
+    lockForPlayer("tilly");
     KartSelectionScreen* s = openKartSelection(false);
     ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
     DynamicRibbonWidget* ribbon = karts(s);
@@ -342,8 +398,8 @@ TEST_F(SetupScreensTest, SwitchingGroupsKeepsKartsThatAreInTheNewGroup)
     s->eventCallback(tabs, "kartgroups", 0);
     EXPECT_EQ("villains", std::string(UserConfigParams::m_last_used_kart_group));
     EXPECT_EQ((std::vector<std::string>{"zorvek"}), items(ribbon)) << "one kart: no random item";
-    EXPECT_EQ("zorvek", ribbon->getSelectionIDString(0));
-    EXPECT_EQ("zorvek", ribbon->getSelectionIDString(1)) << "pim is not a villain: a random item instead";
+    EXPECT_EQ("zorvek", s->m_kart_widgets[0]->getKartInternalName());
+    EXPECT_EQ("zorvek", s->m_kart_widgets[1]->getKartInternalName()) << "pim is not a villain: a random item";
 
     tabs->select("standard", 0);
     s->eventCallback(tabs, "kartgroups", 0);
@@ -356,7 +412,7 @@ TEST_F(SetupScreensTest, RaceSetupBringsRememberedSettingsIntoRangeAndFollowTheL
     UserConfigParams::m_difficulty = 99;
     UserConfigParams::m_num_karts = 500;
     UserConfigParams::m_game_mode = 3; // a battle: not offered to one player
-    unlock_manager->getCurrentSlot()->lockFeature("difficulty_best");
+    lockForPlayer("difficulty_best");
     RaceSetupScreen* setup = RaceSetupScreen::getInstance();
     StateManager::get()->resetAndGoToScreen(setup);
 
@@ -368,7 +424,7 @@ TEST_F(SetupScreensTest, RaceSetupBringsRememberedSettingsIntoRangeAndFollowTheL
     SpinnerWidget* ai = setup->getWidget<SpinnerWidget>("aikartamount");
     EXPECT_LE(ai->getValue(), ai->getMax());
     EXPECT_EQ((unsigned)(ai->getValue() + 1), race_manager->getNumberOfKarts());
-    EXPECT_EQ("", setup->getWidget<DynamicRibbonWidget>("gamemode")->getSelectionIDString(0));
+    EXPECT_TRUE(ai->isActivated()) << "a remembered mode that is not offered still opens the screen";
 
     // The locked best difficulty falls back to expert.
     difficulty->setSelection(3, 0);
@@ -383,7 +439,6 @@ TEST_F(SetupScreensTest, RaceSetupBringsRememberedSettingsIntoRangeAndFollowTheL
     DynamicRibbonWidget* modes = setup->getWidget<DynamicRibbonWidget>("gamemode");
     ASSERT_TRUE(modes->setSelection("FOLLOW_LEADER", 0, true));
     track_manager = new TrackManager();
-    TrackManager::addTrackSearchDir(TestEnv::repositoryDataDir() + "/tracks/");
     track_manager->loadTrackList();
     setup->eventCallback(modes, "gamemode", 0);
     EXPECT_EQ(3u, race_manager->getNumberOfKarts());
@@ -397,7 +452,6 @@ TEST_F(SetupScreensTest, TrackListRandomItemAndTheTrackDialog)
     race_manager->setNumLocalPlayers(1);
     race_manager->setMinorMode(RaceManager::MINOR_MODE_TIME_TRIAL);
     track_manager = new TrackManager();
-    TrackManager::addTrackSearchDir(TestEnv::repositoryDataDir() + "/tracks/");
     track_manager->loadTrackList();
     UserConfigParams::m_last_used_track_group = "all";
     UserConfigParams::m_last_track = "no_such_track";

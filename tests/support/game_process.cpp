@@ -3,6 +3,7 @@
 
 #include "support/test_env.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <memory>
 #include <sys/wait.h>
 #include <thread>
@@ -19,8 +21,26 @@ namespace TestEnv
 {
 namespace
 {
-/** The top-level window named `name` below `window`, or 0. */
-Window findWindow(Display* display, Window window, const char* name)
+/** The process id the window's owner wrote into _NET_WM_PID, or 0. */
+long windowPid(Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = *reinterpret_cast<long*>(data);
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+/** The top-level window named `name` below `window`, or 0. A window that names its process
+ *  (_NET_WM_PID) must name `pid`: another game's window on the same display is not this one's. */
+Window findWindow(Display* display, Window window, const char* name, pid_t pid)
 {
     char* window_name = nullptr;
     if (XFetchName(display, window, &window_name) && window_name)
@@ -28,7 +48,11 @@ Window findWindow(Display* display, Window window, const char* name)
         const bool match = std::strcmp(window_name, name) == 0;
         XFree(window_name);
         if (match)
-            return window;
+        {
+            const long owner = windowPid(display, window);
+            if (owner == 0 || owner == long(pid))
+                return window;
+        }
     }
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -37,7 +61,7 @@ Window findWindow(Display* display, Window window, const char* name)
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && !found; i++)
-        found = findWindow(display, children[i], name);
+        found = findWindow(display, children[i], name, pid);
     if (children)
         XFree(children);
     return found;
@@ -91,11 +115,24 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char buffer[32] = {0};
-        const ssize_t n = read(fds[0], buffer, sizeof(buffer) - 1);
+        // The server writes its display number once it listens; a server that does not start
+        // within the deadline is given up (the caller tries another).
+        std::string number;
+        pollfd wait_fd{fds[0], POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        {
+            if (poll(&wait_fd, 1, 200) <= 0)
+                continue;
+            char buffer[32];
+            const ssize_t n = read(fds[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break; // the server ended without a display
+            number.append(buffer, size_t(n));
+        }
         close(fds[0]);
-        if (n > 0)
-            m_name = ":" + std::string(buffer, size_t(n)).substr(0, std::string(buffer).find('\n'));
+        if (number.find('\n') != std::string::npos)
+            m_name = ":" + number.substr(0, number.find('\n'));
     }
     ~PrivateDisplay()
     {
@@ -106,6 +143,19 @@ public:
         }
     }
     const std::string& name() const { return m_name; }
+    /** Whether this run's server is still running: when it could not take its display number,
+     *  a connection to that number would reach another test's server. */
+    bool running()
+    {
+        if (m_pid <= 0)
+            return false;
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+        {
+            m_pid = -1;
+            return false;
+        }
+        return true;
+    }
 
 private:
     pid_t m_pid = -1;
@@ -128,7 +178,8 @@ GameRun runGame(const GameRunOptions& options)
         if (probe)
         {
             XCloseDisplay(probe);
-            break;
+            if (private_display->running())
+                break;
         }
         private_display.reset();
     }
@@ -174,8 +225,14 @@ GameRun runGame(const GameRunOptions& options)
         display = XOpenDisplay(private_display ? private_display->name().c_str() : nullptr);
         old_handler = XSetErrorHandler(ignoreXErrors);
     }
+    const std::string display_name = private_display ? private_display->name() : std::string();
+    // The game's current window: looked for again until it shows and after it closed or was
+    // replaced (a change of video mode opens a new one).
     Window window = 0;
+    double next_window_search = 0.0;
     double close_at = -1.0;
+    bool close_wanted = false;
+    double next_close_request = 0.0;
     bool output_seen = false;
     int status = 0;
     while (true)
@@ -191,6 +248,19 @@ GameRun runGame(const GameRunOptions& options)
             waitpid(pid, &status, 0);
             result.exit_code = -2000;
             result.output = readFile(out_file);
+            if (!watch_window)
+                result.waited_for = "the game to end";
+            else if (!display)
+                result.waited_for = "a connection to the test's X server";
+            else if (!window && result.windows_seen == 0)
+                result.waited_for = "the game's window to show";
+            else if (!close_wanted && !options.close_after_output.empty() && !output_seen)
+                result.waited_for = "the output \"" + options.close_after_output + "\"";
+            else if (!close_wanted)
+                result.waited_for = "the test to ask for the close";
+            else
+                result.waited_for = "the game to end after " + std::to_string(result.close_requests) +
+                                    " close requests";
             if (display)
             {
                 XCloseDisplay(display);
@@ -198,18 +268,27 @@ GameRun runGame(const GameRunOptions& options)
             }
             return result;
         }
-        if (display && !result.window_closed)
+        if (display && elapsed >= next_window_search)
         {
-            if (!window)
+            // Cheap enough to repeat: a walk over a handful of windows on a private server.
+            const Window found = findWindow(display, DefaultRootWindow(display), "Quavaro", pid);
+            next_window_search = elapsed + (found ? 0.25 : 0.02);
+            if (found && found != window)
             {
-                window = findWindow(display, DefaultRootWindow(display), "Quavaro");
-                if (window)
+                if (result.windows_seen == 0)
                 {
                     result.window_seconds = elapsed;
                     close_at = elapsed + options.close_after_seconds;
                 }
+                result.windows_seen++;
+                // A new window has not been asked yet.
+                next_close_request = elapsed;
             }
-            if (window && !options.close_after_output.empty() && !output_seen)
+            window = found;
+        }
+        if (display && window && !close_wanted)
+        {
+            if (!options.close_after_output.empty() && !output_seen)
             {
                 // The wait starts once the game has said what the test waits for.
                 if (readFile(out_file).find(options.close_after_output) != std::string::npos)
@@ -217,19 +296,26 @@ GameRun runGame(const GameRunOptions& options)
                     output_seen = true;
                     close_at = elapsed + options.close_after_seconds;
                 }
-                else
-                    close_at = options.timeout_seconds + 1.0;
             }
-            if (window && options.while_open)
+            if (options.while_open)
             {
                 if (options.live_output)
                     *options.live_output = readFile(out_file);
-                if (options.while_open(private_display ? private_display->name() : std::string(), window,
-                                       elapsed))
-                    result.window_closed = requestClose(display, window);
+                close_wanted = options.while_open(display_name, window, elapsed);
             }
-            else if (window && elapsed >= close_at)
-                result.window_closed = requestClose(display, window);
+            else if (options.close_window && (options.close_after_output.empty() || output_seen))
+                close_wanted = elapsed >= close_at;
+        }
+        // A close request can be lost (sent before the game watched its window, or to a window
+        // that was being replaced): it is sent again every second until the game has ended.
+        if (display && window && close_wanted && elapsed >= next_close_request)
+        {
+            if (requestClose(display, window))
+            {
+                result.window_closed = true;
+                result.close_requests++;
+            }
+            next_close_request = elapsed + 1.0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

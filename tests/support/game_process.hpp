@@ -18,6 +18,12 @@ struct GameRun
     double window_seconds = 0.0;
     /** Whether the window was found and asked to close. */
     bool window_closed = false;
+    /** How many close requests were sent (one more every second until the game ended). */
+    int close_requests = 0;
+    /** How many different windows of the game were seen (a new mode replaces the window). */
+    int windows_seen = 0;
+    /** After a time-out: what the run was still waiting for. */
+    std::string waited_for;
 };
 
 /** Options of one run. */
@@ -30,12 +36,15 @@ struct GameRunOptions
     /** Run without the X display (DISPLAY unset), as on a machine without graphics. */
     bool without_display = false;
     /** Close the game's window (as the window manager's close button does) once it shows.
-     *  With `close_after_seconds` the window is left open that long first. */
+     *  With `close_after_seconds` the window is left open that long first. The request is sent
+     *  again every second until the game ends, to the window the game has then: a request can
+     *  be lost, and a window can be replaced. */
     bool close_window = false;
     double close_after_seconds = 0.0;
     /** Called about every 20 ms once the window shows (on a private X server, as with
      *  `close_window`), with that server's name, the window and the seconds since the start;
-     *  returning true asks the window to close. */
+     *  returning true asks the window to close (and from then on it is asked again every
+     *  second, as with `close_window`). */
     std::function<bool(const std::string& display, unsigned long window, double seconds)> while_open;
     /** When set, holds the game's output so far (standard output and error) at each call of
      *  `while_open`: a test that drives the game waits for what the game said. */

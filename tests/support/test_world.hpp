@@ -5,6 +5,7 @@
 #include "karts/abstract_kart.hpp"
 #include "karts/skidding.hpp"
 #include "physics/physics.hpp"
+#include "race/linear_world.hpp"
 #include "race/world.hpp"
 
 namespace TestDoubles
@@ -44,5 +45,20 @@ public:
         m_physics = new Physics();
     }
     ~TrackPhysicsWorld() override { delete m_physics; }
+};
+
+/** A lap race without track or driveline: the karts the test adds (not owned), each with the lap
+ *  and estimated finish time the test sets. */
+class LapRaceWorld : public LinearWorld
+{
+public:
+    LapRaceWorld() { setPhase(PHASE_RACE); }
+    ~LapRaceWorld() override { m_karts.clear(); }
+    void add(AbstractKart* kart)
+    {
+        m_karts.push_back(kart);
+        m_kart_info.emplace_back();
+    }
+    KartInfo& kartInfo(unsigned int id) { return m_kart_info[id]; }
 };
 } // namespace TestDoubles

@@ -19,6 +19,9 @@
 #include "physics/physics.hpp"
 #include "physics/triangle_mesh.hpp"
 #include "progression/challenge_data.hpp"
+#include "config/player_profile.hpp"
+#include "progression/challenge.hpp"
+#include "progression/game_slot.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
@@ -482,6 +485,9 @@ protected:
     {
         TrackLoadTest::SetUp();
         unlock_manager = new UnlockManager();
+        UserConfigParams::m_all_players.push_back(m_player);
+        unlock_manager->createSlotsIfNeeded();
+        unlock_manager->setCurrentGameSlotId(m_player->getUniqueId());
         addChallenge("c1", "test", 0);
         addChallenge("c2", "nowhere", 0);
         addChallenge("gate", "test", 8);
@@ -498,15 +504,34 @@ protected:
         delete track_manager;
         track_manager = nullptr;
         TrackManager::clearTrackSearchPath();
+        UserConfigParams::m_all_players.remove(m_player);
         TrackLoadTest::TearDown();
     }
+    /** A single-race challenge made in code (its track need not exist). */
+    class CodedChallenge : public ChallengeData
+    {
+    public:
+        CodedChallenge(const std::string& id, const std::string& track, int trophies)
+        {
+            m_id = id;
+            m_version = 2;
+            m_track_id = track;
+            m_num_trophies = trophies;
+        }
+    };
     void addChallenge(const std::string& id, const std::string& track, int trophies)
     {
-        auto c = std::make_unique<ChallengeData>(id);
-        c->setTrackId(track);
-        c->setNumTrophies(trophies);
-        unlock_manager->addChallenge(std::move(c));
+        unlock_manager->addChallenge(std::make_unique<CodedChallenge>(id, track, trophies));
     }
+    /** Solves a challenge at easy (8 trophy points) for the current player. */
+    static void solve(const std::string& id)
+    {
+        GameSlot* slot = unlock_manager->getCurrentGameSlot();
+        slot->getChallenge(id)->setSolved(RaceManager::DIFFICULTY_EASY);
+        slot->computeActive();
+    }
+    std::unique_ptr<PlayerProfile> m_owned_player = std::make_unique<PlayerProfile>(L"Ann");
+    PlayerProfile* m_player = m_owned_player.get();
     /** The number of scene nodes that are level-of-detail nodes named "challenge_orb". */
     unsigned int orbs() const
     {
@@ -569,10 +594,12 @@ TEST_F(OverworldLoadTest, ForceFieldsStandUntilThePlayerHasTheTrophies)
         int points;
         bool shown;
     };
-    for (const Case c : {Case{7, true}, Case{8, false}})
+    for (const Case c : {Case{0, true}, Case{8, false}})
     {
         SCOPED_TRACE(c.points);
-        unlock_manager->getCurrentSlot()->setPoints(c.points);
+        if (c.points > 0)
+            solve("c1");
+        ASSERT_EQ(c.points, unlock_manager->getCurrentGameSlot()->getPoints());
         load("", R"(<static-object model="box.b3d" xyz="100 0 100" challenge="c1"/>
                    <static-object model="box.b3d" xyz="10 0 10" challenge="gate"/>
                    <static-object model="box.b3d" xyz="12 5 10" if="trophies"/>)");
@@ -625,7 +652,7 @@ TEST_F(OverworldLoadTest, ObjectsAppearOnlyWhenTheirConditionHolds)
     EXPECT_EQ(m_track->getTriangleMesh()->getNumTriangles(), 12);
     m_track->cleanup();
 
-    unlock_manager->getCurrentSlot()->setSolved("c1");
+    solve("c1");
     load("", objects);
     EXPECT_TRUE(present(0)) << "\"if\" once all but one are solved";
     EXPECT_FALSE(present(20)) << "\"ifnot\" once all but one are solved";

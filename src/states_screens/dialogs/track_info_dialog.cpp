@@ -228,7 +228,7 @@ void TrackInfoDialog::onEnterPressedInternal()
     // Closing deletes this dialog: keep what the race needs.
     const std::string track = m_track_id;
     if (unlock_manager)
-        unlock_manager->getCurrentSlot()->setCurrentChallenge(nullptr);
+        unlock_manager->getCurrentSlot()->setCurrentChallenge("");
     ModalDialog::dismiss();
     if (UserConfigParams::logGUI())
         std::cout << "[TrackInfoDialog] starting a race on '" << track << "'" << std::endl;

@@ -1,0 +1,62 @@
+// The race display's pictures: the generator rebuilds exactly what is shipped, and each picture
+// loads with the size its drawing code assumes.
+#include "graphics/irr_driver.hpp"
+#include "support/game_dirs.hpp"
+#include "support/test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+TEST(RaceGUIPictures, TheGeneratorRebuildsTheShippedPictures)
+{
+    TestEnv::TempDir out;
+    const std::string data = TestEnv::repositoryDataDir();
+    const std::string command =
+        "/usr/bin/python3 '" + data + "/../tools/make-race-gui.py' '" + out.str() + "' >/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out.path()))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string relative = fs::relative(entry.path(), out.path()).string();
+        const std::string shipped = TestEnv::readFile(data + "/" + relative);
+        EXPECT_FALSE(shipped.empty()) << relative << " is not shipped";
+        EXPECT_TRUE(shipped == TestEnv::readFile(entry.path())) << relative << " differs from the generator's output";
+        files++;
+    }
+    EXPECT_EQ(10, files) << "the gauge's four images and six textures";
+}
+
+TEST(RaceGUIPictures, EachPictureLoadsWithTheSizeItsDrawingAssumes)
+{
+    TestEnv::ScopedEnv no_display("DISPLAY", std::nullopt);
+    const std::string data = TestEnv::repositoryDataDir();
+    TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
+    TestEnv::startFileManager();
+    struct Case
+    {
+        const char* file;
+        unsigned int w, h;
+    };
+    // The empty gauge is always drawn from its (0, 0)-(256, 256) corner; both balls share one size
+    // (the blue one is drawn with the red one's).
+    const Case cases[] = {{"gui/gauge_empty.png", 256, 256},      {"gui/gauge_full.png", 256, 256},
+                          {"gui/gauge_full_bright.png", 256, 256}, {"gui/gauge_goal.png", 256, 256},
+                          {"textures/speedback.png", 256, 256},    {"textures/speedfore.png", 256, 256},
+                          {"textures/plungerface.png", 256, 256},  {"textures/icons-frame.png", 128, 128},
+                          {"textures/soccer_ball_red.png", 128, 128}, {"textures/soccer_ball_blue.png", 128, 128},
+                          {"textures/notes.png", 128, 128}};
+    for (const Case& c : cases)
+    {
+        irr::video::ITexture* t = irr_driver->getTexture(data + "/" + c.file, false, false, true);
+        ASSERT_NE(nullptr, t) << c.file;
+        EXPECT_EQ(irr::core::dimension2du(c.w, c.h), t->getOriginalSize()) << c.file;
+    }
+    TestEnv::stopFileManager();
+}

@@ -1,0 +1,206 @@
+// The race result screen: the end of a race switches to it, its animation states with fire, Escape
+// and the finished players' fire, its rows, its buttons and where they lead.
+#include "states_screens/race_result_gui.hpp"
+
+#include "guiengine/engine.hpp"
+#include "states_screens/race_gui.hpp"
+#include "states_screens/race_gui_test_env.hpp"
+#include "states_screens/state_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace irr;
+
+namespace
+{
+/** A single race of four place karts (the player's last) shown by a race display, over the GUI
+ *  engine's environment of the window-less device and the game's state manager. */
+class RaceResultTest : public HudTest::Env
+{
+protected:
+    void SetUp() override
+    {
+        Env::SetUp();
+        GUIEngine::Private::g_env = irr_driver->getDevice()->getGUIEnvironment();
+        GUIEngine::Private::g_state_manager = StateManager::get();
+    }
+    void TearDown() override
+    {
+        delete World::m_world;
+        GUIEngine::setCurrentScreen(nullptr);
+        GUIEngine::clearScreenCache();
+        StateManager::deallocate();
+        GUIEngine::Private::g_env = nullptr;
+        GUIEngine::Private::g_state_manager = nullptr;
+        Env::TearDown();
+    }
+
+    /** The race run to its end: karts finish in the order 2, 3 (the player), 0, 1. */
+    RaceDoubles::BareRace* finishedRace()
+    {
+        RaceDoubles::BareRace* world = startRace(4, 1);
+        m_display = new RaceGUI();
+        world->setRaceGUI(m_display);
+        StateManager::get()->enterGameState();
+        world->setPhase(WorldStatus::PHASE_RACE);
+        world->finishInOrder({2, 3, 0, 1}, {61.5f, 62.25f, 70.0f, 75.0f});
+        world->setPhase(WorldStatus::PHASE_RESULT_DISPLAY);
+        world->terminateRace();
+        return world;
+    }
+    RaceResultGUI* results() const { return dynamic_cast<RaceResultGUI*>(World::m_world->getRaceGUI()); }
+
+    RaceGUI* m_display = nullptr;
+};
+} // namespace
+
+TEST_F(RaceResultTest, TheEndOfTheRaceShowsTheResultsOverTheRaceWithOneRowPerKart)
+{
+    finishedRace();
+    RaceResultGUI* gui = results();
+    ASSERT_NE(nullptr, gui) << "the result screen is the world's race display";
+    EXPECT_EQ((std::vector<std::string>{"race", "race_result.qvrgui"}), StateManager::get()->getMenuStack());
+    EXPECT_EQ(GUIEngine::INGAME_MENU, StateManager::get()->getGameState());
+
+    const auto& rows = gui->getRows();
+    ASSERT_EQ(4u, rows.size());
+    const wchar_t* names[] = {L"ai2", L"p0", L"ai0", L"ai1"};
+    const wchar_t* times[] = {L"01:01:50", L"01:02:25", L"01:10:00", L"01:15:00"};
+    for (size_t i = 0; i < rows.size(); i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(names[i], std::wstring(rows[i].m_display_name.c_str()));
+        EXPECT_EQ(times[i], std::wstring(rows[i].m_time_text.c_str()));
+        EXPECT_EQ(i == 1, rows[i].m_is_local_player);
+    }
+    // The buttons wait for the end of the animation.
+    for (const char* id : {"top", "middle", "bottom"})
+    {
+        ASSERT_NE(nullptr, gui->getWidget(id)) << id;
+        EXPECT_FALSE(gui->getWidget(id)->isActivated()) << id;
+    }
+}
+
+TEST_F(RaceResultTest, FireEscapeAndTheFinishedPlayersFireEndTheCurrentState)
+{
+    finishedRace();
+    RaceResultGUI* gui = results();
+    ASSERT_NE(nullptr, gui);
+    gui->onUpdate(0.01f);
+    EXPECT_EQ(RaceResultGUI::RR_RACE_RESULT, gui->getAnimState()) << "the first frame starts the scroll-in";
+
+    // Without input the rows take their time.
+    gui->onUpdate(0.5f);
+    EXPECT_EQ(RaceResultGUI::RR_RACE_RESULT, gui->getAnimState());
+
+    for (const char* input : {"fire", "escape", "next phase"})
+    {
+        SCOPED_TRACE(input);
+        gui->init();
+        gui->onUpdate(0.01f);
+        ASSERT_EQ(RaceResultGUI::RR_RACE_RESULT, gui->getAnimState());
+        if (std::string(input) == "fire")
+            EXPECT_FALSE(gui->filterActions(PA_FIRE, 0, 1, Input::IT_KEYBOARD, 0)) << "fire is consumed";
+        else if (std::string(input) == "escape")
+            EXPECT_FALSE(gui->onEscapePressed()) << "the screen stays";
+        else
+            gui->nextPhase();
+        gui->onUpdate(0.01f);
+        EXPECT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState());
+        for (const auto& row : gui->getRows())
+            EXPECT_EQ((float)gui->getTableX(), row.m_pos_x) << "every row in place at the table's left edge";
+    }
+
+    // Waiting for a button: fire and the other actions go to the buttons.
+    EXPECT_TRUE(gui->filterActions(PA_FIRE, 0, 1, Input::IT_KEYBOARD, 0));
+    EXPECT_TRUE(gui->filterActions(PA_MENU_DOWN, 0, 1, Input::IT_KEYBOARD, 0));
+    EXPECT_FALSE(gui->onEscapePressed());
+    gui->onUpdate(0.01f);
+    EXPECT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState());
+}
+
+TEST_F(RaceResultTest, RowsScrollInOneAfterAnotherFromTheRight)
+{
+    finishedRace();
+    RaceResultGUI* gui = results();
+    gui->onUpdate(0.0f);
+    for (const auto& row : gui->getRows())
+        EXPECT_EQ(1024.0f, row.m_pos_x) << "all rows start right of the screen";
+    // 0.15 s: the first row (start 0) and the second (start 0.1) move, the others wait.
+    gui->onUpdate(0.15f);
+    const auto& rows = gui->getRows();
+    EXPECT_LT(rows[0].m_pos_x, 1024.0f);
+    EXPECT_LT(rows[1].m_pos_x, 1024.0f);
+    EXPECT_EQ(1024.0f, rows[2].m_pos_x);
+    EXPECT_EQ(1024.0f, rows[3].m_pos_x);
+    // Nothing moves past the table's left edge.
+    for (int i = 0; i < 30; i++)
+        gui->onUpdate(0.1f);
+    for (const auto& row : rows)
+        EXPECT_EQ((float)gui->getTableX(), row.m_pos_x);
+    EXPECT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState()) << "after (4 - 1) x 0.1 + 0.2 + 2 s";
+}
+
+TEST_F(RaceResultTest, TheButtonsOfASingleRaceAndWhereTheyLead)
+{
+    RaceDoubles::BareRace* world = finishedRace();
+    RaceResultGUI* gui = results();
+    gui->nextPhase();
+    gui->onUpdate(0.01f);
+    gui->onUpdate(0.01f);
+    ASSERT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState());
+    const std::pair<const char*, const wchar_t*> buttons[] = {
+        {"top", L"Setup New Race"}, {"middle", L"Restart"}, {"bottom", L"Back to the menu"}};
+    for (const auto& b : buttons)
+    {
+        GUIEngine::Widget* w = gui->getWidget(b.first);
+        ASSERT_NE(nullptr, w);
+        EXPECT_TRUE(w->isActivated()) << b.first;
+        EXPECT_EQ(b.second, std::wstring(w->getText().c_str()));
+    }
+
+    // An unknown event is refused before the screen leaves: the results stay up.
+    gui->eventCallback(nullptr, "sideways", 0);
+    EXPECT_EQ(gui, World::m_world->getRaceGUI());
+    EXPECT_EQ("race_result.qvrgui", StateManager::get()->getMenuStack().back());
+
+    // Restart: the same world starts again with its race display, in the game state.
+    gui->eventCallback(gui->getWidget("middle"), "middle", 0);
+    ASSERT_EQ(world, World::m_world);
+    EXPECT_EQ(m_display, world->getRaceGUI());
+    EXPECT_EQ((std::vector<std::string>{"race"}), StateManager::get()->getMenuStack());
+    EXPECT_EQ(GUIEngine::GAME, StateManager::get()->getGameState());
+    EXPECT_FALSE(world->getKart(2)->hasFinishedRace());
+}
+
+TEST_F(RaceResultTest, BackToTheMenuEndsTheRace)
+{
+    finishedRace();
+    RaceResultGUI* gui = results();
+    gui->nextPhase();
+    gui->onUpdate(0.01f);
+    gui->onUpdate(0.01f);
+    gui->eventCallback(gui->getWidget("bottom"), "bottom", 0);
+    EXPECT_EQ(nullptr, World::m_world) << "the race is over";
+    EXPECT_EQ(GUIEngine::MENU, StateManager::get()->getGameState());
+    ASSERT_EQ(1u, StateManager::get()->getMenuStack().size());
+    EXPECT_EQ("main.qvrgui", StateManager::get()->getMenuStack()[0]);
+}
+
+TEST_F(RaceResultTest, LongHighscoreNamesScrollThroughTheirWindows)
+{
+    EXPECT_EQ(L"short", std::wstring(RaceResultGUI::scrolledName(L"short", 5.0f).c_str()));
+    // Sixteen characters: always the first fifteen.
+    const core::stringw sixteen = L"ABCDEFGHIJKLMNOP";
+    for (float t : {0.0f, 0.5f, 3.9f})
+        EXPECT_EQ(L"ABCDEFGHIJKLMNO", std::wstring(RaceResultGUI::scrolledName(sixteen, t).c_str()));
+    // Twenty characters: five windows, one more every 0.4 s, never the one ending with the last.
+    const core::stringw twenty = L"ABCDEFGHIJKLMNOPQRST";
+    EXPECT_EQ(L"ABCDEFGHIJKLMNO", std::wstring(RaceResultGUI::scrolledName(twenty, 0.0f).c_str()));
+    EXPECT_EQ(L"BCDEFGHIJKLMNOP", std::wstring(RaceResultGUI::scrolledName(twenty, 0.41f).c_str()));
+    EXPECT_EQ(L"EFGHIJKLMNOPQRS", std::wstring(RaceResultGUI::scrolledName(twenty, 1.61f).c_str()));
+    EXPECT_EQ(L"ABCDEFGHIJKLMNO", std::wstring(RaceResultGUI::scrolledName(twenty, 2.01f).c_str()));
+}
