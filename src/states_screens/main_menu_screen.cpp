@@ -14,6 +14,7 @@
 #include "network/network_manager.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/demo_world.hpp"
+#include "race/overworld.hpp"
 #include "race/race_manager.hpp"
 #include "states_screens/credits.hpp"
 #include "states_screens/dialogs/message_dialog.hpp"
@@ -171,8 +172,21 @@ void MainMenuScreen::eventCallback(GUIEngine::Widget* widget, const std::string&
     }
     else if (selection == "story")
     {
-        // Hook: the story mode (intro cutscenes for a new player, else the overworld or first
-        // kart selection) starts here once the overworld and the cutscenes exist.
+        // Hook: a new player (the game slot's first-time flag) first sees the intro cutscenes,
+        // once the game slot and the cutscene world exist.
+        GameSlot* slot = unlock_manager ? unlock_manager->getCurrentSlot() : nullptr;
+        if (slot != nullptr && slot->isLocked(UserConfigParams::m_default_kart))
+        {
+            KartSelectionScreen* karts = KartSelectionScreen::getInstance();
+            karts->setMultiplayer(false);
+            karts->setFromOverworld(false);
+            karts->setGoToOverworldNext(true);
+            StateManager::get()->resetAndGoToScreen(karts);
+        }
+        else
+        {
+            OverWorld::enterOverWorld();
+        }
     }
     else if (selection == "startTutorial")
     {

@@ -4,6 +4,7 @@
 
 #include "audio/music_manager.hpp"
 #include "audio/sfx_manager.hpp"
+#include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
@@ -156,6 +157,9 @@ void StateManager::onStackEmptied()
 
 void StateManager::onTopMostScreenChanged()
 {
+    // The screen switches the GUI log reports reach a redirected output at once.
+    if (UserConfigParams::logGUI())
+        std::fflush(stdout);
     GUIEngine::Screen* screen = GUIEngine::getCurrentScreen();
     if (screen == nullptr || music_manager == nullptr)
         return;

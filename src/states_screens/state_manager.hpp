@@ -60,7 +60,8 @@ public:
     PlayerProfile* getActivePlayerProfile(int index);
     int activePlayerCount() const { return (int)m_active_players.size(); }
     /** Deletes the player with this index (its device is detached); the players behind it move
-     *  down one place and get their new index as id. An index out of range changes nothing. */
+     *  down one place and get their new index as id. An index out of range is reported and
+     *  changes nothing. */
     void removeActivePlayer(int index);
     /** Removes every active player (their devices are detached). */
     void resetActivePlayers();

@@ -298,7 +298,11 @@ GameRun runGame(const GameRunOptions& options)
                 }
             }
             if (options.while_open)
+            {
+                if (options.live_output)
+                    *options.live_output = readFile(out_file);
                 close_wanted = options.while_open(display_name, window, elapsed);
+            }
             else if (options.close_window && (options.close_after_output.empty() || output_seen))
                 close_wanted = elapsed >= close_at;
         }

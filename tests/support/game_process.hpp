@@ -46,6 +46,9 @@ struct GameRunOptions
      *  returning true asks the window to close (and from then on it is asked again every
      *  second, as with `close_window`). */
     std::function<bool(const std::string& display, unsigned long window, double seconds)> while_open;
+    /** When set, holds the game's output so far (standard output and error) at each call of
+     *  `while_open`: a test that drives the game waits for what the game said. */
+    std::string* live_output = nullptr;
     /** When not empty, the wait of `close_after_seconds` starts only once the game's output
      *  contains this text (the window stays open until then, up to the time-out). */
     std::string close_after_output;

@@ -58,7 +58,10 @@ void MessageDialog::doInit(const irr::core::stringw& text, MessageDialogType typ
         confirm->setText(_("OK"));
     }
     if (UserConfigParams::logGUI())
+    {
         std::printf("[MessageDialog] opened\n");
+        std::fflush(stdout);
+    }
 }
 
 MessageDialog::~MessageDialog()
@@ -69,7 +72,10 @@ MessageDialog::~MessageDialog()
     if (racing())
         World::m_world->scheduleUnpause();
     if (UserConfigParams::logGUI())
+    {
         std::printf("[MessageDialog] closed\n");
+        std::fflush(stdout);
+    }
 }
 
 GUIEngine::EventPropagation MessageDialog::processEvent(const std::string& event_source)

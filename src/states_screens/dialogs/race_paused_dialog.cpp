@@ -5,6 +5,7 @@
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
 #include "network/network_manager.hpp"
+#include "race/overworld.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
 #include "states_screens/help_screen_1.hpp"
@@ -25,14 +26,20 @@ RacePausedDialog::RacePausedDialog(float percent_width, float percent_height)
     if (GUIEngine::IconButtonWidget* back = getWidget<GUIEngine::IconButtonWidget>("backbtn"))
         back->setFocusForPlayer(0);
     if (UserConfigParams::logGUI())
+    {
         std::printf("[RacePausedDialog] opened\n");
+        std::fflush(stdout);
+    }
 }
 
 RacePausedDialog::~RacePausedDialog()
 {
     resumeRace();
     if (UserConfigParams::logGUI())
+    {
         std::printf("[RacePausedDialog] closed\n");
+        std::fflush(stdout);
+    }
 }
 
 void RacePausedDialog::resumeRace()
@@ -88,9 +95,8 @@ GUIEngine::EventPropagation RacePausedDialog::processEvent(const std::string& ev
         race_manager->exitRace(true);
         race_manager->setAIKartOverride("");
         StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
-        // Hook: with the overworld, a race started from it goes back there
-        // (OverWorld::enterOverWorld()).
-        (void)from_overworld;
+        if (from_overworld)
+            OverWorld::enterOverWorld();
         return GUIEngine::EVENT_BLOCK;
     }
     if (selection == "help")

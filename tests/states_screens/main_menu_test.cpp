@@ -1,0 +1,177 @@
+// The main menu: every visit lets go of the players and the devices, the entries that open the
+// help and the credits, quitting, and the messages of the disabled add-ons entry.
+#include "states_screens/main_menu_screen.hpp"
+
+#include "guiengine/widgets/icon_button_widget.hpp"
+#include "guiengine/widgets/label_widget.hpp"
+#include "guiengine/widgets/ribbon_widget.hpp"
+#include "input/device_manager.hpp"
+#include "input/input_device.hpp"
+#include "menu_env.hpp"
+#include "states_screens/credits.hpp"
+#include "states_screens/dialogs/message_dialog.hpp"
+#include "states_screens/help_screen_1.hpp"
+
+using namespace MenuTest;
+
+namespace
+{
+class MainMenuTest : public MenuFixture
+{
+protected:
+    MainMenuScreen* showMenu()
+    {
+        StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
+        return MainMenuScreen::getInstance();
+    }
+    /** Chooses an entry of one of the rows as the player does. */
+    void choose(const char* row, const std::string& entry)
+    {
+        auto* ribbon = MainMenuScreen::getInstance()->getWidget<GUIEngine::RibbonWidget>(row);
+        ASSERT_NE(nullptr, ribbon);
+        ribbon->select(entry, 0);
+        ASSERT_EQ(entry, ribbon->getSelectionIDString(0));
+        MainMenuScreen::getInstance()->eventCallback(ribbon, row, 0);
+    }
+    /** The text of the open dialog's message, or "(none)". */
+    static std::string dialogText()
+    {
+        GUIEngine::ModalDialog* dialog = GUIEngine::ModalDialog::getCurrent();
+        if (dialog == nullptr)
+            return "(none)";
+        auto* title = dialog->getWidget<GUIEngine::LabelWidget>("title");
+        return title ? std::string(irr::core::stringc(title->getText().c_str()).c_str()) : "(no title)";
+    }
+};
+} // namespace
+
+TEST_F(MainMenuTest, TheScreenFileHasEveryEntry)
+{
+    showMenu();
+    MainMenuScreen* menu = MainMenuScreen::getInstance();
+    auto* top = menu->getWidget<GUIEngine::RibbonWidget>("menu_toprow");
+    auto* bottom = menu->getWidget<GUIEngine::RibbonWidget>("menu_bottomrow");
+    ASSERT_NE(nullptr, top);
+    ASSERT_NE(nullptr, bottom);
+    EXPECT_GE(bottom->m_children.size(), 3u);
+    EXPECT_NE(nullptr, menu->getWidget<GUIEngine::IconButtonWidget>("addons"));
+    EXPECT_NE(nullptr, menu->getWidget<GUIEngine::LabelWidget>("info_addons"));
+    for (const char* id : {"new", "multiplayer", "story", "startTutorial", "options", "help", "about", "quit", "addons"})
+    {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(top->findItemNamed(id) >= 0 || bottom->findItemNamed(id) >= 0);
+    }
+    EXPECT_TRUE(top->isFocusedForPlayer(0));
+}
+
+TEST_F(MainMenuTest, EveryVisitLetsGoOfThePlayersAndTheDevices)
+{
+    testing::internal::CaptureStdout();
+    input_manager = new InputManager();
+    testing::internal::GetCapturedStdout();
+    DeviceManager* devices = input_manager->getDeviceManager();
+    ASSERT_GT(devices->getKeyboardCount(), 0);
+    PlayerProfile* ann = addProfile(L"Ann");
+    // As after a race of four: every player holds a device, the devices are assigned.
+    for (int i = 0; i < 4; i++)
+        StateManager::get()->createActivePlayer(ann, i < devices->getKeyboardCount() ? devices->getKeyboard(i) : nullptr);
+    devices->setAssignMode(ASSIGN_FIXED);
+    devices->setOnlyPlayer(StateManager::get()->getActivePlayer(0));
+    input_manager->setMasterPlayerOnly(true);
+
+    showMenu();
+    EXPECT_EQ(0, StateManager::get()->activePlayerCount());
+    EXPECT_EQ(ASSIGN_NONE, devices->getAssignMode());
+    for (int i = 0; i < devices->getKeyboardCount(); i++)
+        EXPECT_EQ(nullptr, devices->getKeyboard(i)->getPlayer());
+}
+
+TEST_F(MainMenuTest, HelpAndAboutOpenTheirScreensOnTop)
+{
+    showMenu();
+    choose("menu_bottomrow", "help");
+    EXPECT_EQ("main.qvrgui help1.qvrgui", stack());
+    // From the menus the tutorial can start.
+    auto* tutorial = HelpScreen1::getInstance()->getWidget("startTutorial");
+    ASSERT_NE(nullptr, tutorial);
+    EXPECT_TRUE(tutorial->isActivated());
+    StateManager::get()->escapePressed();
+    EXPECT_EQ("main.qvrgui", stack());
+
+    choose("menu_bottomrow", "about");
+    EXPECT_EQ("main.qvrgui credits.qvrgui", stack());
+    EXPECT_EQ(CreditsScreen::getInstance(), GUIEngine::getCurrentScreen());
+    // The credits animate at the full frame rate, the main menu does not.
+    EXPECT_FALSE(StateManager::get()->throttleFPS());
+    StateManager::get()->escapePressed();
+    EXPECT_TRUE(StateManager::get()->throttleFPS());
+}
+
+TEST_F(MainMenuTest, SingleAndMultiplayerOpenKartSelection)
+{
+    for (const char* entry : {"new", "multiplayer"})
+    {
+        SCOPED_TRACE(entry);
+        showMenu();
+        choose("menu_toprow", entry);
+        EXPECT_EQ("main.qvrgui karts.qvrgui", stack());
+    }
+}
+
+TEST_F(MainMenuTest, EntriesOfScreensNotThereYetStayOnTheMenu)
+{
+    showMenu();
+    choose("menu_toprow", "story");
+    EXPECT_EQ("main.qvrgui", stack());
+    for (const char* entry : {"options", "addons"})
+    {
+        SCOPED_TRACE(entry);
+        choose("menu_bottomrow", entry);
+        EXPECT_EQ("main.qvrgui", stack());
+    }
+}
+
+TEST_F(MainMenuTest, QuitAndEscapeEndTheProgram)
+{
+    for (bool escape : {false, true})
+    {
+        SCOPED_TRACE(escape);
+        delete main_loop;
+        main_loop = new MainLoop();
+        showMenu();
+        if (escape)
+            StateManager::get()->escapePressed();
+        else
+            choose("menu_bottomrow", "quit");
+        EXPECT_TRUE(StateManager::get()->getMenuStack().empty());
+        EXPECT_TRUE(main_loop->isAborted());
+    }
+}
+
+TEST_F(MainMenuTest, TheDisabledAddonsEntryExplainsWhy)
+{
+    showMenu();
+    UserConfigParams::m_internet_status = 2;
+    MainMenuScreen::getInstance()->onDisabledItemClicked("addons");
+    EXPECT_EQ("The add-ons module is currently disabled in the Options screen", dialogText());
+    GUIEngine::ModalDialog::dismiss();
+
+    // Allowed, and the list is there: nothing to explain.
+    UserConfigParams::m_internet_status = 1;
+    MainMenuScreen::getInstance()->onDisabledItemClicked("addons");
+    EXPECT_EQ("(none)", dialogText());
+    MainMenuScreen::getInstance()->onDisabledItemClicked("help");
+    EXPECT_EQ("(none)", dialogText());
+}
+
+TEST_F(MainMenuTest, TheAddonsEntryIsActiveWithoutBadgesWhenTheListIsThere)
+{
+    showMenu();
+    auto* addons = MainMenuScreen::getInstance()->getWidget<GUIEngine::IconButtonWidget>("addons");
+    ASSERT_NE(nullptr, addons);
+    addons->setDeactivated();
+    addons->m_badges = GUIEngine::BADGE_HOURGLASS;
+    MainMenuScreen::getInstance()->onUpdate(0.02f);
+    EXPECT_TRUE(addons->isActivated());
+    EXPECT_EQ(0, addons->m_badges);
+}

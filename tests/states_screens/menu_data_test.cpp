@@ -1,0 +1,148 @@
+// The menus' shipped data: every screen file of the menus has the widgets its code looks up, of
+// the kind the code asks for (a wrong kind would end the program), and the menu icon generator
+// rebuilds the shipped icons byte for byte.
+#include "guiengine/abstract_top_level_container.hpp"
+#include "guiengine/screen.hpp"
+#include "guiengine/widget.hpp"
+#include "io/xml_input.hpp"
+#include "support/test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <irrlicht.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace GUIEngine;
+namespace fs = std::filesystem;
+
+namespace
+{
+/** The widgets of a shipped screen file. */
+void parseShipped(irr::IrrlichtDevice* device, const std::string& name, PtrVector<Widget>& out)
+{
+    const std::string path = TestEnv::repositoryDataDir() + "/gui/" + name;
+    irr::io::IReadFile* file = device->getFileSystem()->createAndOpenFile(path.c_str());
+    ASSERT_NE(nullptr, file) << path;
+    irr::io::IXMLReader* xml = XMLInput::createReader(device->getFileSystem(), file);
+    file->drop();
+    Screen::parseScreenFileDiv(xml, out);
+    xml->drop();
+}
+
+/** The widget with this id anywhere in the tree (children of ribbons included), or null. */
+Widget* find(PtrVector<Widget>& list, const std::string& id)
+{
+    for (unsigned int i = 0; i < list.size(); i++)
+    {
+        if (list[i]->getID() == id)
+            return list[i];
+        if (Widget* below = find(list[i]->m_children, id))
+            return below;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST(MenuData, EveryMenuScreenFileHasTheWidgetsItsCodeNeeds)
+{
+    struct Need
+    {
+        const char* file;
+        const char* id;
+        WidgetType type;
+    };
+    // Ribbons also stand for tab bars; "any" widgets are divisions here.
+    const Need needs[] = {
+        {"main.qvrgui", "menu_toprow", WT_RIBBON},
+        {"main.qvrgui", "menu_bottomrow", WT_RIBBON},
+        {"main.qvrgui", "addons", WT_ICON_BUTTON},
+        {"main.qvrgui", "info_addons", WT_LABEL},
+        {"story_mode_lobby.qvrgui", "gameslots", WT_LIST},
+        {"story_mode_lobby.qvrgui", "rememberme", WT_CHECKBOX},
+        {"story_mode_lobby.qvrgui", "creategame", WT_BUTTON},
+        {"story_mode_lobby.qvrgui", "back", WT_BUTTON},
+        {"confirm_dialog.qvrgui", "title", WT_LABEL},
+        {"confirm_dialog.qvrgui", "confirm", WT_BUTTON},
+        {"confirm_dialog.qvrgui", "cancel", WT_BUTTON},
+        {"tutorial_message_dialog.qvrgui", "title", WT_LABEL},
+        {"tutorial_message_dialog.qvrgui", "continue", WT_BUTTON},
+        {"race_paused_dialog.qvrgui", "backbtn", WT_ICON_BUTTON},
+        {"race_paused_dialog.qvrgui", "choiceribbon", WT_RIBBON},
+        {"credits.qvrgui", "animated_area", WT_DIV},
+        {"credits.qvrgui", "back", WT_BUTTON},
+        {"help1.qvrgui", "startTutorial", WT_BUTTON},
+    };
+    irr::IrrlichtDevice* device = irr::createDevice(irr::video::EDT_NULL);
+    for (const Need& need : needs)
+    {
+        SCOPED_TRACE(std::string(need.file) + " " + need.id);
+        PtrVector<Widget> widgets;
+        parseShipped(device, need.file, widgets);
+        Widget* w = find(widgets, need.id);
+        ASSERT_NE(nullptr, w);
+        EXPECT_EQ(need.type, w->getType());
+        widgets.deleteAll();
+    }
+    // The entries of the main menu, in one of its rows.
+    PtrVector<Widget> main_menu;
+    parseShipped(device, "main.qvrgui", main_menu);
+    Widget* top = find(main_menu, "menu_toprow");
+    Widget* bottom = find(main_menu, "menu_bottomrow");
+    ASSERT_NE(nullptr, top);
+    ASSERT_NE(nullptr, bottom);
+    EXPECT_GE(bottom->m_children.size(), 3u);
+    for (const char* id : {"new", "multiplayer", "story", "startTutorial", "options", "help", "about", "quit", "addons"})
+        EXPECT_TRUE(find(top->m_children, id) != nullptr || find(bottom->m_children, id) != nullptr) << id;
+    main_menu.deleteAll();
+    // Every help page has the four tabs and a back button.
+    for (int page = 1; page <= 4; page++)
+    {
+        SCOPED_TRACE(page);
+        PtrVector<Widget> widgets;
+        parseShipped(device, "help" + std::to_string(page) + ".qvrgui", widgets);
+        Widget* tabs = find(widgets, "category");
+        ASSERT_NE(nullptr, tabs);
+        EXPECT_EQ(WT_RIBBON, tabs->getType());
+        for (int tab = 1; tab <= 4; tab++)
+            EXPECT_NE(nullptr, find(tabs->m_children, "page" + std::to_string(tab))) << tab;
+        EXPECT_NE(nullptr, find(widgets, "back"));
+        widgets.deleteAll();
+    }
+    // The pause menu's choices are all known to it.
+    PtrVector<Widget> pause;
+    parseShipped(device, "race_paused_dialog.qvrgui", pause);
+    for (unsigned int i = 0; i < find(pause, "choiceribbon")->m_children.size(); i++)
+    {
+        const std::string id = find(pause, "choiceribbon")->m_children[i]->getID();
+        const std::vector<std::string> known = {"exit", "restart", "newrace", "endrace", "options", "help", "selectkart"};
+        EXPECT_NE(known.end(), std::find(known.begin(), known.end(), id)) << id;
+    }
+    pause.deleteAll();
+    device->drop();
+}
+
+TEST(MenuData, TheIconGeneratorRebuildsTheShippedIcons)
+{
+    TestEnv::TempDir out;
+    const std::string data = TestEnv::repositoryDataDir();
+    const std::string command =
+        "/usr/bin/python3 '" + data + "/../tools/make-menu-icons.py' '" + out.str() + "' >/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out.path()))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string relative = fs::relative(entry.path(), out.path()).string();
+        const std::string shipped = TestEnv::readFile(data + "/" + relative);
+        EXPECT_FALSE(shipped.empty()) << relative << " is not shipped";
+        EXPECT_TRUE(shipped == TestEnv::readFile(entry.path())) << relative << " differs from the generator's output";
+        files++;
+    }
+    EXPECT_GT(files, 10);
+}
