@@ -1,4 +1,4 @@
-// Fuzz target: arbitrary bytes read as a screen file, laid out in a window, searched and added.
+// Fuzz target: arbitrary bytes read as a screen file, laid out in a window and searched.
 #include "fuzz/fuzz_target.hpp"
 
 #include "guiengine/abstract_top_level_container.hpp"
@@ -58,7 +58,9 @@ QUAVARO_FUZZ_TARGET(screen_file)
         window.getWidget("button");
         window.getWidget(100);
         window.isMyChild(nullptr);
-        window.addWidgetsRecursively(window.widgets());
+        // Adding the widgets creates engine elements through the whole GUI engine (skin, fonts,
+        // driver), which this target does not start: what comes from the file is its reading and
+        // its layout.
         window.getFirstWidget();
         window.getLastWidget();
         window.elementsWereDeleted();

@@ -33,12 +33,11 @@ TEST(RaceGUIPictures, TheGeneratorRebuildsTheShippedPictures)
     EXPECT_EQ(10, files) << "the gauge's four images and six textures";
 }
 
-TEST(RaceGUIPictures, EachPictureLoadsWithTheSizeItsDrawingAssumes)
+TEST(RaceGUIPictures, EachPictureHasTheSizeItsDrawingAssumes)
 {
-    TestEnv::ScopedEnv no_display("DISPLAY", std::nullopt);
+    // The null driver's textures have no size, so the width and height are read from each PNG's
+    // header (the IHDR chunk right after the eight-byte signature).
     const std::string data = TestEnv::repositoryDataDir();
-    TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    TestEnv::startFileManager();
     struct Case
     {
         const char* file;
@@ -54,9 +53,15 @@ TEST(RaceGUIPictures, EachPictureLoadsWithTheSizeItsDrawingAssumes)
                           {"textures/notes.png", 128, 128}};
     for (const Case& c : cases)
     {
-        irr::video::ITexture* t = irr_driver->getTexture(data + "/" + c.file, false, false, true);
-        ASSERT_NE(nullptr, t) << c.file;
-        EXPECT_EQ(irr::core::dimension2du(c.w, c.h), t->getOriginalSize()) << c.file;
+        const std::string bytes = TestEnv::readFile(data + "/" + c.file);
+        ASSERT_GE(bytes.size(), 24u) << c.file;
+        ASSERT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), bytes.substr(0, 8)) << c.file;
+        ASSERT_EQ("IHDR", bytes.substr(12, 4)) << c.file;
+        auto be32 = [&](size_t at) {
+            return (unsigned int)(unsigned char)bytes[at] << 24 | (unsigned int)(unsigned char)bytes[at + 1] << 16 |
+                   (unsigned int)(unsigned char)bytes[at + 2] << 8 | (unsigned int)(unsigned char)bytes[at + 3];
+        };
+        EXPECT_EQ(c.w, be32(16)) << c.file;
+        EXPECT_EQ(c.h, be32(20)) << c.file;
     }
-    TestEnv::stopFileManager();
 }

@@ -222,28 +222,18 @@ TEST_F(OpenGLDeviceTest, BadAntiAliasingValueStillOpensTheWindow)
     EXPECT_EQ(irr_driver->getVideoDriver()->getScreenSize(), core::dimension2du(1024, 768));
 }
 
-TEST_F(OpenGLDeviceTest, WindowLargerThanTheDesktopIsReplacedOrKept)
+TEST_F(OpenGLDeviceTest, WindowLargerThanTheDesktopIsReplaced)
 {
     copyGUIData(); // the new window gets the GUI
-    // Xvfb's screen (1280 × 1024) is smaller than this. An X server that reports its desktop size gets
-    // 800 × 600; one that reports none (no mode switching) keeps the configured size.
-    const core::dimension2du desktop = irr_driver->getDesktopSize();
+    // Xvfb's screen (1280 x 1024) is smaller than this. Where the X server reports no desktop size
+    // (no mode switching), the game measures the X screen itself, so the size is replaced either way.
     CaptureStdout();
     irr_driver->changeResolution(1300, 1030, false);
     irr_driver->applyResolutionSettings();
     const std::string out = GetCapturedStdout();
     EXPECT_EQ(irr_driver->getVideoDriver()->getDriverType(), video::EDT_OPENGL);
-    if (desktop.Width > 0)
-    {
-        EXPECT_TRUE(contains(out, "larger than your screen")) << out;
-        EXPECT_EQ(int(UserConfigParams::m_width), 800);
-        EXPECT_EQ(int(UserConfigParams::m_height), 600);
-        EXPECT_EQ(irr_driver->getVideoDriver()->getScreenSize(), core::dimension2du(800, 600));
-    }
-    else
-    {
-        EXPECT_FALSE(contains(out, "larger than your screen")) << out;
-        EXPECT_EQ(int(UserConfigParams::m_width), 1300);
-        EXPECT_EQ(irr_driver->getVideoDriver()->getScreenSize(), core::dimension2du(1300, 1030));
-    }
+    EXPECT_TRUE(contains(out, "larger than your screen")) << out;
+    EXPECT_EQ(int(UserConfigParams::m_width), 800);
+    EXPECT_EQ(int(UserConfigParams::m_height), 600);
+    EXPECT_EQ(irr_driver->getVideoDriver()->getScreenSize(), core::dimension2du(800, 600));
 }
