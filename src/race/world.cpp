@@ -502,7 +502,9 @@ void World::updateCurrentWorld(float dt)
     const bool tutorial = world->m_tutorial_requested;
     race_manager->exitRace(true);
     race_manager->setAIKartOverride("");
-    StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
+    // Without a GUI (a headless race) there is no menu to go back to.
+    if (GUIEngine::getGUIEnv())
+        StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
     if (tutorial)
     {
         race_manager->setNumLocalPlayers(1);

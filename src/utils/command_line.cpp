@@ -147,6 +147,10 @@ void useFirstPlayer()
 
 bool isLocked(const std::string& feature)
 {
+    // A profiling run measures the game on any track or kart; the player's story progress does not
+    // limit it.
+    if (ProfileWorld::isProfileMode())
+        return false;
     const GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr;
     return slot && slot->isLocked(feature);
 }

@@ -14,22 +14,7 @@ namespace fs = std::filesystem;
 
 TEST(RaceGUIPictures, TheGeneratorRebuildsTheShippedPictures)
 {
-    TestEnv::TempDir out;
-    const std::string data = TestEnv::repositoryDataDir();
-    const std::string command =
-        "/usr/bin/python3 '" + data + "/../tools/make-race-gui.py' '" + out.str() + "' >/dev/null";
-    ASSERT_EQ(0, std::system(command.c_str()));
-    int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(out.path()))
-    {
-        if (!entry.is_regular_file())
-            continue;
-        const std::string relative = fs::relative(entry.path(), out.path()).string();
-        const std::string shipped = TestEnv::readFile(data + "/" + relative);
-        EXPECT_FALSE(shipped.empty()) << relative << " is not shipped";
-        EXPECT_TRUE(shipped == TestEnv::readFile(entry.path())) << relative << " differs from the generator's output";
-        files++;
-    }
+    const int files = TestEnv::expectGeneratorReproducesShippedFiles("make-race-gui.py");
     EXPECT_EQ(10, files) << "the gauge's four images and six textures";
 }
 

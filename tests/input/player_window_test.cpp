@@ -62,7 +62,7 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
     options.args = {"--race-now",      "--track",      "meadow", "--numkarts", "1",
-                    "--kart",          "tilly",        "--laps", "1",          "--log=0",
+                    "--kart",          "kessa",        "--laps", "1",          "--log=0",
                     "--gamepad-debug", "--screensize", "320x240"};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     // A window race under the sanitizers on a busy two-core machine is slow to reach its first
@@ -115,7 +115,7 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::smatch match;
     ASSERT_TRUE(
-        std::regex_search(text, match, std::regex("Kart 0 'tilly' \\([^)]*\\): ([0-9.]+) m from its start")))
+        std::regex_search(text, match, std::regex("Kart 0 'kessa' \\([^)]*\\): ([0-9.]+) m from its start")))
         << run.output;
     EXPECT_GT(std::stof(match[1]), 5.0f);
     float top_speed = 0.0f;

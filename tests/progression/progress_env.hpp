@@ -66,7 +66,7 @@ protected:
         for (const auto& [id, attributes] : std::vector<std::pair<std::string, std::string>>{
                  {"alpha", "reverse=\"true\""}, {"beta", ""}, {"emberhold", "reverse=\"true\""}})
             m_dirs.tmp().write("tracks/" + id + "/track.xml",
-                               "<track name=\"Track " + id + "\" " + attributes + "/>");
+                               "<track name=\"Track " + id + "\" version=\"6\" " + attributes + "/>");
         TrackManager::clearTrackSearchPath();
         TrackManager::addTrackSearchDir(m_dirs.tmp().str() + "tracks/");
         track_manager = new TrackManager();

@@ -139,21 +139,6 @@ TEST(SetupScreensData, EveryPictureTheScreensNameIsShipped)
 
 TEST(SetupScreensData, GeneratorRebuildsTheShippedPictures)
 {
-    TestEnv::TempDir out;
-    const std::string data = TestEnv::repositoryDataDir();
-    const std::string command =
-        "/usr/bin/python3 '" + data + "/../tools/make-setup-art.py' --data '" + out.str() + "' >/dev/null";
-    ASSERT_EQ(0, std::system(command.c_str()));
-    int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(out.path()))
-    {
-        if (!entry.is_regular_file())
-            continue;
-        const std::string relative = fs::relative(entry.path(), out.path()).string();
-        const std::string shipped = TestEnv::readFile(data + "/" + relative);
-        EXPECT_FALSE(shipped.empty()) << relative << " is not shipped";
-        EXPECT_TRUE(shipped == TestEnv::readFile(entry.path())) << relative << " differs from the generator's output";
-        files++;
-    }
+    const int files = TestEnv::expectGeneratorReproducesShippedFiles("make-setup-art.py", "--data ");
     EXPECT_EQ(9, files) << "eight pictures and the chest";
 }

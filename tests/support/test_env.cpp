@@ -1,6 +1,8 @@
 // Temporary folders and scoped environment variables for tests.
 #include "support/test_env.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -138,5 +140,32 @@ std::vector<std::string> shippedRaceTracks()
             result.push_back(ident);
     }
     return result;
+}
+} // namespace TestEnv
+
+namespace TestEnv
+{
+int expectGeneratorReproducesShippedFiles(const std::string& script, const std::string& options)
+{
+    TempDir out;
+    const std::string data = repositoryDataDir();
+    const std::string command =
+        "/usr/bin/python3 '" + data + "/../tools/" + script + "' " + options + "'" + out.str() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(0, status) << command;
+    if (status != 0)
+        return -1;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path()))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string relative = std::filesystem::relative(entry.path(), out.path()).string();
+        const std::string shipped = readFile(data + "/" + relative);
+        EXPECT_FALSE(shipped.empty()) << relative << " is not shipped";
+        EXPECT_TRUE(shipped == readFile(entry.path())) << relative << " differs from the generator's output";
+        files++;
+    }
+    return files;
 }
 } // namespace TestEnv

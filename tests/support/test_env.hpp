@@ -51,6 +51,11 @@ std::string decodeUtf32(const std::string& bytes);
 /** The repository's data folder (the game's shipped data). */
 std::string repositoryDataDir();
 
+/** Runs a content generator of tools/ (with its options; the output folder comes last) into a
+ *  temporary folder and expects every file it writes to be shipped under data/ byte for byte.
+ *  Returns how many files it wrote; a generator that fails is a test failure and returns -1. */
+int expectGeneratorReproducesShippedFiles(const std::string& script, const std::string& options = "");
+
 /** The idents of the shipped tracks (the folders of the data's "tracks" with a "track.xml"),
  *  sorted. */
 std::vector<std::string> shippedTracks();
