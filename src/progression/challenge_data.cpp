@@ -250,14 +250,16 @@ void ChallengeData::setUnlocks(const std::string& id, RewardType reward)
 void ChallengeData::addUnlockTrackReward(const std::string& track_name)
 {
     if (!findTrack(track_name))
-        throw std::runtime_error(StringUtils::insertValues("Challenge refers to unknown track <%s>", track_name));
+        throw std::runtime_error(StringUtils::insertValues("Challenge refers to unknown track <%s> in '%s'", track_name,
+                                                          m_filename));
     m_features.push_back({track_name, irr::core::stringw(), REWARD_TRACK});
 }
 
 void ChallengeData::addUnlockGPReward(const std::string& gp_name)
 {
     if (!findGrandPrix(gp_name))
-        throw std::runtime_error(StringUtils::insertValues("Challenge refers to unknown Grand Prix <%s>", gp_name));
+        throw std::runtime_error(StringUtils::insertValues("Challenge refers to unknown Grand Prix <%s> in '%s'", gp_name,
+                                                          m_filename));
     m_features.push_back({gp_name, irr::core::stringw(), REWARD_GP});
 }
 

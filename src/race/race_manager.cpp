@@ -447,7 +447,9 @@ void RaceManager::exitRace(bool delete_world)
             savedGPPlayerId(), m_grand_prix.getId(), m_difficulty, m_num_karts, (int)m_player_karts.size());
         if (saved)
             saved->remove();
-        StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
+        // Without a GUI (a headless race) there is no menu to go back to.
+        if (GUIEngine::getGUIEnv())
+            StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
 
         std::vector<std::string> winners(3);
         std::vector<std::string> losers;
