@@ -267,7 +267,7 @@ void readCachedAddonsList()
     std::fclose(file);
     std::unique_ptr<XMLNode> xml(file_manager->createXMLTree(path));
     if (xml)
-        addons_manager->initOnline(xml.get());
+        addons_manager->initOnline(xml.release()); // takes the tree
 }
 
 /** The player drives at once: active player 0 is the first profile with the first keyboard,

@@ -3,6 +3,7 @@
 #include "states_screens/main_menu_screen.hpp"
 
 #include "addons/addons_manager.hpp"
+#include "addons/inetwork_http.hpp"
 #include "addons/news_manager.hpp"
 #include "config/user_config.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
@@ -111,6 +112,8 @@ void MainMenuScreen::updateAddonsButton()
 
 void MainMenuScreen::onUpdate(float dt)
 {
+    if (INetworkHttp::m_network_http)
+        INetworkHttp::m_network_http->applySettings();
     updateAddonsButton();
     if (GUIEngine::LabelWidget* news = getWidget<GUIEngine::LabelWidget>("info_addons"))
     {
