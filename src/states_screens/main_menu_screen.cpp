@@ -4,6 +4,7 @@
 
 #include "addons/addons_manager.hpp"
 #include "addons/inetwork_http.hpp"
+#include "states_screens/addons_screen.hpp"
 #include "addons/news_manager.hpp"
 #include "config/user_config.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
@@ -209,7 +210,7 @@ void MainMenuScreen::eventCallback(GUIEngine::Widget* widget, const std::string&
     }
     else if (selection == "addons")
     {
-        // Hook: push AddonsScreen::getInstance() once the add-ons browser exists.
+        StateManager::get()->pushScreen(AddonsScreen::getInstance());
     }
     else if (selection == "quit")
     {
