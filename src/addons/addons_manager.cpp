@@ -362,7 +362,7 @@ bool AddonsManager::install(const Addon& addon, std::string* error)
             track_manager->removeTrack(addon.getId());
         try
         {
-            loaded = track_manager->loadTrack(dir) && track_manager->getTrack(addon.getId());
+            loaded = track_manager->loadTrack(dir + "/") && track_manager->getTrack(addon.getId());
         }
         catch (const std::exception& e)
         {
