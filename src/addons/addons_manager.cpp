@@ -193,6 +193,8 @@ void AddonsManager::initOnline(const XMLNode* xml)
 // ----------------------------------------------------------------------------
 void AddonsManager::downloadIcons()
 {
+    // The menus read the records under the list's lock, so the icon flags change under it too.
+    m_addons_list.lock();
     std::vector<Addon>& list = m_addons_list.getData();
     for (Addon& addon : list)
     {
@@ -216,6 +218,7 @@ void AddonsManager::downloadIcons()
         if (r)
             r->setAddonIconNotification(&addon);
     }
+    m_addons_list.unlock();
 }
 
 // ----------------------------------------------------------------------------
@@ -276,7 +279,9 @@ void AddonsManager::checkInstalledAddons()
 bool AddonsManager::saveInstalled()
 {
     std::string error;
-    const std::vector<Addon>& list = m_addons_list.getData();
+    m_addons_list.lock();
+    const std::vector<Addon> list = m_addons_list.getData();
+    m_addons_list.unlock();
     const bool ok = SafeFileWriter::save(
         m_file_installed,
         [&](const std::string& tmp) {
@@ -371,21 +376,24 @@ bool AddonsManager::install(const Addon& addon, std::string* error)
         }
     }
 
+    m_addons_list.lock();
     const int index = getAddonIndex(addon.getId());
+    if (index >= 0)
+    {
+        Addon& record = m_addons_list.getData()[index];
+        if (loaded)
+            record.setInstalled(true, record.getRevision());
+        else
+            record.setInstalled(false);
+    }
+    m_addons_list.unlock();
     if (!loaded)
     {
         // A broken download is not reported as installed: its files go again, so the next start
         // does not find a half-working kart or track in the add-ons folder.
         file_manager->removeDirectory(dir);
-        if (index >= 0)
-            m_addons_list.getData()[index].setInstalled(false);
         saveInstalled();
         return failed("The " + addon.getType() + " of '" + addon.getId() + "' could not be loaded.");
-    }
-    if (index >= 0)
-    {
-        Addon& record = m_addons_list.getData()[index];
-        record.setInstalled(true, record.getRevision());
     }
     saveInstalled();
     return true;
@@ -396,9 +404,11 @@ bool AddonsManager::uninstall(const Addon& addon)
 {
     const std::string name = StringUtils::encodeToHtmlEntities(addon.getName());
     printf("[addons] Uninstalling <%s>\n", name.c_str());
+    m_addons_list.lock();
     const int index = getAddonIndex(addon.getId());
     if (index >= 0)
         m_addons_list.getData()[index].setInstalled(false);
+    m_addons_list.unlock();
 
     bool ok = true;
     if (file_manager != nullptr)
