@@ -12,8 +12,9 @@
 QUAVARO_FUZZ_TARGET(zip_extract)
 {
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/quavaro-zipfuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quavaro-zipfuzz-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr)
         return 0;
     const fs::path root(pattern);
     const fs::path out = root / "out";

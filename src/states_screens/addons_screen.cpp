@@ -54,7 +54,8 @@ AddonsScreen::AddonsScreen() : Screen("addons_screen.qvrgui", true) {}
 
 AddonsScreen::~AddonsScreen()
 {
-    delete m_icon_bank;
+    if (m_icon_bank)
+        m_icon_bank->drop();
 }
 
 // ----------------------------------------------------------------------------
@@ -62,7 +63,9 @@ void AddonsScreen::loadedFromFile()
 {
     static const char* const ICONS[] = {"package.png",          "no-package.png", "package-featured.png",
                                         "no-package-featured.png", "loading.png",  "package-update.png"};
-    delete m_icon_bank;
+    // The bank is reference counted: the list box keeps its own reference while it shows it.
+    if (m_icon_bank)
+        m_icon_bank->drop();
     m_icon_bank = new irr::gui::QVRModifiedSpriteBank(GUIEngine::getGUIEnv());
     for (int i = 0; i < 6; i++)
     {
@@ -85,7 +88,8 @@ void AddonsScreen::loadedFromFile()
 
 void AddonsScreen::unloaded()
 {
-    delete m_icon_bank;
+    if (m_icon_bank)
+        m_icon_bank->drop();
     m_icon_bank = nullptr;
 }
 
