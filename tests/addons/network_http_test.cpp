@@ -287,3 +287,29 @@ TEST_F(NetworkDownloadTest, CancellingAndStoppingEndASlowTransferQuickly)
     EXPECT_EQ(0, m_server.hits("/none.png"));
     EXPECT_TRUE(addons_manager->isReady()); // a stop is no error
 }
+
+TEST_F(NetworkHttpTest, IconsOfTheListAreDownloadedAndMarkedReady)
+{
+    m_server.set("/dl/xml/news.xml", newsFile("  <include file=\"addons.xml\" mtime=\"5\"/>\n"));
+    m_server.set("/dl/xml/addons.xml", "<addons>\n  <kart id=\"pic\" revision=\"3\" format=\"1\" status=\"1\" "
+                                       "image=\"" + m_server.url() + "/img/../../pic.png\"/>\n"
+                                       "  <kart id=\"nopic\" revision=\"1\" format=\"1\" status=\"1\" "
+                                       "image=\"img/none.png\"/>\n</addons>\n");
+    m_server.set("/pic.png", "PNG bytes"); // libcurl removes the dot segments
+    start();
+    auto ready = [&](const char* id) {
+        Synchronised<std::vector<Addon>>& list = addons_manager->getAddonsList();
+        list.lock();
+        const Addon* a = addons_manager->getAddon(id);
+        const bool r = a && a->isIconReady() && a->getIconRevision() == 3;
+        list.unlock();
+        return r;
+    };
+    ASSERT_TRUE(waitFor([&] { return ready("addon_pic"); }, "the icon"));
+    // Saved under a name made from the id, whatever the URL says.
+    EXPECT_EQ("PNG bytes", TestEnv::readFile(m_dir + "icons/addon_pic.png"));
+    ASSERT_TRUE(waitFor([&] { return m_server.hits("/dl/xml/img/none.png") == 1; }, "the missing icon"));
+    stop();
+    EXPECT_FALSE(fs::exists(m_dir + "icons/addon_nopic.png"));
+    EXPECT_FALSE(ready("addon_nopic"));
+}
