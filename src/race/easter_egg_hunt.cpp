@@ -23,6 +23,7 @@ const char* const DIFFICULTY_NAMES[4] = {"easy", "medium", "hard", "best"};
 
 EasterEggHunt::EasterEggHunt()
 {
+    m_ident = IDENT_EASTER;
     setClockMode(CLOCK_STOPWATCH, 0.0f);
     m_use_highscores = true;
     m_eggs_found = 0;
@@ -131,10 +132,6 @@ bool EasterEggHunt::isRaceOver()
            (getClockMode() == CLOCK_COUNTDOWN && getTime() < 0.0f);
 }
 
-std::string EasterEggHunt::getIdent() const
-{
-    return IDENT_EASTER;
-}
 
 float EasterEggHunt::estimateFinishTimeForKart(AbstractKart* /*kart*/)
 {

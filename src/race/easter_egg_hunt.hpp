@@ -24,7 +24,6 @@ public:
     void update(float dt) override;
     void terminateRace() override;
     bool isRaceOver() override;
-    std::string getIdent() const override;
     bool raceHasLaps() override { return false; }
     float estimateFinishTimeForKart(AbstractKart* kart) override;
     void checkForWrongDirection(unsigned int /*kart_index*/) override {}

@@ -25,6 +25,7 @@ irr::core::stringw leaderTitle()
 
 FollowTheLeaderRace::FollowTheLeaderRace()
 {
+    m_ident = IDENT_FTL;
     // No laps: the race ends by eliminations only.
     if (race_manager)
         race_manager->setNumLaps(99999);
@@ -74,10 +75,6 @@ float FollowTheLeaderRace::getClockStartTime() const
     return m_leader_intervals[0];
 }
 
-std::string FollowTheLeaderRace::getIdent() const
-{
-    return IDENT_FTL;
-}
 
 void FollowTheLeaderRace::countdownReachedZero()
 {

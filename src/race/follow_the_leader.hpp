@@ -22,7 +22,6 @@ public:
     void update(float dt) override;
     void countdownReachedZero() override;
     bool isRaceOver() override;
-    std::string getIdent() const override;
     bool raceHasLaps() override { return false; }
     bool useFastMusicNearEnd() const override { return false; }
     void getKartsDisplayInfo(std::vector<KartDisplayInfo>* info) override;

@@ -43,6 +43,7 @@ int localEntryOf(unsigned int id)
 
 SoccerWorld::SoccerWorld()
 {
+    m_ident = IDENT_SOCCER;
     setClockMode(CLOCK_STOPWATCH, 0.0f);
     m_use_highscores = false;
 }
@@ -70,10 +71,6 @@ void SoccerWorld::init()
         m_goal_sound = sfx_manager->createSoundSource("goal_scored");
 }
 
-std::string SoccerWorld::getIdent() const
-{
-    return IDENT_SOCCER;
-}
 
 int SoccerWorld::startPositionFor(SoccerTeam team, int index)
 {

@@ -35,7 +35,6 @@ public:
     void update(float dt) override;
     void terminateRace() override;
     bool isRaceOver() override;
-    std::string getIdent() const override;
     bool raceHasLaps() override { return false; }
     bool useFastMusicNearEnd() const override { return false; }
     AbstractKart* createKart(const std::string& kart_ident, int index, int local_player_id,

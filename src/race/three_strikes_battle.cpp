@@ -47,6 +47,7 @@ unsigned int humanParticipants()
 
 ThreeStrikesBattle::ThreeStrikesBattle()
 {
+    m_ident = IDENT_STRIKES;
     setClockMode(CLOCK_STOPWATCH, 0.0f);
     m_use_highscores = false;
     m_insert_tire = 0;
@@ -147,10 +148,6 @@ void ThreeStrikesBattle::recordEvent()
     m_battle_history.push_back(event);
 }
 
-std::string ThreeStrikesBattle::getIdent() const
-{
-    return IDENT_STRIKES;
-}
 
 void ThreeStrikesBattle::kartHit(unsigned int kart_id)
 {

@@ -48,7 +48,6 @@ public:
     void update(float dt) override;
     void terminateRace() override;
     bool isRaceOver() override;
-    std::string getIdent() const override;
     bool raceHasLaps() override { return false; }
     bool useFastMusicNearEnd() const override { return false; }
     int getRescuePositionIndex(AbstractKart* kart) override;

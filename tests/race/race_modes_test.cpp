@@ -4,13 +4,18 @@
 
 #include "items/item.hpp"
 #include "items/item_manager.hpp"
+#include "physics/physical_object.hpp"
+#include "tracks/track_object.hpp"
+#include "tracks/track_object_manager.hpp"
 #include "race/easter_egg_hunt.hpp"
 #include "race/follow_the_leader.hpp"
 #include "race/soccer_world.hpp"
 #include "race/three_strikes_battle.hpp"
+#include "states_screens/arenas_screen.hpp"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -319,8 +324,22 @@ TEST_F(RaceModes, ASoccerMatchOfFourCountsEverySecondGoalTriggerAndEndsAtTheTarg
         World::updateCurrentWorld(DT);
     ASSERT_EQ(WorldStatus::PHASE_RACE, soccer->getPhase());
 
+    // The ball lies on the centre spot; a goal puts it back there at once.
+    PhysicalObject* ball = nullptr;
+    for (TrackObject* object : soccer->getTrack()->getTrackObjectManager()->getObjects())
+        if (object->getPhysicalObject() && object->getPhysicalObject()->isSoccerBall())
+            ball = object->getPhysicalObject();
+    ASSERT_NE(nullptr, ball) << "the field has no ball";
+    btRigidBody* body = ball->getBody();
+    ASSERT_NE(nullptr, body);
+    EXPECT_LT(Vec3(body->getCenterOfMassPosition()).toIrrVector2d().getLength(), 0.5f);
+    btTransform moved = body->getCenterOfMassTransform();
+    moved.setOrigin(btVector3(20.0f, 1.0f, 3.0f));
+    body->setCenterOfMassTransform(moved);
+
     // A goal nobody touched the ball for: counted, no scorer, goal phase for 3 s.
     soccer->onCheckGoalTriggered(true);
+    EXPECT_LT(Vec3(body->getCenterOfMassPosition()).toIrrVector2d().getLength(), 0.5f) << "the ball is not back";
     EXPECT_EQ(1, soccer->getScore(0));
     EXPECT_TRUE(soccer->getScorers(0).empty());
     EXPECT_EQ(WorldStatus::PHASE_GOAL, soccer->getPhase());
@@ -540,3 +559,19 @@ TEST_P(EggHuntTrack, APlayerWhoCollectsEveryEggEndsTheHunt)
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedEggTracks, EggHuntTrack, ::testing::Values("meadow", "jungle"));
+
+TEST_F(RaceModes, TheRandomArenaDrawsFromBothShippedArenasOrTheSoccerField)
+{
+    auto idents = [](const std::vector<int>& indices)
+    {
+        std::set<std::string> out;
+        for (int i : indices)
+            out.insert(track_manager->getTrack((unsigned int)i)->getIdent());
+        return out;
+    };
+    EXPECT_EQ(std::set<std::string>({"ember_bowl", "stone_ring"}),
+              idents(ArenasScreen::randomCandidates(ArenasScreen::ALL_ARENA_GROUPS_ID, false)));
+    EXPECT_EQ(std::set<std::string>({"soccer_field"}),
+              idents(ArenasScreen::randomCandidates(ArenasScreen::ALL_ARENA_GROUPS_ID, true)));
+    EXPECT_TRUE(ArenasScreen::randomCandidates("no such group", false).empty());
+}
