@@ -127,6 +127,7 @@ void SoccerWorld::reset()
 {
     World::reset();
     m_can_score_points = true;
+    m_match_over = false;
     m_team_goals[0] = m_team_goals[1] = 0;
     m_last_kart_to_hit_ball = -1;
     m_red_scorers.clear();
@@ -214,7 +215,8 @@ void SoccerWorld::initKartList()
 
 void SoccerWorld::onCheckGoalTriggered(bool first_goal)
 {
-    if (m_can_score_points)
+    // Once the match is over no trigger counts (the alternation alone would let every second one).
+    if (m_can_score_points && !m_match_over)
     {
         m_team_goals[first_goal ? 0 : 1]++;
         setPhase(PHASE_GOAL);
@@ -247,6 +249,7 @@ void SoccerWorld::update(float dt)
 void SoccerWorld::terminateRace()
 {
     m_can_score_points = false;
+    m_match_over = true;
     World::terminateRace();
 }
 

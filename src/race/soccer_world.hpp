@@ -82,6 +82,8 @@ private:
     int m_team_goals[2] = {0, 0};
     int m_goal_target = 0;
     bool m_can_score_points = true;
+    /** The match has ended: no goal counts any more. */
+    bool m_match_over = false;
     SFXBase* m_goal_sound = nullptr;
     int m_last_kart_to_hit_ball = -1;
     std::vector<int> m_red_scorers;
