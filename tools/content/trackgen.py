@@ -176,10 +176,13 @@ class Road:
             bpos, _ = geometry.resample(bdense, SPACING, closed=False)
             bpos[0], bpos[-1] = m[ia], m[ib]
             self.branch = geometry.Path(bpos, closed=False)
-            # The branch meets the loop with the loop's own bank, blending into its own.
+            # The branch meets the loop with the loop's own bank, blending into its own over
+            # "blend" cross-sections (more where the two roads run side by side for long, so
+            # that neither road's banked edge stands up out of the other).
             k = self.branch.n
-            for j in range(min(6, k // 2)):
-                t = j / 6.0
+            blend = sc.get("blend", 6)
+            for j in range(min(blend, k // 2)):
+                t = j / float(blend)
                 self.branch.bank[j] = self.main.bank[ia] * (1 - t) + self.branch.bank[j] * t
                 self.branch.bank[k - 1 - j] = self.main.bank[ib] * (1 - t) + self.branch.bank[k - 1 - j] * t
             self.branch.fwd[0], self.branch.fwd[-1] = self.main.fwd[ia], self.main.fwd[ib]
