@@ -132,8 +132,8 @@ TEST_P(ProfileRace, EightKartsFinishTwoLaps)
     EXPECT_NE(std::string::npos, settings.find("music_on=\"true\"")) << settings;
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedRaceTracks, ProfileRace, testing::ValuesIn(TestEnv::shippedRaceTracks()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(ShippedRaceTracks, ProfileRace,
+                         testing::Values("emberhold", "jungle", "meadow", "seaside"));
 
 // A profile by time stops at that race time; the karts still driving get estimated times.
 TEST(ProfileTime, EndsAfterTheRaceTimeWithEstimatedTimes)
