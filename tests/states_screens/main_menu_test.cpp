@@ -123,12 +123,8 @@ TEST_F(MainMenuTest, EntriesOfScreensNotThereYetStayOnTheMenu)
     showMenu();
     choose("menu_toprow", "story");
     EXPECT_EQ("main.qvrgui", stack());
-    for (const char* entry : {"options", "addons"})
-    {
-        SCOPED_TRACE(entry);
-        choose("menu_bottomrow", entry);
-        EXPECT_EQ("main.qvrgui", stack());
-    }
+    choose("menu_bottomrow", "addons");
+    EXPECT_EQ("main.qvrgui", stack());
 }
 
 TEST_F(MainMenuTest, QuitAndEscapeEndTheProgram)
