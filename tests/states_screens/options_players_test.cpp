@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 using namespace OptionsTest;
 
@@ -321,8 +322,10 @@ TEST_F(UIOptionsTest, TheInternetSwitchMakesAFreshDownloadServiceForTheNewSettin
     INetworkHttp::create();
     showUI();
     EXPECT_FALSE(widget<GUIEngine::CheckBoxWidget>("enable-internet")->getState());
-    for (bool on : {true, false, true, false})
+    // Twenty switches in a row leave one service and nothing behind (the run is under ASan).
+    for (int i = 0; i < 20; i++)
     {
+        const bool on = i % 2 == 0;
         widget<GUIEngine::CheckBoxWidget>("enable-internet")->setState(on);
         click("enable-internet");
         EXPECT_EQ(on ? 1 : 2, (int)UserConfigParams::m_internet_status);
@@ -343,7 +346,14 @@ TEST_F(UIOptionsTest, ALanguageChangeRebuildsTheMenusInTheNewLanguageAfterTheEve
     ASSERT_GE(de, 0);
     EXPECT_EQ("de (German)", narrow(list->getItems()[de].m_label));
 
-    for (const char* code : {"de", "system"})
+    // Ten round trips: each deletes every screen from the list's own event, a frame later.
+    std::vector<const char*> codes;
+    for (int i = 0; i < 10; i++)
+    {
+        codes.push_back("de");
+        codes.push_back("system");
+    }
+    for (const char* code : codes)
     {
         SCOPED_TRACE(code);
         list = widget<GUIEngine::ListWidget>("language");

@@ -71,7 +71,6 @@ TEST(OptionsWindow, ANewResolutionRevertsUnconfirmedAndStaysWhenKept)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    const fs::path log = dirs.configDir() / "stdout.log";
 
     auto logged = [](const char* text, size_t times) {
         return [text, times](const std::string& output, const std::string&) { return occurrences(output, text) >= times; };
@@ -100,11 +99,13 @@ TEST(OptionsWindow, ANewResolutionRevertsUnconfirmedAndStaysWhenKept)
     options.args = {"--debug=gui", "--screensize", "800x600", "--log=0"};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.timeout_seconds = 420;
+    std::string output; // what the game printed so far
+    options.live_output = &output;
     size_t step = 0;
     double step_started = -1.0, last_sent = -1.0;
     std::string failure, kept_size, reverted_from;
     options.while_open = [&](const std::string& display, unsigned long window, double seconds) {
-        const std::string text = TestEnv::readFile(log);
+        const std::string& text = output;
         const std::string size = windowSize(display, window);
         if (step_started < 0.0)
             step_started = seconds;
@@ -137,7 +138,7 @@ TEST(OptionsWindow, ANewResolutionRevertsUnconfirmedAndStaysWhenKept)
         return false;
     };
     const TestEnv::GameRun run = TestEnv::runGame(options);
-    ASSERT_TRUE(failure.empty()) << failure << "\nlog:\n" << TestEnv::readFile(log);
+    ASSERT_TRUE(failure.empty()) << failure << "\noutput:\n" << run.output;
     EXPECT_EQ(road.size(), step) << run.output;
     EXPECT_EQ(0, run.exit_code) << run.output;
     EXPECT_NE("800x600", reverted_from);
