@@ -22,6 +22,7 @@
 #include "states_screens/dialogs/message_dialog.hpp"
 #include "states_screens/help_screen_1.hpp"
 #include "states_screens/kart_selection.hpp"
+#include "states_screens/options_screen_video.hpp"
 #include "states_screens/state_manager.hpp"
 #include "utils/translation.hpp"
 
@@ -198,7 +199,7 @@ void MainMenuScreen::eventCallback(GUIEngine::Widget* widget, const std::string&
     }
     else if (selection == "options")
     {
-        // Hook: push OptionsScreenVideo::getInstance() once the options screens exist.
+        StateManager::get()->pushScreen(OptionsScreenVideo::getInstance());
     }
     else if (selection == "help")
     {

@@ -10,6 +10,7 @@
 #include "race/world.hpp"
 #include "states_screens/help_screen_1.hpp"
 #include "states_screens/main_menu_screen.hpp"
+#include "states_screens/options_screen_video.hpp"
 #include "states_screens/race_setup_screen.hpp"
 #include "states_screens/state_manager.hpp"
 
@@ -108,7 +109,7 @@ GUIEngine::EventPropagation RacePausedDialog::processEvent(const std::string& ev
     if (selection == "options")
     {
         close();
-        // Hook: push OptionsScreenVideo::getInstance() once the options screens exist.
+        StateManager::get()->pushScreen(OptionsScreenVideo::getInstance());
         return GUIEngine::EVENT_BLOCK;
     }
     if (selection == "restart")
