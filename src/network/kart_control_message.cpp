@@ -4,6 +4,7 @@
 #include "karts/abstract_kart.hpp"
 #include "karts/controllers/controller.hpp"
 #include "network/network_kart.hpp"
+#include "network/network_manager.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
 
@@ -15,6 +16,15 @@ std::vector<unsigned int> KartControlMessage::localPlayerKarts()
     World* world = World::m_world;
     if (!world || !race_manager)
         return ids;
+    // In a LAN race: the karts of this machine's players as the server numbered them (also when
+    // the computer drives them, as in a profiling run), which is what the server expects.
+    if (network_manager && network_manager->getMode() != NetworkManager::NW_NONE)
+    {
+        for (unsigned int id : network_manager->worldKartsOfHost(network_manager->getMyHostId()))
+            if (id < world->getNumKarts())
+                ids.push_back(id);
+        return ids;
+    }
     const unsigned int n = race_manager->getNumLocalPlayers();
     for (unsigned int local = 0; local < n; local++)
         for (unsigned int i = 0; i < world->getNumKarts() && i < race_manager->getKartStatus().size(); i++)

@@ -201,7 +201,8 @@ void NetworkManager::checkBarrierDeadline()
     {
         for (size_t h = 1; h < m_peers.size(); h++)
             if (m_announced[h] && !m_dropped[h] && !m_counted[h])
-                dropClient((int)h, start ? "did not load the race in time" : "did not acknowledge the race result");
+                dropClient((int)h,
+                           start ? "did not load the race in time" : "did not acknowledge the race result");
         return;
     }
     if (start)
@@ -315,7 +316,8 @@ void NetworkManager::dropClient(int host, const char* why)
     if (m_peers[(size_t)host])
         enet_peer_disconnect_now(m_peers[(size_t)host], 0);
     m_peers[(size_t)host] = nullptr;
-    const std::string message = "Client " + std::to_string(host) + " (" + m_client_names[(size_t)host] + ") " + why;
+    const std::string message =
+        "Client " + std::to_string(host) + " (" + m_client_names[(size_t)host] + ") " + why;
     switch (m_state)
     {
     case NET_START_BARRIER:
@@ -461,9 +463,11 @@ void NetworkManager::handleMessageAtServer(ENetPacket* packet, ENetPeer* peer)
                 break;
             }
             // A player choosing again (after a conflict) replaces its earlier choice.
-            auto same = std::find_if(m_kart_info.begin(), m_kart_info.end(), [&](const RemoteKartInfo& k) {
-                return k.getHostId() == host && k.getLocalPlayerId() == info.getLocalPlayerId();
-            });
+            auto same = std::find_if(m_kart_info.begin(), m_kart_info.end(),
+                                     [&](const RemoteKartInfo& k) {
+                                         return k.getHostId() == host &&
+                                                k.getLocalPlayerId() == info.getLocalPlayerId();
+                                     });
             if (same != m_kart_info.end())
                 *same = info;
             else
@@ -624,8 +628,9 @@ void NetworkManager::initCharacterDataStructures()
     }
     if (m_role == ROLE_SERVER)
     {
-        const std::vector<std::string> karts =
-            kart_properties_manager ? kart_properties_manager->getAllAvailableKarts() : std::vector<std::string>();
+        const std::vector<std::string> karts = kart_properties_manager
+                                                   ? kart_properties_manager->getAllAvailableKarts()
+                                                   : std::vector<std::string>();
         for (int h = 1; h < (int)m_peers.size(); h++)
             if (m_announced[(size_t)h] && !m_dropped[(size_t)h])
             {
@@ -823,7 +828,8 @@ void NetworkManager::receiveUpdates()
         return;
     // Server: one control message from every remaining client; client: one race state.
     std::vector<bool> got(m_role == ROLE_SERVER ? m_peers.size() : 1, false);
-    auto missing = [&]() {
+    auto missing = [&]()
+    {
         if (m_role == ROLE_CLIENT)
             return got[0] ? 0 : 1;
         int n = 0;
@@ -956,8 +962,7 @@ void NetworkManager::finishResultBarrier()
 {
     if (m_role == ROLE_NONE || !m_host)
         return;
-    const bool done = pollUntil(
-        [&] { return m_state != NET_RESULT_BARRIER; }, PEER_TIMEOUT_MS);
+    const bool done = pollUntil([&] { return m_state != NET_RESULT_BARRIER; }, PEER_TIMEOUT_MS);
     if (!done && m_role == ROLE_SERVER)
     {
         for (size_t h = 1; h < m_peers.size(); h++)
@@ -1010,7 +1015,8 @@ bool NetworkManager::runCommandLineSetup()
         }
         // Every connected client must have announced itself before the kart lists go out.
         const bool announced = pollUntil(
-            [&] {
+            [&]
+            {
                 for (size_t h = 1; h < m_peers.size(); h++)
                     if (m_peers[h] && !m_announced[h] && !m_dropped[h])
                         return false;
@@ -1024,7 +1030,8 @@ bool NetworkManager::runCommandLineSetup()
         initCharacterDataStructures();
         if (!pollUntil([&] { return m_state == NET_ALL_KARTS_CHOSEN; }, wait_ms))
         {
-            Log::error("NetworkManager", "The clients did not choose their karts within %d s.", wait_ms / 1000);
+            Log::error("NetworkManager", "The clients did not choose their karts within %d s.",
+                       wait_ms / 1000);
             return false;
         }
         sendRaceInformationToClients();
@@ -1044,7 +1051,8 @@ bool NetworkManager::runCommandLineSetup()
         sendCharacterSelected(p);
         if (!pollUntil([&] { return m_state != NET_AWAIT_CONFIRM; }, wait_ms))
         {
-            Log::error("NetworkManager", "The server did not confirm the kart choice within %d s.", wait_ms / 1000);
+            Log::error("NetworkManager", "The server did not confirm the kart choice within %d s.",
+                       wait_ms / 1000);
             return false;
         }
         if (m_state != NET_KART_CONFIRMED)

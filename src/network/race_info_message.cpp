@@ -196,7 +196,8 @@ RaceResultMessage::RaceResultMessage() : Message(MSG_RACE_RESULT)
     }
 }
 
-RaceResultMessage::RaceResultMessage(ENetPacket* packet, unsigned int num_karts) : Message(packet, MSG_RACE_RESULT)
+RaceResultMessage::RaceResultMessage(ENetPacket* packet, unsigned int num_karts)
+    : Message(packet, MSG_RACE_RESULT)
 {
     if (getRemaining() != 5 * (int)num_karts)
         throw MessageError("a race result of " + std::to_string(getRemaining()) + " bytes for " +

@@ -52,7 +52,8 @@ void RaceState::serialise()
     // Whole collisions only: an odd byte would pair the next kart with the wrong partner.
     const int c = std::min((int)m_collisions.size(), MAX_BYTE_COUNT - 1) & ~1;
     if (n < world_karts || m < (int)m_item_events.size() || c < (int)m_collisions.size())
-        Log::warn("RaceState", "Frame too large to send whole: %d karts, %zu item events, %zu collision bytes.",
+        Log::warn("RaceState",
+                  "Frame too large to send whole: %d karts, %zu item events, %zu collision bytes.",
                   world_karts, m_item_events.size(), m_collisions.size());
 
     allocate(5 + 41 * n + 4 * m + 29 * f + c);
@@ -142,8 +143,14 @@ void RaceState::receive(ENetPacket* packet)
         const signed char extra = getChar();
         if (kart_id >= num_karts)
             throw MessageError("an item event of kart " + std::to_string(kart_id));
+        // An item this machine no longer has (a dropped item the two machines did not share,
+        // one already gone) cannot be replayed: that event is skipped, the frame still applies.
         if (item_id != -1 && (item_id < 0 || !items || !items->getItem((unsigned int)item_id)))
-            throw MessageError("an item event of item " + std::to_string(item_id));
+        {
+            Log::warn("RaceState", "Skipping an item event of kart %d: no item %d here.", (int)kart_id,
+                      (int)item_id);
+            continue;
+        }
         events.emplace_back(kart_id, item_id, extra);
     }
     const int f = (uint16_t)getShort();
@@ -171,7 +178,8 @@ void RaceState::receive(ENetPacket* packet)
         const int first = getChar();
         const int second = getChar();
         if (first < 0 || first >= num_karts || second < -1 || second >= num_karts || second == first)
-            throw MessageError("a collision of karts " + std::to_string(first) + " and " + std::to_string(second));
+            throw MessageError("a collision of karts " + std::to_string(first) + " and " +
+                               std::to_string(second));
         collisions.push_back((signed char)first);
         collisions.push_back((signed char)second);
     }

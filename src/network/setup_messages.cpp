@@ -21,7 +21,8 @@ ConnectMessage::ConnectMessage(const std::string& id, const std::vector<std::str
 }
 
 ConnectMessage::ConnectMessage()
-    : ConnectMessage(makeId(), track_manager ? track_manager->getAllTrackIdentifiers() : std::vector<std::string>(),
+    : ConnectMessage(makeId(),
+                     track_manager ? track_manager->getAllTrackIdentifiers() : std::vector<std::string>(),
                      kart_properties_manager ? kart_properties_manager->getAllAvailableKarts()
                                              : std::vector<std::string>())
 {
@@ -37,7 +38,8 @@ ConnectMessage::ConnectMessage(ENetPacket* packet) : Message(packet, MSG_CONNECT
 std::string ConnectMessage::makeId()
 {
     std::string id;
-    const PlayerProfile* profile = StateManager::get() ? StateManager::get()->getActivePlayerProfile(0) : nullptr;
+    const PlayerProfile* profile =
+        StateManager::get() ? StateManager::get()->getActivePlayerProfile(0) : nullptr;
     if (profile)
     {
         const irr::core::stringw name = profile->getName();

@@ -100,19 +100,22 @@ TEST(LanRaceProcesses, AServerAndAClientFinishAOneLapRaceWithTheSameOrder)
     const TestEnv::GameDirs client_dirs(repositoryRoot());
     const int port = freeUdpPort();
     TestEnv::GameRun server, client;
-    std::thread server_thread([&] {
-        server = TestEnv::runGame(headless(server_dirs, {"--no-graphics", "--server=" + std::to_string(port),
-                                                         "--profile-laps=1", "--track", "meadow", "--numkarts", "3"}));
-    });
+    std::thread server_thread(
+        [&]
+        {
+            server = TestEnv::runGame(
+                headless(server_dirs, {"--no-graphics", "--server=" + std::to_string(port),
+                                       "--profile-laps=1", "--track", "meadow", "--numkarts", "3"}));
+        });
     // The client joins once the server listens (its start-up loads the game first).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (!udpPortBound(port) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const bool listening = udpPortBound(port);
     if (listening)
-        client = TestEnv::runGame(headless(client_dirs, {"--no-graphics", "--client=127.0.0.1",
-                                                         "--port=" + std::to_string(port), "--profile-laps=1",
-                                                         "--track", "seaside"}));
+        client = TestEnv::runGame(
+            headless(client_dirs, {"--no-graphics", "--client=127.0.0.1", "--port=" + std::to_string(port),
+                                   "--profile-laps=1", "--track", "seaside"}));
     server_thread.join();
     ASSERT_TRUE(listening) << "the server never listened on port " << port << "\n" << server.output;
 
@@ -124,4 +127,10 @@ TEST(LanRaceProcesses, AServerAndAClientFinishAOneLapRaceWithTheSameOrder)
     EXPECT_EQ(server_order, client_order) << "server:\n" << server.output << "\nclient:\n" << client.output;
     EXPECT_NE(std::string::npos, server.output.find("1 client(s) in the race")) << server.output;
     EXPECT_EQ(std::string::npos, client.output.find("Running in non-network mode")) << client.output;
+    // Every frame's messages were taken: no refused packet, no peer given up.
+    for (const TestEnv::GameRun* run : {&server, &client})
+    {
+        EXPECT_EQ(std::string::npos, run->output.find("Refused")) << run->output;
+        EXPECT_EQ(std::string::npos, run->output.find("the race ends")) << run->output;
+    }
 }

@@ -1,4 +1,5 @@
 // Tests of the LAN message encoding: byte layouts, round trips and the refusal of bad packets.
+#include "config/qvr_config.hpp"
 #include "karts/controllers/kart_control.hpp"
 #include "network/kart_control_message.hpp"
 #include "network/message.hpp"
@@ -57,8 +58,8 @@ TEST(MessageEncoding, ElementaryFieldsAreBigEndian)
     m.addString("ab");
     m.addStringVector({});
     m.addChar((char)-1);
-    const Bytes expected = {5,    0x12, 0x34, 0,    0,    0, 1, 0x3F, 0x80, 0, 0, 0xff, 0xff, 0xff, 0xfe,
-                            0,    'a',  'b',  0,    0,    0, 0xff};
+    const Bytes expected = {5,    0x12, 0x34, 0,    0, 0,   1,   0x3F, 0x80, 0, 0,
+                            0xff, 0xff, 0xff, 0xfe, 0, 'a', 'b', 0,    0,    0, 0xff};
     EXPECT_EQ(expected, bytesOf(m));
 
     // Read back from a received copy.
@@ -236,6 +237,9 @@ TEST(SetupMessages, RaceInformationLayoutChecksAndRoundTrip)
 
 TEST(SetupMessages, GrandPrixInformationCarriesTheIdAndCapsThePlayerCount)
 {
+    // Without game constants the reader allows the most karts a byte can count.
+    QVRConfig* const saved_config = qvr_config;
+    qvr_config = nullptr;
     RaceInfo info;
     info.m_major_mode = 0;
     info.m_num_karts = 127;
@@ -250,6 +254,7 @@ TEST(SetupMessages, GrandPrixInformationCarriesTheIdAndCapsThePlayerCount)
     EXPECT_EQ("cup", read.getInfo().m_grand_prix);
     // Over 127 the count would read back negative: the writer stops at 127.
     EXPECT_EQ(127u, read.getInfo().m_players.size());
+    qvr_config = saved_config;
 }
 
 TEST(KartRecords, SortByHostThenLocalIdAndCopyIndependently)
@@ -352,13 +357,6 @@ TEST_F(RaceStateTest, ABadStateIsRefusedWholeAndMovesNoKart)
         {"odd collision byte count", [](Bytes& b) { b[b.size() - 3] = 1; }},
         {"an extra byte at the end", [](Bytes& b) { b.push_back(0); }},
         {"a position that is not a number", [](Bytes& b) { b[11] = 0x7f, b[12] = 0xc0; }},
-        {"an item event of an item that does not exist",
-         [](Bytes& b) {
-             // One event inserted after the karts: kart 0, item 5, no extra.
-             const size_t at = 2 + 41 * 6;
-             b[at] = 1;
-             b.insert(b.begin() + (long)at + 1, {0, 0, 5, 0xff});
-         }},
     };
     for (const Case& c : cases)
     {
@@ -370,10 +368,23 @@ TEST_F(RaceStateTest, ABadStateIsRefusedWholeAndMovesNoKart)
         EXPECT_FLOAT_EQ(55.0f, m_world.kart(0)->getXYZ().getX()) << "a refused state moved a kart";
         EXPECT_EQ(0, m_world.kart(1)->m_track_crashes);
     }
-    expectEveryPrefixRefused(good, [](ENetPacket* p) {
-        RaceState client(6);
-        client.receive(p);
-    });
+    // An event naming an item this machine does not have is skipped; the rest of the frame
+    // still applies.
+    Bytes unknown_item = good;
+    const size_t at = 2 + 41 * 6;
+    unknown_item[at] = 1;
+    unknown_item.insert(unknown_item.begin() + (long)at + 1, {0, 0, 5, 0xff});
+    RaceState client(6);
+    client.receive(packetOf(unknown_item));
+    EXPECT_FLOAT_EQ(0.0f, m_world.kart(0)->getXYZ().getX());
+    EXPECT_EQ(1, m_world.kart(1)->m_track_crashes);
+
+    expectEveryPrefixRefused(good,
+                             [](ENetPacket* p)
+                             {
+                                 RaceState client(6);
+                                 client.receive(p);
+                             });
 }
 
 TEST_F(RaceStateTest, WriterCapsCountsAtWhatOneByteCarries)

@@ -94,13 +94,15 @@ protected:
         auto client = std::make_unique<NetworkManager>();
         client->becomeClient();
         std::atomic<bool> connecting{true};
-        std::thread server_poll([&] {
-            while (connecting)
+        std::thread server_poll(
+            [&]
             {
-                m_server->update(0.0f);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+                while (connecting)
+                {
+                    m_server->update(0.0f);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
         const bool ok = client->initialiseConnections();
         connecting = false;
         server_poll.join();
@@ -138,7 +140,8 @@ TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
     NetworkManager* c2 = connectClient();
     c1->sendConnectMessage();
     c2->sendConnectMessage();
-    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getNumClients() == 2; }, "both connect messages"));
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return m_server->getNumClients() == 2; }, "both connect messages"));
     EXPECT_EQ(2, m_server->getNumClients()) << "a connect message counts its client once";
     EXPECT_NE("NOT SET YET", m_server->getClientName(1));
 
@@ -148,7 +151,8 @@ TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
     m_server->initCharacterDataStructures();
     ASSERT_TRUE(pumpUntil(
         all(),
-        [&] {
+        [&]
+        {
             return c1->getState() == NetworkManager::NET_KART_SELECTION &&
                    c2->getState() == NetworkManager::NET_KART_SELECTION;
         },
@@ -159,17 +163,20 @@ TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
     // An unknown kart is refused and the server goes on.
     c2->sendCharacterSelected(RemoteKartInfo(0, "no_such_kart", L"Cy", 2), 3);
     c1->sendCharacterSelected(RemoteKartInfo(0, "kart_b", L"Bo", 1), 1);
-    ASSERT_TRUE(pumpUntil(all(), [&] { return c1->getState() == NetworkManager::NET_KART_CONFIRMED; },
-                          "client 1's confirmation"));
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return c1->getState() == NetworkManager::NET_KART_CONFIRMED; },
+        "client 1's confirmation"));
     EXPECT_EQ(NetworkManager::NET_AWAIT_CONFIRM, c2->getState()) << "the unknown kart was confirmed";
     for (int p = 0; p < 3; p++)
     {
         c2->sendCharacterSelected(RemoteKartInfo(p, p == 1 ? "kart_b" : "kart_a", L"Cy", 2), 3);
-        ASSERT_TRUE(pumpUntil(all(), [&] { return c2->getState() == NetworkManager::NET_KART_CONFIRMED; },
-                              "client 2's confirmation"));
+        ASSERT_TRUE(pumpUntil(
+            all(), [&] { return c2->getState() == NetworkManager::NET_KART_CONFIRMED; },
+            "client 2's confirmation"));
     }
-    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getState() == NetworkManager::NET_ALL_KARTS_CHOSEN; },
-                          "all karts chosen"));
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return m_server->getState() == NetworkManager::NET_ALL_KARTS_CHOSEN; },
+        "all karts chosen"));
 
     // The race information and the numbering: server 0-1, client 1 2, client 2 3-5.
     m_server->sendRaceInformationToClients();
@@ -186,7 +193,8 @@ TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
     c2->waitForRaceInformation();
     ASSERT_TRUE(pumpUntil(
         all(),
-        [&] {
+        [&]
+        {
             return c1->getState() == NetworkManager::NET_RACE_INFO_RECEIVED &&
                    c2->getState() == NetworkManager::NET_RACE_INFO_RECEIVED;
         },
@@ -209,13 +217,16 @@ TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
     // Ready, set, go: the server waits for both worlds.
     c1->worldLoaded();
     EXPECT_EQ(NetworkManager::NET_START_BARRIER, m_server->getState());
-    ASSERT_TRUE(pumpUntil(all(), [&] { return c1->getState() == NetworkManager::NET_START_BARRIER; }, "c1 loaded"));
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return c1->getState() == NetworkManager::NET_START_BARRIER; }, "c1 loaded"));
     c2->worldLoaded();
     ASSERT_TRUE(pumpUntil(
         all(),
-        [&] {
+        [&]
+        {
             return m_server->getState() == NetworkManager::NET_RACING &&
-                   c1->getState() == NetworkManager::NET_RACING && c2->getState() == NetworkManager::NET_RACING;
+                   c1->getState() == NetworkManager::NET_RACING &&
+                   c2->getState() == NetworkManager::NET_RACING;
         },
         "the race start"));
 
@@ -261,7 +272,8 @@ TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
     c2->receiveUpdates();
     ASSERT_TRUE(pumpUntil(
         all(),
-        [&] {
+        [&]
+        {
             return m_server->getState() == NetworkManager::NET_IDLE &&
                    c1->getState() == NetworkManager::NET_RESULT_ACKNOWLEDGED &&
                    c2->getState() == NetworkManager::NET_RESULT_ACKNOWLEDGED;
@@ -275,7 +287,8 @@ TEST_F(LanTest, ASilentClientIsGivenUpAndStrangersChangeNothing)
     race_manager->setLocalKartInfo(0, "kart_a");
     NetworkManager* client = connectClient();
     client->sendConnectMessage();
-    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getNumClients() == 1; }, "the connect message"));
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return m_server->getNumClients() == 1; }, "the connect message"));
 
     NetTest::KartsWorld world(2);
     race_state = new RaceState(2);
@@ -283,7 +296,8 @@ TEST_F(LanTest, ASilentClientIsGivenUpAndStrangersChangeNothing)
     m_server->setWorldKartsOfHost(1, {1});
     m_server->beginReadySetGoBarrier();
     client->worldLoaded();
-    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getState() == NetworkManager::NET_RACING; }, "the start"));
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return m_server->getState() == NetworkManager::NET_RACING; }, "the start"));
 
     // A stranger connects mid-race and sends bytes; plain UDP garbage hits the port too.
     ENetHost* stranger = enet_host_create(nullptr, 1, 0, 0, 0);
