@@ -8,6 +8,8 @@
 #include "graphics/irr_driver.hpp"
 #include "graphics/explosion.hpp"
 #include "graphics/material.hpp"
+#include "network/network_manager.hpp"
+#include "network/race_state.hpp"
 #include "graphics/shadow.hpp"
 #include "graphics/skid_marks.hpp"
 #include "graphics/slip_stream.hpp"
@@ -762,6 +764,9 @@ void Kart::update(float dt)
     Moveable::update(dt);
     if (m_controller)
         m_controller->update(dt);
+    // A LAN server sends every kart's controls to its clients.
+    if (race_state && network_manager && network_manager->getMode() == NetworkManager::NW_SERVER)
+        race_state->recordControls(getWorldKartId(), getControls());
 
     // 6
     if (m_view_blocked_by_plunger > 0.0f)

@@ -411,8 +411,8 @@ void RaceManager::next()
     {
         if (network_manager)
             network_manager->setState(network_manager->getMode() == NetworkManager::NW_SERVER
-                                          ? NetworkManager::NS_ACCEPT_CONNECTIONS
-                                          : NetworkManager::NS_WAIT_FOR_AVAILABLE_CHARACTERS);
+                                          ? NetworkManager::NET_IDLE
+                                          : NetworkManager::NET_AWAIT_KART_LIST);
         exitRace(true);
         return;
     }
@@ -439,7 +439,7 @@ void RaceManager::next()
         if (network_manager->getMode() == NetworkManager::NW_SERVER)
             network_manager->beginReadySetGoBarrier();
         else
-            network_manager->setState(NetworkManager::NS_READY_SET_GO_BARRIER_DONE);
+            network_manager->setState(NetworkManager::NET_AWAIT_RACE_INFO);
     }
     startNextRace();
 }

@@ -18,6 +18,7 @@
 #include "karts/controllers/player_controller.hpp"
 #include "karts/kart_motion_state.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "network/network_kart.hpp"
 #include "network/network_manager.hpp"
 #include "network/race_state.hpp"
 #include "physics/physics.hpp"
@@ -105,7 +106,7 @@ void World::init()
 {
     m_owns_race = true;
     delete race_state;
-    race_state = new RaceState();
+    race_state = new RaceState(race_manager->getNumberOfKarts());
     m_faster_music_active = false;
     m_eliminated_karts = 0;
     m_eliminated_players = 0;
@@ -165,7 +166,10 @@ AbstractKart* World::createKart(const std::string& kart_ident, int index, int lo
         throw std::runtime_error("No start position for kart " + std::to_string(index));
     }
     const btTransform& start = m_track->getStartTransform((unsigned int)index);
-    AbstractKart* kart = KartFactory::createKart(kart_ident, (unsigned int)index, index + 1, start);
+    // A player on another machine of a LAN race drives through the controls received for it.
+    AbstractKart* kart = type == RaceManager::KT_NETWORK_PLAYER
+                             ? new NetworkKart(kart_ident, (unsigned int)index, index + 1, start, global_player_id)
+                             : KartFactory::createKart(kart_ident, (unsigned int)index, index + 1, start);
     kart->init(race_manager->getKartType((unsigned int)index));
     Controller* controller = nullptr;
     switch (type)
@@ -176,6 +180,9 @@ AbstractKart* World::createKart(const std::string& kart_ident, int index, int lo
         break;
     case RaceManager::KT_AI:
         controller = KartFactory::createAIController(kart);
+        break;
+    case RaceManager::KT_NETWORK_PLAYER:
+        controller = new NetworkController(kart);
         break;
     default:
         break;
@@ -431,8 +438,9 @@ void World::update(float dt)
 {
     profiler.pushCpuMarker("World::update()", irr::video::SColor(255, 0, 127, 0));
     WorldStatus::update(dt);
+    // The events of the frame before were sent (server) or have no one to go to.
     if (race_state)
-        race_state->clearCollisions();
+        race_state->clear();
     if (m_physics && m_physics->getDynamicsWorld() &&
         !(network_manager && network_manager->getMode() == NetworkManager::NW_CLIENT))
         m_physics->update(dt);

@@ -116,7 +116,7 @@ GUIEngine::EventPropagation RacePausedDialog::processEvent(const std::string& ev
     {
         close();
         if (network_manager != nullptr)
-            network_manager->setState(NetworkManager::NS_ACCEPT_CONNECTIONS);
+            network_manager->setState(NetworkManager::NET_IDLE);
         race_manager->rerunRace();
         return GUIEngine::EVENT_BLOCK;
     }
