@@ -31,6 +31,7 @@
 #include "physics/kart_wheel_tuning.hpp"
 #include "physics/physics.hpp"
 #include "physics/qvr_dynamics_world.hpp"
+#include "race/history.hpp"
 #include "race/world.hpp"
 #include "tracks/terrain_info.hpp"
 #include "tracks/track.hpp"
@@ -760,7 +761,8 @@ void Kart::update(float dt)
 
     // 4-5: transform, angles and node; the controller writes the controls.
     Moveable::update(dt);
-    if (m_controller)
+    // A history replaying its controls has already set this frame's controls.
+    if (m_controller && !(history && history->replayHistory() > 1))
         m_controller->update(dt);
 
     // 6
