@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,8 +111,22 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
     const fs::path log = dirs.configDir() / "stdout.log";
-    const std::string shots = (dirs.configDir() / "shots").string();
+    // QUAVARO_TEST_SCREENSHOTS names a folder that keeps the pictures for a look.
+    const char* keep = std::getenv("QUAVARO_TEST_SCREENSHOTS");
+    const std::string shots = keep ? std::string(keep) : (dirs.configDir() / "shots").string();
     fs::create_directories(shots);
+    // A player who chose to be remembered and answered the internet question: the game opens
+    // on the main menu, and nothing is touched from then on.
+    {
+        fs::create_directories(dirs.configDir());
+        std::ofstream config(dirs.configDir() / "config.xml");
+        ASSERT_TRUE(config.good()) << "cannot write " << (dirs.configDir() / "config.xml");
+        config << "<qvrconfig version=\"8\">\n"
+                  "    <default_player value=\"tester\" />\n"
+                  "    <AddonAndNews enable_internet=\"2\" />\n"
+                  "    <Player name=\"tester\" guest=\"false\" use_frequency=\"0\" unique_id=\"1\" />\n"
+                  "</qvrconfig>\n";
+    }
 
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
@@ -129,11 +145,34 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
     } stage = WAIT_DEMO;
     double stage_started = 0.0, last_sent = -10.0;
     std::string failure;
+    // A picture of the whole X screen; returns the spread of its grey values (-1 without one).
+    const std::string converter = (fs::path(data).parent_path() / "tools" / "xwd-to-png.py").string();
+    float demo_spread = -1.0f;
     const auto shot = [&](const std::string& display, const std::string& name)
     {
-        const std::string command = "xwd -silent -root -display " + display + " | convert xwd:- " + shots + "/" +
-                                    name + ".png 2>/dev/null";
-        return std::system(command.c_str()) == 0;
+        const std::string command = "xwd -silent -root -display " + display + " | python3 " + converter + " " +
+                                    shots + "/" + name + ".png";
+        float spread = -1.0f;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[64] = {0};
+            if (std::fgets(buffer, sizeof(buffer), pipe))
+                spread = std::strtof(buffer, nullptr);
+            pclose(pipe);
+        }
+        return spread;
+    };
+    // A key that arrives while a screen is still being built is lost: keys are sent again every
+    // few seconds until the game shows it reacted.
+    const auto key = [&](const std::string& display, unsigned long window, double seconds, const char* name)
+    {
+        if (seconds - last_sent <= 3.0)
+            return;
+        last_sent = seconds;
+        const std::string id = std::to_string(window);
+        const std::string command = "DISPLAY=" + display + " xdotool windowfocus --sync " + id + " key --window " +
+                                    id + " " + name + " >/dev/null 2>&1";
+        std::system(command.c_str());
     };
     options.while_open = [&](const std::string& display, unsigned long window, double seconds)
     {
@@ -155,12 +194,12 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
         case WAIT_DEMO:
             if (text.find("Starting a demo race on 'meadow'") != std::string::npos)
                 next(WAIT_DRIVING);
-            return late(120, "the demo starting from the idle menus");
+            return late(150, "the demo starting from the idle main menu");
         case WAIT_DRIVING:
             // The karts drive a few seconds of race time before the picture.
             if (seconds - stage_started > 6.0)
             {
-                shot(display, "demo_race");
+                demo_spread = shot(display, "demo_race");
                 next(END_DEMO);
             }
             return false;
@@ -170,29 +209,18 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
                 next(WAIT_MENU);
                 return false;
             }
-            // A key that arrives while a frame is slow can be lost: sent again.
-            if (seconds - last_sent > 3.0)
-            {
-                last_sent = seconds;
-                const std::string id = std::to_string(window);
-                const std::string command = "DISPLAY=" + display + " xdotool windowfocus --sync " + id +
-                                            " key --window " + id + " space >/dev/null 2>&1";
-                std::system(command.c_str());
-            }
+            key(display, window, seconds, "space");
             return late(60, "the demo ending on a key");
         case WAIT_MENU:
-        {
-            const size_t ended = text.find("The demo ended.");
-            if (text.find("switching to screen main.qvrgui", ended) != std::string::npos &&
-                seconds - stage_started > 1.0)
+            // The menu is drawn within the next frames; its picture is taken before the idle
+            // time could start the next demo.
+            if (seconds - stage_started > 2.0)
             {
-                // A second later the menu is drawn.
                 shot(display, "menu_after_demo");
                 next(DONE);
                 return true;
             }
-            return late(20, "the main menu after the demo");
-        }
+            return false;
         case DONE:
             return true;
         }
@@ -204,9 +232,13 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
     EXPECT_EQ(DONE, stage) << run.output;
     // The demo ended by the key, not by its race ending, and the menus were shown again.
     EXPECT_NE(std::string::npos, text.find("The demo ended.")) << text;
-    const size_t ended = text.find("The demo ended.");
-    EXPECT_NE(std::string::npos, text.find("switching to screen main.qvrgui", ended == std::string::npos ? 0 : ended))
-        << text;
+    // The screen changes are printed on standard output (not in the log file).
+    const size_t ended = run.output.find("The demo ended.");
+    EXPECT_NE(std::string::npos,
+              run.output.find("switching to screen main.qvrgui", ended == std::string::npos ? 0 : ended))
+        << run.output;
     EXPECT_EQ(0, run.exit_code) << run.output;
+    // The race was drawn: its picture is not one flat colour (the window's empty black).
+    EXPECT_GT(demo_spread, 0.03f) << "the demo's picture in " << shots << " is one flat colour (or missing)";
     std::printf("Screenshots in %s\n", shots.c_str());
 }
