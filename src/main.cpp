@@ -501,7 +501,9 @@ int main(int argc, char* argv[])
         if (history->replayHistory())
         {
             // A history replay is a debugging run of its own; it ends the program.
-            history->Load();
+            // A missing or broken file was reported by the history.
+            if (!history->Load())
+                return terminateQuavaro(-2);
             if (!startCommandLineRace())
                 return terminateQuavaro(1);
             main_loop->run();

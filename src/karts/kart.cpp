@@ -33,6 +33,7 @@
 #include "physics/kart_wheel_tuning.hpp"
 #include "physics/physics.hpp"
 #include "physics/qvr_dynamics_world.hpp"
+#include "race/history.hpp"
 #include "race/world.hpp"
 #include "tracks/terrain_info.hpp"
 #include "tracks/track.hpp"
@@ -762,7 +763,8 @@ void Kart::update(float dt)
 
     // 4-5: transform, angles and node; the controller writes the controls.
     Moveable::update(dt);
-    if (m_controller)
+    // A history replaying its controls has already set this frame's controls.
+    if (m_controller && !(history && history->replayHistory() > 1))
         m_controller->update(dt);
     // A LAN server sends every kart's controls to its clients.
     if (race_state && network_manager && network_manager->getMode() == NetworkManager::NW_SERVER)

@@ -14,6 +14,7 @@
 #include "progression/saved_grand_prix.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/kart_choice.hpp"
+#include "race/demo_world.hpp"
 #include "race/profile_world.hpp"
 #include "race/standard_race.hpp"
 #include "race/tutorial_world.hpp"
@@ -349,7 +350,9 @@ void RaceManager::startNextRace()
     }
 
     World* world = nullptr;
-    if (ProfileWorld::isProfileMode())
+    if (DemoWorld::m_do_demo)
+        world = new DemoWorld();
+    else if (ProfileWorld::isProfileMode())
         world = new ProfileWorld();
     else
     {

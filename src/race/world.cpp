@@ -27,8 +27,11 @@
 #include "progression/game_slot.hpp"
 #include "progression/highscore_manager.hpp"
 #include "progression/unlock_manager.hpp"
+#include "race/history.hpp"
 #include "race/kart_choice.hpp"
 #include "race/kart_factory.hpp"
+#include "race/replay_play.hpp"
+#include "race/replay_recorder.hpp"
 #include "states_screens/dialogs/race_paused_dialog.hpp"
 #include "states_screens/main_menu_screen.hpp"
 #include "guiengine/engine.hpp"
@@ -69,6 +72,12 @@ World::World()
 
 World::~World()
 {
+    if (m_owns_race && ReplayPlay::m_replay_play)
+    {
+        // The ghosts end with the race; the next race loads its own.
+        delete ReplayPlay::m_replay_play;
+        ReplayPlay::m_replay_play = new ReplayPlay();
+    }
     if (m_owns_race)
     {
         if (m_track)
@@ -136,8 +145,10 @@ void World::init()
                                  std::to_string(num_karts) + " karts need one each.");
     for (unsigned int i = 0; i < num_karts; i++)
     {
+        // A replayed history drives the karts it recorded.
+        const bool replayed = history && history->replayHistory() && i < history->getKartIdent().size();
         AbstractKart* kart =
-            createKart(race_manager->getKartIdent(i), (int)i, race_manager->getKartLocalPlayerId(i),
+            createKart(replayed ? history->getKartIdent()[i] : race_manager->getKartIdent(i), (int)i, race_manager->getKartLocalPlayerId(i),
                        race_manager->getKartGlobalPlayerId(i), race_manager->getKartType(i));
         m_karts.push_back(kart);
         if (irr_driver)
@@ -149,6 +160,12 @@ void World::init()
     }
     if (m_race_gui)
         m_race_gui->init();
+    if (ReplayPlay::m_replay_play && !ReplayPlay::m_replay_play->Load())
+    {
+        // No usable ghost for this track: the race runs without one.
+        delete ReplayPlay::m_replay_play;
+        ReplayPlay::m_replay_play = nullptr;
+    }
     if (network_manager)
         network_manager->worldLoaded();
     // Bonus boxes draw their powerups from lists made for this number of karts.
@@ -223,6 +240,8 @@ void World::reset()
         kart->reset();
     for (Camera* camera : Camera::m_all_cameras)
         camera->reset();
+    if (ReplayPlay::m_replay_play)
+        ReplayPlay::m_replay_play->reset();
     resetAllKarts();
     if (m_track)
         m_track->reset();
@@ -234,6 +253,10 @@ void World::reset()
         sfx_manager->resumeAll();
     if (race_manager)
         race_manager->reset();
+    if (history && !history->replayHistory())
+        history->initRecording();
+    if (ReplayRecorder::m_replay_recorder)
+        ReplayRecorder::m_replay_recorder->init();
     if (irr_driver)
         irr_driver->reset();
 }
@@ -437,11 +460,22 @@ void World::getDefaultCollectibles(int* collectible_type, int* amount)
 void World::update(float dt)
 {
     profiler.pushCpuMarker("World::update()", irr::video::SColor(255, 0, 127, 0));
+    if (history)
+        history->update(dt);
+    if (ReplayRecorder::m_replay_recorder)
+        ReplayRecorder::m_replay_recorder->update(dt);
+    if (ReplayPlay::m_replay_play)
+        ReplayPlay::m_replay_play->update(dt);
+    // A replayed history runs with the frame times it recorded.
+    const int replay_mode = history ? history->replayHistory() : 0;
+    if (replay_mode)
+        dt = history->getLastDelta();
     WorldStatus::update(dt);
     // The events of the frame before were sent (server) or have no one to go to.
     if (race_state)
         race_state->clear();
-    if (m_physics && m_physics->getDynamicsWorld() &&
+    // Replayed positions are set, not simulated; replayed controls drive through the physics.
+    if (m_physics && m_physics->getDynamicsWorld() && replay_mode != 1 &&
         !(network_manager && network_manager->getMode() == NetworkManager::NW_CLIENT))
         m_physics->update(dt);
     for (AbstractKart* kart : m_karts)
