@@ -121,8 +121,6 @@ TEST_F(MainMenuTest, SingleAndMultiplayerOpenKartSelection)
 TEST_F(MainMenuTest, EntriesOfScreensNotThereYetStayOnTheMenu)
 {
     showMenu();
-    choose("menu_toprow", "story");
-    EXPECT_EQ("main.qvrgui", stack());
     for (const char* entry : {"options", "addons"})
     {
         SCOPED_TRACE(entry);
