@@ -276,6 +276,10 @@ bool CutsceneWorld::isRaceOver()
 
 void CutsceneWorld::onFirePressed(Controller* /*controller*/)
 {
+    // The key press that started the cutscene from a menu reaches it before its first frame:
+    // it is not a skip.
+    if (m_clock < 0.0001)
+        return;
     m_duration = durationAfterSkip(m_clock, m_duration);
     m_aborted = true;
 }

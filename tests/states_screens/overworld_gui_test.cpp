@@ -324,3 +324,33 @@ TEST_F(ChallengeDialogTest, TheOverworldPauseMenuOffersTheKartSelection)
     EXPECT_FALSE(GUIEngine::ModalDialog::isADialogActive());
     World::m_world = nullptr;
 }
+
+TEST_F(ChallengeDialogTest, ClosingLetsOnlyTheWorldItPausedRunAgain)
+{
+    PhaseWorld* hub = startRace();
+    new SelectChallengeDialog(0.8f, 0.8f, "meadow_time");
+    settleWorld();
+    ASSERT_EQ(WorldStatus::PHASE_IN_GAME_MENU, hub->getPhase());
+
+    // A challenge's race replaced the paused world before the dialog is deleted: the new race
+    // is left alone (unpausing it would break its start sequence).
+    PhaseWorld race;
+    race.setPhase(WorldStatus::PHASE_READY);
+    World::m_world = &race;
+    GUIEngine::ModalDialog::dismiss();
+    EXPECT_FALSE(race.isUnpauseRequested());
+    race.updateWorld(0.0f);
+    EXPECT_EQ(WorldStatus::PHASE_READY, race.getPhase());
+    World::m_world = hub;
+    hub->scheduleUnpause();
+    settleWorld();
+    ASSERT_EQ(WorldStatus::PHASE_RACE, hub->getPhase());
+
+    // Escape: the paused world runs again.
+    new SelectChallengeDialog(0.8f, 0.8f, "meadow_time");
+    settleWorld();
+    ASSERT_EQ(WorldStatus::PHASE_IN_GAME_MENU, hub->getPhase());
+    GUIEngine::ModalDialog::dismiss();
+    settleWorld();
+    EXPECT_EQ(WorldStatus::PHASE_RACE, hub->getPhase());
+}

@@ -106,8 +106,9 @@ SelectChallengeDialog::SelectChallengeDialog(const float percent_width, const fl
     : ModalDialog(percent_width, percent_height), m_challenge_id(std::move(challenge_id))
 {
     loadFromFile("select_challenge.qvrgui");
-    if (World::m_world)
-        World::m_world->schedulePause(WorldStatus::PHASE_IN_GAME_MENU);
+    m_paused_world = World::m_world;
+    if (m_paused_world)
+        m_paused_world->schedulePause(WorldStatus::PHASE_IN_GAME_MENU);
 
     if (const char* focus = focusedButton(UserConfigParams::m_difficulty))
         if (Widget* w = getWidget(focus))
@@ -162,8 +163,8 @@ SelectChallengeDialog::SelectChallengeDialog(const float percent_width, const fl
 
 SelectChallengeDialog::~SelectChallengeDialog()
 {
-    if (World::m_world)
-        World::m_world->scheduleUnpause();
+    if (m_paused_world && World::m_world == m_paused_world)
+        m_paused_world->scheduleUnpause();
 }
 
 EventPropagation SelectChallengeDialog::processEvent(const std::string& event_source)
@@ -190,6 +191,8 @@ EventPropagation SelectChallengeDialog::processEvent(const std::string& event_so
     if (GameSlot* slot = unlock_manager->getCurrentGameSlot())
         slot->setCurrentChallenge(m_challenge_id);
 
+    // The overworld goes with the dialog: the race that replaces it must not be unpaused.
+    m_paused_world = nullptr;
     ModalDialog::dismiss();
     race_manager->exitRace(true);
 

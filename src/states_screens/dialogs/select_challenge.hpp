@@ -10,6 +10,7 @@
 
 class Challenge;
 class ChallengeData;
+class World;
 
 /**
  * Opened by the overworld when the player presses fire at a challenge orb. Shows the challenge's
@@ -39,4 +40,7 @@ public:
 
 private:
     std::string m_challenge_id;
+    /** The world this dialog paused; only that one is let run again when it closes (after a
+     *  click the challenge's race has replaced it before the dialog is deleted). */
+    World* m_paused_world = nullptr;
 };
