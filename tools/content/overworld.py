@@ -6,8 +6,8 @@ A race track description may hold, each position given as a fraction of the lap:
     "challenges": [[0.1, 1, "jungle_race"], ...]  an orb floating over the road (side 1 right,
                                                  -1 left) that opens the challenge's dialog,
                                                  inside a force field shown while it is locked
-    "garage": [0.5, 1]                           a garage beside the road; driving into its door
-                                                 leads to the kart selection
+    "garage": [0.5, 1]                           a garage beside the road; driving onto the road's
+                                                 edge at its door leads to the kart selection
 
 The orb hangs high enough for karts to pass under it: a kart below it stands within the reach
 the overworld checks (a horizontal distance below sqrt(20) and a height difference below 4).
@@ -104,5 +104,6 @@ def scene_objects(desc, road):
     hw = road.hw
     f, side = garage
     i = _sample(path, f)
-    p = path.point(i, side * (hw + 3.0))
-    return ['  <object type="action-trigger" action="garage" xyz="%s" distance="3.0"/>' % _vec(p)]
+    # On the road's edge in front of the garage door (the road is where the ground is known).
+    p = path.point(i, side * (hw - 1.5))
+    return ['  <object type="action-trigger" action="garage" xyz="%s" distance="2.5"/>' % _vec(p)]
