@@ -19,6 +19,10 @@
 #include "race/profile_world.hpp"
 #include "race/standard_race.hpp"
 #include "race/tutorial_world.hpp"
+#include "race/follow_the_leader.hpp"
+#include "race/three_strikes_battle.hpp"
+#include "race/soccer_world.hpp"
+#include "race/easter_egg_hunt.hpp"
 #include "race/world.hpp"
 #include "states_screens/main_menu_screen.hpp"
 #include "states_screens/state_manager.hpp"
@@ -61,6 +65,10 @@ RaceManager::RaceManager()
     m_world_factories[MINOR_MODE_TUTORIAL] = [] { return new TutorialWorld(); };
     m_world_factories[MINOR_MODE_OVERWORLD] = [] { return new OverWorld(); };
     m_world_factories[MINOR_MODE_CUTSCENE] = [] { return new CutsceneWorld(); };
+    m_world_factories[MINOR_MODE_FOLLOW_LEADER] = [] { return new FollowTheLeaderRace(); };
+    m_world_factories[MINOR_MODE_3_STRIKES] = [] { return new ThreeStrikesBattle(); };
+    m_world_factories[MINOR_MODE_SOCCER] = [] { return new SoccerWorld(); };
+    m_world_factories[MINOR_MODE_EASTER_EGG] = [] { return new EasterEggHunt(); };
 }
 
 RaceManager::~RaceManager()

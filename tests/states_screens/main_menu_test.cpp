@@ -121,12 +121,21 @@ TEST_F(MainMenuTest, SingleAndMultiplayerOpenKartSelection)
 TEST_F(MainMenuTest, EntriesOfScreensNotThereYetStayOnTheMenu)
 {
     showMenu();
-    for (const char* entry : {"options", "addons"})
+    for (const char* entry : {"options"})
     {
         SCOPED_TRACE(entry);
         choose("menu_bottomrow", entry);
         EXPECT_EQ("main.qvrgui", stack());
     }
+}
+
+TEST_F(MainMenuTest, AddonsOpensTheAddonsScreen)
+{
+    showMenu();
+    choose("menu_bottomrow", "addons");
+    EXPECT_EQ("main.qvrgui addons_screen.qvrgui", stack());
+    StateManager::get()->escapePressed();
+    EXPECT_EQ("main.qvrgui", stack());
 }
 
 TEST_F(MainMenuTest, QuitAndEscapeEndTheProgram)
