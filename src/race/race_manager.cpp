@@ -13,8 +13,10 @@
 #include "progression/game_slot.hpp"
 #include "progression/saved_grand_prix.hpp"
 #include "progression/unlock_manager.hpp"
+#include "race/cutscene_world.hpp"
 #include "race/kart_choice.hpp"
 #include "race/demo_world.hpp"
+#include "race/overworld.hpp"
 #include "race/profile_world.hpp"
 #include "race/standard_race.hpp"
 #include "race/tutorial_world.hpp"
@@ -62,6 +64,8 @@ RaceManager::RaceManager()
     m_world_factories[MINOR_MODE_NORMAL_RACE] = [] { return new StandardRace(); };
     m_world_factories[MINOR_MODE_TIME_TRIAL] = [] { return new StandardRace(); };
     m_world_factories[MINOR_MODE_TUTORIAL] = [] { return new TutorialWorld(); };
+    m_world_factories[MINOR_MODE_OVERWORLD] = [] { return new OverWorld(); };
+    m_world_factories[MINOR_MODE_CUTSCENE] = [] { return new CutsceneWorld(); };
     m_world_factories[MINOR_MODE_FOLLOW_LEADER] = [] { return new FollowTheLeaderRace(); };
     m_world_factories[MINOR_MODE_3_STRIKES] = [] { return new ThreeStrikesBattle(); };
     m_world_factories[MINOR_MODE_SOCCER] = [] { return new SoccerWorld(); };

@@ -231,6 +231,29 @@ def screen_icon(w, h, label_bars):
     return make
 
 
+def challenge_icon():
+    """A challenge of the story mode: a chequered flag on a pole."""
+    c = badge(AMBER_FACE)
+    c.shape(rect(36, 26, 42, 108, 2), rgba((110, 72, 36)))
+    for row in range(4):
+        for col in range(5):
+            x, y = 42 + 12 * col, 28 + 10 * row
+            light = (row + col) % 2 == 0
+            c.shape(rect(x, y, x + 12, y + 10), rgba(WHITE if light else INK))
+    return c
+
+
+def difficulty_icon(stars, face):
+    """A difficulty of a challenge: one, two or three stars."""
+    def make():
+        c = badge(face)
+        for k in range(stars):
+            x = 64 + (k - (stars - 1) / 2.0) * 34
+            c.shape(star(x, 66, 17, 7), rgba(GOLD))
+        return c
+    return make
+
+
 GUI_IMAGES = [
     ("gui/main_race.png", race_icon),
     ("gui/main_multiplayer.png", multiplayer_icon),
@@ -256,6 +279,10 @@ GUI_IMAGES = [
     ("gui/screen32.png", screen_icon(3, 2, 5)),
     ("gui/screen169.png", screen_icon(16, 9, 6)),
     ("gui/screen_other.png", screen_icon(8, 5, 0)),
+    ("gui/challenge.png", challenge_icon),
+    ("gui/difficulty_easy.png", difficulty_icon(1, GREEN_FACE)),
+    ("gui/difficulty_medium.png", difficulty_icon(2, BLUE_FACE)),
+    ("gui/difficulty_hard.png", difficulty_icon(3, RED_FACE)),
 ]
 
 
