@@ -21,6 +21,9 @@ import sys
 # Per difficulty (easy, medium, hard): number of karts and what counts. "position" is the lowest
 # place that still counts, "time" the latest finishing time in seconds, "energy" the nitro the
 # player must still hold at the finish.
+# A challenge whose track is another challenge's reward asks for no more trophies than a player
+# holds once that reward is open (8 a solved challenge): a player without them finds the track
+# locked again, since the game locks the track of every challenge it has not got the trophies for.
 CHALLENGES = [
     dict(id="jungle_race", major="single", minor="quickrace", track="jungle", laps=3, trophies=0,
          levels=[dict(karts=4, position=3), dict(karts=5, position=2), dict(karts=6, position=1)],
@@ -34,7 +37,7 @@ CHALLENGES = [
     dict(id="green_cup", major="grandprix", minor="quickrace", gp="green_cup", trophies=16,
          levels=[dict(karts=4, position=1), dict(karts=5, position=1), dict(karts=6, position=1)],
          unlock=[("gp", "ember_cup")]),
-    dict(id="seaside_nitro", major="single", minor="quickrace", track="seaside", laps=3, trophies=24,
+    dict(id="seaside_nitro", major="single", minor="quickrace", track="seaside", laps=3, trophies=8,
          levels=[dict(karts=4, position=3, energy=2), dict(karts=5, position=2, energy=4),
                  dict(karts=6, position=1, energy=6)],
          unlock=[("track", "emberhold")]),
@@ -52,7 +55,7 @@ CHALLENGES = [
     dict(id="frostpeak_race", major="single", minor="quickrace", track="frostpeak", laps=3, trophies=8,
          levels=[dict(karts=4, position=3), dict(karts=5, position=2), dict(karts=6, position=1)],
          unlock=[("gp", "frost_cup")]),
-    dict(id="emberhold_boss", major="single", minor="quickrace", track="emberhold", laps=3, trophies=40,
+    dict(id="emberhold_boss", major="single", minor="quickrace", track="emberhold", laps=3, trophies=16,
          levels=[dict(karts=2, position=1, ai="zorvek", boss=True),
                  dict(karts=3, position=1, ai="zorvek", boss=True),
                  dict(karts=4, position=1, ai="zorvek", boss=True)],

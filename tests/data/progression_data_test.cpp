@@ -198,7 +198,13 @@ TEST_F(ShippedProgression, PlayingTheChallengesOpensEverythingAndTheFinalTrackLa
         if (next.empty())
             break;
         slot()->unlockFeature(slot()->getChallenge(next), RaceManager::DIFFICULTY_EASY, false);
+        const std::set<std::string> given = locked();
+        // The slot is recomputed after a win (the unlock scene does it, and every start): a
+        // reward stays open then, also when a challenge on it asks for trophies.
         unlock_manager->updateActiveChallengeList();
+        for (const std::string& id : locked())
+            EXPECT_TRUE(given.count(id)) << id << " opened by " << next << " is locked again at "
+                                         << slot()->getPoints() << " points";
         last_solved = next;
         for (const std::string& id : before)
             if (!slot()->isLocked(id))
@@ -219,4 +225,27 @@ TEST_F(ShippedProgression, PlayingTheChallengesOpensEverythingAndTheFinalTrackLa
     EXPECT_EQ("emberhold", opened_tracks.back());
     ASSERT_NE(nullptr, unlock_manager->getChallenge(last_solved));
     EXPECT_EQ("emberhold", unlock_manager->getChallenge(last_solved)->getTrackId());
+}
+
+TEST_F(ShippedProgression, AChallengeOnARewardAsksForNoMoreTrophiesThanItsOpenerLeaves)
+{
+    // The game locks the track (or grand prix) of every challenge the player has not got the
+    // trophies for, also when another challenge gave it as a reward: the opener's own trophies
+    // plus the 8 its easiest win brings must be enough, or the reward closes again as soon as
+    // the slot is recomputed (after the unlock scene, at every start).
+    for (const auto& opener : slot()->getChallengeState())
+    {
+        const ChallengeData* o = opener.second->getData();
+        for (const ChallengeData::UnlockableFeature& reward : o->getFeatures())
+        {
+            for (const auto& other : slot()->getChallengeState())
+            {
+                const ChallengeData* c = other.second->getData();
+                const std::string& where = c->isGrandPrix() ? c->getGPId() : c->getTrackId();
+                if (where == reward.m_name)
+                    EXPECT_LE(c->getNumTrophies(), o->getNumTrophies() + 8)
+                        << c->getId() << " on " << where << ", opened by " << o->getId();
+            }
+        }
+    }
 }
