@@ -92,10 +92,13 @@ void initUserConfig(char* argv[])
     }
 }
 
-/** Adds a texture to the loading screen's row of icons. The icons only decorate the loading
- *  screen: a missing one is reported and the game goes on. */
-void addLoadingIcon(const std::string& path, const char* name)
+/** Adds a texture to the loading screen's row of icons. Most icons only decorate the loading
+ *  screen: a missing one is reported and the game goes on. A `required` one is also used by the
+ *  menus every start needs (the lock badge, the grand-prix cup): without its file the game ends. */
+void addLoadingIcon(const std::string& path, const char* name, bool required = false)
 {
+    if (required && path.empty())
+        Log::fatal("main", "Can not find %s, aborting.", name);
     irr::video::ITexture* icon =
         path.empty() ? nullptr
                      : irr_driver->getTexture(path, /*premul*/ false, /*prediv*/ false, /*complain*/ false);
@@ -154,7 +157,7 @@ bool initRest()
 
     grand_prix_manager = new GrandPrixManager();
     grand_prix_manager->checkConsistency();
-    addLoadingIcon(file_manager->getTextureFile("cup_gold.png"), "cup_gold.png");
+    addLoadingIcon(file_manager->getTextureFile("cup_gold.png"), "cup_gold.png", /*required*/ true);
 
     race_manager = new RaceManager();
     // A single normal race of three laps for one local player, at the difficulty last chosen,
@@ -191,7 +194,7 @@ void loadGameData()
     irr_driver->stopLoadingIfClosed("the karts");
     handleXmasMode();
     unlock_manager = new UnlockManager();
-    addLoadingIcon(file_manager->getTextureFile("gui_lock.png"), "gui_lock.png");
+    addLoadingIcon(file_manager->getTextureFile("gui_lock.png"), "gui_lock.png", /*required*/ true);
     projectile_manager->loadData();
     irr_driver->stopLoadingIfClosed("the projectiles");
 
@@ -267,7 +270,7 @@ void readCachedAddonsList()
     std::fclose(file);
     std::unique_ptr<XMLNode> xml(file_manager->createXMLTree(path));
     if (xml)
-        addons_manager->initOnline(xml.get());
+        addons_manager->initOnline(xml.release()); // takes the tree
 }
 
 /** The player drives at once: active player 0 is the first profile with the first keyboard,

@@ -555,6 +555,23 @@ bool CGUIEditBox::processKey(const SEvent& event)
     s32 new_mark_begin = m_mark_begin;
     s32 new_mark_end = m_mark_end;
     const s32 len = (s32)Text.size();
+    // Home and End: with Shift the mark grows from where it began (from the cursor when nothing
+    // is marked); without it the mark goes.
+    auto moveCursorTo = [&](s32 p) {
+        if (event.KeyInput.Shift)
+        {
+            if (m_mark_begin == m_mark_end)
+                new_mark_begin = m_cursor_pos;
+            new_mark_end = p;
+        }
+        else
+        {
+            new_mark_begin = 0;
+            new_mark_end = 0;
+        }
+        m_cursor_pos = p;
+        m_blink_start_time = getTime();
+    };
 
     if (event.KeyInput.Control)
     {
@@ -683,19 +700,7 @@ bool CGUIEditBox::processKey(const SEvent& event)
                         p -= 1;
                 }
             }
-            if (event.KeyInput.Shift)
-            {
-                if (m_mark_begin == m_mark_end)
-                    new_mark_begin = m_cursor_pos;
-                new_mark_end = p;
-            }
-            else
-            {
-                new_mark_begin = 0;
-                new_mark_end = 0;
-            }
-            m_cursor_pos = p;
-            m_blink_start_time = getTime();
+            moveCursorTo(p);
             break;
         }
         case KEY_HOME:
@@ -709,19 +714,7 @@ bool CGUIEditBox::processKey(const SEvent& event)
                 if (line >= 0 && line < (s32)m_broken_text_positions.size())
                     p = m_broken_text_positions[line];
             }
-            if (event.KeyInput.Shift)
-            {
-                if (m_mark_begin == m_mark_end)
-                    new_mark_begin = m_cursor_pos;
-                new_mark_end = p;
-            }
-            else
-            {
-                new_mark_begin = 0;
-                new_mark_end = 0;
-            }
-            m_cursor_pos = p;
-            m_blink_start_time = getTime();
+            moveCursorTo(p);
             break;
         }
         case KEY_RETURN:

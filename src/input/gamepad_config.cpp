@@ -1,38 +1,9 @@
 // GamepadConfig: the default gamepad layout and the "gamepad" block of "input.xml".
 #include "input/gamepad_config.hpp"
 
-#include <iostream>
+#include "utils/string_utils.hpp"
 
-namespace
-{
-/** The name as an attribute value: the XML reader turns the entities back into the characters. */
-std::string escape(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-    {
-        switch (c)
-        {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-} // namespace
+#include <iostream>
 
 GamepadConfig::GamepadConfig(const std::string& name, int axis_count, int button_count)
     : DeviceConfig(CONFIG_KIND_GAMEPAD), m_axis_count(axis_count), m_button_count(button_count)
@@ -86,7 +57,7 @@ irr::core::stringw GamepadConfig::toString() const
 
 void GamepadConfig::serialize(std::ostream& stream) const
 {
-    stream << "<gamepad name =\"" << escape(m_name) << "\" enabled=\"" << (m_enabled ? "true" : "false")
+    stream << "<gamepad name =\"" << StringUtils::escapeXmlAttribute(m_name) << "\" enabled=\"" << (m_enabled ? "true" : "false")
            << "\">\n\n";
     DeviceConfig::serialize(stream);
     stream << "</gamepad>\n\n\n";

@@ -4,6 +4,7 @@
 #include "progression/challenge.hpp"
 #include "progression/challenge_data.hpp"
 #include "progression/unlock_manager.hpp"
+#include "utils/string_utils.hpp"
 
 const int CHALLENGE_POINTS[RaceManager::DIFFICULTY_COUNT] = {8, 9, 10, 0};
 
@@ -12,33 +13,6 @@ namespace
 const char* boolstr(bool b)
 {
     return b ? "true" : "false";
-}
-
-/** The text as an attribute value: the characters that would end or break it are escaped. */
-std::string escapeAttribute(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-    {
-        switch (c)
-        {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 /** The text inside an XML comment: "--" (which would end it) and "<" become safe look-alikes. */
@@ -203,8 +177,8 @@ void GameSlot::grandPrixFinished()
 
 void GameSlot::save(std::ostream& out, const std::string& name) const
 {
-    out << "    <gameslot playerID=\"" << escapeAttribute(m_player_id) << "\" kart=\""
-        << escapeAttribute(m_kart_ident) << "\" firstTime=\"" << boolstr(m_first_time) << "\"> <!-- "
+    out << "    <gameslot playerID=\"" << StringUtils::escapeXmlAttribute(m_player_id) << "\" kart=\""
+        << StringUtils::escapeXmlAttribute(m_kart_ident) << "\" firstTime=\"" << boolstr(m_first_time) << "\"> <!-- "
         << commentText(name) << " -->\n";
     for (const auto& entry : m_challenges_state)
         entry.second->save(out);

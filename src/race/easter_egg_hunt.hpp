@@ -1,18 +1,55 @@
-// EasterEggHunt: the egg-hunt race mode (not built yet: only the count of found eggs).
+// EasterEggHunt: the egg hunt: the eggs of the track's egg file are placed for the difficulty, and
+// the hunt ends when every egg has been found.
 #pragma once
 
-#include "race/world.hpp"
+#include "race/linear_world.hpp"
+
+#include <string>
+#include <vector>
 
 class AbstractKart;
 
-/** Not built yet: an egg item tells the hunt when a kart finds it. */
-class EasterEggHunt : public World
+/**
+ * The track loader hands the track's "easter_eggs.xml" to readData, which places the eggs of the
+ * chosen difficulty (or the nearest difficulty the file has). The clock counts the time of the
+ * hunt, which keeps highscores. There are no laps and no computer drivers.
+ */
+class EasterEggHunt : public LinearWorld
 {
 public:
-    /** A kart found an egg. Not built yet: the eggs are only counted. */
-    virtual void collectedEasterEgg(const AbstractKart* /*kart*/) { m_eggs_collected++; }
-    int getEggsCollected() const { return m_eggs_collected; }
+    EasterEggHunt();
+
+    void init() override;
+    void reset() override;
+    void update(float dt) override;
+    void terminateRace() override;
+    bool isRaceOver() override;
+    bool raceHasLaps() override { return false; }
+    float estimateFinishTimeForKart(AbstractKart* kart) override;
+    void checkForWrongDirection(unsigned int /*kart_index*/) override {}
+    void getKartsDisplayInfo(std::vector<KartDisplayInfo>* info) override;
+
+    /** Reads the egg file and places its eggs for the race's difficulty.
+     *  @throws std::runtime_error naming the file when it is missing or broken (another root, an
+     *  unknown element) or places no egg: a hunt without eggs cannot start. */
+    void readData(const std::string& filename);
+    /** A kart found an egg. */
+    virtual void collectedEasterEgg(const AbstractKart* kart);
+
+    /** Eggs found by all karts. */
+    int getEggsCollected() const { return m_eggs_found; }
+    /** Eggs found by one kart. */
+    int getEggsCollected(unsigned int kart_id) const
+    {
+        return kart_id < m_eggs_collected.size() ? m_eggs_collected[kart_id] : 0;
+    }
+    int getNumberOfEggs() const { return m_number_of_eggs; }
+    /** The difficulty element whose eggs are placed: the race's difficulty, else the next harder
+     *  one the file has, else the next easier one; empty when the file has none. */
+    static std::string chooseDifficulty(const std::vector<std::string>& available, int difficulty);
 
 private:
-    int m_eggs_collected = 0;
+    std::vector<int> m_eggs_collected;
+    int m_number_of_eggs = 0;
+    int m_eggs_found = 0;
 };

@@ -74,7 +74,7 @@ public:
     bool haveBonusBoxes() const override { return true; }
     bool useChecklineRequirements() const override { return true; }
     /** One entry per kart: the icon's text and colour, the kart's lap. */
-    void getKartsDisplayInfo(std::vector<KartDisplayInfo>* info);
+    virtual void getKartsDisplayInfo(std::vector<KartDisplayInfo>* info);
 
     /** The track sector of the kart with this world id (created on first use). */
     TrackSector& getTrackSector(unsigned int kart_index);

@@ -17,6 +17,10 @@
 #include "race/profile_world.hpp"
 #include "race/standard_race.hpp"
 #include "race/tutorial_world.hpp"
+#include "race/follow_the_leader.hpp"
+#include "race/three_strikes_battle.hpp"
+#include "race/soccer_world.hpp"
+#include "race/easter_egg_hunt.hpp"
 #include "race/world.hpp"
 #include "states_screens/main_menu_screen.hpp"
 #include "states_screens/state_manager.hpp"
@@ -57,6 +61,10 @@ RaceManager::RaceManager()
     m_world_factories[MINOR_MODE_NORMAL_RACE] = [] { return new StandardRace(); };
     m_world_factories[MINOR_MODE_TIME_TRIAL] = [] { return new StandardRace(); };
     m_world_factories[MINOR_MODE_TUTORIAL] = [] { return new TutorialWorld(); };
+    m_world_factories[MINOR_MODE_FOLLOW_LEADER] = [] { return new FollowTheLeaderRace(); };
+    m_world_factories[MINOR_MODE_3_STRIKES] = [] { return new ThreeStrikesBattle(); };
+    m_world_factories[MINOR_MODE_SOCCER] = [] { return new SoccerWorld(); };
+    m_world_factories[MINOR_MODE_EASTER_EGG] = [] { return new EasterEggHunt(); };
 }
 
 RaceManager::~RaceManager()

@@ -3,6 +3,8 @@
 #include "states_screens/main_menu_screen.hpp"
 
 #include "addons/addons_manager.hpp"
+#include "addons/inetwork_http.hpp"
+#include "states_screens/addons_screen.hpp"
 #include "addons/news_manager.hpp"
 #include "config/user_config.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
@@ -111,6 +113,8 @@ void MainMenuScreen::updateAddonsButton()
 
 void MainMenuScreen::onUpdate(float dt)
 {
+    if (INetworkHttp::m_network_http)
+        INetworkHttp::m_network_http->applySettings();
     updateAddonsButton();
     if (GUIEngine::LabelWidget* news = getWidget<GUIEngine::LabelWidget>("info_addons"))
     {
@@ -206,7 +210,7 @@ void MainMenuScreen::eventCallback(GUIEngine::Widget* widget, const std::string&
     }
     else if (selection == "addons")
     {
-        // Hook: push AddonsScreen::getInstance() once the add-ons browser exists.
+        StateManager::get()->pushScreen(AddonsScreen::getInstance());
     }
     else if (selection == "quit")
     {

@@ -27,6 +27,7 @@
 #include "karts/rescue_animation.hpp"
 #include "race/linear_world.hpp"
 #include "race/race_manager.hpp"
+#include "race/three_strikes_battle.hpp"
 #include "race/world.hpp"
 #include "race/world_with_rank.hpp"
 #include "states_screens/race_gui_draw.hpp"
@@ -500,6 +501,20 @@ void RaceGUIBase::updateKartDisplayInfos()
     {
         std::vector<LinearWorld::KartDisplayInfo> infos;
         linear->getKartsDisplayInfo(&infos);
+        for (size_t i = 0; i < infos.size() && i < m_kart_display_infos.size(); i++)
+        {
+            m_kart_display_infos[i].m_text = infos[i].m_text;
+            m_kart_display_infos[i].m_color = infos[i].m_color;
+            m_kart_display_infos[i].m_special_title = infos[i].m_special_title;
+            m_kart_display_infos[i].m_lap = infos[i].m_lap;
+        }
+        return;
+    }
+    if (ThreeStrikesBattle* battle = dynamic_cast<ThreeStrikesBattle*>(world))
+    {
+        // The battle shows every kart's lives.
+        std::vector<LinearWorld::KartDisplayInfo> infos;
+        battle->getKartsDisplayInfo(&infos);
         for (size_t i = 0; i < infos.size() && i < m_kart_display_infos.size(); i++)
         {
             m_kart_display_infos[i].m_text = infos[i].m_text;

@@ -13,6 +13,7 @@
 #include "io/xml_node.hpp"
 #include "items/item_manager.hpp"
 #include "physics/triangle_mesh.hpp"
+#include "race/easter_egg_hunt.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
 #include "states_screens/race_gui_base.hpp"
@@ -415,6 +416,9 @@ void Track::loadTrackModel(bool reverse, unsigned int mode_id)
             if (isItemElement(node->getName()))
                 itemCommand(node);
         }
+        // The egg hunt places the eggs of the track's egg file.
+        if (auto* hunt = dynamic_cast<EasterEggHunt*>(World::m_world))
+            hunt->readData(StringUtils::getPath(m_filename) + "/easter_eggs.xml");
     }
     catch (...)
     {

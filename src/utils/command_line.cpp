@@ -267,7 +267,8 @@ void cmdLineHelp(const char* program)
               "       --list-karts       Show available karts.\n"
               "       --laps N           Define number of laps to N.\n"
               "       --mode N           N=1 novice, N=2 driver, N=3 racer.\n"
-              "       --type N           N=0 Normal, N=1 Time trial, N=2 FTL\n"
+              "       --type N           N=0 Normal, N=1 Time trial, N=2 FTL,\n"
+              "                          N=3 Battle, N=4 Soccer, N=5 Egg hunt\n"
               "       --reverse          Play track in reverse (if allowed)\n"
               "  -f,  --fullscreen       Select fullscreen display.\n"
               "  -w,  --windowed         Windowed display (default).\n"
@@ -587,6 +588,16 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
                 break;
             case 2:
                 race_manager->setMinorMode(RaceManager::MINOR_MODE_FOLLOW_LEADER);
+                break;
+            case 3:
+            case 4:
+            case 5:
+                // Battle, soccer and egg hunt have no computer drivers: the player alone.
+                race_manager->setMinorMode(type == 3   ? RaceManager::MINOR_MODE_3_STRIKES
+                                           : type == 4 ? RaceManager::MINOR_MODE_SOCCER
+                                                       : RaceManager::MINOR_MODE_EASTER_EGG);
+                race_manager->setDefaultAIKartList({});
+                race_manager->setNumKarts(1);
                 break;
             default:
                 Log::warn("main", "Invalid race type '%d' - ignored.", type);

@@ -352,6 +352,33 @@ irr::core::stringw decodeFromHtmlEntities(const std::string& input)
     return output;
 }
 
+std::string escapeXmlAttribute(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string encodeToHtmlEntities(const irr::core::stringw& input)
 {
     std::string output;

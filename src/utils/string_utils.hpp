@@ -56,6 +56,9 @@ int versionToInt(const std::string& version);
 irr::core::stringw decodeFromHtmlEntities(const std::string& input);
 /** Writes '&' as "&amp;" and every character above 127 as "&#xHEX;". */
 std::string encodeToHtmlEntities(const irr::core::stringw& input);
+/** The text as an XML attribute value in double quotes: '&', '<', '>' and '"' become entities
+ *  (the XML reader turns them back); everything else, UTF-8 included, stays as it is. */
+std::string escapeXmlAttribute(const std::string& text);
 /** A small, stable 32-bit hash of a zero-terminated text (0 for null or empty). */
 uint32_t simpleHash(const char* input);
 

@@ -158,7 +158,9 @@ TEST_F(ShippedFontTest, DigitAndTitleFontsHaveTheirCharacters)
     ScalableFont* title = load("title_font.xml");
     for (const wchar_t* c = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?.:-"; *c; c++)
         EXPECT_TRUE(has(*title, *c)) << (char)*c;
-    for (const wchar_t* c = L"ÄÖÜÉÈÀÇ"; *c; c++)
+    // Titles in lower case or with accents are drawn in the title font alone, not with letters
+    // borrowed from the normal font.
+    for (const wchar_t* c = L"ÄÖÜÉÈÀÇabcdefghijklmnopqrstuvwxyzäöüéèàçßñøłœšž"; *c; c++)
         EXPECT_TRUE(has(*title, *c)) << "U+" << std::hex << (unsigned)*c;
 
     // The game borrows the title font's missing characters from the normal font at four times its

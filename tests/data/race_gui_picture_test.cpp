@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 TEST(RaceGUIPictures, TheGeneratorRebuildsTheShippedPictures)
 {
     const int files = TestEnv::expectGeneratorReproducesShippedFiles("make-race-gui.py");
-    EXPECT_EQ(10, files) << "the gauge's four images and six textures";
+    EXPECT_EQ(12, files) << "the gauge's four images and eight textures";
 }
 
 TEST(RaceGUIPictures, EachPictureHasTheSizeItsDrawingAssumes)

@@ -343,12 +343,18 @@ TEST(TrackData, RegeneratingGivesTheCommittedFiles)
 
 TEST(TrackData, TracksAndTexturesStaySmall)
 {
-    std::uintmax_t total = 0;
+    std::uintmax_t total = 0, tracks = 0;
     for (const char* sub : {"tracks", "textures"})
         for (const auto& e : fs::recursive_directory_iterator(dataDir() / sub))
             if (e.is_regular_file())
+            {
                 total += e.file_size();
+                if (std::string(sub) == "tracks")
+                    tracks += e.file_size();
+            }
     EXPECT_LT(total, 60u * 1000 * 1000);
+    // The track folders alone: what a download of the game carries for its places.
+    EXPECT_LT(tracks, 40u * 1000 * 1000);
 }
 
 TEST_P(TrackFolder, NamesOnlyFilesThatExist)
@@ -412,6 +418,38 @@ TEST_P(TrackFolder, ResetSurfacesAreMarked)
     if (GetParam() == "emberhold")
     {
         EXPECT_TRUE(materials.count("lava.png"));
+    }
+}
+
+// A leaf texture drawn on a flat billboard shows as a square block unless its texels outside the
+// leaves are transparent and its material blends or tests that alpha. Every texture the materials
+// draw cut out must have an alpha channel to cut with.
+TEST_P(TrackFolder, CutOutLeavesHaveAlphaAndAMaterialThatUsesIt)
+{
+    auto hasAlpha = [](const fs::path& png)
+    {
+        const std::string bytes = fileBytes(png);
+        // PNG colour types 4 (grey and alpha) and 6 (RGBA); byte 25 of the file, in IHDR.
+        return bytes.size() > 25 && (bytes[25] == 4 || bytes[25] == 6);
+    };
+    std::map<std::string, std::string> compositing;
+    for (const Element& e : TrackPicture::readElements((dir / "materials.xml").string()))
+        if (e.name == "material")
+            compositing[e.get("name")] = e.get("compositing", "none");
+    for (const auto& [texture, mode] : compositing)
+        if (mode == "blend" || mode == "test")
+        {
+            EXPECT_TRUE(hasAlpha(dataDir() / "textures" / texture)) << texture << " is drawn cut out";
+        }
+    for (const Element& e : scene)
+    {
+        if (e.name != "object" || e.get("type") != "billboard")
+            continue;
+        const std::string texture = e.get("texture");
+        EXPECT_TRUE(hasAlpha(dataDir() / "textures" / texture)) << "billboard " << texture;
+        ASSERT_TRUE(compositing.count(texture)) << "billboard " << texture << " has no material";
+        EXPECT_TRUE(compositing[texture] == "blend" || compositing[texture] == "test")
+            << "billboard " << texture << " is drawn " << compositing[texture];
     }
 }
 
@@ -605,8 +643,14 @@ TEST_P(TrackFolder, PictureFromTheStartShowsSkyRoadAndScenery)
     auto road = region(130, 190, 190, 235);
     auto left = region(0, 100, 60, 160);
     auto right = region(260, 100, 320, 160);
-    // Sky: not dark, and different from the road below it.
-    EXPECT_GT(sky.r + sky.g + sky.b, 150.0);
+    // Sky: drawn (bright by day; a night track's sky is dark but not black), and different from
+    // the road below it.
+    int ambient[3] = {255, 255, 255};
+    for (const Element& e : scene)
+        if (e.name == "sun")
+            std::sscanf(e.get("ambient", "255 255 255").c_str(), "%d %d %d", &ambient[0], &ambient[1], &ambient[2]);
+    const bool night = ambient[0] + ambient[1] + ambient[2] < 240;
+    EXPECT_GT(sky.r + sky.g + sky.b, night ? 30.0 : 150.0);
     EXPECT_GT(std::fabs(sky.r - road.r) + std::fabs(sky.g - road.g) + std::fabs(sky.b - road.b), 40.0);
     // Road or arena floor: textured, not one flat colour.
     EXPECT_GT(road.spread, 2.0);

@@ -148,7 +148,7 @@ TEST_F(FontPictureTest, EachFontDrawsLegibleTextWhereItWasLaidOut)
     hebrew->updateRTL();
 
     std::vector<Line> lines = {
-        {title, L"GRAND PRIX 3 Go!", core::rect<s32>(20, 10, 780, 90), {}},
+        {title, L"GRAND PRIX 3 G\u0436!", core::rect<s32>(20, 10, 780, 90), {}},
         {normal, L"Größere Übung: Fußball für Käfer", core::rect<s32>(20, 100, 780, 150), {}},
         {normal, L"Être déçu à Noël, ça arrive — où ?", core::rect<s32>(20, 160, 780, 210), {}},
         {hebrew, hebrew_visual, core::rect<s32>(20, 220, 780, 270), {}},
@@ -228,7 +228,8 @@ TEST_F(FontPictureTest, EachFontDrawsLegibleTextWhereItWasLaidOut)
         }
     }
 
-    // The title is outlined in black, and its borrowed "o" is drawn in the yellow-to-orange gradient.
+    // The title is outlined in black, and its borrowed Cyrillic letter (the title font has Latin
+    // letters only) is drawn in the yellow-to-orange gradient.
     const Line& t = lines[0];
     int black = 0;
     for (int y = t.inked.UpperLeftCorner.Y; y < t.inked.LowerRightCorner.Y; y++)
@@ -239,7 +240,7 @@ TEST_F(FontPictureTest, EachFontDrawsLegibleTextWhereItWasLaidOut)
         }
     EXPECT_GT(black, 200);
     const auto title_glyphs = title->layoutText(t.text, t.box, false, true);
-    const s32 o = t.text.findFirst(L'o');
+    const s32 o = t.text.findFirst(L'\u0436');
     ASSERT_TRUE(title_glyphs[o].m_fallback);
     ASSERT_FALSE(title_glyphs[0].m_fallback);
     double red = 0, blue = 0;

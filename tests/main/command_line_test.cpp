@@ -203,7 +203,7 @@ TEST_F(CommandLine, EveryNumericOptionAtItsBoundaries)
         {SECOND, {"--mode", "x"}, false, nullptr, 0},
         {SECOND, {"--type", "1", "--type", "0"}, true, minor_mode, RaceManager::MINOR_MODE_NORMAL_RACE},
         {SECOND, {"--type", "0", "--type", "2"}, true, minor_mode, RaceManager::MINOR_MODE_FOLLOW_LEADER},
-        {SECOND, {"--type", "1", "--type", "3"}, true, minor_mode, RaceManager::MINOR_MODE_TIME_TRIAL},
+        {SECOND, {"--type", "1", "--type", "6"}, true, minor_mode, RaceManager::MINOR_MODE_TIME_TRIAL},
         {SECOND, {"--type", "1", "--type", "-1"}, true, minor_mode, RaceManager::MINOR_MODE_TIME_TRIAL},
         {SECOND, {"--type", "1.5"}, false, nullptr, 0},
         {SECOND, {"--profile-laps=0"}, true, laps, 0},
@@ -297,6 +297,24 @@ TEST_F(CommandLine, RaceTypesSetTheMinorModeAndUnknownOnesAreIgnored)
     EXPECT_EQ(RaceManager::MINOR_MODE_FOLLOW_LEADER, race_manager->getMinorMode());
     ASSERT_TRUE(second({"--type", "7"}));
     EXPECT_EQ(RaceManager::MINOR_MODE_FOLLOW_LEADER, race_manager->getMinorMode());
+}
+
+TEST_F(CommandLine, BattleSoccerAndEggHuntTypesStartThePlayerAlone)
+{
+    const struct
+    {
+        const char* type;
+        RaceManager::MinorRaceModeType mode;
+    } cases[] = {{"3", RaceManager::MINOR_MODE_3_STRIKES},
+                 {"4", RaceManager::MINOR_MODE_SOCCER},
+                 {"5", RaceManager::MINOR_MODE_EASTER_EGG}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(second({"-k", "5", "--type", c.type})) << c.type;
+        EXPECT_EQ(c.mode, race_manager->getMinorMode()) << c.type;
+        // These modes have no computer drivers.
+        EXPECT_EQ(1u, race_manager->getNumberOfKarts()) << c.type;
+    }
 }
 
 TEST_F(CommandLine, RaceOptionsSetUpTheRace)

@@ -544,6 +544,7 @@ TEST_F(RaceManagerTest, ARaceThatCannotStartLeavesNoWorld)
 {
     setUpKarts(3, 1);
     // A mode without a world.
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_SOCCER, nullptr);
     race_manager->setMinorMode(RaceManager::MINOR_MODE_SOCCER);
     race_manager->startNew(false);
     EXPECT_EQ(nullptr, World::m_world);

@@ -121,7 +121,9 @@ public:
         if (m_node < 0)
             m_node = nearestNode(getKart()->getXYZ());
         float left = m_speed * dt;
-        Vec3 xyz = getKart()->getXYZ();
+        // The kart rides kHover above the centre line: the walk is on the line itself, or the
+        // height alone would keep a short step from ever reaching the next node.
+        Vec3 xyz = getKart()->getXYZ() - Vec3(0, kHover, 0);
         // Moves towards the centre of the next node, node by node, until the step is used up.
         for (int guard = 0; left > 0.0f && guard < 100; guard++)
         {
@@ -141,7 +143,7 @@ public:
             left = 0.0f;
         }
         btTransform t = getKart()->getTrans();
-        t.setOrigin(xyz + Vec3(0, 0.3f, 0));
+        t.setOrigin(xyz + Vec3(0, kHover, 0));
         const GraphNode& node = graph->getNode((unsigned int)m_node);
         t.setRotation(btQuaternion(btVector3(0, 1, 0), node.getAngleToSuccessor(0)));
         getKart()->setTrans(t);
@@ -149,6 +151,7 @@ public:
     void reset() override { m_node = -1; }
 
 private:
+    static constexpr float kHover = 0.3f;
     static int nearestNode(const Vec3& xyz)
     {
         const QuadGraph* graph = QuadGraph::m_quad_graph;

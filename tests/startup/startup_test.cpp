@@ -151,6 +151,28 @@ TEST(Startup, AFailedStartEndsWithANonZeroExitStatus)
     EXPECT_TRUE(fs::is_regular_file(dirs.configDir() / "config.xml"));
 }
 
+TEST(Startup, AMissingLockBadgeOrGoldCupEndsTheStart)
+{
+    // The menus of every start need both pictures: without either the game ends with its name,
+    // instead of showing locked tracks and won cups as nothing.
+    for (const std::string missing : {"gui_lock.png", "cup_gold.png"})
+    {
+        SCOPED_TRACE(missing);
+        TestEnv::TempDir root;
+        linkDataExcept(root, "textures");
+        fs::create_directories(root.path() / "data" / "textures");
+        for (const auto& entry : fs::directory_iterator(TestEnv::repositoryDataDir() + "/textures"))
+        {
+            if (entry.path().filename() != missing)
+                fs::create_symlink(entry.path(), root.path() / "data" / "textures" / entry.path().filename());
+        }
+        const TestEnv::GameDirs dirs(root.path().string());
+        const RunResult run = runGame(dirs);
+        EXPECT_EQ(1, run.exit_code) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("Can not find " + missing + ", aborting.")) << run.output;
+    }
+}
+
 TEST(Startup, TheFirstStartWritesADefaultPlayerBeforeTheWindowOpens)
 {
     // Without a display the start ends when the window cannot open: the settings with the default

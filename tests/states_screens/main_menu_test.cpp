@@ -123,12 +123,21 @@ TEST_F(MainMenuTest, EntriesOfScreensNotThereYetStayOnTheMenu)
     showMenu();
     choose("menu_toprow", "story");
     EXPECT_EQ("main.qvrgui", stack());
-    for (const char* entry : {"options", "addons"})
+    for (const char* entry : {"options"})
     {
         SCOPED_TRACE(entry);
         choose("menu_bottomrow", entry);
         EXPECT_EQ("main.qvrgui", stack());
     }
+}
+
+TEST_F(MainMenuTest, AddonsOpensTheAddonsScreen)
+{
+    showMenu();
+    choose("menu_bottomrow", "addons");
+    EXPECT_EQ("main.qvrgui addons_screen.qvrgui", stack());
+    StateManager::get()->escapePressed();
+    EXPECT_EQ("main.qvrgui", stack());
 }
 
 TEST_F(MainMenuTest, QuitAndEscapeEndTheProgram)

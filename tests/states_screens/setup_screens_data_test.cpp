@@ -2,6 +2,7 @@
 // with the kinds the code expects; every picture the screens name exists; the generator rebuilds
 // the shipped pictures byte for byte.
 #include "guiengine/screen.hpp"
+#include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/check_box_widget.hpp"
 #include "guiengine/widgets/dynamic_ribbon_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
@@ -111,6 +112,18 @@ TEST(SetupScreensData, ScreenFilesHoldTheWidgetsTheirCodeLooksUp)
     for (const char* id : {"highscore1", "highscore2", "highscore3"})
         dialog.push_back({id, kind<LabelWidget>(), "label"});
     expectWidgets("track_info_dialog.qvrgui", dialog);
+}
+
+TEST(SetupScreensData, TheArenaAndSoccerScreenFilesHoldTheirWidgets)
+{
+    expectWidgets("arenas.qvrgui", {{"tracks", kind<DynamicRibbonWidget>(), "dynamic ribbon"},
+                                    {"trackgroups", kind<RibbonWidget>(), "ribbon"},
+                                    {"back", anyKind(), "widget"}});
+    expectWidgets("soccer_setup.qvrgui", {{"central_div", anyKind(), "container"},
+                                          {"vs", kind<LabelWidget>(), "label"},
+                                          {"goalamount", kind<SpinnerWidget>(), "spinner"},
+                                          {"continue", kind<ButtonWidget>(), "button"},
+                                          {"back", anyKind(), "widget"}});
 }
 
 TEST(SetupScreensData, TheDifficultyRibbonHasItsFourChildrenInOrder)

@@ -278,10 +278,16 @@ def build_soccer(desc, out_dir, averages):
     L.append('  <object type="movable" soccer_ball="true" model="ball.b3d" xyz="0 0.75 0"'
              ' shape="sphere" mass="3.0" interaction="movable" reset-when-below="-10"/>')
     # Four karts per team, each team in its own half facing the other goal.
+    starts = []
     for team, sx in ((0, -1), (1, 1)):
         for k, (dx, dz) in enumerate(((10, -6), (10, 6), (20, -10), (20, 10))):
-            x, z = sx * dx, dz
-            L.append('  <start x="%s" y="0.30" z="%s" h="%s"/>' % (fmt(x, 2), fmt(z, 2), "270.0" if sx > 0 else "90.0"))
+            starts.append((sx * dx, dz, "270.0" if sx > 0 else "90.0"))
+    if desc.get("alternate-starts"):
+        # Blue (the +x half) on the even start positions, red on the odd ones, as the match
+        # places its teams.
+        starts = [s for pair in zip(starts[4:], starts[:4]) for s in pair]
+    for x, z, h in starts:
+        L.append('  <start x="%s" y="0.30" z="%s" h="%s"/>' % (fmt(x, 2), fmt(z, 2), h))
     for x, z in ((0, -14), (0, 14), (-16, 0), (16, 0)):
         L.append('  <item x="%s" y="0.50" z="%s"/>' % (fmt(x, 2), fmt(z, 2)))
     L.append("  <checks>")

@@ -144,7 +144,7 @@ def tree(rng, leaves="leaves.png", height=9.0):
 def palm(rng, height=10.0):
     m, g = _model("palm")
     g.brush("bark", "bark.png")
-    g.brush("palm", "palm_leaves.png", fx=b3d.FX_TWO_SIDED)
+    g.brush("palm", "palm_frond.png", fx=b3d.FX_TWO_SIDED)
     lean = (1.2 + rng.random(), 0.4 * rng.random())
     g.cylinder("bark", (0, -0.5, 0), 0.35, 0.22, height + 0.5, sides=6, v_tile=1.5, lean=lean)
     top = (lean[0], height, lean[1])
@@ -163,6 +163,39 @@ def palm(rng, height=10.0):
             p2 = (a1[0] + side[0] * w1, a1[1], a1[2] + side[2] * w1)
             p3 = (a1[0] - side[0] * w1, a1[1], a1[2] - side[2] * w1)
             g.quad("palm", p0, p3, p2, p1, normal=(0.0, 1.0, 0.0))
+    return m
+
+
+def pine(rng, needles="pine.png", height=10.0, snow=None):
+    """A conifer: a thin trunk and three stacked cones of needles, the lower ones wider; with
+    `snow`, a white cap on each tier."""
+    m, g = _model("pine")
+    g.brush("bark", "bark.png")
+    g.brush("needles", needles)
+    if snow:
+        g.brush("snow", snow)
+    g.cylinder("bark", (0, -0.5, 0), 0.35, 0.2, height * 0.4 + 0.5, sides=6, v_tile=2.0)
+    for k in range(3):
+        base = height * (0.22 + 0.24 * k)
+        r = (3.0 - 0.75 * k) * (0.9 + 0.2 * rng.random())
+        tall = height * (0.42 - 0.04 * k)
+        g.cylinder("needles", (0, base, 0), r, 0.0, tall, sides=9, v_tile=1.5, caps=False)
+        if snow:
+            # The cap covers the cone's upper third, a hair outside it so that it never flickers.
+            g.cylinder("snow", (0, base + tall * 0.62, 0), r * 0.4 + 0.06, 0.0, tall * 0.38 + 0.03,
+                       sides=9, v_tile=1.0, caps=False)
+    return m
+
+
+def lamp_post(rng, height=5.5):
+    """A street lamp: a dark pole with an arm over the road and a glowing head that lights
+    itself (it is drawn at full brightness, also at night)."""
+    m, g = _model("lamp_post")
+    g.brush("pole", "basalt.png")
+    g.brush("glass", "lamp.png", fx=b3d.FX_FULLBRIGHT)
+    g.cylinder("pole", (0, -0.5, 0), 0.14, 0.1, height + 0.5, sides=6, v_tile=2.0)
+    g.box("pole", (-0.08, height - 0.1, -0.08), (1.3, height + 0.06, 0.08), tile=1.0)
+    g.box("glass", (0.95, height - 0.45, -0.22), (1.45, height - 0.1, 0.22), tile=1.0)
     return m
 
 

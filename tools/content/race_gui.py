@@ -182,6 +182,20 @@ def soccer_ball(team):
     return c
 
 
+def soccer_player(team):
+    """The team marker floating above a soccer player's kart: a ring in the team's colour round
+    a white dot, pointing down at the kart."""
+    s = 64
+    c = Canvas(s, s)
+    colour = (226, 52, 44) if team == "red" else (52, 104, 232)
+    c.shape(polygon([(s * 0.3, s * 0.55), (s * 0.7, s * 0.55), (s * 0.5, s * 0.97)]), rgba(INK))
+    c.shape(circle(s / 2, s * 0.4, s * 0.38), rgba(INK))
+    c.shape(circle(s / 2, s * 0.4, s * 0.33), rgba(colour))
+    c.shape(polygon([(s * 0.34, s * 0.6), (s * 0.66, s * 0.6), (s * 0.5, s * 0.9)]), rgba(colour))
+    c.shape(circle(s / 2, s * 0.4, s * 0.13), rgba(WHITE))
+    return c
+
+
 IMAGES = [
     ("gui/gauge_empty.png", gauge_empty),
     ("gui/gauge_full.png", gauge_full),
@@ -193,6 +207,8 @@ IMAGES = [
     ("textures/icons-frame.png", icons_frame),
     ("textures/soccer_ball_red.png", lambda: soccer_ball("red")),
     ("textures/soccer_ball_blue.png", lambda: soccer_ball("blue")),
+    ("textures/soccer_player_red.png", lambda: soccer_player("red")),
+    ("textures/soccer_player_blue.png", lambda: soccer_player("blue")),
 ]
 
 

@@ -110,9 +110,9 @@ def asphalt(rng, size=256, base=(78, 78, 82)):
     return Image(size, size, ramp(vals, [(0.0, dark), (0.5, base), (1.0, light)]))
 
 
-def road(rng, size=512):
+def road(rng, size=512, base=(78, 78, 82)):
     """Asphalt with white edge lines and a dashed centre line; u runs across the road."""
-    img = asphalt(rng, size)
+    img = asphalt(rng, size, base)
     px = img.pixels
     wear = fbm(size, size, 8, 3, rng)
     edges = [x for x in range(size) if 0.035 < x / size < 0.06 or 0.94 < x / size < 0.965]
@@ -322,6 +322,85 @@ def sky(rng, w, h, zenith, horizon, cloud_colour, cloud_amount, glow=None):
     return Image(w, h, out)
 
 
+def snow(rng, size=256):
+    """Wind-packed snow: bright, with blue-grey hollows and a fine sparkle."""
+    n = fbm(size, size, 4, 5, rng, 0.5)
+    grain = noise(size, size, 128, rng)
+    vals = [0.75 * a + 0.25 * b for a, b in zip(n, grain)]
+    return Image(size, size, ramp(vals, [(0.0, (168, 184, 206)), (0.45, (222, 230, 240)),
+                                         (1.0, (252, 252, 255))]))
+
+
+def night_sky(rng, w=512, h=256):
+    """A clear night: deep blue overhead, a faint glow of the town at the horizon, stars above
+    it."""
+    img = sky(rng, w, h, (6, 10, 30), (34, 44, 78), (40, 46, 70), 0.3, glow=(70, 62, 70))
+    px = img.pixels
+    for _ in range(w * h // 260):
+        x, y = rng.randrange(w), rng.randrange(int(h * 0.7))
+        v = 150 + rng.randrange(105)
+        k = (y * w + x) * 3
+        px[k:k + 3] = bytes((v, v, min(255, v + 20)))
+    return img
+
+
+def leaf_sprite(rng, size=128, base=(46, 112, 40), trunk=(80, 56, 36)):
+    """A whole tree seen from the side on a transparent ground (RGBA), for billboards: a trunk
+    and a round crown whose edge is ragged, so that no square of leaves shows around it."""
+    n = fbm(size, size, 8, 4, rng)
+    out = bytearray()
+    cx, cy, r = size / 2.0, size * 0.4, size * 0.38
+    dark = tuple(c * 0.5 for c in base)
+    light = (min(255, base[0] * 1.5), min(255, base[1] * 1.4), min(255, base[2] * 1.3))
+    for y in range(size):
+        for x in range(size):
+            v = n[y * size + x]
+            d = math.hypot((x + 0.5 - cx) / r, (y + 0.5 - cy) / (r * 1.05))
+            if d < 0.82 + 0.3 * v:
+                c = _mix(dark, light, v) if v < 0.5 else _mix(base, light, (v - 0.5) * 2)
+                out += bytes((_clamp(c[0]), _clamp(c[1]), _clamp(c[2]), 255))
+            elif abs(x + 0.5 - cx) < size * 0.05 and y > cy:
+                out += bytes((trunk[0], trunk[1], trunk[2], 255))
+            else:
+                out += bytes((base[0], base[1], base[2], 0))
+    return Image(size, size, out, channels=4)
+
+
+def palm_frond(rng, w=256, h=64, base=(70, 132, 40)):
+    """One palm frond (RGBA): a light rib along u and a comb of leaflets on both sides that
+    slant towards the tip and shorten near it; the gaps between them are transparent."""
+    n = noise(w, h, 16, rng)
+    out = bytearray()
+    dark = tuple(c * 0.55 for c in base)
+    rib = (150, 168, 92)
+    for y in range(h):
+        across = abs((y + 0.5) / h - 0.5) * 2.0   # 0 on the rib, 1 at the edge
+        for x in range(w):
+            u = (x + 0.5) / w
+            reach = 0.95 * min(1.0, u * 6.0) * (1.0 - 0.6 * u * u)
+            comb = (u * 22.0 - across * 1.2) % 1.0
+            v = n[y * w + x]
+            if across < 0.06:
+                c, a = rib, 255
+            elif across < reach and comb < 0.72:
+                c, a = _mix(dark, base, 0.4 + 0.6 * v * (1.0 - across * 0.5)), 255
+            else:
+                c, a = base, 0
+            out += bytes((_clamp(c[0]), _clamp(c[1]), _clamp(c[2]), a))
+    return Image(w, h, out, channels=4)
+
+
+def lamp(rng, size=64):
+    """The glass of a street lamp: warm white in the middle, yellow at the rim."""
+    out = bytearray()
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) / (size / 2)
+            c = _mix((255, 250, 220), (255, 196, 90), min(1.0, d))
+            out += bytes(_clamp(v) for v in c)
+    return Image(size, size, out)
+
+
 def all_textures():
     """Name -> function making that texture. Each gets its own seeded generator."""
     return {
@@ -354,6 +433,26 @@ def all_textures():
                                        (70, 56, 56), 0.6, glow=(230, 110, 40)),
         "sky_jungle.png": lambda r: sky(r, 512, 256, (70, 130, 190), (210, 230, 200),
                                         (250, 250, 245), 0.55),
+        "snow.png": lambda r: snow(r),
+        "ice_road.png": lambda r: road(r, base=(96, 102, 112)),
+        "pine.png": lambda r: leaves(r, base=(28, 70, 48)),
+        "sky_snow.png": lambda r: sky(r, 512, 256, (120, 132, 150), (214, 220, 228),
+                                      (236, 238, 242), 0.8),
+        "red_rock.png": lambda r: rock(r, dark=(96, 44, 28), mid=(168, 86, 52), light=(214, 140, 92)),
+        "desert.png": lambda r: grass(r, base=(196, 142, 92)),
+        "dry_leaves.png": lambda r: leaves(r, base=(120, 112, 52)),
+        "canyon_road.png": lambda r: road(r, base=(92, 80, 74)),
+        "sky_dusk.png": lambda r: sky(r, 512, 256, (44, 40, 96), (250, 150, 80),
+                                      (150, 96, 120), 0.5, glow=(255, 110, 60)),
+        "sky_night.png": lambda r: night_sky(r),
+        "lamp.png": lambda r: lamp(r),
+        "autumn_leaves.png": lambda r: leaves(r, base=(176, 84, 30)),
+        "forest_floor.png": lambda r: grass(r, base=(96, 92, 46)),
+        "sky_rain.png": lambda r: sky(r, 512, 256, (92, 98, 108), (160, 166, 172),
+                                      (120, 124, 132), 0.85),
+        "tree_sprite.png": lambda r: leaf_sprite(r),
+        "palm_frond.png": lambda r: palm_frond(r),
+        "autumn_sprite.png": lambda r: leaf_sprite(r, base=(176, 84, 30)),
     }
 
 

@@ -61,6 +61,38 @@ THEMES = {
         specular=(255, 255, 255), fog=dict(color=(200, 225, 245), start=250, end=900),
         scenery=[("palm", 6), ("bush", 2), ("rock", 1)], density=19.0, leaves="palm_leaves.png",
         houses=9),
+    # A mountain pass in falling snow: pines with snow on their tiers, rock where it is steep.
+    "snow": dict(
+        road="ice_road.png", near="snow.png", ground="snow.png", high="rock.png",
+        low=None, sky="sky_snow.png", profile="mountain",
+        sun=(120, 260, -160), ambient=(150, 156, 172), diffuse=(236, 242, 255),
+        specular=(255, 255, 255), fog=dict(color=(214, 220, 230), start=80, end=520),
+        scenery=[("pine", 6), ("pine_tall", 3), ("rock", 1)], density=14.0, leaves="pine.png",
+        snow_caps="snow.png", weather=("particles", "snow.xml")),
+    # A red-rock canyon under a low evening sun.
+    "canyon": dict(
+        road="canyon_road.png", near="desert.png", ground="desert.png", high="red_rock.png",
+        low=None, sky="sky_dusk.png", profile="canyon",
+        sun=(-320, 90, 80), ambient=(120, 92, 104), diffuse=(255, 172, 112),
+        specular=(255, 190, 140), fog=dict(color=(196, 118, 92), start=200, end=900),
+        scenery=[("red_rock", 3), ("mesa_rock", 1), ("bush", 3)], density=18.0,
+        leaves="dry_leaves.png"),
+    # A harbour town at night: moonlight, the sea, houses and street lamps along the road.
+    "harbour": dict(
+        road="road.png", near="grass.png", ground="grass.png", high="rock.png",
+        low=("water.png", -1.5), sky="sky_night.png", profile="coast",
+        sun=(80, 300, -60), ambient=(44, 50, 84), diffuse=(112, 122, 172),
+        specular=(170, 180, 230), fog=dict(color=(18, 24, 48), start=110, end=620),
+        scenery=[("tree", 2), ("bush", 3), ("rock", 1)], density=22.0, leaves="leaves.png",
+        houses=16, lamps=30.0),
+    # An autumn forest in the rain.
+    "autumn": dict(
+        road="road.png", near="dirt.png", ground="forest_floor.png", high="rock.png",
+        low=None, sky="sky_rain.png", profile="hills",
+        sun=(150, 300, 100), ambient=(112, 110, 106), diffuse=(206, 200, 188),
+        specular=(180, 180, 180), fog=dict(color=(150, 156, 164), start=100, end=560),
+        scenery=[("tree", 5), ("tree_tall", 3), ("bush", 3), ("rock", 1)], density=15.0,
+        leaves="autumn_leaves.png", weather=("type", "rain")),
 }
 
 # Off-road surfaces slow the karts down; lava and water send them back to the road.
@@ -76,6 +108,16 @@ SURFACES = {
     "water.png": dict({"reset": "true", "falling-effect": "true", "water-splash": "true"}),
     "palm_leaves.png": dict({"backface-culling": "false"}),
     "roof.png": dict({"backface-culling": "false"}),
+    "snow.png": dict({"max-speed": "0.6", "slowdown-time": "0.5"}),
+    "desert.png": dict({"max-speed": "0.55", "slowdown-time": "0.5"}),
+    "red_rock.png": dict({"max-speed": "0.75", "slowdown-time": "0.5"}),
+    "forest_floor.png": dict({"max-speed": "0.6", "slowdown-time": "0.5"}),
+    "lamp.png": dict({"light": "false"}),
+    # Leaves cut out of their square by the texture's alpha: the palm's fronds are tested (drawn
+    # or not per texel), the billboard trees blended so that they can fade in with distance.
+    "palm_frond.png": dict({"backface-culling": "false", "compositing": "test"}),
+    "tree_sprite.png": dict({"compositing": "blend", "light": "false"}),
+    "autumn_sprite.png": dict({"compositing": "blend", "light": "false"}),
 }
 
 
@@ -98,6 +140,9 @@ class Road:
         s0 = min(range(len(positions)), key=lambda i: (positions[i][0] - pts[0][0]) ** 2
                  + (positions[i][2] - pts[0][2]) ** 2)
         positions = positions[s0:] + positions[:s0]
+        jump = desc.get("jump")
+        if jump:
+            positions = kicker(positions, jump)
         self.hw = desc.get("width", 14.0) / 2.0
         self.main = geometry.Path(positions, closed=True)
         self.branch = None
@@ -131,10 +176,13 @@ class Road:
             bpos, _ = geometry.resample(bdense, SPACING, closed=False)
             bpos[0], bpos[-1] = m[ia], m[ib]
             self.branch = geometry.Path(bpos, closed=False)
-            # The branch meets the loop with the loop's own bank, blending into its own.
+            # The branch meets the loop with the loop's own bank, blending into its own over
+            # "blend" cross-sections (more where the two roads run side by side for long, so
+            # that neither road's banked edge stands up out of the other).
             k = self.branch.n
-            for j in range(min(6, k // 2)):
-                t = j / 6.0
+            blend = sc.get("blend", 6)
+            for j in range(min(blend, k // 2)):
+                t = j / float(blend)
                 self.branch.bank[j] = self.main.bank[ia] * (1 - t) + self.branch.bank[j] * t
                 self.branch.bank[k - 1 - j] = self.main.bank[ib] * (1 - t) + self.branch.bank[k - 1 - j] * t
             self.branch.fwd[0], self.branch.fwd[-1] = self.main.fwd[ia], self.main.fwd[ib]
@@ -155,6 +203,21 @@ class Road:
         if i is None:
             return SHORTCUT_LIFT
         return SHORTCUT_LIFT * min(1.0, i / 3.0, (path.n - 1 - i) / 3.0)
+
+
+def kicker(positions, jump):
+    """Raises the road into a ramp ending in a lip at the fraction "at" of the lap: the road
+    climbs "rise" metres over "run" cross-sections and drops back to its own level at the next
+    one, so that a fast kart flies off the lip and lands further on."""
+    n = len(positions)
+    start = int(round(jump["at"] * n)) % n
+    run = int(jump.get("run", 6))
+    out = list(positions)
+    for k in range(run):
+        i = (start + k) % n
+        x, y, z = out[i]
+        out[i] = (x, y + jump["rise"] * (k + 1) / run, z)
+    return out
 
 
 def check_smooth(path, ident, max_turn_deg=20.0):
@@ -365,6 +428,11 @@ class Terrain:
             floor = level - 2.0
             mount = level - 2.0 + max(0.0, d - 45.0) * 0.4 + n * 14.0 * min(1.0, max(0.0, d - 45.0) / 25.0)
             return max(near, floor, mount)
+        if kind == "mountain":
+            return base + 12.0 * (1 - math.exp(-d / 20.0)) + n * 28.0 * min(1.0, d / 30.0)
+        if kind == "canyon":
+            # Cliffs rise close beside the road; the canyon's rim is uneven.
+            return base + 24.0 * (1 - math.exp(-d / 10.0)) + n * 12.0 * min(1.0, d / 20.0)
         if kind == "coast":
             sea = self.theme["sea"]  # the sea lies beyond the line a*x + b*z > c
             h = base + 2.5 * (1 - math.exp(-d / 25.0)) + n * 8.0 * min(1.0, d / 25.0)
@@ -484,6 +552,10 @@ SCENERY_MODELS = {
     "rock": lambda rng, th: models.rock(rng, "rock.png", 2.5),
     "basalt_rock": lambda rng, th: models.rock(rng, "basalt.png", 3.0),
     "boulder": lambda rng, th: models.rock(rng, "rock.png", 5.0),
+    "pine": lambda rng, th: models.pine(rng, th["leaves"], 9.0, th.get("snow_caps")),
+    "pine_tall": lambda rng, th: models.pine(rng, th["leaves"], 14.0, th.get("snow_caps")),
+    "red_rock": lambda rng, th: models.rock(rng, "red_rock.png", 3.0),
+    "mesa_rock": lambda rng, th: models.rock(rng, "red_rock.png", 7.0),
 }
 
 
@@ -602,13 +674,17 @@ def build_race_track(desc, out_dir, averages):
         b3d.write(os.path.join(out_dir, kind + ".b3d"), m)
         textures |= used_textures(m)
     houses = place_houses(terrain, road, theme.get("houses", 0), rng)
+    if theme.get("lamps"):
+        m = models.lamp_post(random.Random("%s:lamp_post" % ident))
+        b3d.write(os.path.join(out_dir, "lamp_post.b3d"), m)
+        textures |= used_textures(m)
     props = desc.get("props")
     if props:
         # The crate of the moving props (a spinning one and one the karts can push).
         m = models.crate(random.Random("%s:crate" % ident))
         b3d.write(os.path.join(out_dir, "crate.b3d"), m)
         textures |= used_textures(m)
-        textures.add(props.get("billboard", "leaves.png"))
+        textures.add(props.get("billboard", "tree_sprite.png"))
     if houses:
         for name, detailed in (("house.b3d", True), ("house_far.b3d", False)):
             m = models.house(random.Random("%s:house" % ident), detailed=detailed)
@@ -668,6 +744,7 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
     for kind, x, y, z, heading, scale in scenery:
         L.append('    <static-object model="%s.b3d" xyz="%s" hpr="0 %s 0" scale="%s %s %s"/>'
                  % (kind, vec((x, y, z), 2), fmt(heading, 1), fmt(scale, 2), fmt(scale, 2), fmt(scale, 2)))
+    L.extend(lamp_posts(theme, road, terrain))
     L.append("  </track>")
     L.append('  <default-start karts-per-row="4" forwards-distance="1.5" sidewards-distance="3.0"'
              ' upwards-distance="0.1"/>')
@@ -705,6 +782,8 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
         p = b.point(b.n // 2, 0.0, road.lift(b, b.n // 2))
         L.append('  <big-nitro x="%s" y="%s" z="%s"/>' % (fmt(p[0], 2), fmt(p[1] + 0.5, 2), fmt(p[2], 2)))
     L.extend(course.course_objects(desc, road))
+    if theme.get("weather"):
+        L.append('  <weather %s="%s"/>' % theme["weather"])
     L.append('  <camera far="1000"/>')
     L.append('  <sky-dome texture="%s" vertical="16" horizontal="16" sphere-percent="1.0"'
              ' texture-percent="1.0" speed-x="0.002" speed-y="0.0"/>' % theme["sky"])
@@ -728,6 +807,27 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
     L.append("  </end-cameras>")
     L.append("</scene>")
     _write_text(os.path.join(out_dir, "scene.xml"), "\n".join(L) + "\n")
+
+
+def lamp_posts(theme, road, terrain):
+    """Street lamps every theme["lamps"] metres along the main road, on alternating sides, their
+    arms reaching over the road."""
+    spacing = theme.get("lamps")
+    if not spacing:
+        return []
+    path = road.main
+    L = []
+    step = max(1, int(round(spacing / SPACING)))
+    for k, i in enumerate(range(0, path.n - step // 2, step)):
+        side = 1 if k % 2 else -1
+        p = path.point(i, side * (road.hw + KERB + 0.8))
+        y = terrain.sample(p[0], p[2])
+        # The model's arm points along +x: turned to face the road's centre.
+        r = path.right[i]
+        heading = math.degrees(math.atan2(side * r[1], -side * r[0]))
+        L.append('    <static-object model="lamp_post.b3d" xyz="%s" hpr="0 %s 0" scale="1 1 1"/>'
+                 % (vec((p[0], min(y, p[1]), p[2]), 2), fmt(heading, 1)))
+    return L
 
 
 def prop_objects(props, road, terrain):
@@ -766,7 +866,7 @@ def prop_objects(props, road, terrain):
     for k, (s, along) in enumerate(((hw + 30.0, -6), (hw + 38.0, 4), (hw + 34.0, 14))):
         p = ground(s, along)
         L.append('  <object type="billboard" texture="%s" width="7" height="9" xyz="%s" fadeout="true"'
-                 ' start="40" end="160"/>' % (props.get("billboard", "leaves.png"),
+                 ' start="40" end="160"/>' % (props.get("billboard", "tree_sprite.png"),
                                              vec((p[0], p[1] + 4.5, p[2]), 2)))
     return L
 

@@ -387,15 +387,11 @@ void DynamicRibbonWidget::addAnimatedItem(const core::stringw& name, const std::
                                           const std::vector<std::string>& images, const float time_per_frame,
                                           const unsigned int badges, IconButtonWidget::IconPathType path_type)
 {
-    ItemDescription item;
-    item.m_display_name = name;
-    item.m_item_id = id;
+    addItem(name, id, "", badges, path_type);
+    ItemDescription& item = m_items.back();
     item.m_all_images = images;
     item.m_time_per_frame = time_per_frame;
-    item.m_badges = badges;
-    item.m_image_path_type = path_type;
     item.m_animated = true;
-    m_items.push_back(item);
     if (!m_has_animated_items)
     {
         m_has_animated_items = true;

@@ -1,0 +1,91 @@
+// The add-ons screen's shipped data: both screen files have the widgets the code looks up, of the
+// kind it asks for, and the row-icon generator rebuilds the shipped icons byte for byte.
+#include "guiengine/abstract_top_level_container.hpp"
+#include "guiengine/screen.hpp"
+#include "guiengine/widget.hpp"
+#include "io/xml_input.hpp"
+#include "support/test_env.hpp"
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <string>
+
+using namespace GUIEngine;
+
+namespace
+{
+void parseShipped(irr::IrrlichtDevice* device, const std::string& name, PtrVector<Widget>& out)
+{
+    const std::string path = TestEnv::repositoryDataDir() + "/gui/" + name;
+    irr::io::IReadFile* file = device->getFileSystem()->createAndOpenFile(path.c_str());
+    ASSERT_NE(nullptr, file) << path;
+    irr::io::IXMLReader* xml = XMLInput::createReader(device->getFileSystem(), file);
+    file->drop();
+    Screen::parseScreenFileDiv(xml, out);
+    xml->drop();
+}
+
+Widget* find(PtrVector<Widget>& list, const std::string& id)
+{
+    for (unsigned int i = 0; i < list.size(); i++)
+    {
+        if (list[i]->getID() == id)
+            return list[i];
+        if (Widget* below = find(list[i]->m_children, id))
+            return below;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST(AddonsScreenData, BothScreenFilesHaveTheWidgetsTheCodeNeeds)
+{
+    struct Need
+    {
+        const char* file;
+        const char* id;
+        WidgetType type;
+    } needs[] = {
+        {"addons_screen.qvrgui", "list_addons", WT_LIST},
+        {"addons_screen.qvrgui", "category", WT_RIBBON},
+        {"addons_screen.qvrgui", "tab_kart", WT_ICON_BUTTON},
+        {"addons_screen.qvrgui", "tab_track", WT_ICON_BUTTON},
+        {"addons_screen.qvrgui", "tab_arena", WT_ICON_BUTTON},
+        {"addons_screen.qvrgui", "reload", WT_ICON_BUTTON},
+        {"addons_screen.qvrgui", "filter_name", WT_TEXTBOX},
+        {"addons_screen.qvrgui", "filter_date", WT_SPINNER},
+        {"addons_screen.qvrgui", "filter_rating", WT_SPINNER},
+        {"addons_screen.qvrgui", "filter_search", WT_BUTTON},
+        {"addons_screen.qvrgui", "back", WT_BUTTON},
+        {"addons_loading.qvrgui", "icon", WT_ICON_BUTTON},
+        {"addons_loading.qvrgui", "name", WT_LABEL},
+        {"addons_loading.qvrgui", "description", WT_BUBBLE},
+        {"addons_loading.qvrgui", "revision", WT_LABEL},
+        {"addons_loading.qvrgui", "rating", WT_RATINGBAR},
+        {"addons_loading.qvrgui", "flags", WT_LABEL},
+        {"addons_loading.qvrgui", "size", WT_LABEL},
+        {"addons_loading.qvrgui", "progress", WT_PROGRESS},
+        {"addons_loading.qvrgui", "actions", WT_RIBBON},
+        {"addons_loading.qvrgui", "install", WT_ICON_BUTTON},
+        {"addons_loading.qvrgui", "uninstall", WT_ICON_BUTTON},
+        {"addons_loading.qvrgui", "back", WT_ICON_BUTTON},
+    };
+    irr::IrrlichtDevice* device = irr::createDevice(irr::video::EDT_NULL);
+    for (const Need& need : needs)
+    {
+        SCOPED_TRACE(std::string(need.file) + " " + need.id);
+        PtrVector<Widget> widgets;
+        parseShipped(device, need.file, widgets);
+        Widget* w = find(widgets, need.id);
+        ASSERT_NE(nullptr, w);
+        EXPECT_EQ(need.type, w->getType());
+        widgets.deleteAll();
+    }
+    device->drop();
+}
+
+TEST(AddonsScreenData, TheIconGeneratorRebuildsTheShippedIcons)
+{
+    EXPECT_EQ(5, TestEnv::expectGeneratorReproducesShippedFiles("make-addon-icons.py"));
+}
