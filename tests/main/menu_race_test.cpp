@@ -191,5 +191,9 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
     // Closing the window saved the settings: the track raced is remembered (the file is wide text).
     std::string settings = TestEnv::readFile(dirs.configDir() / "config.xml");
     settings.erase(std::remove(settings.begin(), settings.end(), '\0'), settings.end());
-    EXPECT_NE(std::string::npos, settings.find("<last_track value=\"meadow\""));
+    const std::string mark = "starting a race on '";
+    const size_t at = run.output.rfind(mark);
+    ASSERT_NE(std::string::npos, at) << run.output;
+    const std::string track = run.output.substr(at + mark.size(), run.output.find('\'', at + mark.size()) - at - mark.size());
+    EXPECT_NE(std::string::npos, settings.find("<last_track value=\"" + track + "\"")) << track;
 }
