@@ -7,7 +7,9 @@
 #include "guiengine/engine.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
+#include "guiengine/widgets/dynamic_ribbon_widget.hpp"
 #include "guiengine/widgets/list_widget.hpp"
+#include "guiengine/widgets/ribbon_widget.hpp"
 #include "input/input_manager.hpp"
 #include "race/demo_world.hpp"
 #include "race/world.hpp"
@@ -362,6 +364,39 @@ void EventHandler::processGUIAction(PlayerAction action, int device_id, unsigned
     default:
         break;
     }
+    if (pressed && UserConfigParams::logGUI())
+    {
+        switch (action)
+        {
+        case PA_MENU_LEFT:
+        case PA_MENU_RIGHT:
+        case PA_MENU_UP:
+        case PA_MENU_DOWN:
+            logFocus(player_id);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void EventHandler::logFocus(const int player_id)
+{
+    // Where a menu key left the player: the focused widget and, inside ribbons, the item chosen
+    // (a driving test follows the keys it sends by these lines).
+    Widget* focus = getFocusForPlayer(player_id);
+    if (focus == nullptr)
+        return;
+    std::string item;
+    for (Widget* w = focus; w != nullptr; w = w->m_event_handler == w ? nullptr : w->m_event_handler)
+    {
+        if (auto* dynamic = dynamic_cast<DynamicRibbonWidget*>(w))
+            item = dynamic->getSelectionIDString(player_id);
+        else if (auto* ribbon = dynamic_cast<RibbonWidget*>(w); ribbon && item.empty())
+            item = ribbon->getSelectionIDString(player_id);
+    }
+    std::printf("[EventHandler] player %d on '%s' item '%s'\n", player_id, focus->getID().c_str(), item.c_str());
+    std::fflush(stdout);
 }
 
 void EventHandler::navigateUp(const int player_id, Input::InputType type, const bool pressed)

@@ -65,6 +65,8 @@ private:
     void onLogEvent(const irr::SEvent& event);
     /** Up (`down` false) or down navigation, see navigateUp and navigateDown. */
     void navigate(const int player_id, Input::InputType type, const bool pressed, const bool down);
+    /** Under the GUI log: the widget (and ribbon item) a menu key left the player on. */
+    void logFocus(const int player_id);
 
     bool m_accept_events = false;
     irr::core::vector2d<int> m_mouse_pos{0, 0};

@@ -132,6 +132,8 @@ void SoccerWorld::reset()
     m_last_kart_to_hit_ball = -1;
     m_red_scorers.clear();
     m_blue_scorers.clear();
+    m_red_score_times.clear();
+    m_blue_score_times.clear();
     m_goal_timer = 0.0f;
     resetBall();
     if (m_goal_sound && m_goal_sound->getStatus() == SFXBase::SFX_PLAYING)
@@ -224,7 +226,7 @@ void SoccerWorld::onCheckGoalTriggered(bool first_goal)
         if (m_goal_sound)
             m_goal_sound->play();
         if (m_last_kart_to_hit_ball >= 0)
-            (first_goal ? m_red_scorers : m_blue_scorers).push_back(m_last_kart_to_hit_ball);
+            recordScorer(first_goal ? 0 : 1, m_last_kart_to_hit_ball, getTime());
     }
     resetBall();
     // The ball put back crosses the line once more: only every second trigger counts.

@@ -58,9 +58,16 @@ public:
     int getGoalTarget() const { return m_goal_target; }
     bool canScorePoints() const { return m_can_score_points; }
     float getGoalTimer() const { return m_goal_timer; }
+    /** The world ids of the karts that scored for team 0 (red) or 1 (blue), in the order of the
+     *  goals. */
     const std::vector<int>& getScorers(unsigned int team) const
     {
         return team == 0 ? m_red_scorers : m_blue_scorers;
+    }
+    /** The world times of those goals, in the same order as `getScorers`. */
+    const std::vector<float>& getScoreTimes(unsigned int team) const
+    {
+        return team == 0 ? m_red_score_times : m_blue_score_times;
     }
     /** The team of a kart (its player's choice). */
     SoccerTeam getKartTeam(unsigned int world_kart_id) const;
@@ -77,6 +84,13 @@ protected:
     void initKartList();
     /** Puts every track object with a body (the ball) back at its start. */
     void resetBall();
+    /** Notes a goal of `team` by the kart `world_kart_id` at the world time `time`, for the
+     *  result screen's lists of scorers. */
+    void recordScorer(unsigned int team, int world_kart_id, float time)
+    {
+        (team == 0 ? m_red_scorers : m_blue_scorers).push_back(world_kart_id);
+        (team == 0 ? m_red_score_times : m_blue_score_times).push_back(time);
+    }
 
 private:
     int m_team_goals[2] = {0, 0};
@@ -88,6 +102,9 @@ private:
     int m_last_kart_to_hit_ball = -1;
     std::vector<int> m_red_scorers;
     std::vector<int> m_blue_scorers;
+    /** The world time of each goal, beside the scorer lists. */
+    std::vector<float> m_red_score_times;
+    std::vector<float> m_blue_score_times;
     float m_goal_timer = 0.0f;
     /** The team billboard above each kart, made once and reused by every restart. */
     std::vector<irr::scene::IBillboardSceneNode*> m_billboards;

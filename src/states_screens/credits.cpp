@@ -331,7 +331,9 @@ void CreditsScreen::draw(const Frame& frame)
         return;
 
     const CreditsEntry& entry = section->m_entries[m_curr_element];
-    const irr::video::SColor color(frame.m_entry_alpha, 0, 0, 75);
+    // White like the section titles: the skin's panels are dark blue, on which dark text
+    // cannot be read.
+    const irr::video::SColor color(frame.m_entry_alpha, 255, 255, 255);
     const int s = frame.m_slide;
     drawText(font, entry.m_name, irr::core::recti(m_x + s, m_y + m_h / 6, m_x + m_w + s, m_y + m_h / 3), color,
              false);

@@ -645,5 +645,47 @@ void RaceResultGUI::displaySoccerResults()
     text(title, blue_text, core::recti(blue_x, y2, blue_x, y2), WHITE, true, false, false);
     text(title, red_text, core::recti(red_x, y2, red_x, y2), WHITE, true, false, false);
     text(title, L"-", core::recti(cx, y2, cx, y2), WHITE, true, false, false);
-    // The lists of scorers under the scores come with the soccer world's goal records.
+
+    // Under each score, that side's scorers with the time of each goal, squeezed evenly between
+    // the scores and the table's bottom edge when they are too many for the font's line height.
+    GUIEngine::Widget* table = getWidget("result-table");
+    const int bottom = table ? table->m_y + table->m_h : (int)UserConfigParams::m_height;
+    const int y3 = y2 + sh / 2 + sh / 4;
+    for (unsigned int team = 0; team < 2; team++)
+    {
+        const std::vector<int>& scorers = soccer->getScorers(team);
+        const std::vector<float>& times = soccer->getScoreTimes(team);
+        const int x = team == 0 ? red_x : blue_x;
+        int line_y = y3;
+        for (size_t i = 0; i < scorers.size(); i++)
+        {
+            const AbstractKart* kart = scorers[i] >= 0 && scorers[i] < (int)soccer->getNumKarts()
+                                           ? soccer->getKart((unsigned int)scorers[i])
+                                           : nullptr;
+            // Translated, not reordered: the line is joined with the time. The name is no format.
+            core::stringw name = kart ? kart->getName() : core::stringw(L"?");
+            if (kart && translations)
+                name = translations->w_gettext(name.c_str());
+            const float time = i < times.size() ? times[i] : 0.0f;
+            const core::stringw line = name + L" " + RaceGUIDraw::widen(StringUtils::timeToString(time));
+            const core::dimension2du extent = RaceGUIDraw::size(GUIEngine::getFont(), line);
+            int step = (int)extent.Height;
+            const int count = (int)scorers.size();
+            if (bottom - y3 < step * (count + 1))
+                step = (bottom - y3) / (count + 1);
+            line_y += step;
+            if (line_y > bottom)
+                break;
+            text(GUIEngine::getSmallFont(), line, core::recti(x, line_y, x, line_y), WHITE, true, false, false);
+            const KartProperties* kp = kart ? kart->getKartProperties() : nullptr;
+            video::ITexture* icon = kp && kp->getIconMaterial() ? kp->getIconMaterial()->getTexture() : nullptr;
+            if (driver && icon)
+            {
+                const int right = x - (int)extent.Width / 2;
+                const core::dimension2du size = icon->getOriginalSize();
+                driver->draw2DImage(icon, core::recti(right - 30, line_y, right, line_y + 30),
+                                    core::recti(0, 0, (int)size.Width, (int)size.Height), nullptr, nullptr, true);
+            }
+        }
+    }
 }

@@ -171,3 +171,17 @@ TEST_F(MainMenuTest, TheAddonsEntryIsActiveWithoutBadgesWhenTheListIsThere)
     EXPECT_TRUE(addons->isActivated());
     EXPECT_EQ(0, addons->m_badges);
 }
+
+TEST_F(MainMenuTest, ArrowKeysMoveAlongTheRowsWithoutChoosing)
+{
+    showMenu();
+    auto* top = MainMenuScreen::getInstance()->getWidget<GUIEngine::RibbonWidget>("menu_toprow");
+    ASSERT_NE(nullptr, top);
+    ASSERT_EQ("new", top->getSelectionIDString(0));
+    // The rows are bars of actions: an arrow only moves to the next entry, Return chooses it.
+    GUIEngine::EventHandler::get()->processGUIAction(PA_MENU_RIGHT, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+    EXPECT_EQ("multiplayer", top->getSelectionIDString(0));
+    EXPECT_EQ("main.qvrgui", stack());
+    GUIEngine::EventHandler::get()->processGUIAction(PA_MENU_SELECT, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+    EXPECT_EQ("main.qvrgui karts.qvrgui", stack());
+}

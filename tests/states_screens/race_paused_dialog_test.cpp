@@ -158,3 +158,25 @@ TEST_F(RacePausedDialogTest, OtherWidgetsAreLetThrough)
     EXPECT_EQ(GUIEngine::EVENT_LET, dialog->processEvent("somethingelse"));
     EXPECT_TRUE(GUIEngine::ModalDialog::isADialogActive());
 }
+
+TEST_F(RacePausedDialogTest, ArrowKeysMoveAlongTheChoicesWithoutChoosing)
+{
+    PhaseWorld* world = startRace(WorldStatus::PHASE_RACE);
+    new RacePausedDialog(0.8f, 0.6f);
+    auto* ribbon = GUIEngine::ModalDialog::getCurrent()->getWidget<GUIEngine::RibbonWidget>("choiceribbon");
+    ASSERT_NE(nullptr, ribbon);
+    ribbon->setFocusForPlayer(0);
+    ASSERT_EQ("exit", ribbon->getSelectionIDString(0));
+    // Right moved to "restart" and restarted the race when the choices were a combo ribbon.
+    GUIEngine::EventHandler::get()->processGUIAction(PA_MENU_RIGHT, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+    ASSERT_TRUE(GUIEngine::ModalDialog::isADialogActive()) << "the pause menu stays open";
+    EXPECT_EQ("race", stack());
+    EXPECT_EQ("restart", ribbon->getSelectionIDString(0));
+    GUIEngine::EventHandler::get()->processGUIAction(PA_MENU_RIGHT, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+    GUIEngine::EventHandler::get()->processGUIAction(PA_MENU_RIGHT, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+    ASSERT_EQ("endrace", ribbon->getSelectionIDString(0));
+    EXPECT_EQ(0, world->m_ended_early);
+    GUIEngine::EventHandler::get()->processGUIAction(PA_MENU_SELECT, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+    EXPECT_FALSE(GUIEngine::ModalDialog::isADialogActive());
+    EXPECT_EQ(1, world->m_ended_early);
+}

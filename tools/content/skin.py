@@ -33,9 +33,11 @@ def vertical(top, bottom, y0, y1, alpha=255):
     return lambda x, y: rgba(mix(top, bottom, (y - y0) / span), alpha)
 
 
-def panel(w, h, radius, top, bottom, rim, rim_width=2.0, alpha=255, shine=True, glow=None):
+def panel(w, h, radius, top, bottom, rim, rim_width=2.0, alpha=255, shine=True, glow=None, shine_height=None):
     """A rounded box filling the image: gradient body, a rim, a soft highlight along the top, and
-    an optional glow of colour `glow` around the rim (inside the image's margin)."""
+    an optional glow of colour `glow` around the rim (inside the image's margin). The highlight
+    covers the top 30% of the body, or `shine_height` pixels: a box stretched far beyond its
+    borders keeps a thin highlight only when it ends inside the top border."""
     c = Canvas(w, h)
     margin = 6 if glow else 1
     box = rect(margin, margin, w - margin, h - margin, radius)
@@ -45,8 +47,8 @@ def panel(w, h, radius, top, bottom, rim, rim_width=2.0, alpha=255, shine=True, 
             c.shape(rect(margin - k, margin - k, w - margin + k, h - margin + k, radius + k), rgba(glow, a))
     c.shape(box, vertical(top, bottom, margin, h - margin, alpha))
     if shine:
-        band = rect(margin + radius * 0.5, margin + 3, w - margin - radius * 0.5, margin + 3 + (h - 2 * margin) * 0.3,
-                    radius * 0.6)
+        height = (h - 2 * margin) * 0.3 if shine_height is None else shine_height
+        band = rect(margin + radius * 0.5, margin + 3, w - margin - radius * 0.5, margin + 3 + height, radius * 0.6)
         c.shape(band, rgba(WHITE, 46))
     c.shape(subtract(box, rect(margin + rim_width, margin + rim_width, w - margin - rim_width,
                                h - margin - rim_width, max(radius - rim_width, 0.0))), rgba(rim))
@@ -233,7 +235,9 @@ def elements():
     add("scrollbar_button_down.png", lambda: scrollbar(32, 32, "down"), **box("scrollbar_button", "down", **sb))
     add("tooltip.png", lambda: panel(64, 48, 10, (255, 250, 228), (240, 228, 190), (160, 130, 60), shine=False),
         **box("tooltip", left_border=12, right_border=12, top_border=12, bottom_border=12, **inside))
-    add("window.png", lambda: panel(128, 128, 22, (46, 64, 128), (18, 26, 60), PALE, rim_width=3.0),
+    # A dialog is stretched to hundreds of pixels: its highlight stays inside the 32-pixel top
+    # border, or it would read as an empty title bar above the message.
+    add("window.png", lambda: panel(128, 128, 22, (46, 64, 128), (18, 26, 60), PALE, rim_width=3.0, shine_height=20),
         **box("window", left_border=32, right_border=32, top_border=32, bottom_border=32, **inside))
     bubble = dict(left_border=16, right_border=16, top_border=16, bottom_border=16, **inside)
     add("bubble.png", lambda: panel(64, 64, 14, (60, 80, 150), (36, 50, 104), RIM, shine=False),

@@ -14,6 +14,7 @@
 #include "karts/kart_properties_manager.hpp"
 #include "progression/highscore_manager.hpp"
 #include "progression/highscores.hpp"
+#include "network/network_manager.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/race_manager.hpp"
 #include "states_screens/race_setup_rules.hpp"
@@ -233,5 +234,11 @@ void TrackInfoDialog::onEnterPressedInternal()
     if (UserConfigParams::logGUI())
         std::cout << "[TrackInfoDialog] starting a race on '" << track << "'" << std::endl;
     if (race_manager)
+    {
+        // The computer karts of the race set-up's count, drawn for the players the race will
+        // have (as a race from the command line does); without them the player raced alone.
+        NetworkManager::setupPlayerKartInfo();
+        race_manager->computeRandomKartList();
         race_manager->startSingleRace(track, laps, false);
+    }
 }
