@@ -18,6 +18,7 @@
 #include "karts/kart_properties_manager.hpp"
 #include "progression/highscores.hpp"
 #include "race/demo_world.hpp"
+#include "race/overworld.hpp"
 #include "race/race_manager.hpp"
 #include "race/soccer_world.hpp"
 #include "race/world.hpp"
@@ -203,8 +204,10 @@ void RaceResultGUI::enableAllButtons()
 void RaceResultGUI::backToMenu()
 {
     // The screen stack becomes the main menu alone; a race started from the overworld goes back
-    // there once the story mode exists.
+    // there, next to the challenge it came from.
     StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
+    if (race_manager && race_manager->raceWasStartedFromOverworld())
+        OverWorld::enterOverWorld();
 }
 
 void RaceResultGUI::eventCallback(GUIEngine::Widget* /*widget*/, const std::string& name, const int /*player_id*/)
