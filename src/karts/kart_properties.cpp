@@ -276,7 +276,8 @@ void KartProperties::load(const std::string& filename, const std::string& node)
     if (m_version > 0 && !m_kart_model.get()->loadModels(*this))
     {
         m_kart_model.reset(new KartModel(/*is_master*/ true));
-        throw std::runtime_error("Cannot load kart models");
+        // Name the kart file: its model reference (or the model it names) is what is broken.
+        throw std::runtime_error("Cannot load kart models named by '" + filename + "'");
     }
 
     KartModel* model = m_kart_model.get();
