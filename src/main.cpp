@@ -308,9 +308,22 @@ void setUpCommandLinePlayer()
  *  start (a missing or broken track, too few start positions). */
 bool startCommandLineRace()
 {
-    NetworkManager::setupPlayerKartInfo();
-    race_manager->computeRandomKartList();
-    race_manager->startNew(false);
+    if (network_manager->getMode() != NetworkManager::NW_NONE)
+    {
+        // A LAN race: the server collects its clients and sends the race; a client takes it.
+        if (!network_manager->runCommandLineSetup())
+        {
+            Log::error("main", "The LAN race could not be set up.");
+            return false;
+        }
+        race_manager->startNew(false);
+    }
+    else
+    {
+        NetworkManager::setupPlayerKartInfo();
+        race_manager->computeRandomKartList();
+        race_manager->startNew(false);
+    }
     if (!World::m_world && irr_driver->closeRequested())
         throw IrrDriver::WindowClosed(); // the race's loading stopped there
     if (!World::m_world)
@@ -488,7 +501,9 @@ int main(int argc, char* argv[])
         if (history->replayHistory())
         {
             // A history replay is a debugging run of its own; it ends the program.
-            history->Load();
+            // A missing or broken file was reported by the history.
+            if (!history->Load())
+                return terminateQuavaro(-2);
             if (!startCommandLineRace())
                 return terminateQuavaro(1);
             main_loop->run();
@@ -514,6 +529,8 @@ int main(int argc, char* argv[])
         {
             Log::info("main", "Start-up finished.");
             main_loop->run();
+            // The clients and the server of a LAN race take leave of each other.
+            network_manager->finishResultBarrier();
         }
         else
             exit_status = 1;

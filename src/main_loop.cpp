@@ -119,7 +119,7 @@ void MainLoop::run()
         const float dt = getLimitedDt();
         network_manager->update(dt);
 
-        if (World::m_world && network_manager->getState() == NetworkManager::NS_READY_SET_GO_BARRIER)
+        if (World::m_world && network_manager->getState() == NetworkManager::NET_START_BARRIER)
         {
             // Every LAN participant must have loaded the race first: no race step, no drawing.
             profiler.popCpuMarker();

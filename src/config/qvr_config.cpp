@@ -141,6 +141,10 @@ void QVRConfig::load(const std::string& filename)
     }
 
     m_replay_delta_pos2 *= m_replay_delta_pos2;
+    // The history's ring needs room for one frame at least.
+    if (m_max_history < 1)
+        Log::fatal("QvrConfig", "'max-frames' of 'history' in '%s' must be at least 1 (it is %d).", file,
+                   m_max_history);
 
     m_default_kart_properties->checkAllSet(filename);
 }

@@ -13,6 +13,7 @@
 #include "guiengine/skin.hpp"
 #include "guiengine/widget.hpp"
 #include "io/file_manager.hpp"
+#include "race/demo_world.hpp"
 #include "race/world.hpp"
 #include "states_screens/race_gui_base.hpp"
 #include "utils/log.hpp"
@@ -372,6 +373,11 @@ void update(float dt)
         for (unsigned int i = 0; i < needsUpdate.size(); i++)
             needsUpdate[i]->update(dt);
     }
+    // The menus' idle time leads to the demo; any other state starts it again.
+    if (states && states->getGameState() == MENU)
+        DemoWorld::updateIdleTimeAndStartDemo(dt);
+    else
+        DemoWorld::m_current_idle_time = 0.0f;
     if (g_update_frame < 2)
     {
         g_update_frame++;

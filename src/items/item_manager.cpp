@@ -7,6 +7,7 @@
 #include "io/xml_node.hpp"
 #include "karts/abstract_kart.hpp"
 #include "network/network_manager.hpp"
+#include "network/race_state.hpp"
 #include "race/race_manager.hpp"
 #include "tracks/graph_node.hpp"
 #include "tracks/quad_graph.hpp"
@@ -388,7 +389,12 @@ void ItemManager::checkItemHit(AbstractKart* kart)
         if (item->isCollected() || item->isImmuneTo(kart))
             continue;
         if (item->hitKart(xyz))
+        {
+            // The server tells its clients what was collected: they do not decide it themselves.
+            if (network_manager && network_manager->getMode() == NetworkManager::NW_SERVER && race_state)
+                race_state->recordItemEvent((int)kart->getWorldKartId(), item->getIndex(), -1);
             collect(item, kart, -1);
+        }
     }
 }
 

@@ -120,6 +120,13 @@ void ProjectileManager::updateClient(float dt)
         m_active_projectiles.erase(m_active_projectiles.begin() + (long)i);
         delete f;
     }
+    // The server alone decides which projectiles exist: one it has no record of (fired from a
+    // powerup this machine drew differently) goes at once instead of flying unpaired for ever.
+    while (m_active_projectiles.size() > records.size())
+    {
+        delete m_active_projectiles.back();
+        m_active_projectiles.pop_back();
+    }
 }
 
 // ----------------------------------------------------------------------------------------------

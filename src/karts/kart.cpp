@@ -8,6 +8,8 @@
 #include "graphics/irr_driver.hpp"
 #include "graphics/explosion.hpp"
 #include "graphics/material.hpp"
+#include "network/network_manager.hpp"
+#include "network/race_state.hpp"
 #include "graphics/shadow.hpp"
 #include "graphics/skid_marks.hpp"
 #include "graphics/slip_stream.hpp"
@@ -31,6 +33,7 @@
 #include "physics/kart_wheel_tuning.hpp"
 #include "physics/physics.hpp"
 #include "physics/qvr_dynamics_world.hpp"
+#include "race/history.hpp"
 #include "race/world.hpp"
 #include "tracks/terrain_info.hpp"
 #include "tracks/track.hpp"
@@ -760,8 +763,12 @@ void Kart::update(float dt)
 
     // 4-5: transform, angles and node; the controller writes the controls.
     Moveable::update(dt);
-    if (m_controller)
+    // A history replaying its controls has already set this frame's controls.
+    if (m_controller && !(history && history->replayHistory() > 1))
         m_controller->update(dt);
+    // A LAN server sends every kart's controls to its clients.
+    if (race_state && network_manager && network_manager->getMode() == NetworkManager::NW_SERVER)
+        race_state->recordControls(getWorldKartId(), getControls());
 
     // 6
     if (m_view_blocked_by_plunger > 0.0f)

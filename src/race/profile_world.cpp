@@ -6,6 +6,7 @@
 #include "karts/controllers/controller.hpp"
 #include "karts/kart_with_stats.hpp"
 #include "main_loop.hpp"
+#include "network/network_manager.hpp"
 #include "race/kart_factory.hpp"
 #include "tracks/quad_graph.hpp"
 #include "tracks/track.hpp"
@@ -206,6 +207,9 @@ void ProfileWorld::enterRaceOverState()
         if (!kart->hasFinishedRace() && !kart->isEliminated())
             kart->finishedRace(estimateFinishTimeForKart(kart));
     }
+    // A LAN server sends the finished race to its clients before the program ends.
+    if (network_manager && network_manager->getMode() == NetworkManager::NW_SERVER)
+        network_manager->sendRaceResults();
     std::cout << report() << std::flush;
     // The world goes once this frame's update has returned; the program ends after the frame.
     delayedSelfDestruct();

@@ -13,7 +13,10 @@
 #include "progression/game_slot.hpp"
 #include "progression/saved_grand_prix.hpp"
 #include "progression/unlock_manager.hpp"
+#include "race/cutscene_world.hpp"
 #include "race/kart_choice.hpp"
+#include "race/demo_world.hpp"
+#include "race/overworld.hpp"
 #include "race/profile_world.hpp"
 #include "race/standard_race.hpp"
 #include "race/tutorial_world.hpp"
@@ -61,6 +64,8 @@ RaceManager::RaceManager()
     m_world_factories[MINOR_MODE_NORMAL_RACE] = [] { return new StandardRace(); };
     m_world_factories[MINOR_MODE_TIME_TRIAL] = [] { return new StandardRace(); };
     m_world_factories[MINOR_MODE_TUTORIAL] = [] { return new TutorialWorld(); };
+    m_world_factories[MINOR_MODE_OVERWORLD] = [] { return new OverWorld(); };
+    m_world_factories[MINOR_MODE_CUTSCENE] = [] { return new CutsceneWorld(); };
     m_world_factories[MINOR_MODE_FOLLOW_LEADER] = [] { return new FollowTheLeaderRace(); };
     m_world_factories[MINOR_MODE_3_STRIKES] = [] { return new ThreeStrikesBattle(); };
     m_world_factories[MINOR_MODE_SOCCER] = [] { return new SoccerWorld(); };
@@ -349,7 +354,9 @@ void RaceManager::startNextRace()
     }
 
     World* world = nullptr;
-    if (ProfileWorld::isProfileMode())
+    if (DemoWorld::m_do_demo)
+        world = new DemoWorld();
+    else if (ProfileWorld::isProfileMode())
         world = new ProfileWorld();
     else
     {
@@ -411,8 +418,8 @@ void RaceManager::next()
     {
         if (network_manager)
             network_manager->setState(network_manager->getMode() == NetworkManager::NW_SERVER
-                                          ? NetworkManager::NS_ACCEPT_CONNECTIONS
-                                          : NetworkManager::NS_WAIT_FOR_AVAILABLE_CHARACTERS);
+                                          ? NetworkManager::NET_IDLE
+                                          : NetworkManager::NET_AWAIT_KART_LIST);
         exitRace(true);
         return;
     }
@@ -439,7 +446,7 @@ void RaceManager::next()
         if (network_manager->getMode() == NetworkManager::NW_SERVER)
             network_manager->beginReadySetGoBarrier();
         else
-            network_manager->setState(NetworkManager::NS_READY_SET_GO_BARRIER_DONE);
+            network_manager->setState(NetworkManager::NET_AWAIT_RACE_INFO);
     }
     startNextRace();
 }

@@ -18,6 +18,7 @@
 #include "karts/controllers/player_controller.hpp"
 #include "karts/kart_motion_state.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "network/network_kart.hpp"
 #include "network/network_manager.hpp"
 #include "network/race_state.hpp"
 #include "physics/physics.hpp"
@@ -26,8 +27,11 @@
 #include "progression/game_slot.hpp"
 #include "progression/highscore_manager.hpp"
 #include "progression/unlock_manager.hpp"
+#include "race/history.hpp"
 #include "race/kart_choice.hpp"
 #include "race/kart_factory.hpp"
+#include "race/replay_play.hpp"
+#include "race/replay_recorder.hpp"
 #include "states_screens/dialogs/race_paused_dialog.hpp"
 #include "states_screens/main_menu_screen.hpp"
 #include "guiengine/engine.hpp"
@@ -68,6 +72,12 @@ World::World()
 
 World::~World()
 {
+    if (m_owns_race && ReplayPlay::m_replay_play)
+    {
+        // The ghosts end with the race; the next race loads its own.
+        delete ReplayPlay::m_replay_play;
+        ReplayPlay::m_replay_play = new ReplayPlay();
+    }
     if (m_owns_race)
     {
         if (m_track)
@@ -105,7 +115,7 @@ void World::init()
 {
     m_owns_race = true;
     delete race_state;
-    race_state = new RaceState();
+    race_state = new RaceState(race_manager->getNumberOfKarts());
     m_faster_music_active = false;
     m_eliminated_karts = 0;
     m_eliminated_players = 0;
@@ -135,8 +145,10 @@ void World::init()
                                  std::to_string(num_karts) + " karts need one each.");
     for (unsigned int i = 0; i < num_karts; i++)
     {
+        // A replayed history drives the karts it recorded.
+        const bool replayed = history && history->replayHistory() && i < history->getKartIdent().size();
         AbstractKart* kart =
-            createKart(race_manager->getKartIdent(i), (int)i, race_manager->getKartLocalPlayerId(i),
+            createKart(replayed ? history->getKartIdent()[i] : race_manager->getKartIdent(i), (int)i, race_manager->getKartLocalPlayerId(i),
                        race_manager->getKartGlobalPlayerId(i), race_manager->getKartType(i));
         m_karts.push_back(kart);
         if (irr_driver)
@@ -148,6 +160,12 @@ void World::init()
     }
     if (m_race_gui)
         m_race_gui->init();
+    if (ReplayPlay::m_replay_play && !ReplayPlay::m_replay_play->Load())
+    {
+        // No usable ghost for this track: the race runs without one.
+        delete ReplayPlay::m_replay_play;
+        ReplayPlay::m_replay_play = nullptr;
+    }
     if (network_manager)
         network_manager->worldLoaded();
     // Bonus boxes draw their powerups from lists made for this number of karts.
@@ -165,7 +183,10 @@ AbstractKart* World::createKart(const std::string& kart_ident, int index, int lo
         throw std::runtime_error("No start position for kart " + std::to_string(index));
     }
     const btTransform& start = m_track->getStartTransform((unsigned int)index);
-    AbstractKart* kart = KartFactory::createKart(kart_ident, (unsigned int)index, index + 1, start);
+    // A player on another machine of a LAN race drives through the controls received for it.
+    AbstractKart* kart = type == RaceManager::KT_NETWORK_PLAYER
+                             ? new NetworkKart(kart_ident, (unsigned int)index, index + 1, start, global_player_id)
+                             : KartFactory::createKart(kart_ident, (unsigned int)index, index + 1, start);
     kart->init(race_manager->getKartType((unsigned int)index));
     Controller* controller = nullptr;
     switch (type)
@@ -176,6 +197,9 @@ AbstractKart* World::createKart(const std::string& kart_ident, int index, int lo
         break;
     case RaceManager::KT_AI:
         controller = KartFactory::createAIController(kart);
+        break;
+    case RaceManager::KT_NETWORK_PLAYER:
+        controller = new NetworkController(kart);
         break;
     default:
         break;
@@ -216,6 +240,8 @@ void World::reset()
         kart->reset();
     for (Camera* camera : Camera::m_all_cameras)
         camera->reset();
+    if (ReplayPlay::m_replay_play)
+        ReplayPlay::m_replay_play->reset();
     resetAllKarts();
     if (m_track)
         m_track->reset();
@@ -227,6 +253,10 @@ void World::reset()
         sfx_manager->resumeAll();
     if (race_manager)
         race_manager->reset();
+    if (history && !history->replayHistory())
+        history->initRecording();
+    if (ReplayRecorder::m_replay_recorder)
+        ReplayRecorder::m_replay_recorder->init();
     if (irr_driver)
         irr_driver->reset();
 }
@@ -430,10 +460,22 @@ void World::getDefaultCollectibles(int* collectible_type, int* amount)
 void World::update(float dt)
 {
     profiler.pushCpuMarker("World::update()", irr::video::SColor(255, 0, 127, 0));
+    if (history)
+        history->update(dt);
+    if (ReplayRecorder::m_replay_recorder)
+        ReplayRecorder::m_replay_recorder->update(dt);
+    if (ReplayPlay::m_replay_play)
+        ReplayPlay::m_replay_play->update(dt);
+    // A replayed history runs with the frame times it recorded.
+    const int replay_mode = history ? history->replayHistory() : 0;
+    if (replay_mode)
+        dt = history->getLastDelta();
     WorldStatus::update(dt);
+    // The events of the frame before were sent (server) or have no one to go to.
     if (race_state)
-        race_state->clearCollisions();
-    if (m_physics && m_physics->getDynamicsWorld() &&
+        race_state->clear();
+    // Replayed positions are set, not simulated; replayed controls drive through the physics.
+    if (m_physics && m_physics->getDynamicsWorld() && replay_mode != 1 &&
         !(network_manager && network_manager->getMode() == NetworkManager::NW_CLIENT))
         m_physics->update(dt);
     for (AbstractKart* kart : m_karts)

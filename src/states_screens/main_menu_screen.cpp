@@ -16,12 +16,14 @@
 #include "network/network_manager.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/demo_world.hpp"
+#include "race/cutscene_world.hpp"
 #include "race/overworld.hpp"
 #include "race/race_manager.hpp"
 #include "states_screens/credits.hpp"
 #include "states_screens/dialogs/message_dialog.hpp"
 #include "states_screens/help_screen_1.hpp"
 #include "states_screens/kart_selection.hpp"
+#include "states_screens/options_screen_video.hpp"
 #include "states_screens/state_manager.hpp"
 #include "utils/translation.hpp"
 
@@ -176,10 +178,14 @@ void MainMenuScreen::eventCallback(GUIEngine::Widget* widget, const std::string&
     }
     else if (selection == "story")
     {
-        // Hook: a new player (the game slot's first-time flag) first sees the intro cutscenes,
-        // once the game slot and the cutscene world exist.
+        // A new player (the game slot's first-time flag) first sees the intro cutscenes; their
+        // end leads to the kart selection and then the overworld.
         GameSlot* slot = unlock_manager ? unlock_manager->getCurrentSlot() : nullptr;
-        if (slot != nullptr && slot->isLocked(UserConfigParams::m_default_kart))
+        if (slot != nullptr && slot->isFirstTime())
+        {
+            CutsceneWorld::playSequence({"introcutscene", "introcutscene2"});
+        }
+        else if (slot != nullptr && slot->isLocked(UserConfigParams::m_default_kart))
         {
             KartSelectionScreen* karts = KartSelectionScreen::getInstance();
             karts->setMultiplayer(false);
@@ -198,7 +204,7 @@ void MainMenuScreen::eventCallback(GUIEngine::Widget* widget, const std::string&
     }
     else if (selection == "options")
     {
-        // Hook: push OptionsScreenVideo::getInstance() once the options screens exist.
+        StateManager::get()->pushScreen(OptionsScreenVideo::getInstance());
     }
     else if (selection == "help")
     {

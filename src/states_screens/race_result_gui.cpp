@@ -20,6 +20,7 @@
 #include "progression/grand_prix_data.hpp"
 #include "progression/highscores.hpp"
 #include "race/demo_world.hpp"
+#include "race/overworld.hpp"
 #include "race/race_manager.hpp"
 #include "race/soccer_world.hpp"
 #include "race/world.hpp"
@@ -207,8 +208,10 @@ void RaceResultGUI::enableAllButtons()
 void RaceResultGUI::backToMenu()
 {
     // The screen stack becomes the main menu alone; a race started from the overworld goes back
-    // there once the story mode exists.
+    // there, next to the challenge it came from.
     StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
+    if (race_manager && race_manager->raceWasStartedFromOverworld())
+        OverWorld::enterOverWorld();
 }
 
 void RaceResultGUI::eventCallback(GUIEngine::Widget* /*widget*/, const std::string& name, const int /*player_id*/)

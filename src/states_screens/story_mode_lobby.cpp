@@ -100,8 +100,7 @@ void StoryModeLobbyScreen::eventCallback(GUIEngine::Widget* widget, const std::s
     }
     else if (name == "creategame")
     {
-        // Hook: new EnterPlayerNameDialog(this, 0.5f, 0.4f) once the options screens bring it;
-        // it calls onNewPlayerWithName.
+        new EnterPlayerNameDialog(this, 0.5f, 0.4f); // the GUI engine owns it; it calls onNewPlayerWithName
     }
     else if (name == "gameslots")
     {

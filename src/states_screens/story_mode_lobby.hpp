@@ -2,6 +2,7 @@
 #pragma once
 
 #include "guiengine/screen.hpp"
+#include "states_screens/dialogs/enter_player_name_dialog.hpp"
 
 #include <irrString.h>
 
@@ -13,7 +14,9 @@
  * start when "rememberme" is ticked) or creating a new one leads to the main menu, which then
  * becomes the only screen.
  */
-class StoryModeLobbyScreen : public GUIEngine::Screen, public GUIEngine::ScreenSingleton<StoryModeLobbyScreen>
+class StoryModeLobbyScreen : public GUIEngine::Screen,
+                             public EnterPlayerNameDialog::INewPlayerListener,
+                             public GUIEngine::ScreenSingleton<StoryModeLobbyScreen>
 {
 public:
     StoryModeLobbyScreen();
@@ -24,5 +27,5 @@ public:
     void eventCallback(GUIEngine::Widget* widget, const std::string& name, const int player_id) override;
 
     /** A new profile with this name was created: it becomes the current player. */
-    void onNewPlayerWithName(const irr::core::stringw& name);
+    void onNewPlayerWithName(const irr::core::stringw& name) override;
 };

@@ -18,6 +18,7 @@
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "items/item_manager.hpp"
+#include "race/overworld.hpp"
 #include "race/world.hpp"
 #include "states_screens/dialogs/race_paused_dialog.hpp"
 #include "states_screens/dialogs/tutorial_message_dialog.hpp"
@@ -615,6 +616,12 @@ void TrackObjectPresentationActionTrigger::onTriggerItemApproached(Item* /*item*
     // The dialogs belong to the GUI engine once opened.
     if (m_action == "garage")
     {
+        // The overworld's garage leads to the kart selection; elsewhere it offers the pause menu.
+        if (OverWorld* overworld = dynamic_cast<OverWorld*>(World::m_world))
+        {
+            overworld->scheduleReturnToGarage();
+            return;
+        }
         new RacePausedDialog(0.8f, 0.6f);
         return;
     }

@@ -178,7 +178,7 @@ protected:
             << "track.xml of " << GetParam() << " does not load";
         scene = TrackPicture::readElements((dir / "scene.xml").string());
         ASSERT_FALSE(scene.empty()) << "scene.xml of " << GetParam() << " does not parse";
-        arena = track->isArena() || track->isSoccer();
+        arena = track->isArena() || track->isSoccer() || track->isCutscene(); // none has a driveline
         // The models load on a device of their own that finds textures in the shared folder.
         device = createDevice(video::EDT_NULL);
         ASSERT_NE(device, nullptr);
@@ -525,6 +525,8 @@ TEST_P(TrackFolder, ArenaStartsStandOnTheGround)
 {
     if (!arena)
         GTEST_SKIP() << "race tracks use the default grid";
+    if (track->isCutscene())
+        GTEST_SKIP() << "a cutscene has no karts";
     GroundMesh ground = groundOfMainModel();
     std::vector<core::vector3df> starts;
     for (const Element& e : scene)

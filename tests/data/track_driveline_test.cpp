@@ -35,7 +35,9 @@ std::vector<std::string> raceTracks()
     for (const std::string& ident : TestEnv::shippedTracks())
     {
         std::string text = TestEnv::readFile(repoData() / "tracks" / ident / "track.xml");
-        if (!text.empty() && text.find("arena=") == std::string::npos && text.find("soccer=") == std::string::npos)
+        // Cutscenes have no driveline.
+        if (!text.empty() && text.find("arena=") == std::string::npos && text.find("soccer=") == std::string::npos &&
+            text.find("cutscene=") == std::string::npos)
             out.push_back(ident);
     }
     return out;

@@ -118,19 +118,6 @@ TEST_F(MainMenuTest, SingleAndMultiplayerOpenKartSelection)
     }
 }
 
-TEST_F(MainMenuTest, EntriesOfScreensNotThereYetStayOnTheMenu)
-{
-    showMenu();
-    choose("menu_toprow", "story");
-    EXPECT_EQ("main.qvrgui", stack());
-    for (const char* entry : {"options"})
-    {
-        SCOPED_TRACE(entry);
-        choose("menu_bottomrow", entry);
-        EXPECT_EQ("main.qvrgui", stack());
-    }
-}
-
 TEST_F(MainMenuTest, AddonsOpensTheAddonsScreen)
 {
     showMenu();

@@ -709,6 +709,8 @@ TEST_P(ShippedTrackLoadTest, LoadsForARaceAndCleansUpWithoutGrowth)
     races.setNumKarts(4);
     Track* track = track_manager->getTrack(GetParam());
     ASSERT_NE(track, nullptr);
+    if (track->isCutscene())
+        GTEST_SKIP() << "a cutscene is watched, not raced (tests/race/cutscene_world_test.cpp plays them)";
     EngineCounts after_first{};
     for (int round = 0; round < 2; round++)
     {

@@ -98,6 +98,9 @@ def build(desc, out_dir, averages):
         return build_arena(desc, out_dir, averages)
     if kind == "soccer":
         return build_soccer(desc, out_dir, averages)
+    if kind == "cutscene":
+        from . import cutscenes
+        return cutscenes.build(desc, out_dir, averages)
     raise ValueError("unknown track kind '%s'" % kind)
 
 

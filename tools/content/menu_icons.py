@@ -161,6 +161,99 @@ def help_keys_picture():
     return c
 
 
+def audio_tab_icon():
+    """The audio options: a loudspeaker with sound waves."""
+    c = badge(GREEN_FACE)
+    c.outlined(polygon([(26, 52), (44, 52), (66, 32), (66, 96), (44, 76), (26, 76)]), rgba(WHITE),
+               outline=rgba(INK), width=3)
+    for k, r in enumerate((18, 30)):
+        c.shape(paint.arc(70, 64, r, 3.5, -0.3 * math.pi, 0.3 * math.pi), rgba(WHITE))
+    return c
+
+
+def ui_tab_icon():
+    """The user-interface options: a small window with a title bar and two buttons."""
+    c = badge(PURPLE_FACE)
+    c.outlined(rect(24, 30, 104, 98, 6), rgba((230, 236, 248)), outline=rgba(INK), width=3)
+    c.shape(rect(27, 33, 101, 46, 3), rgba((70, 80, 110)))
+    c.shape(rect(36, 58, 92, 70, 3), rgba(GOLD))
+    c.shape(rect(36, 78, 92, 90, 3), rgba((120, 170, 240)))
+    return c
+
+
+def players_tab_icon():
+    """The player options: two heads and shoulders."""
+    c = badge(AMBER_FACE)
+    for cx, colour in ((48, (64, 166, 255)), (80, (220, 60, 70))):
+        c.outlined(union(circle(cx, 50, 14), rect(cx - 22, 70, cx + 22, 104, 14)), rgba(colour),
+                   outline=rgba(INK), width=3)
+    return c
+
+
+def controls_tab_icon():
+    """The control options: a pad's cross and buttons."""
+    c = badge()
+    pad = union(rect(20, 46, 108, 84, 18), circle(34, 84, 16), circle(94, 84, 16))
+    c.outlined(pad, rgba((220, 226, 240)), outline=rgba(INK), width=3)
+    c.shape(union(rect(28, 60, 50, 68), rect(35, 53, 43, 75)), rgba((70, 80, 110)))
+    for k, col in enumerate([(240, 80, 90), (96, 206, 84), (64, 166, 255), GOLD]):
+        dx, dy = [(0, -8), (8, 0), (0, 8), (-8, 0)][k]
+        c.shape(circle(88 + dx, 64 + dy, 5), rgba(col))
+    return c
+
+
+def gamepad_off_icon():
+    """A switched-off gamepad in the device list: the pad greyed, crossed out in red."""
+    c = Canvas(128, 128)
+    pad = union(rect(20, 40, 108, 86, 20), circle(34, 84, 20), circle(94, 84, 20))
+    c.outlined(pad, rgba((140, 140, 150)), outline=rgba(INK), width=3)
+    c.shape(union(rect(26, 58, 50, 66), rect(34, 50, 42, 74)), rgba((200, 200, 205)))
+    c.shape(segment(18, 20, 110, 108, 6), rgba((220, 40, 40)))
+    return c
+
+
+def screen_icon(w, h, label_bars):
+    """A screen of the given aspect (w:h) on a stand, with `label_bars` marks below telling the
+    aspects apart at a glance even where the shapes are close."""
+    def make():
+        c = Canvas(SIZE, SIZE)
+        scale = 100.0 / max(w, h * 1.25)
+        sw, sh = w * scale, h * scale
+        x0, y0 = 64 - sw / 2, 56 - sh / 2
+        c.shape(rect(58, y0 + sh, 70, y0 + sh + 14), rgba((70, 80, 110)))
+        c.shape(rect(44, y0 + sh + 12, 84, y0 + sh + 18, 2), rgba((70, 80, 110)))
+        c.outlined(rect(x0, y0, x0 + sw, y0 + sh, 4), rgba((70, 80, 110)), outline=rgba(INK), width=3)
+        c.shape(rect(x0 + 6, y0 + 6, x0 + sw - 6, y0 + sh - 6, 2), vertical((120, 180, 250), (40, 80, 170),
+                                                                           int(y0), int(y0 + sh)))
+        for k in range(label_bars):
+            c.shape(circle(64 - 8 * (label_bars - 1) + 16 * k, 118, 4), rgba(GOLD))
+        return c
+    return make
+
+
+def challenge_icon():
+    """A challenge of the story mode: a chequered flag on a pole."""
+    c = badge(AMBER_FACE)
+    c.shape(rect(36, 26, 42, 108, 2), rgba((110, 72, 36)))
+    for row in range(4):
+        for col in range(5):
+            x, y = 42 + 12 * col, 28 + 10 * row
+            light = (row + col) % 2 == 0
+            c.shape(rect(x, y, x + 12, y + 10), rgba(WHITE if light else INK))
+    return c
+
+
+def difficulty_icon(stars, face):
+    """A difficulty of a challenge: one, two or three stars."""
+    def make():
+        c = badge(face)
+        for k in range(stars):
+            x = 64 + (k - (stars - 1) / 2.0) * 34
+            c.shape(star(x, 66, 17, 7), rgba(GOLD))
+        return c
+    return make
+
+
 GUI_IMAGES = [
     ("gui/main_race.png", race_icon),
     ("gui/main_multiplayer.png", multiplayer_icon),
@@ -174,6 +267,22 @@ GUI_IMAGES = [
     ("gui/race_restart.png", restart_icon),
     ("gui/race_end.png", end_race_icon),
     ("gui/help_keys.png", help_keys_picture),
+    ("gui/options_audio.png", audio_tab_icon),
+    ("gui/options_ui.png", ui_tab_icon),
+    ("gui/options_players.png", players_tab_icon),
+    ("gui/options_input.png", controls_tab_icon),
+    ("gui/gamepad_off.png", gamepad_off_icon),
+    ("gui/screen54.png", screen_icon(5, 4, 1)),
+    ("gui/screen43.png", screen_icon(4, 3, 2)),
+    ("gui/screen1610.png", screen_icon(16, 10, 3)),
+    ("gui/screen53.png", screen_icon(5, 3, 4)),
+    ("gui/screen32.png", screen_icon(3, 2, 5)),
+    ("gui/screen169.png", screen_icon(16, 9, 6)),
+    ("gui/screen_other.png", screen_icon(8, 5, 0)),
+    ("gui/challenge.png", challenge_icon),
+    ("gui/difficulty_easy.png", difficulty_icon(1, GREEN_FACE)),
+    ("gui/difficulty_medium.png", difficulty_icon(2, BLUE_FACE)),
+    ("gui/difficulty_hard.png", difficulty_icon(3, RED_FACE)),
 ]
 
 

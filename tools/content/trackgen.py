@@ -12,6 +12,7 @@ import os
 import random
 
 from . import b3d, course, geometry, models, png
+from . import overworld as hub
 
 SPACING = 4.0       # metres between road cross-sections (and driveline quads)
 KERB = 1.5          # kerb (or verge) width beside the asphalt
@@ -691,6 +692,10 @@ def build_race_track(desc, out_dir, averages):
             b3d.write(os.path.join(out_dir, name), m)
             textures |= used_textures(m)
 
+    for name, m in hub.hub_models(desc):
+        b3d.write(os.path.join(out_dir, name), m)
+        textures |= used_textures(m)
+
     write_quads_and_graph(road, out_dir)
     write_scene(desc, theme, road, terrain, scenery, houses, out_dir)
     write_track_xml(desc, out_dir)
@@ -744,6 +749,7 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
     for kind, x, y, z, heading, scale in scenery:
         L.append('    <static-object model="%s.b3d" xyz="%s" hpr="0 %s 0" scale="%s %s %s"/>'
                  % (kind, vec((x, y, z), 2), fmt(heading, 1), fmt(scale, 2), fmt(scale, 2), fmt(scale, 2)))
+    L.extend(hub.track_children(desc, road))
     L.extend(lamp_posts(theme, road, terrain))
     L.append("  </track>")
     L.append('  <default-start karts-per-row="4" forwards-distance="1.5" sidewards-distance="3.0"'
@@ -782,6 +788,7 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
         p = b.point(b.n // 2, 0.0, road.lift(b, b.n // 2))
         L.append('  <big-nitro x="%s" y="%s" z="%s"/>' % (fmt(p[0], 2), fmt(p[1] + 0.5, 2), fmt(p[2], 2)))
     L.extend(course.course_objects(desc, road))
+    L.extend(hub.scene_objects(desc, road))
     if theme.get("weather"):
         L.append('  <weather %s="%s"/>' % theme["weather"])
     L.append('  <camera far="1000"/>')

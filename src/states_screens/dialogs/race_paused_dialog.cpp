@@ -10,6 +10,7 @@
 #include "race/world.hpp"
 #include "states_screens/help_screen_1.hpp"
 #include "states_screens/main_menu_screen.hpp"
+#include "states_screens/options_screen_video.hpp"
 #include "states_screens/race_setup_screen.hpp"
 #include "states_screens/state_manager.hpp"
 
@@ -19,8 +20,8 @@ RacePausedDialog::RacePausedDialog(float percent_width, float percent_height)
     : GUIEngine::ModalDialog(percent_width, percent_height), m_percent_width(percent_width),
       m_percent_height(percent_height)
 {
-    // The overworld's own layout (with "selectkart") comes with the overworld.
-    loadFromFile("race_paused_dialog.qvrgui");
+    // The overworld has its own choices (the kart selection instead of restarting).
+    loadFromFile(dynamic_cast<OverWorld*>(World::m_world) ? "overworld_dialog.qvrgui" : "race_paused_dialog.qvrgui");
     if (World::m_world != nullptr)
         World::m_world->schedulePause(WorldStatus::PHASE_IN_GAME_MENU);
     if (GUIEngine::IconButtonWidget* back = getWidget<GUIEngine::IconButtonWidget>("backbtn"))
@@ -108,14 +109,14 @@ GUIEngine::EventPropagation RacePausedDialog::processEvent(const std::string& ev
     if (selection == "options")
     {
         close();
-        // Hook: push OptionsScreenVideo::getInstance() once the options screens exist.
+        StateManager::get()->pushScreen(OptionsScreenVideo::getInstance());
         return GUIEngine::EVENT_BLOCK;
     }
     if (selection == "restart")
     {
         close();
         if (network_manager != nullptr)
-            network_manager->setState(NetworkManager::NS_ACCEPT_CONNECTIONS);
+            network_manager->setState(NetworkManager::NET_IDLE);
         race_manager->rerunRace();
         return GUIEngine::EVENT_BLOCK;
     }
@@ -136,8 +137,10 @@ GUIEngine::EventPropagation RacePausedDialog::processEvent(const std::string& ev
     }
     if (selection == "selectkart")
     {
-        // Only the overworld offers it; its flag comes with the overworld.
+        // Only the overworld offers it: its next frame leaves for the kart selection.
         close();
+        if (OverWorld* overworld = dynamic_cast<OverWorld*>(World::m_world))
+            overworld->scheduleReturnToGarage();
         return GUIEngine::EVENT_BLOCK;
     }
     return GUIEngine::EVENT_LET;

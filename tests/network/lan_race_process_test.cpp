@@ -1,0 +1,136 @@
+// Two real game processes race each other over loopback: one serves, one joins, both without
+// graphics, and both end the race with the same finishing order.
+#include "support/game_dirs.hpp"
+#include "support/game_process.hpp"
+#include "support/test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string repositoryRoot()
+{
+    return fs::path(TestEnv::repositoryDataDir()).parent_path().string();
+}
+
+/** A UDP port nobody uses now (the system's choice for a socket bound to port 0). */
+int freeUdpPort()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, (const sockaddr*)&a, sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(s, (sockaddr*)&a, &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+/** Whether some process listens on UDP `port` (read from /proc, without touching the port). */
+bool udpPortBound(int port)
+{
+    std::ifstream in("/proc/net/udp");
+    std::string line;
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), ":%04X", port);
+    std::getline(in, line);
+    while (std::getline(in, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, hex) == 0)
+            return true;
+    }
+    return false;
+}
+
+/** Name and finishing position of every kart in the race report, in world order. */
+std::vector<std::pair<std::string, int>> finishingOrder(const std::string& output)
+{
+    std::vector<std::pair<std::string, int>> order;
+    const size_t header = output.find("name,start_position,end_position,time");
+    if (header == std::string::npos)
+        return order;
+    std::istringstream in(output.substr(header));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && line.find(',') != std::string::npos && line.rfind("min ", 0) != 0)
+    {
+        std::istringstream fields(line);
+        std::string name, start, end;
+        std::getline(fields, name, ',');
+        std::getline(fields, start, ',');
+        std::getline(fields, end, ',');
+        // The name column also names the controller, which differs between the machines.
+        order.emplace_back(name.substr(0, name.find(' ')), std::stoi(end));
+    }
+    return order;
+}
+
+TestEnv::GameRunOptions headless(const TestEnv::GameDirs& dirs, const std::vector<std::string>& args)
+{
+    TestEnv::GameRunOptions options;
+    options.args = args;
+    options.cwd = dirs.home().string();
+    options.without_display = true;
+    options.timeout_seconds = 900;
+    return options;
+}
+} // namespace
+
+TEST(LanRaceProcesses, AServerAndAClientFinishAOneLapRaceWithTheSameOrder)
+{
+    const TestEnv::GameDirs server_dirs(repositoryRoot());
+    const TestEnv::GameDirs client_dirs(repositoryRoot());
+    const int port = freeUdpPort();
+    TestEnv::GameRun server, client;
+    std::thread server_thread(
+        [&]
+        {
+            server = TestEnv::runGame(
+                headless(server_dirs, {"--no-graphics", "--server=" + std::to_string(port),
+                                       "--profile-laps=1", "--track", "meadow", "--numkarts", "3"}));
+        });
+    // The client joins once the server listens (its start-up loads the game first).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (!udpPortBound(port) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool listening = udpPortBound(port);
+    if (listening)
+        client = TestEnv::runGame(
+            headless(client_dirs, {"--no-graphics", "--client=127.0.0.1", "--port=" + std::to_string(port),
+                                   "--profile-laps=1", "--track", "seaside"}));
+    server_thread.join();
+    ASSERT_TRUE(listening) << "the server never listened on port " << port << "\n" << server.output;
+
+    EXPECT_EQ(0, server.exit_code) << server.output;
+    EXPECT_EQ(0, client.exit_code) << client.output;
+    const auto server_order = finishingOrder(server.output);
+    const auto client_order = finishingOrder(client.output);
+    ASSERT_EQ(3u, server_order.size()) << server.output;
+    EXPECT_EQ(server_order, client_order) << "server:\n" << server.output << "\nclient:\n" << client.output;
+    EXPECT_NE(std::string::npos, server.output.find("1 client(s) in the race")) << server.output;
+    EXPECT_EQ(std::string::npos, client.output.find("Running in non-network mode")) << client.output;
+    // Every frame's messages were taken: no refused packet, no peer given up.
+    for (const TestEnv::GameRun* run : {&server, &client})
+    {
+        EXPECT_EQ(std::string::npos, run->output.find("Refused")) << run->output;
+        EXPECT_EQ(std::string::npos, run->output.find("the race ends")) << run->output;
+    }
+}

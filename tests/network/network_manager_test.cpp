@@ -1,0 +1,377 @@
+// Tests of the LAN network manager over loopback: a server and clients in one process, each with
+// its own ENet host, through connection, kart selection, the barriers and the per-frame exchange.
+#include "config/user_config.hpp"
+#include "karts/kart_properties_manager.hpp"
+#include "network/kart_control_message.hpp"
+#include "network/network_manager.hpp"
+#include "network/race_state.hpp"
+#include "race/race_manager.hpp"
+
+#include "network/net_test_world.hpp"
+#include "progression/progress_env.hpp"
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** Polls every manager until `done`; fails the test with `what` after the deadline. */
+bool pumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& done,
+               const char* what, double seconds = 30.0)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done())
+    {
+        if (Clock::now() > deadline)
+        {
+            ADD_FAILURE() << "waited " << seconds << " s for " << what;
+            return false;
+        }
+        for (NetworkManager* m : managers)
+            m->update(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+KartControl controlFor(int host, int player, int frame)
+{
+    KartControl c;
+    c.m_steer = float(frame % 200) / 100.0f - 1.0f;
+    c.m_accel = float(host * 4 + player) / 16.0f;
+    c.m_nitro = (frame + player) % 2 == 0;
+    c.m_skid = (KartControl::SkidControl)((frame + host) % 4);
+    return c;
+}
+
+class LanTest : public ProgressEnv::ProgressTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgressTest::SetUp();
+        race_manager = new RaceManager();
+        m_saved_port = UserConfigParams::m_server_port;
+        m_saved_address = UserConfigParams::m_server_address;
+        UserConfigParams::m_server_port = 0; // any free port
+        UserConfigParams::m_server_address = std::string("127.0.0.1");
+        m_server = std::make_unique<NetworkManager>();
+        m_server->becomeServer();
+        ASSERT_TRUE(m_server->initialiseConnections());
+        ASSERT_NE(0, m_server->getPort());
+        UserConfigParams::m_server_port = m_server->getPort();
+    }
+    void TearDown() override
+    {
+        delete race_state;
+        race_state = nullptr;
+        m_clients.clear();
+        m_server.reset();
+        delete race_manager;
+        race_manager = nullptr;
+        UserConfigParams::m_server_port = m_saved_port;
+        UserConfigParams::m_server_address = m_saved_address;
+        ProgressTest::TearDown();
+    }
+
+    /** A client connected to the server (the server is polled on a thread meanwhile: the
+     *  connection needs both ends, and the client's connect waits). */
+    NetworkManager* connectClient()
+    {
+        auto client = std::make_unique<NetworkManager>();
+        client->becomeClient();
+        std::atomic<bool> connecting{true};
+        std::thread server_poll(
+            [&]
+            {
+                while (connecting)
+                {
+                    m_server->update(0.0f);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        const bool ok = client->initialiseConnections();
+        connecting = false;
+        server_poll.join();
+        EXPECT_TRUE(ok) << "the client did not connect";
+        m_clients.push_back(std::move(client));
+        return m_clients.back().get();
+    }
+
+    std::vector<NetworkManager*> all()
+    {
+        std::vector<NetworkManager*> v{m_server.get()};
+        for (auto& c : m_clients)
+            v.push_back(c.get());
+        return v;
+    }
+
+    std::unique_ptr<NetworkManager> m_server;
+    std::vector<std::unique_ptr<NetworkManager>> m_clients;
+    int m_saved_port = 0;
+    std::string m_saved_address;
+};
+} // namespace
+
+TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
+{
+    // The server has 2 local players, client 1 one, client 2 three.
+    race_manager->setNumLocalPlayers(2);
+    race_manager->setLocalKartInfo(0, "kart_a");
+    race_manager->setLocalKartInfo(1, "kart_b");
+    race_manager->setTrack("alpha");
+    race_manager->setNumLaps(1);
+    race_manager->setNumKarts(6);
+
+    NetworkManager* c1 = connectClient();
+    NetworkManager* c2 = connectClient();
+    c1->sendConnectMessage();
+    c2->sendConnectMessage();
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return m_server->getNumClients() == 2; }, "both connect messages"));
+    EXPECT_EQ(2, m_server->getNumClients()) << "a connect message counts its client once";
+    EXPECT_NE("NOT SET YET", m_server->getClientName(1));
+
+    // Kart selection.
+    c1->initCharacterDataStructures();
+    c2->initCharacterDataStructures();
+    m_server->initCharacterDataStructures();
+    ASSERT_TRUE(pumpUntil(
+        all(),
+        [&]
+        {
+            return c1->getState() == NetworkManager::NET_KART_SELECTION &&
+                   c2->getState() == NetworkManager::NET_KART_SELECTION;
+        },
+        "the kart lists"));
+    EXPECT_EQ(1, c1->getMyHostId());
+    EXPECT_EQ(2, c2->getMyHostId());
+
+    // An unknown kart is refused and the server goes on.
+    c2->sendCharacterSelected(RemoteKartInfo(0, "no_such_kart", L"Cy", 2), 3);
+    c1->sendCharacterSelected(RemoteKartInfo(0, "kart_b", L"Bo", 1), 1);
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return c1->getState() == NetworkManager::NET_KART_CONFIRMED; },
+        "client 1's confirmation"));
+    EXPECT_EQ(NetworkManager::NET_AWAIT_CONFIRM, c2->getState()) << "the unknown kart was confirmed";
+    for (int p = 0; p < 3; p++)
+    {
+        c2->sendCharacterSelected(RemoteKartInfo(p, p == 1 ? "kart_b" : "kart_a", L"Cy", 2), 3);
+        ASSERT_TRUE(pumpUntil(
+            all(), [&] { return c2->getState() == NetworkManager::NET_KART_CONFIRMED; },
+            "client 2's confirmation"));
+    }
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return m_server->getState() == NetworkManager::NET_ALL_KARTS_CHOSEN; },
+        "all karts chosen"));
+
+    // The race information and the numbering: server 0-1, client 1 2, client 2 3-5.
+    m_server->sendRaceInformationToClients();
+    EXPECT_EQ(std::vector<int>({0, 2, 3}), m_server->getFirstKartIndex());
+    ASSERT_EQ(6u, m_server->getKartInfo().size());
+    for (int g = 0; g < 6; g++)
+    {
+        const RemoteKartInfo& k = m_server->getKartInfo()[(size_t)g];
+        EXPECT_EQ(g, k.getGlobalPlayerId());
+        EXPECT_EQ(g < 2 ? 0 : g < 3 ? 1 : 2, k.getHostId()) << "player " << g;
+    }
+    EXPECT_EQ(NetworkManager::NET_START_BARRIER, m_server->getState());
+    c1->waitForRaceInformation();
+    c2->waitForRaceInformation();
+    ASSERT_TRUE(pumpUntil(
+        all(),
+        [&]
+        {
+            return c1->getState() == NetworkManager::NET_RACE_INFO_RECEIVED &&
+                   c2->getState() == NetworkManager::NET_RACE_INFO_RECEIVED;
+        },
+        "the race information"));
+    EXPECT_EQ("alpha", race_manager->getTrackName());
+    EXPECT_EQ(6u, race_manager->getNumPlayers());
+
+    // The world's karts as the race manager orders them (without a world for the mode the race
+    // itself does not start; the kart list is made all the same).
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE, nullptr);
+    race_manager->startNew(false);
+    ASSERT_EQ(6u, race_manager->getKartStatus().size());
+    NetTest::KartsWorld world(6);
+    race_state = new RaceState(6);
+    for (unsigned int i = 0; i < 6; i++)
+        if (race_manager->getKartType(i) == RaceManager::KT_NETWORK_PLAYER ||
+            race_manager->getPlayers()[(size_t)race_manager->getKartGlobalPlayerId(i)].getHostId() != 0)
+            world.kart(i)->makeRemote();
+
+    // Ready, set, go: the server waits for both worlds.
+    c1->worldLoaded();
+    EXPECT_EQ(NetworkManager::NET_START_BARRIER, m_server->getState());
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return c1->getState() == NetworkManager::NET_START_BARRIER; }, "c1 loaded"));
+    c2->worldLoaded();
+    ASSERT_TRUE(pumpUntil(
+        all(),
+        [&]
+        {
+            return m_server->getState() == NetworkManager::NET_RACING &&
+                   c1->getState() == NetworkManager::NET_RACING &&
+                   c2->getState() == NetworkManager::NET_RACING;
+        },
+        "the race start"));
+
+    const std::vector<unsigned int> karts1 = m_server->worldKartsOfHost(1);
+    const std::vector<unsigned int> karts2 = m_server->worldKartsOfHost(2);
+    ASSERT_EQ(1u, karts1.size());
+    ASSERT_EQ(3u, karts2.size());
+    for (int frame = 0; frame < 1000; frame++)
+    {
+        c1->sendControls({controlFor(1, 0, frame)});
+        c2->sendControls({controlFor(2, 0, frame), controlFor(2, 1, frame), controlFor(2, 2, frame)});
+        m_server->receiveUpdates();
+        ASSERT_EQ(controlFor(1, 0, frame), world.kart(karts1[0])->getControls()) << "frame " << frame;
+        for (int p = 0; p < 3; p++)
+            ASSERT_EQ(controlFor(2, p, frame), world.kart(karts2[(size_t)p])->getControls())
+                << "frame " << frame << " player " << p;
+        world.kart(0)->setXYZ(Vec3(float(frame), 0.0f, 0.0f));
+        m_server->sendUpdates();
+        c1->receiveUpdates();
+        c2->receiveUpdates();
+        ASSERT_FLOAT_EQ(float(frame), world.kart(0)->getXYZ().getX());
+    }
+    EXPECT_EQ(2000, m_server->getMessagesReceived());
+    EXPECT_EQ(1000, c1->getMessagesReceived());
+    EXPECT_EQ(1000, c2->getMessagesReceived());
+
+    // The result barrier.
+    for (unsigned int i = 0; i < 6; i++)
+    {
+        world.kart(i)->m_position = int(6 - i);
+        world.kart(i)->m_finish_time = 50.0f + float(6 - i);
+    }
+    m_server->sendRaceResults();
+    EXPECT_EQ(NetworkManager::NET_RESULT_BARRIER, m_server->getState());
+    for (unsigned int i = 0; i < 6; i++)
+        world.kart(i)->m_finished = false;
+    c1->sendControls({KartControl()});
+    c1->receiveUpdates();
+    EXPECT_EQ(NetworkManager::NET_RESULT_BARRIER, c1->getState());
+    EXPECT_TRUE(world.kart(3)->m_finished);
+    EXPECT_EQ(3, world.kart(3)->m_position);
+    EXPECT_FLOAT_EQ(53.0f, world.kart(3)->m_finish_time);
+    c2->receiveUpdates();
+    ASSERT_TRUE(pumpUntil(
+        all(),
+        [&]
+        {
+            return m_server->getState() == NetworkManager::NET_IDLE &&
+                   c1->getState() == NetworkManager::NET_RESULT_ACKNOWLEDGED &&
+                   c2->getState() == NetworkManager::NET_RESULT_ACKNOWLEDGED;
+        },
+        "the result barrier"));
+}
+
+TEST_F(LanTest, ASilentClientIsGivenUpAndStrangersChangeNothing)
+{
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setLocalKartInfo(0, "kart_a");
+    NetworkManager* client = connectClient();
+    client->sendConnectMessage();
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return m_server->getNumClients() == 1; }, "the connect message"));
+
+    NetTest::KartsWorld world(2);
+    race_state = new RaceState(2);
+    world.kart(1)->makeRemote();
+    m_server->setWorldKartsOfHost(1, {1});
+    m_server->beginReadySetGoBarrier();
+    client->worldLoaded();
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return m_server->getState() == NetworkManager::NET_RACING; }, "the start"));
+
+    // A stranger connects mid-race and sends bytes; plain UDP garbage hits the port too.
+    ENetHost* stranger = enet_host_create(nullptr, 1, 0, 0, 0);
+    ASSERT_NE(nullptr, stranger);
+    ENetAddress address;
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = (enet_uint16)m_server->getPort();
+    ASSERT_NE(nullptr, enet_host_connect(stranger, &address, 2, 0));
+    enet_host_flush(stranger);
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons((uint16_t)m_server->getPort());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const unsigned char junk[] = {9, 0xff, 0x13, 0x37, 0, 1, 2, 3, 4, 5, 6};
+    sendto(udp, junk, sizeof(junk), 0, (const sockaddr*)&to, sizeof(to));
+    close(udp);
+
+    KartControl c;
+    c.m_accel = 0.5f;
+    for (int frame = 0; frame < 50; frame++)
+    {
+        enet_host_service(stranger, nullptr, 0);
+        client->sendControls({c});
+        m_server->receiveUpdates();
+        m_server->sendUpdates();
+        client->receiveUpdates();
+    }
+    EXPECT_EQ(1, m_server->getNumClients());
+    EXPECT_EQ(NetworkManager::NET_RACING, m_server->getState());
+    EXPECT_EQ(c, world.kart(1)->getControls());
+    enet_host_destroy(stranger);
+
+    // The client vanishes without a word: the server gives it up, ends the race and is free.
+    m_clients.clear();
+    const auto start = Clock::now();
+    m_server->receiveUpdates();
+    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_LT(waited, 60.0) << "the server waited for the lost client";
+    EXPECT_TRUE(m_server->isClientDropped(1));
+    EXPECT_TRUE(world.isRaceOver() || world.getPhase() == WorldStatus::PHASE_DELAY_FINISH);
+    EXPECT_EQ(NetworkManager::NET_IDLE, m_server->getState());
+}
+
+TEST(LanNoNetwork, RoleNoneDoesNothingAndStillNumbersTheLocalPlayers)
+{
+    RaceManager* saved = race_manager;
+    race_manager = new RaceManager();
+    race_manager->setNumLocalPlayers(2);
+    race_manager->setLocalKartInfo(0, "a");
+    race_manager->setLocalKartInfo(1, "b");
+    {
+        NetworkManager manager;
+        EXPECT_TRUE(manager.initialiseConnections());
+        manager.update(0.0f);
+        manager.sendUpdates();
+        manager.receiveUpdates();
+        manager.worldLoaded();
+        EXPECT_EQ(NetworkManager::NET_ACCEPTING, manager.getState());
+        manager.numberPlayers();
+        ASSERT_EQ(2u, race_manager->getNumPlayers());
+        EXPECT_EQ(0, race_manager->getPlayerKart(0).getGlobalPlayerId());
+        EXPECT_EQ("b", race_manager->getPlayerKart(1).getKartName());
+        EXPECT_EQ(1, race_manager->getPlayerKart(1).getGlobalPlayerId());
+        // Without clients both barriers pass at once.
+        manager.beginReadySetGoBarrier();
+        EXPECT_EQ(NetworkManager::NET_RACING, manager.getState());
+    }
+    {
+        NetworkManager server;
+        server.becomeServer();
+        server.beginRaceResultBarrier();
+        EXPECT_EQ(NetworkManager::NET_IDLE, server.getState());
+    }
+    delete race_manager;
+    race_manager = saved;
+}

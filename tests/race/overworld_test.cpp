@@ -1,0 +1,283 @@
+// The story mode's hub on its shipped track: an orb for every shipped challenge within reach of
+// the road, locked orbs behind their force fields, fire near an orb, the garage, no end and no
+// timer, unlimited nitro, and coming back next to the spot the player left from.
+#include "race_world_env.hpp"
+
+#include "config/player_profile.hpp"
+#include "progression/challenge_data.hpp"
+#include "progression/game_slot.hpp"
+#include "progression/grand_prix_manager.hpp"
+#include "progression/unlock_manager.hpp"
+#include "race/overworld.hpp"
+#include "states_screens/race_gui_overworld.hpp"
+#include "tracks/track.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using RaceWorldEnv::ShippedRace;
+
+namespace
+{
+/** A box kart that keeps the nitro it is given. */
+class NitroBoxKart : public RaceWorldEnv::BoxKart
+{
+public:
+    using BoxKart::BoxKart;
+    void setEnergy(float energy) override { m_energy = energy; }
+    float getEnergy() const override { return m_energy; }
+
+private:
+    float m_energy = 0.0f;
+};
+
+/** The hub with box karts (they settle on the road) and the recording display of the race tests
+ *  in place of the hub's own (it needs a GUI engine). */
+class BoxOverWorld : public OverWorld
+{
+public:
+    AbstractKart* createKart(const std::string& ident, int index, int, int, RaceManager::KartType type) override
+    {
+        const bool player = type == RaceManager::KT_PLAYER;
+        auto* kart = new NitroBoxKart((unsigned int)index, ident, index + 1,
+                                      m_track->getStartTransform((unsigned int)index), m_physics);
+        kart->setController(new RaceDoubles::TestController(kart, player));
+        if (player)
+            m_num_players++;
+        return kart;
+    }
+    void createRaceGUI() override { m_race_gui = new RaceWorldEnv::RecordingGUI(); }
+};
+
+OverworldChallenge entry(const char* id, float x, float z, bool field, bool locked)
+{
+    OverworldChallenge c;
+    c.m_challenge_id = id;
+    c.m_position = irr::core::vector3df(x, 1.0f, z);
+    c.m_force_field_set = field;
+    c.m_force_field.m_is_locked = locked;
+    return c;
+}
+
+std::string ids(const std::vector<const OverworldChallenge*>& list)
+{
+    std::string out;
+    for (const OverworldChallenge* c : list)
+        out += (out.empty() ? "" : " ") + c->m_challenge_id;
+    return out;
+}
+
+class OverworldRace : public ShippedRace
+{
+protected:
+    void SetUp() override
+    {
+        ShippedRace::SetUp();
+        race_manager->setWorldFactory(RaceManager::MINOR_MODE_OVERWORLD, [] { return new BoxOverWorld(); });
+        m_player = new PlayerProfile(L"Ann");
+        UserConfigParams::m_all_players.push_back(m_player);
+        grand_prix_manager = new GrandPrixManager();
+        testing::internal::CaptureStderr();
+        new UnlockManager();
+        testing::internal::GetCapturedStderr();
+        unlock_manager->setCurrentGameSlotId(m_player->getUniqueId());
+        unlock_manager->createSlotsIfNeeded();
+    }
+    void TearDown() override
+    {
+        delete World::m_world;
+        World::m_world = nullptr;
+        delete unlock_manager;
+        unlock_manager = nullptr;
+        delete grand_prix_manager;
+        grand_prix_manager = nullptr;
+        UserConfigParams::m_all_players.deleteAll();
+        ShippedRace::TearDown();
+    }
+
+    /** Starts the hub as enterOverWorld sets it up, with one player kart. */
+    OverWorld* startHub()
+    {
+        race_manager->setMinorMode(RaceManager::MINOR_MODE_OVERWORLD);
+        race_manager->setDifficulty(RaceManager::DIFFICULTY_HARD);
+        start("overworld", 1, 1, 1);
+        auto* world = dynamic_cast<OverWorld*>(World::m_world);
+        if (world)
+            for (int i = 0; i < 60; i++)
+                World::updateCurrentWorld(1.0f / 60.0f);
+        return world;
+    }
+    static const OverworldChallenge* find(const Track* track, const std::string& id)
+    {
+        for (const OverworldChallenge& c : track->getChallengeList())
+            if (c.m_challenge_id == id)
+                return &c;
+        return nullptr;
+    }
+    /** Puts kart 0 at a point (a little above the ground) and lets it settle. */
+    static void placeKart(OverWorld* world, const irr::core::vector3df& at)
+    {
+        btTransform t = world->getKart(0)->getTrans();
+        t.setOrigin(btVector3(at.X, at.Y, at.Z));
+        world->getKart(0)->setTrans(t);
+    }
+
+    PlayerProfile* m_player = nullptr;
+};
+} // namespace
+
+TEST(OverworldReach, AnEntryIsInReachHorizontallyAndNotBehindALockedField)
+{
+    const std::vector<OverworldChallenge> list = {
+        entry("open", 0, 0, false, false),       entry("locked", 40, 0, true, true),
+        entry("unlocked_field", 80, 0, true, false), entry("neighbour", 6, 0, false, false),
+    };
+    struct Case
+    {
+        Vec3 kart;
+        const char* in_reach;
+    };
+    const Case cases[] = {
+        {Vec3(0, 0, 4.4f), "open"},                      // 19.36 < 20
+        {Vec3(-4.5f, 0, 0), ""},                         // 20.25: just out
+        {Vec3(0, 30, 0), "open"},                        // height does not count here
+        {Vec3(40, 1, 0), ""},                            // behind a field that is up
+        {Vec3(80, 1, 1), "unlocked_field"},              // the field is down
+        {Vec3(3.0f, 0, 0), "open neighbour"},            // near two: list order
+        {Vec3(200, 0, 0), ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.kart.getX()) + "," + std::to_string(c.kart.getZ()));
+        EXPECT_EQ(c.in_reach, ids(OverWorld::challengesInReach(list, c.kart)));
+    }
+    EXPECT_NEAR(0.0f, OverWorld::headingTowards(Vec3(0, 0, 0), Vec3(0, 5, 10)), 1e-6f);
+    EXPECT_NEAR(1.5707963f, OverWorld::headingTowards(Vec3(0, 0, 0), Vec3(10, 0, 0)), 1e-6f);
+}
+
+TEST_F(OverworldRace, EveryShippedChallengeHasAnOrbThatTheRoadReaches)
+{
+    OverWorld* world = startHub();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    const Track* track = world->getTrack();
+    ASSERT_EQ("overworld", track->getIdent());
+
+    std::set<std::string> expected = {"tutorial"};
+    for (const auto& entry : unlock_manager->getCurrentGameSlot()->getChallengeState())
+        expected.insert(entry.first);
+    std::set<std::string> found;
+    for (const OverworldChallenge& c : track->getChallengeList())
+        found.insert(c.m_challenge_id);
+    EXPECT_EQ(expected, found);
+
+    // The start point placed at each orb is within the reach of both the world and the display:
+    // a kart coming back there can press fire at once.
+    for (const OverworldChallenge& c : track->getChallengeList())
+    {
+        SCOPED_TRACE(c.m_challenge_id);
+        AbstractKart* kart = world->getKart(0);
+        placeKart(world, c.m_position);
+        const int index = world->getRescuePositionIndex(kart);
+        ASSERT_GE(index, 0);
+        const Vec3 start(world->getRescueTransform((unsigned int)index).getOrigin());
+        EXPECT_TRUE(RaceGUIOverworld::standsAt(start.toIrrVector(), c.m_position));
+    }
+
+    // A new player has no points: the challenges that ask for trophies are behind their fields.
+    for (const OverworldChallenge& c : track->getChallengeList())
+    {
+        if (c.m_challenge_id == "tutorial")
+            continue;
+        SCOPED_TRACE(c.m_challenge_id);
+        const ChallengeData* data = unlock_manager->getChallenge(c.m_challenge_id);
+        ASSERT_NE(nullptr, data);
+        EXPECT_TRUE(c.m_force_field_set);
+        EXPECT_EQ(data->getNumTrophies() > 0, c.m_force_field.m_is_locked);
+    }
+}
+
+TEST_F(OverworldRace, TheHubNeverEndsHasNoTimerAndRefillsTheNitro)
+{
+    OverWorld* world = startHub();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    EXPECT_EQ(WorldStatus::PHASE_RACE, world->getPhase()) << "no start sequence";
+    EXPECT_FALSE(world->shouldDrawTimer());
+    EXPECT_FALSE(world->raceHasLaps());
+    EXPECT_FALSE(world->stopsMusicWhenPaused());
+    EXPECT_EQ("OVERWORLD", world->getIdent());
+    world->getKart(0)->setEnergy(3.0f);
+    for (int i = 0; i < 10 * 60; i++)
+        World::updateCurrentWorld(1.0f / 60.0f);
+    ASSERT_EQ(world, World::m_world) << "the hub ended by itself";
+    EXPECT_FALSE(world->isRaceOver());
+    EXPECT_FLOAT_EQ(100.0f, world->getKart(0)->getEnergy());
+}
+
+TEST_F(OverworldRace, FireStartsTheTutorialAtItsOrbAndNothingFarAway)
+{
+    OverWorld* world = startHub();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    const OverworldChallenge* tutorial = find(world->getTrack(), "tutorial");
+    ASSERT_NE(nullptr, tutorial);
+
+    // Far from every orb (the kart stands at the grid): nothing.
+    world->onFirePressed(nullptr);
+    EXPECT_FALSE(world->isExitRaceScheduled());
+    EXPECT_FALSE(race_manager->hasOverworldPosition());
+
+    // At an open challenge the spot is kept for the way back (the dialog needs a GUI).
+    const OverworldChallenge* open = find(world->getTrack(), "jungle_race");
+    ASSERT_NE(nullptr, open);
+    placeKart(world, open->m_position - irr::core::vector3df(0, 2.0f, 0));
+    world->onFirePressed(nullptr);
+    EXPECT_FALSE(world->isExitRaceScheduled());
+    ASSERT_TRUE(race_manager->hasOverworldPosition());
+    EXPECT_LT((race_manager->getOverworldPosition() - world->getKart(0)->getXYZ()).length(), 1e-3f);
+
+    // A locked challenge does nothing.
+    race_manager->clearOverworldPosition();
+    const OverworldChallenge* locked = find(world->getTrack(), "emberhold_boss");
+    ASSERT_NE(nullptr, locked);
+    placeKart(world, locked->m_position - irr::core::vector3df(0, 2.0f, 0));
+    world->onFirePressed(nullptr);
+    EXPECT_FALSE(race_manager->hasOverworldPosition());
+
+    placeKart(world, tutorial->m_position - irr::core::vector3df(0, 2.0f, 0));
+    world->onFirePressed(nullptr);
+    EXPECT_TRUE(world->isTutorialRequested());
+}
+
+TEST_F(OverworldRace, ComingBackStartsAtTheStartNearestToWhereTheKartLeft)
+{
+    OverWorld* world = startHub();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    const OverworldChallenge* meadow = find(world->getTrack(), "meadow_time");
+    ASSERT_NE(nullptr, meadow);
+    placeKart(world, meadow->m_position - irr::core::vector3df(1.0f, 2.0f, 0));
+    const Vec3 left_at = world->getKart(0)->getXYZ();
+
+    // Leaving (a challenge starts) keeps the spot.
+    race_manager->exitRace(true);
+    ASSERT_EQ(nullptr, World::m_world);
+    ASSERT_TRUE(race_manager->hasOverworldPosition());
+    EXPECT_LT((race_manager->getOverworldPosition() - left_at).length(), 1e-3f);
+
+    world = startHub();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    world->moveKartNear(race_manager->getOverworldPosition());
+    const Vec3 now = world->getKart(0)->getXYZ();
+    EXPECT_LT((now - Vec3(meadow->m_position)).length(), 8.0f) << "not back at the orb it left from";
+    EXPECT_TRUE(RaceGUIOverworld::standsAt(now.toIrrVector(), meadow->m_position));
+}
+
+TEST_F(OverworldRace, TheGarageLeavesTheHub)
+{
+    OverWorld* world = startHub();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    world->scheduleReturnToGarage();
+    World::updateCurrentWorld(1.0f / 60.0f);
+    EXPECT_EQ(nullptr, World::m_world) << "the hub is left after the frame";
+}
