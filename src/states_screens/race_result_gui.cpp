@@ -11,11 +11,13 @@
 #include "guiengine/engine.hpp"
 #include "guiengine/scalable_font.hpp"
 #include "guiengine/widget.hpp"
+#include "guiengine/widgets/icon_button_widget.hpp"
 #include "io/file_manager.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/controllers/controller.hpp"
 #include "karts/kart_properties.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "progression/grand_prix_data.hpp"
 #include "progression/highscores.hpp"
 #include "race/demo_world.hpp"
 #include "race/overworld.hpp"
@@ -26,6 +28,8 @@
 #include "states_screens/main_menu_screen.hpp"
 #include "states_screens/race_gui_draw.hpp"
 #include "states_screens/race_setup_screen.hpp"
+#include "tracks/track.hpp"
+#include "tracks/track_manager.hpp"
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
@@ -392,6 +396,78 @@ void RaceResultGUI::determineGPLayout()
         row.m_total_points = race_manager->getKartScore(i);
         row.m_swap_centre = (r + now) * m_row_height * 0.5f + m_table_y;
     }
+}
+
+std::pair<int, int> RaceResultGUI::gpProgressWindow(int num_tracks, int current)
+{
+    if (num_tracks <= 5)
+        return {0, std::max(0, num_tracks)};
+    if (current <= 0)
+        return {0, 5};
+    if (current + 4 <= num_tracks)
+        return {current - 1, current + 4};
+    return {num_tracks - 5, num_tracks};
+}
+
+void RaceResultGUI::enableGPProgress()
+{
+    if (!isGrandPrix() || !race_manager)
+        return;
+    // A second call (the buttons shown again) must not stack a second column.
+    cleanupGPProgress();
+    const std::vector<std::string> ids = race_manager->getGrandPrix().getTrackNames();
+    const int current = race_manager->getTrackNumber();
+    const std::pair<int, int> window = gpProgressWindow((int)ids.size(), current);
+    const double w = (double)UserConfigParams::m_width;
+    const double h = (double)UserConfigParams::m_height;
+    for (int i = window.first; i < window.second; i++)
+    {
+        const Track* track = track_manager ? track_manager->getTrack(ids[(size_t)i]) : nullptr;
+        auto* icon = new GUIEngine::IconButtonWidget(GUIEngine::IconButtonWidget::SCALE_KEEP_CUSTOM_RATIO, false,
+                                                     false, GUIEngine::IconButtonWidget::ICON_PATH_ABSOLUTE);
+        icon->setCustomAspectRatio(4.0f / 3.0f);
+        icon->m_x = (int)(0.67 * w);
+        icon->m_y = (int)((0.1 + 0.135 * (i - window.first)) * h);
+        icon->m_w = (int)(0.17 * w);
+        icon->m_h = (int)(0.1275 * h);
+        std::string picture = track ? track->getScreenshotFile() : std::string();
+        if (picture.empty())
+            picture = (file_manager ? file_manager->getDataDir() : std::string("data/")) + "gui/main_help.png";
+        icon->m_properties[GUIEngine::PROP_ICON] = picture;
+        icon->m_properties[GUIEngine::PROP_ID] = ids[(size_t)i];
+        if (i <= current)
+            icon->m_badges |= GUIEngine::BADGE_CHECK;
+        if (GUIEngine::getGUIEnv())
+            icon->add();
+        manualAddWidget(icon);
+        m_gp_progress_widgets.push_back(icon);
+    }
+}
+
+void RaceResultGUI::displayGPProgress()
+{
+    if (!m_table_font)
+        return;
+    const core::stringw title = _("Grand Prix progress:");
+    const core::stringw shown = translations ? core::stringw(translations->fribidize(title.c_str())) : title;
+    text(m_table_font, shown, core::recti(m_gp_progress_x, m_table_y, m_gp_progress_x, m_table_y),
+         video::SColor(255, 255, 0, 0), false, false, true);
+}
+
+void RaceResultGUI::cleanupGPProgress()
+{
+    for (GUIEngine::IconButtonWidget* icon : m_gp_progress_widgets)
+    {
+        manualRemoveWidget(icon);
+        // The engine elements go with the widget; the screen's own elements stay.
+        if (irr::gui::IGUIStaticText* label = icon->getLabel())
+            label->remove();
+        if (irr::gui::IGUIElement* element = icon->getIrrlichtElement())
+            element->remove();
+        icon->elementRemoved();
+        delete icon;
+    }
+    m_gp_progress_widgets.clear();
 }
 
 void RaceResultGUI::renderGlobal(float dt)

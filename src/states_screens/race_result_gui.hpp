@@ -10,9 +10,14 @@
 #include <irrlicht.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class SFXBase;
+namespace GUIEngine
+{
+class IconButtonWidget;
+}
 
 /**
  * The screen that follows every race: at once the world's race display (the world puts it in
@@ -117,17 +122,26 @@ public:
     /** The first `length` - 15 windows of a long name scroll by one character every 0.4 s; a name
      *  of at most 15 characters is shown whole. */
     static irr::core::stringw scrolledName(const irr::core::stringw& name, float phase_time);
+    /** The part [first, end) of a grand prix of `num_tracks` races shown in the progress column
+     *  after race `current` (0-based): all of them up to five, else the previous race, this one
+     *  and the next three, kept inside the list. */
+    static std::pair<int, int> gpProgressWindow(int num_tracks, int current);
+    /** The progress pictures shown now (empty outside state 5 of a grand prix). */
+    const std::vector<GUIEngine::IconButtonWidget*>& getGPProgressWidgets() const { return m_gp_progress_widgets; }
 
 private:
     void determineTableLayout();
     void displayOneEntry(unsigned int x, unsigned int y, unsigned int n);
     void displayHighScores();
     void displaySoccerResults();
-    /** Grand-prix standings and progress: built with the grand-prix results (hooks until then). */
+    /** Prepares the standings rows: old ranks, points before and of this race, the re-sort. */
     void determineGPLayout();
-    void enableGPProgress() {}
-    void displayGPProgress() {}
-    void cleanupGPProgress() {}
+    /** Adds the column of track pictures of the grand prix, races driven with a check badge. */
+    void enableGPProgress();
+    /** Draws the title of the progress column. */
+    void displayGPProgress();
+    /** Removes and deletes the progress pictures this screen added (and only those). */
+    void cleanupGPProgress();
     /** The challenges completed in the race just driven, whose unlock scene follows the screen.
      *  Until that scene exists none are reported, so the screen keeps its usual buttons instead of
      *  offering a scene it cannot show. */
@@ -164,4 +178,7 @@ private:
     /** The summary music, looked up once per showing (a missing file is reported once). */
     bool m_music_looked_up = false;
     MusicInformation* m_summary_music = nullptr;
+    /** The progress pictures, kept apart: their ids are track ids, which may equal the ids of the
+     *  screen's own widgets, so they are never looked up by id. */
+    std::vector<GUIEngine::IconButtonWidget*> m_gp_progress_widgets;
 };

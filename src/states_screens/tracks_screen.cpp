@@ -218,8 +218,10 @@ void TracksScreen::eventCallback(Widget* widget, const std::string& name, const 
             if (unlock_manager)
                 unlock_manager->playLockSound();
         }
-        else if (!selection.empty() && selection != RibbonWidget::NO_ITEM_ID)
+        else if (!selection.empty() && selection != RibbonWidget::NO_ITEM_ID && grand_prix_manager &&
+                 grand_prix_manager->getGrandPrix(selection))
         {
+            // Only a known grand prix opens the dialog (it would close itself at once otherwise).
             new GPInfoDialog(selection, 0.8f, 0.7f);
         }
     }

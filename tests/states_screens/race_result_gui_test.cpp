@@ -3,6 +3,9 @@
 #include "states_screens/race_result_gui.hpp"
 
 #include "guiengine/engine.hpp"
+#include "guiengine/widgets/icon_button_widget.hpp"
+#include "progression/grand_prix_data.hpp"
+#include "race/race_manager.hpp"
 #include "states_screens/race_gui.hpp"
 #include "states_screens/race_gui_test_env.hpp"
 #include "states_screens/state_manager.hpp"
@@ -203,4 +206,139 @@ TEST_F(RaceResultTest, LongHighscoreNamesScrollThroughTheirWindows)
     EXPECT_EQ(L"BCDEFGHIJKLMNOP", std::wstring(RaceResultGUI::scrolledName(twenty, 0.41f).c_str()));
     EXPECT_EQ(L"EFGHIJKLMNOPQRS", std::wstring(RaceResultGUI::scrolledName(twenty, 1.61f).c_str()));
     EXPECT_EQ(L"ABCDEFGHIJKLMNO", std::wstring(RaceResultGUI::scrolledName(twenty, 2.01f).c_str()));
+}
+
+TEST(RaceResultProgress, TheProgressColumnShowsAtMostFiveRacesAroundTheOneJustDriven)
+{
+    struct Case
+    {
+        int tracks, current, first, end;
+    };
+    const Case cases[] = {
+        {3, 0, 0, 3}, {5, 4, 0, 5}, {0, 0, 0, 0}, // up to five: all of them
+        {8, 0, 0, 5}, {8, 2, 1, 6}, {8, 3, 2, 7}, // the previous race, this one and three more
+        {8, 4, 3, 8}, {8, 6, 3, 8}, {8, 7, 3, 8}, // near the end the last five
+        {6, 1, 0, 5}, {6, 2, 1, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.tracks) + " tracks after race " + std::to_string(c.current));
+        const std::pair<int, int> w = RaceResultGUI::gpProgressWindow(c.tracks, c.current);
+        EXPECT_EQ(c.first, w.first);
+        EXPECT_EQ(c.end, w.second);
+    }
+}
+
+namespace
+{
+/** The first race of a grand prix of three: meadow, a track id that is not installed and that
+ *  equals one of the screen's own button ids, meadow again. */
+class RaceResultGPTest : public RaceResultTest
+{
+protected:
+    RaceDoubles::BareRace* finishedGPRace()
+    {
+        race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+        race_manager->setNumLocalPlayers(1);
+        race_manager->setNumPlayers(1);
+        race_manager->setPlayerKart(0, RemoteKartInfo(0, "p0", L"Ann", 0));
+        race_manager->setNumKarts(4);
+        race_manager->setAIKartList({"ai0", "ai1", "ai2"});
+        race_manager->setMajorMode(RaceManager::MAJOR_MODE_GRAND_PRIX);
+        race_manager->setGrandPrix(GrandPrixData("three", "Three", {"meadow", "top", "meadow"}, {1}, {}));
+        race_manager->setTrack("meadow");
+        race_manager->setNumLaps(1);
+        race_manager->startNew(false);
+        auto* world = static_cast<RaceDoubles::BareRace*>(World::m_world);
+        if (!world)
+            return nullptr;
+        Camera::m_all_cameras.push_back(new Camera(0, world->getPlayerKart(0)));
+        m_display = new RaceGUI();
+        world->setRaceGUI(m_display);
+        StateManager::get()->enterGameState();
+        world->setPhase(WorldStatus::PHASE_RACE);
+        world->finishInOrder({2, 3, 0, 1}, {61.5f, 62.25f, 70.0f, 75.0f});
+        world->setPhase(WorldStatus::PHASE_RESULT_DISPLAY);
+        world->terminateRace();
+        return world;
+    }
+    /** Ends animation states until the buttons wait (at most the six states). */
+    void runToTheButtons(RaceResultGUI* gui)
+    {
+        for (int i = 0; i < 8 && gui->getAnimState() != RaceResultGUI::RR_WAIT_TILL_END; i++)
+        {
+            gui->nextPhase();
+            gui->onUpdate(0.01f);
+        }
+        ASSERT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState()) << "the standings reach the buttons";
+    }
+};
+} // namespace
+
+TEST_F(RaceResultGPTest, StandingsCountThePointsInAndTheProgressColumnMarksTheRaceDriven)
+{
+    ASSERT_NE(nullptr, finishedGPRace()) << race_manager->getStartError();
+    RaceResultGUI* gui = results();
+    ASSERT_NE(nullptr, gui);
+    runToTheButtons(gui);
+
+    // After the first race the standings are the finishing order with its points.
+    const auto& rows = gui->getRows();
+    ASSERT_EQ(4u, rows.size());
+    const int first_points = race_manager->getPositionScore(1);
+    int best = first_points;
+    bool any_first = false;
+    for (const RaceResultGUI::RowInfo& row : rows)
+    {
+        EXPECT_LE(row.m_total_points, best) << "every total is counted in";
+        EXPECT_FLOAT_EQ((float)row.m_total_points, row.m_shown_points) << "the count-up ended at the total";
+        EXPECT_FLOAT_EQ(0.0f, row.m_gained_points);
+        any_first |= row.m_total_points == first_points;
+    }
+    EXPECT_TRUE(any_first) << "the winner holds the points of the first place";
+    EXPECT_EQ(first_points, race_manager->getKartScore(2)) << "kart 2 won the race";
+    EXPECT_EQ(0, race_manager->getKartGPRank(2));
+
+    // The progress column: one picture per race, the first with the check badge, the id that is
+    // not installed with the help picture.
+    const auto& icons = gui->getGPProgressWidgets();
+    ASSERT_EQ(3u, icons.size());
+    const char* ids[] = {"meadow", "top", "meadow"};
+    for (size_t i = 0; i < icons.size(); i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ids[i], icons[i]->m_properties[GUIEngine::PROP_ID]);
+        EXPECT_EQ(i == 0, (icons[i]->m_badges & GUIEngine::BADGE_CHECK) != 0);
+        EXPECT_FALSE(icons[i]->m_focusable);
+    }
+    const std::string help = icons[1]->m_properties[GUIEngine::PROP_ICON];
+    EXPECT_EQ("gui/main_help.png", help.substr(help.size() - std::string("gui/main_help.png").size()));
+    EXPECT_LT(icons[0]->m_y, icons[1]->m_y);
+    EXPECT_EQ(icons[0]->m_w, icons[2]->m_w);
+
+    // The buttons of a grand prix.
+    EXPECT_FALSE(gui->getWidget("top")->isVisible());
+    EXPECT_EQ(L"Continue", std::wstring(gui->getWidget("middle")->getText().c_str()));
+    EXPECT_EQ(L"Abort Grand Prix", std::wstring(gui->getWidget("bottom")->getText().c_str()));
+
+    // Showing the buttons again does not stack a second column.
+    gui->enableAllButtons();
+    EXPECT_EQ(3u, gui->getGPProgressWidgets().size());
+}
+
+TEST_F(RaceResultGPTest, ContinueRemovesOnlyTheProgressPicturesAndStartsTheNextRace)
+{
+    ASSERT_NE(nullptr, finishedGPRace()) << race_manager->getStartError();
+    RaceResultGUI* gui = results();
+    runToTheButtons(gui);
+    GUIEngine::Widget* top = gui->getWidget("top");
+    ASSERT_NE(nullptr, top);
+    const int points = race_manager->getKartScore(2);
+
+    gui->eventCallback(gui->getWidget("middle"), "middle", 0);
+    EXPECT_TRUE(gui->getGPProgressWidgets().empty());
+    EXPECT_EQ(top, gui->getWidget("top")) << "the screen's own button with a track's id stays";
+    EXPECT_EQ(nullptr, gui->getWidget("meadow"));
+    EXPECT_EQ(1, race_manager->getTrackNumber()) << "the second race follows";
+    EXPECT_EQ(points, race_manager->getKartScore(2)) << "the points are kept";
 }
