@@ -12,17 +12,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from content import menu_icons  # noqa: E402
+from content.png import write_outputs  # noqa: E402
 
 
 def main():
-    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                                              "data")
-    for relative, make in menu_icons.outputs():
-        path = os.path.join(os.path.abspath(data), relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(make())
-        print(relative)
+    write_outputs(menu_icons.outputs())
 
 
 if __name__ == "__main__":

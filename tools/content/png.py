@@ -1,5 +1,7 @@
 """A small deterministic PNG writer (8-bit RGB or RGBA, no interlacing)."""
+import os
 import struct
+import sys
 import zlib
 
 
@@ -32,3 +34,17 @@ def encode(width, height, pixels, channels=3):
 def write(path, width, height, pixels, channels=3):
     with open(path, "wb") as f:
         f.write(encode(width, height, pixels, channels))
+
+
+def write_outputs(outputs, data=None):
+    """Writes each (path relative to the data folder, function giving its bytes) below `data`
+    (the first command-line argument, else the repository's data/) and prints each path."""
+    if data is None:
+        data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
+    for relative, make in outputs:
+        path = os.path.join(os.path.abspath(data), relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(make())
+        print(relative)

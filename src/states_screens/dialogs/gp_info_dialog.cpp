@@ -9,6 +9,7 @@
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "io/file_manager.hpp"
+#include "network/network_manager.hpp"
 #include "progression/game_slot.hpp"
 #include "progression/grand_prix_data.hpp"
 #include "progression/grand_prix_manager.hpp"
@@ -185,7 +186,13 @@ void GPInfoDialog::start(bool continue_saved)
     ModalDialog::dismiss();
     const GrandPrixData* gp = grand_prix_manager ? grand_prix_manager->getGrandPrix(id) : nullptr;
     if (gp && race_manager)
+    {
+        // The players and the computer karts of the race set-up's count, as for a single race
+        // from the track dialog (a continued grand prix takes its saved karts instead).
+        NetworkManager::setupPlayerKartInfo();
+        race_manager->computeRandomKartList();
         race_manager->startGP(*gp, false, continue_saved);
+    }
 }
 
 EventPropagation GPInfoDialog::processEvent(const std::string& event_source)
