@@ -497,24 +497,14 @@ void RaceGUIBase::updateKartDisplayInfos()
         return;
     if (m_kart_display_infos.size() < world->getNumKarts())
         m_kart_display_infos.resize(world->getNumKarts());
+    // A lap race, and the battle (every kart's lives), give each kart's text, colour, title and lap.
+    std::vector<LinearWorld::KartDisplayInfo> infos;
     if (LinearWorld* linear = dynamic_cast<LinearWorld*>(world))
-    {
-        std::vector<LinearWorld::KartDisplayInfo> infos;
         linear->getKartsDisplayInfo(&infos);
-        for (size_t i = 0; i < infos.size() && i < m_kart_display_infos.size(); i++)
-        {
-            m_kart_display_infos[i].m_text = infos[i].m_text;
-            m_kart_display_infos[i].m_color = infos[i].m_color;
-            m_kart_display_infos[i].m_special_title = infos[i].m_special_title;
-            m_kart_display_infos[i].m_lap = infos[i].m_lap;
-        }
-        return;
-    }
-    if (ThreeStrikesBattle* battle = dynamic_cast<ThreeStrikesBattle*>(world))
-    {
-        // The battle shows every kart's lives.
-        std::vector<LinearWorld::KartDisplayInfo> infos;
+    else if (ThreeStrikesBattle* battle = dynamic_cast<ThreeStrikesBattle*>(world))
         battle->getKartsDisplayInfo(&infos);
+    if (!infos.empty())
+    {
         for (size_t i = 0; i < infos.size() && i < m_kart_display_infos.size(); i++)
         {
             m_kart_display_infos[i].m_text = infos[i].m_text;
