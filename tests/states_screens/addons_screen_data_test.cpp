@@ -4,6 +4,7 @@
 #include "guiengine/screen.hpp"
 #include "guiengine/widget.hpp"
 #include "io/xml_input.hpp"
+#include "support/shipped_screen_file.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -12,32 +13,6 @@
 #include <string>
 
 using namespace GUIEngine;
-
-namespace
-{
-void parseShipped(irr::IrrlichtDevice* device, const std::string& name, PtrVector<Widget>& out)
-{
-    const std::string path = TestEnv::repositoryDataDir() + "/gui/" + name;
-    irr::io::IReadFile* file = device->getFileSystem()->createAndOpenFile(path.c_str());
-    ASSERT_NE(nullptr, file) << path;
-    irr::io::IXMLReader* xml = XMLInput::createReader(device->getFileSystem(), file);
-    file->drop();
-    Screen::parseScreenFileDiv(xml, out);
-    xml->drop();
-}
-
-Widget* find(PtrVector<Widget>& list, const std::string& id)
-{
-    for (unsigned int i = 0; i < list.size(); i++)
-    {
-        if (list[i]->getID() == id)
-            return list[i];
-        if (Widget* below = find(list[i]->m_children, id))
-            return below;
-    }
-    return nullptr;
-}
-} // namespace
 
 TEST(AddonsScreenData, BothScreenFilesHaveTheWidgetsTheCodeNeeds)
 {
@@ -76,8 +51,8 @@ TEST(AddonsScreenData, BothScreenFilesHaveTheWidgetsTheCodeNeeds)
     {
         SCOPED_TRACE(std::string(need.file) + " " + need.id);
         PtrVector<Widget> widgets;
-        parseShipped(device, need.file, widgets);
-        Widget* w = find(widgets, need.id);
+        ShippedScreenFile::parse(device, need.file, widgets);
+        Widget* w = ShippedScreenFile::find(widgets, need.id);
         ASSERT_NE(nullptr, w);
         EXPECT_EQ(need.type, w->getType());
         widgets.deleteAll();

@@ -5,6 +5,7 @@
 #include "guiengine/screen.hpp"
 #include "guiengine/widget.hpp"
 #include "io/xml_input.hpp"
+#include "support/shipped_screen_file.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -19,34 +20,6 @@
 
 using namespace GUIEngine;
 namespace fs = std::filesystem;
-
-namespace
-{
-/** The widgets of a shipped screen file. */
-void parseShipped(irr::IrrlichtDevice* device, const std::string& name, PtrVector<Widget>& out)
-{
-    const std::string path = TestEnv::repositoryDataDir() + "/gui/" + name;
-    irr::io::IReadFile* file = device->getFileSystem()->createAndOpenFile(path.c_str());
-    ASSERT_NE(nullptr, file) << path;
-    irr::io::IXMLReader* xml = XMLInput::createReader(device->getFileSystem(), file);
-    file->drop();
-    Screen::parseScreenFileDiv(xml, out);
-    xml->drop();
-}
-
-/** The widget with this id anywhere in the tree (children of ribbons included), or null. */
-Widget* find(PtrVector<Widget>& list, const std::string& id)
-{
-    for (unsigned int i = 0; i < list.size(); i++)
-    {
-        if (list[i]->getID() == id)
-            return list[i];
-        if (Widget* below = find(list[i]->m_children, id))
-            return below;
-    }
-    return nullptr;
-}
-} // namespace
 
 TEST(MenuData, EveryMenuScreenFileHasTheWidgetsItsCodeNeeds)
 {
@@ -82,43 +55,45 @@ TEST(MenuData, EveryMenuScreenFileHasTheWidgetsItsCodeNeeds)
     {
         SCOPED_TRACE(std::string(need.file) + " " + need.id);
         PtrVector<Widget> widgets;
-        parseShipped(device, need.file, widgets);
-        Widget* w = find(widgets, need.id);
+        ShippedScreenFile::parse(device, need.file, widgets);
+        Widget* w = ShippedScreenFile::find(widgets, need.id);
         ASSERT_NE(nullptr, w);
         EXPECT_EQ(need.type, w->getType());
         widgets.deleteAll();
     }
     // The entries of the main menu, in one of its rows.
     PtrVector<Widget> main_menu;
-    parseShipped(device, "main.qvrgui", main_menu);
-    Widget* top = find(main_menu, "menu_toprow");
-    Widget* bottom = find(main_menu, "menu_bottomrow");
+    ShippedScreenFile::parse(device, "main.qvrgui", main_menu);
+    Widget* top = ShippedScreenFile::find(main_menu, "menu_toprow");
+    Widget* bottom = ShippedScreenFile::find(main_menu, "menu_bottomrow");
     ASSERT_NE(nullptr, top);
     ASSERT_NE(nullptr, bottom);
     EXPECT_GE(bottom->m_children.size(), 3u);
     for (const char* id : {"new", "multiplayer", "story", "startTutorial", "options", "help", "about", "quit", "addons"})
-        EXPECT_TRUE(find(top->m_children, id) != nullptr || find(bottom->m_children, id) != nullptr) << id;
+        EXPECT_TRUE(ShippedScreenFile::find(top->m_children, id) != nullptr ||
+                    ShippedScreenFile::find(bottom->m_children, id) != nullptr)
+            << id;
     main_menu.deleteAll();
     // Every help page has the four tabs and a back button.
     for (int page = 1; page <= 4; page++)
     {
         SCOPED_TRACE(page);
         PtrVector<Widget> widgets;
-        parseShipped(device, "help" + std::to_string(page) + ".qvrgui", widgets);
-        Widget* tabs = find(widgets, "category");
+        ShippedScreenFile::parse(device, "help" + std::to_string(page) + ".qvrgui", widgets);
+        Widget* tabs = ShippedScreenFile::find(widgets, "category");
         ASSERT_NE(nullptr, tabs);
         EXPECT_EQ(WT_RIBBON, tabs->getType());
         for (int tab = 1; tab <= 4; tab++)
-            EXPECT_NE(nullptr, find(tabs->m_children, "page" + std::to_string(tab))) << tab;
-        EXPECT_NE(nullptr, find(widgets, "back"));
+            EXPECT_NE(nullptr, ShippedScreenFile::find(tabs->m_children, "page" + std::to_string(tab))) << tab;
+        EXPECT_NE(nullptr, ShippedScreenFile::find(widgets, "back"));
         widgets.deleteAll();
     }
     // The pause menu's choices are all known to it.
     PtrVector<Widget> pause;
-    parseShipped(device, "race_paused_dialog.qvrgui", pause);
-    for (unsigned int i = 0; i < find(pause, "choiceribbon")->m_children.size(); i++)
+    ShippedScreenFile::parse(device, "race_paused_dialog.qvrgui", pause);
+    for (unsigned int i = 0; i < ShippedScreenFile::find(pause, "choiceribbon")->m_children.size(); i++)
     {
-        const std::string id = find(pause, "choiceribbon")->m_children[i]->getID();
+        const std::string id = ShippedScreenFile::find(pause, "choiceribbon")->m_children[i]->getID();
         const std::vector<std::string> known = {"exit", "restart", "newrace", "endrace", "options", "help", "selectkart"};
         EXPECT_NE(known.end(), std::find(known.begin(), known.end(), id)) << id;
     }
