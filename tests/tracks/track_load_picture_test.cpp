@@ -107,6 +107,20 @@ TEST_P(TrackLoadPictureTest, FrameFromTheFirstStartShowsSkyAndRoad)
 
     Track* track = track_manager->getTrack(GetParam());
     ASSERT_NE(track, nullptr);
+    auto tearDownManagers = [] {
+        race_manager = nullptr;
+        delete track_manager;
+        track_manager = nullptr;
+        delete material_manager;
+        material_manager = nullptr;
+        qvr_config = nullptr;
+        TestEnv::stopFileManager();
+    };
+    if (track->isCutscene())
+    {
+        tearDownManagers();
+        GTEST_SKIP() << "a cutscene has no start to look along (tests/race/cutscene_world_test.cpp plays them)";
+    }
     const int width = 320, height = 240;
     std::vector<unsigned char> rgb(size_t(width) * height * 3);
     {
@@ -170,20 +184,17 @@ TEST_P(TrackLoadPictureTest, FrameFromTheFirstStartShowsSkyAndRoad)
 
     const Region sky = region(rgb, width, 0, 0, width, 20);
     const Region road = region(rgb, width, 130, 190, 190, 235);
-    // Sky: not dark, and unlike the road below it.
-    EXPECT_GT(sky.r + sky.g + sky.b, 150.0) << GetParam();
-    EXPECT_GT(std::fabs(sky.r - road.r) + std::fabs(sky.g - road.g) + std::fabs(sky.b - road.b), 40.0)
+    // Sky: drawn (bright by day; a night track's sky is dark but not black), and unlike the road
+    // below it (a rainy sky is grey, but still apart from the road).
+    const video::SColor ambient = track->getDefaultAmbientColor();
+    const bool night = ambient.getRed() + ambient.getGreen() + ambient.getBlue() < 240;
+    EXPECT_GT(sky.r + sky.g + sky.b, night ? 30.0 : 150.0) << GetParam();
+    EXPECT_GT(std::fabs(sky.r - road.r) + std::fabs(sky.g - road.g) + std::fabs(sky.b - road.b), 25.0)
         << GetParam();
     // Road: textured, not one flat colour.
     EXPECT_GT(road.spread, 2.0) << GetParam();
 
-    race_manager = nullptr;
-    delete track_manager;
-    track_manager = nullptr;
-    delete material_manager;
-    material_manager = nullptr;
-    qvr_config = nullptr;
-    TestEnv::stopFileManager();
+    tearDownManagers();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, TrackLoadPictureTest, ::testing::ValuesIn(TestEnv::shippedTracks()),
