@@ -2,6 +2,7 @@
 #include "fuzz/fuzz_engine_files.hpp"
 #include "fuzz/fuzz_target.hpp"
 
+#include "io/xml_cut_short.hpp"
 #include "io/xml_input.hpp"
 #include "io/xml_node.hpp"
 #include "utils/interpolation_array.hpp"
@@ -83,9 +84,14 @@ QUAVARO_FUZZ_TARGET(xml_tree)
     file->drop();
     if (!reader)
         return 0;
+    try
     {
         XMLNode root(reader, "fuzz.xml");
         readEverything(&root);
+    }
+    catch (const XMLCutShort&)
+    {
+        // A document that ends inside an element is refused as a whole: an expected outcome.
     }
     reader->drop();
     return 0;

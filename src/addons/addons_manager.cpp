@@ -8,6 +8,7 @@
 #include "config/user_config.hpp"
 #include "io/file_manager.hpp"
 #include "io/safe_file_writer.hpp"
+#include "io/xml_cut_short.hpp"
 #include "io/xml_node.hpp"
 #include "karts/kart_properties.hpp"
 #include "karts/kart_properties_manager.hpp"
@@ -61,7 +62,14 @@ void AddonsManager::loadInstalledAddons()
     std::unique_ptr<XMLNode> xml;
     try
     {
-        xml.reset(new XMLNode(m_file_installed));
+        // The add-ons listed before a cut are still installed: keep them rather than forget them all.
+        bool cut_short = false;
+        xml.reset(XMLCut::readPrefix(m_file_installed, &cut_short));
+        if (!xml)
+            throw std::runtime_error("Cannot find file " + m_file_installed);
+        if (cut_short)
+            Log::warn("addons", "The list of installed add-ons '%s' ends in the middle; the add-ons "
+                      "listed before the cut are kept.", m_file_installed.c_str());
     }
     catch (const std::exception& e)
     {

@@ -6,6 +6,7 @@
 #include "guiengine/message_queue.hpp"
 #include "io/file_manager.hpp"
 #include "io/safe_file_writer.hpp"
+#include "io/xml_cut_short.hpp"
 #include "io/xml_node.hpp"
 #include "io/xml_writer.hpp"
 #include "progression/saved_grand_prix.hpp"
@@ -526,7 +527,9 @@ bool UserConfig::loadConfig()
         Log::info("UserConfig", "No settings file '%s' yet; the default settings are used.", filename.c_str());
         return false;
     }
-    XMLNode* root = file_manager->createXMLTree(filename);
+    // A file cut short still gives the settings read before the cut (checked just below).
+    bool cut_short = false;
+    XMLNode* root = XMLCut::readPrefix(filename, &cut_short);
     if (!root || root->getName() != "qvrconfig")
     {
         Log::warn("UserConfig", "Could not read the settings file '%s'; the default settings are used.",
@@ -535,7 +538,7 @@ bool UserConfig::loadConfig()
         keepBackup(filename);
         return false;
     }
-    if (!SettingsFile::readsWhole(filename))
+    if (cut_short || !SettingsFile::readsWhole(filename))
     {
         // Cut short (a full disk, a crash while copying): what was read before the cut is used,
         // the players it holds among it, and the whole file is kept as it was.

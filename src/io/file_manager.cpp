@@ -3,6 +3,7 @@
 
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
+#include "io/xml_cut_short.hpp"
 #include "io/xml_input.hpp"
 #include "io/xml_node.hpp"
 #include "karts/kart_properties_manager.hpp"
@@ -210,6 +211,11 @@ XMLNode* FileManager::createXMLTree(const std::string& filename)
     try
     {
         return new XMLNode(filename);
+    }
+    catch (XMLCutShort& e)
+    {
+        // Always said: a data file that is silently replaced by defaults is hard to track down.
+        Log::error("FileManager", "%s", e.what());
     }
     catch (std::runtime_error& e)
     {

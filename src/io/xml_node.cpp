@@ -2,6 +2,7 @@
 #include "io/xml_node.hpp"
 
 #include "io/file_manager.hpp"
+#include "io/xml_cut_short.hpp"
 #include "utils/interpolation_array.hpp"
 #include "utils/string_utils.hpp"
 #include "utils/vec3.hpp"
@@ -100,7 +101,16 @@ struct XMLNode::BuildState
 {
     std::shared_ptr<const std::string> file_name;
     bool depth_warned = false;
+    /** Set when the document ended before an element's end. */
+    bool cut_short = false;
 };
+
+namespace
+{
+/** While XMLCut::readPrefix builds a tree on this thread: where it learns of a cut, which then
+ *  does not throw. */
+thread_local bool* t_prefix_cut_short = nullptr;
+} // namespace
 
 namespace
 {
@@ -127,7 +137,15 @@ XMLNode::XMLNode(const std::string& filename) : m_file_name(std::make_shared<con
     Reader* reader = file_manager->createXMLReader(filename);
     if (!reader)
         throw std::runtime_error("Cannot find file " + filename);
-    readDocument(reader);
+    try
+    {
+        readDocument(reader);
+    }
+    catch (...)
+    {
+        reader->drop();
+        throw;
+    }
     reader->drop();
 }
 
@@ -166,6 +184,8 @@ void XMLNode::readDocument(Reader* reader)
 {
     BuildState state;
     state.file_name = m_file_name;
+    bool* const prefix_cut_short = t_prefix_cut_short;
+    t_prefix_cut_short = nullptr; // only this document's reading is asked about
     bool have_root = false;
     while (reader->read())
     {
@@ -182,6 +202,13 @@ void XMLNode::readDocument(Reader* reader)
             skipElement(reader);
         }
     }
+    if (!state.cut_short)
+        return;
+    if (prefix_cut_short)
+        *prefix_cut_short = true;
+    else
+        throw XMLCutShort("The XML file '" + *m_file_name +
+                          "' ends before its elements are closed (the file is cut short).");
 }
 
 // ----------------------------------------------------------------------------
@@ -222,6 +249,8 @@ void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
             break; // text, comments, CDATA and the like are not kept
         }
     }
+    // The document ended inside this element (and so inside every element around it).
+    state.cut_short = true;
 }
 
 // ----------------------------------------------------------------------------
@@ -621,4 +650,24 @@ int XMLNode::get(irr::core::vector3df* value) const
     static const char* const names[] = {"x", "h", "y", "p", "z", "r"};
     static const int bits[] = {1, 1, 2, 2, 4, 4};
     return getFloatGroup(names, bits, 6, &value->X, &value->Y, &value->Z);
+}
+
+// ----------------------------------------------------------------------------
+XMLNode* XMLCut::readPrefix(const std::string& filename, bool* cut_short)
+{
+    bool cut = false;
+    t_prefix_cut_short = &cut;
+    XMLNode* tree = nullptr;
+    try
+    {
+        tree = new XMLNode(filename);
+    }
+    catch (const std::runtime_error&)
+    {
+        tree = nullptr; // the file cannot be opened
+    }
+    t_prefix_cut_short = nullptr;
+    if (cut_short)
+        *cut_short = tree != nullptr && cut;
+    return tree;
 }

@@ -4,6 +4,7 @@
 #include "config/user_config.hpp"
 #include "io/file_manager.hpp"
 #include "io/safe_file_writer.hpp"
+#include "io/xml_cut_short.hpp"
 #include "io/xml_node.hpp"
 #include "io/xml_writer.hpp"
 #include "utils/log.hpp"
@@ -65,7 +66,18 @@ void HighscoreManager::loadHighscores()
     {
         std::error_code error;
         if (std::filesystem::exists(m_filename, error))
-            root = file_manager ? file_manager->createXMLTree(m_filename) : nullptr;
+        {
+            // The times read before a cut are kept, and the whole file is copied before the
+            // next save rewrites it without the rest.
+            bool cut_short = false;
+            root = file_manager ? XMLCut::readPrefix(m_filename, &cut_short) : nullptr;
+            if (root && cut_short)
+            {
+                Log::warn("Highscore Manager", "The highscore file '%s' ends in the middle; the times "
+                          "read before the cut are kept.", m_filename.c_str());
+                keepBackup();
+            }
+        }
         if (!root)
         {
             // A file that is there but cannot be read is kept: it may still hold the player's

@@ -7,6 +7,7 @@
 #include "config/user_config.hpp"
 #include "io/file_manager.hpp"
 #include "io/safe_file_writer.hpp"
+#include "io/xml_cut_short.hpp"
 #include "io/xml_node.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "progression/challenge.hpp"
@@ -209,8 +210,17 @@ void UnlockManager::load()
     std::unique_ptr<XMLNode> root;
     std::error_code error;
     const bool exists = !m_filename.empty() && std::filesystem::exists(m_filename, error);
+    bool cut_short = false;
     if (exists && file_manager)
-        root.reset(file_manager->createXMLTree(m_filename));
+        root.reset(XMLCut::readPrefix(m_filename, &cut_short));
+    if (root && cut_short && root->getName() == "challenges")
+    {
+        // The progress read before the cut is kept, and the whole file is copied before the
+        // next save rewrites it without the rest.
+        Log::warn("unlock_manager", "The progress file '%s' ends in the middle; the progress read "
+                  "before the cut is kept.", m_filename.c_str());
+        keepBackup();
+    }
     if (!root || root->getName() != "challenges")
     {
         // A file that is there but cannot be read may still hold the player's progress: a copy is

@@ -2,6 +2,7 @@
 #include "io/xml_node.hpp"
 
 #include "io/file_manager.hpp"
+#include "io/xml_cut_short.hpp"
 #include "io/xml_writer.hpp"
 #include "tests/io/io_test_fixture.hpp"
 #include "utils/interpolation_array.hpp"
@@ -188,33 +189,79 @@ std::string describe(const XMLNode* node)
 }
 } // namespace
 
-TEST_F(XMLNodeTest, TruncatedOrBrokenMarkupStillGivesATree)
+TEST_F(XMLNodeTest, BrokenMarkupGivesATreeAndACutDocumentIsRefusedUnlessItsPrefixIsAskedFor)
 {
-    // The reader is lenient: it keeps what it understood and never fails on broken markup.
+    // The reader is lenient about broken markup: it keeps what it understood. A document that
+    // ends inside an element is refused, unless the caller asks for what was read before the cut.
     struct Case
     {
         const char* input;
         const char* tree;
+        bool cut;
     };
     const Case cases[] = {
-        {"<root a=\"1\"><child", "root[a=1](child)"},
-        {"<root><a><b></root>", "root(a(b))"},
-        {"<root a=\"1", ""}, // the unterminated attribute takes the element with it
-        {"<root></wrong>", "root"},
-        {"</only-end>", ""},
-        {"<<<>>>", "<<"}, // after the opening '<' everything up to '>' is the name
-        {"<a b=c d='e'>", "a[b=e]"}, // an unquoted value reaches to the next quoted one
-        {"<root a=\"&amp\"/>", "root[a=&amp]"}, // no ';': not an entity
-        {"<root><a><b/></a>", "root(a(b))"},
+        {"<root a=\"1\"><child", "root[a=1](child)", true},
+        {"<root><a><b></root>", "root(a(b))", true}, // "</root>" closes b only
+        {"<root><a><b/></a>", "root(a(b))", true},
+        {"<root>text", "root", true},
+        {"<root><!-- a comment never closed", "root", true},
+        {"<<<>>>", "<<", true}, // after the opening '<' everything up to '>' is the name
+        {"<a b=c d='e'>", "a[b=e]", true}, // an unquoted value reaches to the next quoted one
+        {"<root a=\"1", "", true}, // the unterminated attribute takes the element with it
+        {"<root></wrong>", "root", false},
+        {"</only-end>", "", false},
+        {"<root a=\"&amp\"/>", "root[a=&amp]", false}, // no ';': not an entity
+        {"<root><a/></root><!-- cut after the root", "root(a)", false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.input);
+        const std::string path = write("broken.xml", c.input);
         CaptureStderr();
-        auto root = parse(c.input);
+        bool cut = !c.cut;
+        std::unique_ptr<XMLNode> prefix(XMLCut::readPrefix(path, &cut));
+        ASSERT_NE(prefix, nullptr);
+        EXPECT_EQ(describe(prefix.get()), c.tree);
+        EXPECT_EQ(cut, c.cut);
+        try
+        {
+            XMLNode whole(path);
+            EXPECT_FALSE(c.cut) << "a cut document was accepted";
+            EXPECT_EQ(describe(&whole), c.tree);
+        }
+        catch (const XMLCutShort& e)
+        {
+            EXPECT_TRUE(c.cut) << e.what();
+            EXPECT_EQ(std::string(e.what()),
+                      "The XML file '" + path + "' ends before its elements are closed (the file is cut short).");
+        }
         GetCapturedStderr();
-        EXPECT_EQ(describe(root.get()), c.tree);
     }
+}
+
+TEST_F(XMLNodeTest, CreateXMLTreeRefusesACutFileWithAnErrorNamingIt)
+{
+    const std::string path = write("kart.xml", "<kart name=\"Half\"><engine power=\"1\"/><sounds");
+    testing::internal::CaptureStdout();
+    CaptureStderr();
+    std::unique_ptr<XMLNode> refused(file_manager->createXMLTree(path));
+    const std::string said = testing::internal::GetCapturedStdout() + GetCapturedStderr();
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_NE(said.find("[error"), std::string::npos) << said;
+    EXPECT_NE(said.find("'" + path + "' ends before its elements are closed"), std::string::npos) << said;
+
+    // The player's own files ask for what was read before the cut.
+    bool cut = false;
+    std::unique_ptr<XMLNode> prefix(XMLCut::readPrefix(path, &cut));
+    ASSERT_NE(prefix, nullptr);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(describe(prefix.get()), "kart(engine sounds)");
+    std::unique_ptr<XMLNode> whole(XMLCut::readPrefix(write("ok.xml", "<ok><a/></ok>"), &cut));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_FALSE(cut);
+    cut = true;
+    EXPECT_EQ(XMLCut::readPrefix(tmp() + "missing.xml", &cut), nullptr);
+    EXPECT_FALSE(cut);
 }
 
 TEST_F(XMLNodeTest, DeepNestingStopsAtTheLimitWithOneWarning)

@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -371,6 +373,8 @@ struct BrokenKart
     /** A file to remove from the folder, or to overwrite with "garbage". */
     std::string remove, garbage;
     std::string message;
+    /** A file of the folder to cut in half, as an interrupted download or copy leaves it. */
+    std::string cut = "";
 };
 
 void PrintTo(const BrokenKart& c, std::ostream* os)
@@ -391,6 +395,12 @@ TEST_P(BrokenKartTest, IsSkippedWithItsMessageAndTheNextKartLoads)
         std::filesystem::remove(broken + "/" + c.remove);
     if (!c.garbage.empty())
         KartFixture::writeFile(broken + "/" + c.garbage, "garbage, not what the name says");
+    if (!c.cut.empty())
+    {
+        std::ifstream in(broken + "/" + c.cut, std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        KartFixture::writeFile(broken + "/" + c.cut, whole.substr(0, whole.size() / 2));
+    }
     KartFixture::writeFile(broken + "/only_here.tga", KartFixture::tga());
     kart("b_good");
 
@@ -427,6 +437,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenKart{"KartFileThatThrows", "<engine power=\"1 2\"/>", "", "", "", "Incorrect engine-power"},
         BrokenKart{"UnreadableKartFile", "", "", "", "kart.xml", "not supported by this binary"},
         BrokenKart{"GarbageMaterials", "", "", "", "materials.xml", "materials.xml' is not a materials file"},
+        BrokenKart{"KartFileCutInHalf", "", "", "", "", "kart.xml' ends before its elements are closed", "kart.xml"},
+        BrokenKart{"MaterialsCutInHalf", "", "", "", "", "materials.xml' ends before its elements are closed",
+                   "materials.xml"},
         BrokenKart{"VersionTooHigh", "", "version=\"99\" model-file=\"kart.b3d\"", "", "",
                    "Warning: kart 'a_broken' is not supported by this binary, ignored."},
         BrokenKart{"SkidBonusLists", "<skid bonus-speed=\"4\"/>", "", "", "", "bonus-speed"},

@@ -1,5 +1,5 @@
 // The game ends normally whenever its window goes: closed by the window manager at several moments
-// of loading a race started from the command line, or destroyed by another client.
+// of loading a race started from the command line, or destroyed by another client in the menus.
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
 #include "support/test_env.hpp"
@@ -82,6 +82,37 @@ TEST(WindowClose, ClosedAtSeveralMomentsOfLoadingTheGameEndsNormallyBeforeTheRac
         EXPECT_EQ(std::string::npos, run.output.find("Aborting")) << run.output;
         expectSettingsSaved(dirs, run.output);
     }
+}
+
+TEST(WindowClose, AWindowDestroyedByAnotherClientInTheMenusEndsTheGameAsACloseDoes)
+{
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    TestEnv::GameRunOptions options;
+    // The number of karts is a setting: it shows that the settings were saved at the end.
+    options.args = {"--numkarts", "3", "--screensize", "320x240", "--windowed"};
+    options.cwd = dirs.home().string();
+    options.detect_leaks = false;
+    options.timeout_seconds = 300.0;
+    std::string output;
+    options.live_output = &output;
+    bool destroyed = false;
+    // Once the menus are up (the first start's question over the lobby), the window goes; the
+    // game gets no close request, only the X server's errors about its window.
+    options.while_open = [&](const std::string& display, unsigned long window, double)
+    {
+        if (!destroyed && output.find("Start-up finished") != std::string::npos)
+            destroyed = destroyWindow(display, window);
+        return false;
+    };
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    ASSERT_TRUE(destroyed) << "waited for " << run.waited_for << "\n" << run.output;
+    EXPECT_EQ(0, run.exit_code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("X error: ")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("The game's window is gone")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Aborting")) << run.output;
+    expectSettingsSaved(dirs, run.output);
+    EXPECT_NE(std::string::npos,
+              TestEnv::decodeUtf32(TestEnv::readFile(dirs.configDir() / "config.xml")).find("numkarts=\"3\""));
 }
 
 // Disabled: with Mesa's software renderer the game can still crash inside the driver (swrast) when

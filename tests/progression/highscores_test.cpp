@@ -261,6 +261,24 @@ TEST_F(HighscoreManagerTest, AnUnreadableFileIsKeptAsBackup)
     }
 }
 
+TEST_F(HighscoreManagerTest, AFileCutShortKeepsTheTimesBeforeTheCutAndABackup)
+{
+    const std::string content =
+        "<?xml version=\"1.0\"?>\n<highscores version=\"3\">\n"
+        "<highscore track-name=\"a\" number-karts=\"4\" difficulty=\"1\" hscore-type=\"HST_STANDARD\" "
+        "number-of-laps=\"3\" reverse=\"0\"><entry time=\"12.5\" name=\"Ann\" kartname=\"pim\"/></highscore>\n"
+        "<highscore track-name=\"b\" number-karts=\"4\" difficulty=\"1\" hscore-";
+    write(content);
+    testing::internal::CaptureStdout();
+    {
+        HighscoreManager manager;
+        EXPECT_EQ(1u, manager.getNumTables());
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, said.find("ends in the middle")) << said;
+    EXPECT_EQ(content, TestEnv::readFile(file().string() + ".bak"));
+}
+
 TEST_F(HighscoreManagerTest, AFailedSaveKeepsTheOldFileAndStopsSaving)
 {
     TestEnv::TempDir dir;

@@ -292,8 +292,8 @@ TEST_F(UnlockManagerTest, BrokenOrHostileProgressFilesNeverLoseTheOldFileOrCrash
     const Row rows[] = {
         {"not XML", "\x01\x02 this is no XML <<<", true},
         {"other root", "<?xml version=\"1.0\"?>\n<highscores/>\n", true},
-        // What the reader makes of a cut file is its own affair: it must not crash or lose Ann.
-        {"truncated", "<?xml version=\"1.0\"?>\n<challenges>\n    <gameslot playerID=\"", false},
+        // A cut file is kept as it was; what was read before the cut must not crash or lose Ann.
+        {"truncated", "<?xml version=\"1.0\"?>\n<challenges>\n    <gameslot playerID=\"", true},
     };
     for (const Row& row : rows)
     {
