@@ -98,6 +98,15 @@ void StoryModeLobbyScreen::eventCallback(GUIEngine::Widget* widget, const std::s
     {
         StateManager::get()->escapePressed();
     }
+    else if (name == "rememberme")
+    {
+        GUIEngine::CheckBoxWidget* remember = getWidget<GUIEngine::CheckBoxWidget>("rememberme");
+        if (remember != nullptr && UserConfigParams::logGUI())
+        {
+            std::printf("[StoryModeLobby] remember my choice: %s\n", remember->getState() ? "on" : "off");
+            std::fflush(stdout);
+        }
+    }
     else if (name == "creategame")
     {
         new EnterPlayerNameDialog(this, 0.5f, 0.4f); // the GUI engine owns it; it calls onNewPlayerWithName
