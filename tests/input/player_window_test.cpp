@@ -1,7 +1,9 @@
 // The real game in a window: a race started from the command line, and keys sent to the game's
-// window by another X client (xdotool) drive the player's kart forwards.
+// window by another X client (xdotool) drive the player's kart forwards, also with a key bound to
+// "accelerate" through the options' controls screens.
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
+#include "support/key_road.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -44,12 +46,7 @@ std::vector<KartSample> kartSamples(const fs::path& log)
     return samples;
 }
 
-/** Runs xdotool on the given X server; true when it succeeded. */
-bool xdotool(const std::string& display, const std::string& args)
-{
-    const std::string command = "DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+using TestEnv::xdotool;
 } // namespace
 
 TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
@@ -122,4 +119,99 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
     for (size_t i = samples_before; i < samples.size(); i++)
         top_speed = std::max(top_speed, samples[i].speed);
     EXPECT_GT(top_speed, 3.0f);
+}
+
+TEST(PlayerWindow, AccelerateReboundToWInTheOptionsDrivesTheKartWithW)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1"))
+        << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    const fs::path input_file = dirs.configDir() / "input.xml";
+    // X's key symbol of W, which the bindings file names.
+    const std::string accelerate_on_w = "name=\"accel\" id=\"87\"";
+
+    // The menus: the lobby, the main menu's options, the controls tab, the keyboard, the
+    // "Accelerate" row (the fourth: the "Game Keys" title, steer left, steer right come first), the
+    // key W sensed, and back to the main menu.
+    {
+        std::string output;
+        TestEnv::KeyRoad road(
+            {
+                {"the internet question", "", "[MessageDialog] opened", 180},
+                {"the question closed (Escape)", "Escape", "[MessageDialog] closed"},
+                {"the lobby's player chosen: the main menu", "Return", "switching to screen main.qvrgui"},
+                {"the main menu's \"Options\"", "Down", "", 40, "item 'options'"},
+                {"the options", "Return", "switching to screen options_video.qvrgui"},
+                {"the controls tab", "Right", "", 60, "item 'tab_controls'"},
+                {"the device list", "Down", "", 40, "'devices'"},
+                {"the keyboard's bindings", "Return", "switching to screen options_device.qvrgui"},
+                {"the row \"Accelerate\"", "Down", "", 60, "'actions'", 4},
+                {"the key sensing", "Return", "% Entering sensing mode"},
+                {"W bound and saved", "w", "", 40, "", 1,
+                 [&](const std::string&)
+                 { return TestEnv::readFile(input_file).find(accelerate_on_w) != std::string::npos; }},
+                {"back to the device list", "Escape", "switching to screen options_input.qvrgui"},
+                {"back to the main menu", "Escape", "switching to screen main.qvrgui"},
+            },
+            &output);
+        TestEnv::GameRunOptions options;
+        options.cwd = dirs.home().string();
+        options.args = {"--debug=gui", "--debug=misc", "--log=0", "--windowed", "--screensize", "640x480"};
+        options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
+        options.live_output = &output;
+        options.while_open = road.callback();
+        options.timeout_seconds = 400;
+        const TestEnv::GameRun run = TestEnv::runGame(options);
+        ASSERT_TRUE(road.failure().empty()) << road.failure() << "\noutput:\n" << run.output;
+        ASSERT_TRUE(road.done()) << run.output;
+        EXPECT_EQ(0, run.exit_code) << run.output;
+    }
+    const std::string bindings = TestEnv::readFile(input_file);
+    ASSERT_NE(std::string::npos, bindings.find(accelerate_on_w)) << bindings;
+
+    // A command-line race with the saved bindings: W held for three seconds of the race.
+    const fs::path log = dirs.configDir() / "stdout.log";
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.args = {"--race-now", "--track", "meadow", "--numkarts", "1", "--kart", "kessa", "--laps", "1",
+                    "--log=0", "--gamepad-debug", "--screensize", "320x240"};
+    options.detect_leaks = false;
+    options.timeout_seconds = 500;
+    KartSample before;
+    size_t samples_before = 0;
+    double pressed_at = -1.0;
+    bool sent = false;
+    options.while_open = [&](const std::string& display, unsigned long window, double seconds)
+    {
+        if (pressed_at < 0.0)
+        {
+            const std::vector<KartSample> samples = kartSamples(log);
+            // The log of an earlier run of the menus holds no kart samples; a second of this race
+            // first, so that the kart has settled on the ground.
+            if (samples.size() < 60)
+                return false;
+            before = samples.back();
+            samples_before = samples.size();
+            const std::string id = std::to_string(window);
+            sent = xdotool(display, "windowfocus --sync " + id) && xdotool(display, "keydown w");
+            pressed_at = seconds;
+            return !sent;
+        }
+        if (seconds < pressed_at + 3.0 || kartSamples(log).size() < samples_before + 60)
+            return false;
+        xdotool(display, "keyup w");
+        return true;
+    };
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    ASSERT_TRUE(sent) << "xdotool could not send the key; output:\n" << run.output;
+    EXPECT_EQ(0, run.exit_code) << run.output;
+    const std::vector<KartSample> samples = kartSamples(log);
+    ASSERT_GT(samples.size(), samples_before) << "no frames after the key";
+    const KartSample after = samples.back();
+    const float moved = std::hypot(after.x - before.x, after.z - before.z);
+    EXPECT_LT(before.speed, 1.0f) << "the kart moved before the key";
+    EXPECT_GT(moved, 5.0f) << "from " << before.x << " " << before.z << " to " << after.x << " " << after.z;
+    EXPECT_GT(after.z - before.z, 0.7f * moved) << "the kart did not drive forwards";
+    // The binding is still W after the race saved its settings.
+    EXPECT_NE(std::string::npos, TestEnv::readFile(input_file).find(accelerate_on_w));
 }
