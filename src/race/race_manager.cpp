@@ -353,6 +353,17 @@ void RaceManager::startNextRace()
         }
     }
 
+    if (m_major_mode == MAJOR_MODE_GRAND_PRIX && UserConfigParams::logMisc() &&
+        m_track_number < (int)m_tracks.size())
+    {
+        // Which race of the grand prix starts and the points the karts bring to it.
+        std::cout << "[RaceManager] grand prix '" << m_grand_prix.getId() << "' race " << m_track_number + 1
+                  << " of " << m_tracks.size() << " on '" << m_tracks[(size_t)m_track_number] << "', points:";
+        for (const KartStatus& status : m_kart_status)
+            std::cout << " " << status.m_ident << "=" << status.m_score;
+        std::cout << std::endl;
+    }
+
     World* world = nullptr;
     if (DemoWorld::m_do_demo)
         world = new DemoWorld();

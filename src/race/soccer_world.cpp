@@ -3,6 +3,7 @@
 
 #include "audio/sfx_base.hpp"
 #include "audio/sfx_manager.hpp"
+#include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
 #include "karts/abstract_kart.hpp"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <stdexcept>
 
 namespace
@@ -227,6 +229,9 @@ void SoccerWorld::onCheckGoalTriggered(bool first_goal)
             m_goal_sound->play();
         if (m_last_kart_to_hit_ball >= 0)
             recordScorer(first_goal ? 0 : 1, m_last_kart_to_hit_ball, getTime());
+        if (UserConfigParams::logMisc())
+            std::cout << "[SoccerWorld] goal in the " << (first_goal ? "first" : "second") << " goal, "
+                      << m_team_goals[0] << ":" << m_team_goals[1] << std::endl;
     }
     resetBall();
     // The ball put back crosses the line once more: only every second trigger counts.

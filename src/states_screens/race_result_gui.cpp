@@ -34,6 +34,7 @@
 #include "utils/translation.hpp"
 
 #include <algorithm>
+#include <iostream>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -442,6 +443,9 @@ void RaceResultGUI::enableGPProgress()
         manualAddWidget(icon);
         m_gp_progress_widgets.push_back(icon);
     }
+    if (UserConfigParams::logMisc())
+        std::cout << "[RaceResultGUI] grand prix standings after race " << current + 1 << " of " << ids.size()
+                  << std::endl;
 }
 
 void RaceResultGUI::displayGPProgress()

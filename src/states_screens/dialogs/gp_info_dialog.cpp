@@ -170,6 +170,9 @@ GPInfoDialog::GPInfoDialog(const std::string& gp_ident, const float percent_widt
     }
     if (env && focus)
         focus->setFocusForPlayer(0);
+    std::cout << "[GPInfoDialog] grand prix '" << gp_ident << "'"
+              << (m_broken ? " is broken" : m_offers_continue ? " offers to continue" : " offers to start")
+              << std::endl;
 }
 
 GPInfoDialog::~GPInfoDialog()
@@ -187,6 +190,8 @@ void GPInfoDialog::start(bool continue_saved)
     const GrandPrixData* gp = grand_prix_manager ? grand_prix_manager->getGrandPrix(id) : nullptr;
     if (gp && race_manager)
     {
+        std::cout << "[GPInfoDialog] " << (continue_saved ? "continuing" : "starting") << " grand prix '" << id
+                  << "'" << std::endl;
         // The players and the computer karts of the race set-up's count, as for a single race
         // from the track dialog (a continued grand prix takes its saved karts instead).
         NetworkManager::setupPlayerKartInfo();

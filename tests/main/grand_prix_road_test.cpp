@@ -1,0 +1,469 @@
+// A grand prix driven through the real game's window by another X client (xdotool): from the main
+// menu over the kart selection, the race set-up and the track screen's grand-prix row to the
+// grand-prix dialog, each race ended early from the pause menu, the standings after every race and
+// the main menu at the end. A second road leaves a grand prix during its third race, and a new
+// start of the game continues it from the dialog with the points it had.
+#include "support/game_dirs.hpp"
+#include "support/game_process.hpp"
+#include "support/test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+/** The grand prix raced: the only one a new player may start (meadow, jungle, seaside). */
+const char* const GP = "green_cup";
+
+size_t occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+/** The start of the GUI log's report of where a menu key left player 0's focus. */
+const char* const FOCUS_REPORT = "[EventHandler] player 0 on '";
+
+/** The focused widget's id and the ribbon item of the last focus report after `from`. */
+struct Focus
+{
+    bool known = false;
+    std::string id;
+    std::string item;
+};
+
+Focus lastFocus(const std::string& text, size_t from)
+{
+    Focus f;
+    const size_t at = text.rfind(FOCUS_REPORT);
+    if (at == std::string::npos || at < from)
+        return f;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    static const std::regex report("on '([^']*)' item '([^']*)'");
+    std::smatch m;
+    if (std::regex_search(line, m, report))
+    {
+        f.known = true;
+        f.id = m[1];
+        f.item = m[2];
+    }
+    return f;
+}
+
+/** A steering answer: the key to send next, or nullptr once the focus is where it should be. */
+using Steer = std::function<const char*(const Focus& focus, int answered)>;
+
+/**
+ * One step of a road. `keys` are sent (again after a few seconds without result: a key that
+ * arrives while a screen is being built is lost) until the output shows `reached` once more than
+ * when the step began; a step without keys waits for what the game does by itself. A step with
+ * `steer` instead sends one key per focus report until `steer` says the focus has arrived. A step
+ * with `shot` takes a picture of the screen a moment after the step before it was reached.
+ */
+struct Step
+{
+    std::string what;
+    std::string keys;
+    std::string reached;
+    double deadline = 60;
+    Steer steer;
+    std::string shot;
+};
+
+Step keysUntil(const std::string& what, const std::string& keys, const std::string& reached, double deadline)
+{
+    Step s;
+    s.what = what;
+    s.keys = keys;
+    s.reached = reached;
+    s.deadline = deadline;
+    return s;
+}
+
+Step steerTo(const std::string& what, Steer steer)
+{
+    Step s;
+    s.what = what;
+    s.steer = std::move(steer);
+    return s;
+}
+
+Step shotOf(const std::string& name)
+{
+    Step s;
+    s.what = "a picture of " + name;
+    s.shot = name;
+    return s;
+}
+
+/** In a button bar: `key` until the focus is on `item` (Down first from outside the bar). */
+Steer barItem(const std::string& item, const char* key)
+{
+    return [item, key](const Focus& f, int) -> const char*
+    {
+        if (f.known && f.item == item)
+            return nullptr;
+        return f.known && !f.item.empty() ? key : "Down";
+    };
+}
+
+/** On the track screen: up from the track grid past the group tabs into the grand-prix row
+ *  ("gps_row0"), then along it to the grand prix (locked ones are all called "locked"). */
+Steer grandPrixInTrackScreen()
+{
+    bool in_row = false;
+    int along = 0;
+    return [in_row, along](const Focus& f, int) mutable -> const char*
+    {
+        if (f.known && f.item == GP && f.id.rfind("gps", 0) == 0)
+            return nullptr;
+        if (f.known && f.id == "back")
+        {
+            in_row = true; // down from the back button is the grand-prix row
+            return "Down";
+        }
+        if (f.known && f.id.rfind("gps", 0) == 0)
+            in_row = true;
+        if (!in_row)
+            return "Up";
+        // Right to the end of the row, then back to the left.
+        return ++along <= 4 ? "Right" : "Left";
+    };
+}
+
+/** The steps from the main menu to the grand-prix dialog. */
+std::vector<Step> toTheDialog()
+{
+    return {
+        keysUntil("the main menu after the start-up", "", "switching to screen main.qvrgui", 180),
+        keysUntil("single race: kart selection", "Return", "switching to screen karts.qvrgui", 40),
+        keysUntil("a kart: the race set-up", "Return", "switching to screen racesetup.qvrgui", 40),
+        keysUntil("a normal race: the track screen", "Return", "switching to screen tracks.qvrgui", 40),
+        steerTo("the grand prix in the track screen's top row", grandPrixInTrackScreen()),
+        keysUntil("the grand-prix dialog", "Return", std::string("[GPInfoDialog] grand prix '") + GP + "'", 40),
+    };
+}
+
+/** Race `n` (1-based) of the grand prix, from its start to the standings after it. */
+std::vector<Step> oneRace(int n, bool take_pictures)
+{
+    const std::string race = "race " + std::to_string(n);
+    std::vector<Step> steps = {
+        keysUntil(race + " under way", "", "World: Go!", 180),
+        keysUntil("the pause menu in " + race, "Escape", "[RacePausedDialog] opened", 40),
+        steerTo("the pause menu's \"End race\"", barItem("endrace", "Right")),
+        keysUntil("the results of " + race, "Return", "switching to screen race_result.qvrgui", 60),
+        keysUntil("the standings after " + race, "", "[RaceResultGUI] grand prix standings after race " +
+                                                         std::to_string(n) + " of 3", 60),
+    };
+    if (take_pictures)
+        steps.push_back(shotOf("standings-after-race-" + std::to_string(n)));
+    return steps;
+}
+
+/** "Continue" on the standings: the next race loads. */
+Step continueTo(int n)
+{
+    return keysUntil("\"Continue\": race " + std::to_string(n) + " loading", "Return",
+                     "[RaceManager] grand prix '" + std::string(GP) + "' race " + std::to_string(n) + " of 3", 90);
+}
+
+/** Runs the game over `dirs` along `road`; returns the run and, in `failure`, the step that failed. */
+TestEnv::GameRun drive(const TestEnv::GameDirs& dirs, const std::vector<Step>& road, const std::string& shots,
+                       std::string& failure)
+{
+    const std::string converter = (fs::path(TestEnv::repositoryDataDir()).parent_path() / "tools" /
+                                   "xwd-to-png.py").string();
+    std::string output;
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.args = {"--debug=gui", "--debug=misc", "--screensize", "640x480", "--log=0"};
+    options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
+    options.live_output = &output;
+    options.timeout_seconds = 1200;
+
+    size_t step = 0, seen_before = 0, reports_at_send = 0, output_at_start = 0;
+    double step_started = -1.0, last_sent = -1.0, last_any_send = -10.0;
+    int answered = 0, steered_for = -1;
+    const char* steer_key = nullptr;
+    const double resend = 6.0;
+    options.while_open = [&](const std::string& display, unsigned long window, double seconds)
+    {
+        if (step == road.size())
+            return true;
+        const Step& s = road[step];
+        if (step_started < 0.0)
+        {
+            step_started = seconds;
+            // What the game said before the step does not count (the first step may have shown
+            // before the window was found).
+            seen_before = step > 0 && !s.reached.empty() ? occurrences(output, s.reached) : 0;
+            reports_at_send = occurrences(output, FOCUS_REPORT);
+            output_at_start = output.size();
+            answered = 0;
+            steered_for = -1;
+        }
+        const auto advance = [&]()
+        {
+            step++;
+            step_started = -1.0;
+            last_sent = -1.0;
+            return step == road.size();
+        };
+        if (!s.shot.empty())
+        {
+            // The standings settle (their last animation ends as the buttons show) before the picture.
+            if (seconds - step_started < 1.5)
+                return false;
+            const std::string command = "xwd -silent -root -display " + display + " | python3 " + converter +
+                                        " " + shots + "/" + s.shot + ".png >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0)
+                std::fprintf(stderr, "the picture %s could not be taken\n", s.shot.c_str());
+            return advance();
+        }
+        const size_t reports = occurrences(output, FOCUS_REPORT);
+        const Focus focus = lastFocus(output, output_at_start);
+        bool arrived = false;
+        if (s.steer)
+        {
+            if (reports > reports_at_send)
+            {
+                answered++;
+                reports_at_send = reports;
+                last_sent = -1.0; // the key was answered: the next one may go
+            }
+            // The steering is asked once per answer (it may count the keys it chose).
+            if (steered_for != answered)
+            {
+                steered_for = answered;
+                steer_key = s.steer(focus, answered);
+            }
+            arrived = steer_key == nullptr;
+        }
+        else
+        {
+            arrived = occurrences(output, s.reached) > seen_before;
+        }
+        if (arrived)
+            return advance();
+        if (seconds - step_started > s.deadline)
+        {
+            failure = "step " + std::to_string(step + 1) + ": no sign of " + s.what + " after " +
+                      std::to_string((int)s.deadline) + " s";
+            return true;
+        }
+        const std::string keys = s.steer ? std::string(steer_key) : s.keys;
+        if (keys.empty())
+            return false;
+        // The menus ignore a key that follows the previous one within a quarter of a second.
+        if (seconds - last_any_send < 1.0)
+            return false;
+        // A key without an answer within `resend` seconds was lost: it goes again.
+        if (last_sent >= 0.0 && seconds - last_sent < resend)
+            return false;
+        last_sent = last_any_send = seconds;
+        const std::string id = std::to_string(window);
+        const std::string command = "DISPLAY=" + display + " xdotool windowfocus --sync " + id + " key --window " +
+                                    id + " " + keys + " >/dev/null 2>&1";
+        std::system(command.c_str());
+        return false;
+    };
+    TestEnv::GameRun run = TestEnv::runGame(options);
+    if (failure.empty() && step < road.size())
+        failure = "the road ended at step " + std::to_string(step + 1) + " (" + road[step].what + ")";
+    return run;
+}
+
+/** A remembered player who answered the internet question: the game opens on the main menu. The
+ *  player solved two challenges of the story mode: their trophies open the cup (a new player's
+ *  grand prix are all locked) and the seaside track in it. */
+void writeSettings(const TestEnv::GameDirs& dirs)
+{
+    fs::create_directories(dirs.configDir());
+    std::ofstream config(dirs.configDir() / "config.xml");
+    config << "<qvrconfig version=\"8\">\n"
+              "    <default_player value=\"tester\" />\n"
+              "    <AddonAndNews enable_internet=\"2\" />\n"
+              "    <Player name=\"tester\" guest=\"false\" use_frequency=\"0\" unique_id=\"1\" />\n"
+              "</qvrconfig>\n";
+    std::ofstream progress(dirs.configDir() / "challenges.xml");
+    progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
+                "  <gameslot playerID=\"1\" kart=\"\" firstTime=\"false\">\n";
+    for (const char* solved : {"meadow_time", "jungle_race"})
+        progress << "    <" << solved << "><easy solved=\"true\"/><medium solved=\"false\"/>"
+                 << "<hard solved=\"false\"/></" << solved << ">\n";
+    progress << "  </gameslot>\n</challenges>\n";
+}
+
+/** The points of each kart in the game's report of race `n` of the grand prix (the last one). */
+std::map<std::string, int> pointsAtRace(const std::string& output, int n)
+{
+    std::map<std::string, int> points;
+    const std::string mark = "[RaceManager] grand prix '" + std::string(GP) + "' race " + std::to_string(n) + " of 3";
+    const size_t at = output.rfind(mark);
+    if (at == std::string::npos)
+        return points;
+    const std::string line = output.substr(at, output.find('\n', at) - at);
+    static const std::regex entry(" ([A-Za-z0-9_\\-]+)=(-?[0-9]+)");
+    for (std::sregex_iterator i(line.begin() + (long)line.find("points:"), line.end(), entry), end; i != end; ++i)
+        points[(*i)[1]] = std::stoi((*i)[2]);
+    return points;
+}
+
+std::string readSettings(const TestEnv::GameDirs& dirs)
+{
+    std::string settings = TestEnv::readFile(dirs.configDir() / "config.xml");
+    settings.erase(std::remove(settings.begin(), settings.end(), '\0'), settings.end()); // wide text
+    return settings;
+}
+
+std::string shotsFolder(const TestEnv::GameDirs& dirs)
+{
+    // QUAVARO_TEST_SCREENSHOTS names a folder that keeps the pictures for a look.
+    const char* keep = std::getenv("QUAVARO_TEST_SCREENSHOTS");
+    const std::string shots = keep ? std::string(keep) : (dirs.configDir() / "shots").string();
+    fs::create_directories(shots);
+    return shots;
+}
+
+int sum(const std::map<std::string, int>& points)
+{
+    int total = 0;
+    for (const auto& p : points)
+        total += p.second;
+    return total;
+}
+} // namespace
+
+TEST(GrandPrixRoad, ThreeRacesFromTheMenusToTheFinalStandings)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (test.sh starts Xvfb)";
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    writeSettings(dirs);
+    const std::string shots = shotsFolder(dirs);
+
+    std::vector<Step> road = toTheDialog();
+    road.push_back(keysUntil("\"Start Grand Prix\"", "Return", std::string("[GPInfoDialog] starting grand prix '") + GP, 40));
+    for (int n = 1; n <= 3; n++)
+    {
+        const std::vector<Step> race = oneRace(n, true);
+        road.insert(road.end(), race.begin(), race.end());
+        if (n < 3)
+            road.push_back(continueTo(n + 1));
+    }
+    // The grand prix ends: its final ranks, and the main menu (it is shown before the ranks are told).
+    road.push_back(keysUntil("\"Continue\" after the last race: the end of the grand prix", "Return",
+                             "has GP final rank", 90));
+
+    std::string failure;
+    const TestEnv::GameRun run = drive(dirs, road, shots, failure);
+    ASSERT_TRUE(failure.empty()) << failure << "\noutput:\n" << run.output;
+    EXPECT_EQ(0, run.exit_code) << run.output;
+    // The dialog offered a new start (nothing saved yet) and the three races ran in order.
+    EXPECT_NE(std::string::npos, run.output.find(std::string("[GPInfoDialog] grand prix '") + GP + "' offers to start"));
+    EXPECT_EQ(1u, occurrences(run.output, "race 1 of 3 on 'meadow'")) << run.output;
+    EXPECT_EQ(1u, occurrences(run.output, "race 2 of 3 on 'jungle'")) << run.output;
+    EXPECT_EQ(1u, occurrences(run.output, "race 3 of 3 on 'seaside'")) << run.output;
+    // The player and the three computer karts of the set-up's default, with points from the first
+    // two races (each race books points for its places).
+    const std::map<std::string, int> before_last = pointsAtRace(run.output, 3);
+    EXPECT_EQ(4u, before_last.size()) << run.output;
+    EXPECT_GT(sum(before_last), sum(pointsAtRace(run.output, 2))) << run.output;
+    EXPECT_GT(sum(pointsAtRace(run.output, 2)), 0) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("switching to screen main.qvrgui", run.output.rfind("race 3 of 3")))
+        << "no main menu after the grand prix";
+    // Every kart has a final rank, ranks 0 to 3 each once.
+    for (int rank = 0; rank < 4; rank++)
+        EXPECT_EQ(1u, occurrences(run.output, "has GP final rank " + std::to_string(rank) + "\n")) << rank;
+    // A finished grand prix leaves nothing to continue.
+    EXPECT_EQ(std::string::npos, readSettings(dirs).find("gp_id=\"" + std::string(GP) + "\"")) << readSettings(dirs);
+}
+
+TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (test.sh starts Xvfb)";
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    writeSettings(dirs);
+    const std::string shots = shotsFolder(dirs);
+
+    // Two races, then the third one is left from the pause menu's "Exit race".
+    std::vector<Step> first = toTheDialog();
+    first.push_back(keysUntil("\"Start Grand Prix\"", "Return", std::string("[GPInfoDialog] starting grand prix '") + GP, 40));
+    for (int n = 1; n <= 2; n++)
+    {
+        const std::vector<Step> race = oneRace(n, false);
+        first.insert(first.end(), race.begin(), race.end());
+        first.push_back(continueTo(n + 1));
+    }
+    first.push_back(keysUntil("race 3 under way", "", "World: Go!", 180));
+    first.push_back(keysUntil("the pause menu in race 3", "Escape", "[RacePausedDialog] opened", 40));
+    first.push_back(steerTo("the pause menu's \"Exit race\"", barItem("exit", "Left")));
+    first.push_back(keysUntil("exit: the main menu", "Return", "switching to screen main.qvrgui", 60));
+
+    std::string failure;
+    const TestEnv::GameRun left = drive(dirs, first, shots, failure);
+    ASSERT_TRUE(failure.empty()) << failure << "\noutput:\n" << left.output;
+    EXPECT_EQ(0, left.exit_code) << left.output;
+    const std::map<std::string, int> at_third = pointsAtRace(left.output, 3);
+    ASSERT_EQ(4u, at_third.size()) << left.output;
+    ASSERT_GT(sum(at_third), 0) << left.output;
+
+    // config.xml holds the grand prix: the next race is the third (index 2) and every kart's points.
+    const std::string settings = readSettings(dirs);
+    const size_t saved = settings.find("gp_id=\"" + std::string(GP) + "\"");
+    ASSERT_NE(std::string::npos, saved) << settings;
+    const size_t group_start = settings.rfind("<SavedGP", saved);
+    const size_t group_end = settings.find("</SavedGP>", saved);
+    ASSERT_NE(std::string::npos, group_start) << settings;
+    ASSERT_NE(std::string::npos, group_end) << settings;
+    const std::string group = settings.substr(group_start, group_end - group_start);
+    EXPECT_NE(std::string::npos, group.find("last_track=\"2\"")) << group;
+    std::map<std::string, int> saved_points;
+    static const std::regex kart("<Kart[^>]*ident=\"([^\"]*)\"[^>]*score=\"(-?[0-9]+)\"");
+    for (std::sregex_iterator i(group.begin(), group.end(), kart), end; i != end; ++i)
+        saved_points[(*i)[1]] = std::stoi((*i)[2]);
+    EXPECT_EQ(at_third, saved_points) << group;
+
+    // A new start of the game: the dialog offers to continue, and "Continue" starts the third race
+    // with the points the karts had.
+    std::vector<Step> second = toTheDialog();
+    second.push_back(steerTo("the dialog's \"Continue\"", [](const Focus& f, int) -> const char*
+                             { return f.known && f.id == "continue" ? nullptr : "Right"; }));
+    second.push_back(keysUntil("\"Continue\"", "Return", std::string("[GPInfoDialog] continuing grand prix '") + GP, 40));
+    const std::vector<Step> race = oneRace(3, false);
+    second.insert(second.end(), race.begin(), race.end());
+    second.push_back(shotOf("standings-after-continued-race-3"));
+    second.push_back(keysUntil("\"Continue\" after the last race: the end of the grand prix", "Return",
+                               "has GP final rank", 90));
+    const TestEnv::GameRun resumed = drive(dirs, second, shots, failure);
+    ASSERT_TRUE(failure.empty()) << failure << "\noutput:\n" << resumed.output;
+    EXPECT_EQ(0, resumed.exit_code) << resumed.output;
+    EXPECT_NE(std::string::npos,
+              resumed.output.find(std::string("[GPInfoDialog] grand prix '") + GP + "' offers to continue"));
+    EXPECT_EQ(std::string::npos, resumed.output.find("race 1 of 3")) << resumed.output;
+    EXPECT_EQ(std::string::npos, resumed.output.find("race 2 of 3")) << resumed.output;
+    EXPECT_EQ(1u, occurrences(resumed.output, "race 3 of 3 on 'seaside'")) << resumed.output;
+    EXPECT_EQ(at_third, pointsAtRace(resumed.output, 3)) << resumed.output;
+    for (int rank = 0; rank < 4; rank++)
+        EXPECT_EQ(1u, occurrences(resumed.output, "has GP final rank " + std::to_string(rank) + "\n")) << rank;
+    // Finished: the saved grand prix is gone.
+    EXPECT_EQ(std::string::npos, readSettings(dirs).find("gp_id=\"" + std::string(GP) + "\"")) << readSettings(dirs);
+}
