@@ -5,7 +5,7 @@
                                   empty highscore lines)
     data/gui/mode_*.png           the race-mode items of the race set-up screen
     data/gui/track_random.png     the random-track item of the track selection
-    data/models/chest.b3d         the closed chest shown for a locked kart
+    data/models/chest.b3d         the chest shown for a locked kart and opened in the unlock scene
 
 Deterministic: running it again gives byte-identical files.
 
@@ -20,7 +20,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from content import b3d, models, paint  # noqa: E402
+from content import b3d, paint, scenes  # noqa: E402
 from content.paint import Canvas, circle, polygon, rect, ring, segment, star, union  # noqa: E402
 
 INK = (34, 26, 30, 255)
@@ -150,18 +150,9 @@ def track_random():
 
 
 def chest():
-    """A closed wooden chest with iron bands and a padlock, about one kart long."""
-    m = b3d.Model("chest")
-    g = models.Geometry(m, m.root)
-    g.brush("wood", "wood.png")
-    m.brush("iron", [], colour=(0.35, 0.35, 0.4, 1.0))
-    m.brush("gold", [], colour=(0.95, 0.75, 0.2, 1.0))
-    g.box("wood", (-1.0, 0.0, -0.6), (1.0, 0.9, 0.6), tile=1.0)
-    g.box("wood", (-1.02, 0.9, -0.62), (1.02, 1.25, 0.62), tile=1.0)
-    for x in (-0.7, 0.7):
-        g.box("iron", (x - 0.06, -0.01, -0.63), (x + 0.06, 1.27, 0.63))
-    g.box("gold", (-0.14, 0.6, 0.6), (0.14, 0.95, 0.7))
-    return m
+    """The chest shown for a locked kart: the unlock scene's chest, whose lid is closed on its
+    first frame."""
+    return scenes.chest()
 
 
 PICTURES = [

@@ -59,6 +59,8 @@ public:
     int getNumMediumSolved() const { return m_num_medium; }
     int getNumHardSolved() const { return m_num_hard; }
     const std::vector<const ChallengeData*>& getRecentlyUnlocked() const { return m_recently_unlocked; }
+    /** Forgets the challenges completed since their reward was last shown. */
+    void clearRecentlyUnlocked() { m_recently_unlocked.clear(); }
     /** Every challenge's state, by challenge id. */
     const std::map<std::string, std::unique_ptr<Challenge>>& getChallengeState() const { return m_challenges_state; }
     /** The state of one challenge, or null. */

@@ -17,14 +17,20 @@
 #include "karts/controllers/controller.hpp"
 #include "karts/kart_properties.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "progression/challenge_data.hpp"
+#include "progression/game_slot.hpp"
 #include "progression/grand_prix_data.hpp"
 #include "progression/highscores.hpp"
+#include "progression/unlock_manager.hpp"
+#include "race/cutscene_world.hpp"
 #include "race/demo_world.hpp"
 #include "race/overworld.hpp"
 #include "race/race_manager.hpp"
 #include "race/soccer_world.hpp"
 #include "race/world.hpp"
 #include "race/world_with_rank.hpp"
+#include "states_screens/feature_unlocked.hpp"
+#include "states_screens/grand_prix_end.hpp"
 #include "states_screens/main_menu_screen.hpp"
 #include "states_screens/race_gui_draw.hpp"
 #include "states_screens/race_setup_screen.hpp"
@@ -58,6 +64,13 @@ core::stringw padded(int value, const char* prefix = "")
     char buffer[32];
     std::snprintf(buffer, sizeof(buffer), "%s%3d", prefix, value);
     return RaceGUIDraw::widen(buffer);
+}
+
+/** The finished race is deleted under this screen (the world does not own the screen). */
+void deleteFinishedWorld()
+{
+    delete World::m_world;
+    World::m_world = nullptr;
 }
 
 bool isGrandPrix()
@@ -215,14 +228,53 @@ void RaceResultGUI::backToMenu()
         OverWorld::enterOverWorld();
 }
 
-void RaceResultGUI::eventCallback(GUIEngine::Widget* /*widget*/, const std::string& name, const int /*player_id*/)
+std::vector<std::string> RaceResultGUI::recentlyCompletedChallenges() const
+{
+    std::vector<std::string> ids;
+    const GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr;
+    if (slot)
+        for (const ChallengeData* c : slot->getRecentlyUnlocked())
+            if (c)
+                ids.push_back(c->getId());
+    return ids;
+}
+
+void RaceResultGUI::showRewards(int player_id)
+{
+    if (isGrandPrix())
+        cleanupGPProgress();
+    const std::vector<std::string> completed = recentlyCompletedChallenges();
+    if (GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr)
+        slot->clearRecentlyUnlocked();
+    if (std::find(completed.begin(), completed.end(), "emberhold") != completed.end())
+    {
+        // The last challenge finishes the story: its end cutscene follows instead of the chest.
+        if (StateManager::ActivePlayer* player = StateManager::get()->getActivePlayer(player_id))
+            player->setKart(nullptr);
+        deleteFinishedWorld();
+        StateManager::get()->enterGameState();
+        race_manager->clearTimeTarget();
+        race_manager->setAIKartOverride("");
+        race_manager->setAISuperPower(0);
+        CutsceneWorld::playSequence({"endcutscene"});
+        return;
+    }
+    FeatureUnlockedCutScene* scene = FeatureUnlockedCutScene::getInstance();
+    scene->addTrophy(race_manager->getDifficulty());
+    scene->findWhatWasUnlocked(race_manager->getDifficulty());
+    StateManager::get()->popMenu();
+    deleteFinishedWorld();
+    StateManager::get()->pushScreen(scene);
+    race_manager->setAIKartOverride("");
+}
+
+void RaceResultGUI::eventCallback(GUIEngine::Widget* /*widget*/, const std::string& name, const int player_id)
 {
     if (!recentlyCompletedChallenges().empty())
     {
         if (name == "top")
         {
-            // The unlock scene and the end cutscene come with the story mode: the button is only
-            // shown when the game slot lists completed challenges.
+            showRewards(player_id);
             return;
         }
         std::fprintf(stderr, "Incorrect event '%s' when things are unlocked.\n", name.c_str());
@@ -261,6 +313,7 @@ void RaceResultGUI::eventCallback(GUIEngine::Widget* /*widget*/, const std::stri
         cleanupGPProgress();
         StateManager::get()->popMenu();
         race_manager->next();
+        GrandPrixEnd::showScene();
         return;
     }
     if (name == "bottom")

@@ -142,12 +142,14 @@ private:
     void displayGPProgress();
     /** Removes and deletes the progress pictures this screen added (and only those). */
     void cleanupGPProgress();
-    /** The challenges completed in the race just driven, whose unlock scene follows the screen.
-     *  Until that scene exists none are reported, so the screen keeps its usual buttons instead of
-     *  offering a scene it cannot show. */
-    std::vector<std::string> recentlyCompletedChallenges() const { return {}; }
+    /** The ids of the challenges completed since their reward was last shown (the current
+     *  player's game slot); their unlock scene follows this screen. */
+    std::vector<std::string> recentlyCompletedChallenges() const;
     /** Leaves the finished race for the main menu (the game's first screen). */
     void backToMenu();
+    /** Leaves for the rewards of the completed challenges: the unlock scene, or the end
+     *  cutscene when the last challenge of the story was among them. */
+    void showRewards(int player_id);
 
     float m_phase_time = 0.0f;
     int m_anim_state = RR_INIT;
