@@ -145,6 +145,29 @@ bool initRest()
     attachment_manager = new AttachmentManager();
     highscore_manager = new HighscoreManager();
     network_manager = new NetworkManager();
+    if (!ProfileWorld::m_no_graphics)
+    {
+        // While the race waits for its LAN peers (up to seconds), the window stays alive: its
+        // events are handled and the frame is drawn again; a close request ends the wait.
+        network_manager->setWaitPump(
+            []
+            {
+                if (main_loop && main_loop->isAborted())
+                    return false;
+                if (irr_driver->closeRequested())
+                {
+                    if (main_loop)
+                        main_loop->abort();
+                    return false;
+                }
+                // Before the main loop runs (the command line's set-up) only the events are
+                // handled; from then on the frame is drawn as well (a step of 0: nothing moves).
+                if (!main_loop)
+                    return irr_driver->getDevice()->run();
+                irr_driver->update(0.0f);
+                return !main_loop->isAborted();
+            });
+    }
 
     // Installed add-on karts and tracks are searched after the shipped ones.
     KartPropertiesManager::addKartSearchDir(file_manager->getAddonsFile("karts/"));

@@ -121,7 +121,9 @@ void MainLoop::run()
 
         if (World::m_world && network_manager->getState() == NetworkManager::NET_START_BARRIER)
         {
-            // Every LAN participant must have loaded the race first: no race step, no drawing.
+            // Every LAN participant must have loaded the race first: no race step; the window
+            // still handles its events (a close ends the loop) and is drawn now and then.
+            network_manager->pumpWhileWaiting();
             profiler.popCpuMarker();
             continue;
         }

@@ -394,6 +394,7 @@ void NetworkManager::checkKartSelectionDone()
         if (waiting == 0)
         {
             m_state = NET_RACING;
+            Log::info("NetworkManager", "Every player has loaded the race: it starts.");
             Message start(Message::MSG_RACE_START);
             start.allocate(0);
             broadcast(start.releasePacket());
@@ -822,6 +823,25 @@ std::vector<unsigned int> NetworkManager::worldKartsOfHost(int host) const
     return ids;
 }
 
+bool NetworkManager::pumpWhileWaiting()
+{
+    if (m_window_closed)
+        return false;
+    if (!m_wait_pump)
+        return true;
+    const int64_t now = nowMs();
+    if (now - m_last_pump_ms < 30)
+        return true;
+    m_last_pump_ms = now;
+    if (!m_wait_pump())
+    {
+        Log::info("NetworkManager", "The window was closed while waiting for the other players.");
+        m_window_closed = true;
+        return false;
+    }
+    return true;
+}
+
 void NetworkManager::receiveUpdates()
 {
     if (m_role == ROLE_NONE || !m_host || m_state != NET_RACING)
@@ -838,9 +858,22 @@ void NetworkManager::receiveUpdates()
                 n++;
         return n;
     };
-    const int64_t deadline = nowMs() + PEER_TIMEOUT_MS;
+    const int64_t start = nowMs();
+    const int64_t deadline = start + PEER_TIMEOUT_MS;
+    bool announced = false;
     while (m_state == NET_RACING && missing() > 0)
     {
+        if (!pumpWhileWaiting())
+            return;
+        if (!announced && nowMs() - start >= 500)
+        {
+            // A wait this long is unusual on a LAN: say what the window is waiting for.
+            announced = true;
+            if (m_role == ROLE_SERVER)
+                Log::info("NetworkManager", "Waiting for the kart controls of %d client(s).", missing());
+            else
+                Log::info("NetworkManager", "Waiting for the server's race state.");
+        }
         if (nowMs() >= deadline)
         {
             if (m_role == ROLE_SERVER)
@@ -981,7 +1014,7 @@ template <class Done> bool NetworkManager::pollUntil(Done done, int timeout_ms)
     const int64_t deadline = nowMs() + timeout_ms;
     while (!done())
     {
-        if (m_role == ROLE_NONE || !m_host || nowMs() >= deadline)
+        if (m_role == ROLE_NONE || !m_host || nowMs() >= deadline || !pumpWhileWaiting())
             return done();
         serviceOnce(10);
     }

@@ -4,6 +4,7 @@
 #include "network/remote_kart_info.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,6 +82,14 @@ public:
     bool initServer();
     bool initClient();
 
+    /** What a wait for peers calls about every 30 ms, so that the window keeps handling its events
+     *  and drawing meanwhile (the game sets it when it has a window). It returns false when the
+     *  player closed the window: the wait then ends at once and the race is left to end with the
+     *  main loop. Without a pump the waits only service the network. */
+    void setWaitPump(std::function<bool()> pump) { m_wait_pump = std::move(pump); }
+    /** Calls the wait pump when it is due; false once the window was closed. */
+    bool pumpWhileWaiting();
+
     /** Handles at most one ENet event (not while racing: the race reads its own packets). */
     void update(float dt);
 
@@ -143,6 +152,10 @@ public:
     int getMessagesReceived() const { return m_messages_received; }
 
 private:
+    std::function<bool()> m_wait_pump;
+    int64_t m_last_pump_ms = 0;
+    /** The window was closed during a wait: no further wait starts. */
+    bool m_window_closed = false;
     void handleNewConnection(ENetPeer* peer);
     void handleDisconnection(ENetPeer* peer);
     void handleMessageAtServer(ENetPacket* packet, ENetPeer* peer);

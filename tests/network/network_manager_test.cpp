@@ -342,6 +342,38 @@ TEST_F(LanTest, ASilentClientIsGivenUpAndStrangersChangeNothing)
     EXPECT_EQ(NetworkManager::NET_IDLE, m_server->getState());
 }
 
+TEST_F(LanTest, TheWaitForASilentClientHandlesTheWindowAndEndsWhenItIsClosed)
+{
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setLocalKartInfo(0, "kart_a");
+    NetworkManager* client = connectClient();
+    client->sendConnectMessage();
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return m_server->getNumClients() == 1; }, "the connect message"));
+    NetTest::KartsWorld world(2);
+    race_state = new RaceState(2);
+    world.kart(1)->makeRemote();
+    m_server->setWorldKartsOfHost(1, {1});
+    m_server->beginReadySetGoBarrier();
+    client->worldLoaded();
+    ASSERT_TRUE(pumpUntil(
+        all(), [&] { return m_server->getState() == NetworkManager::NET_RACING; }, "the start"));
+
+    // The client stays connected but sends no controls. The window is pumped while the server
+    // waits; the player closes it on the second call.
+    int pumped = 0;
+    m_server->setWaitPump([&] { return ++pumped < 2; });
+    m_server->receiveUpdates();
+    EXPECT_EQ(2, pumped);
+    // The close ended the wait, not the deadline: the client was not given up.
+    EXPECT_FALSE(m_server->isClientDropped(1));
+    EXPECT_EQ(NetworkManager::NET_RACING, m_server->getState());
+    // Once closed, no further wait starts (the main loop ends after this frame).
+    m_server->receiveUpdates();
+    EXPECT_EQ(2, pumped);
+    EXPECT_FALSE(m_server->isClientDropped(1));
+}
+
 TEST(LanNoNetwork, RoleNoneDoesNothingAndStillNumbersTheLocalPlayers)
 {
     RaceManager* saved = race_manager;

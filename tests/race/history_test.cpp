@@ -1,5 +1,6 @@
 // The race history: the ring of recorded frames, "history.dat" written and read back, a replay
 // that puts the karts where they were, and broken files refused with a message.
+#include "broken_file_cases.hpp"
 #include "replay_race_env.hpp"
 
 #include "karts/abstract_kart.hpp"
@@ -20,14 +21,8 @@ using RaceWorldEnv::TestRace;
 
 namespace
 {
-/** A file holding `text`, at its start (read from a real stream as the game reads it). */
-FILE* textFile(const std::string& text)
-{
-    FILE* file = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::rewind(file);
-    return file;
-}
+using BrokenFileCases::replaceText;
+using BrokenFileCases::textFile;
 
 bool readHistory(const std::string& text, History::FileData* data, std::string* error)
 {
@@ -58,15 +53,6 @@ std::string validHistory()
            "0.000000 0.250000 2  1.500000 2.000000 3.000000  0.000000 0.000000 0.000000 1.000000\n"
            "0.000000 0.000000 16  4.000000 5.500000 6.000000  0.000000 0.707107 0.000000 0.707107\n"
            "History file end.\n";
-}
-
-std::string replaceLine(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(std::string::npos, at) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 /** Runs the test with the current folder set to a temporary one ("history.dat" is written there). */
@@ -144,8 +130,8 @@ TEST(HistoryFile, AValidFileIsReadWithItsPackedButtons)
 
 TEST(HistoryFile, AnotherVersionOrNoTrackOnlyWarns)
 {
-    std::string text = replaceLine(validHistory(), Constants::GAME_VERSION, "0.0-old");
-    text = replaceLine(text, "track: meadow\n", "");
+    std::string text = replaceText(validHistory(), Constants::GAME_VERSION, "0.0-old");
+    text = replaceText(text, "track: meadow\n", "");
     FILE* file = textFile(text);
     testing::internal::CaptureStderr();
     History::FileData data;
@@ -164,56 +150,50 @@ TEST(HistoryFile, BrokenFilesAreRefusedWithTheirReason)
 {
     const std::string valid = validHistory();
     const std::string head = valid.substr(0, valid.find("size:"));
-    struct Case
-    {
-        const char* what;
-        std::string text;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"empty", "", "could not read history.dat"},
-        {"no version", "hello\n", "no Version information"},
-        {"no kart count", replaceLine(valid, "numkarts: 2", "numcarts: 2"), "No number of karts"},
-        {"no karts", replaceLine(valid, "numkarts: 2", "numkarts: 0"), "0 karts"},
-        {"too many karts", replaceLine(valid, "numkarts: 2", "numkarts: 21"), "21 karts"},
-        {"kart count beyond int", replaceLine(valid, "numkarts: 2", "numkarts: 99999999999999"),
-         "No number of karts"},
-        {"more players than karts", replaceLine(valid, "numplayers: 1", "numplayers: 3"), "3 players"},
-        {"negative players", replaceLine(valid, "numplayers: 1", "numplayers: -1"), "-1 players"},
-        {"unknown difficulty", replaceLine(valid, "difficulty: 2", "difficulty: 9"), "unknown difficulty 9"},
-        {"track leaving its folder", replaceLine(valid, "track: meadow", "track: ../../etc"),
-         "invalid track identifier"},
-        {"kart leaving its folder", replaceLine(valid, "model 1: pim", "model 1: ../pim"),
-         "invalid kart identifier for kart 1"},
-        {"model line missing", replaceLine(valid, "model 1: pim\n", ""), "No model information for kart 1"},
-        {"models out of order", replaceLine(valid, "model 1: pim", "model 3: pim"),
-         "No model information for kart 1"},
-        {"no size", head, "Number of records not found"},
-        {"no frames", replaceLine(valid, "size:     2", "size:     0"), "0 frames"},
-        {"more frames than the ring", replaceLine(valid, "size:     2", "size:     1001"), "1001 frames"},
-        {"negative frames", replaceLine(valid, "size:     2", "size:     -5"), "-5 frames"},
-        {"frame time missing", replaceLine(valid, "delta: 0.020000\n", ""), "frame time 1"},
-        {"frame time not a number", replaceLine(valid, "delta: 0.020000", "delta: nan"), "frame time 1"},
-        {"kart lines cut short", valid.substr(0, valid.find("0.000000 0.250000")), "kart line 2"},
-        {"position not finite", replaceLine(valid, "4.000000 5.500000", "4.000000 inf"), "kart line 3"},
-        {"buttons out of range", replaceLine(valid, "1.000000 73", "1.000000 300"), "kart line 0"},
-        {"trailing text on a kart line", replaceLine(valid, "0.707107\n0.000000", "0.707107 x\n0.000000"),
-         "kart line 1"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        History::FileData data;
-        std::string error;
-        EXPECT_FALSE(readHistory(c.text, &data, &error));
-        EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
-    }
+    BrokenFileCases::expectAllRefused(
+        {
+            {"empty", "", "could not read history.dat"},
+            {"no version", "hello\n", "no Version information"},
+            {"no kart count", replaceText(valid, "numkarts: 2", "numcarts: 2"), "No number of karts"},
+            {"no karts", replaceText(valid, "numkarts: 2", "numkarts: 0"), "0 karts"},
+            {"too many karts", replaceText(valid, "numkarts: 2", "numkarts: 21"), "21 karts"},
+            {"kart count beyond int", replaceText(valid, "numkarts: 2", "numkarts: 99999999999999"),
+             "No number of karts"},
+            {"more players than karts", replaceText(valid, "numplayers: 1", "numplayers: 3"), "3 players"},
+            {"negative players", replaceText(valid, "numplayers: 1", "numplayers: -1"), "-1 players"},
+            {"unknown difficulty", replaceText(valid, "difficulty: 2", "difficulty: 9"),
+             "unknown difficulty 9"},
+            {"track leaving its folder", replaceText(valid, "track: meadow", "track: ../../etc"),
+             "invalid track identifier"},
+            {"kart leaving its folder", replaceText(valid, "model 1: pim", "model 1: ../pim"),
+             "invalid kart identifier for kart 1"},
+            {"model line missing", replaceText(valid, "model 1: pim\n", ""),
+             "No model information for kart 1"},
+            {"models out of order", replaceText(valid, "model 1: pim", "model 3: pim"),
+             "No model information for kart 1"},
+            {"no size", head, "Number of records not found"},
+            {"no frames", replaceText(valid, "size:     2", "size:     0"), "0 frames"},
+            {"more frames than the ring", replaceText(valid, "size:     2", "size:     1001"), "1001 frames"},
+            {"negative frames", replaceText(valid, "size:     2", "size:     -5"), "-5 frames"},
+            {"frame time missing", replaceText(valid, "delta: 0.020000\n", ""), "frame time 1"},
+            {"frame time not a number", replaceText(valid, "delta: 0.020000", "delta: nan"), "frame time 1"},
+            {"kart lines cut short", valid.substr(0, valid.find("0.000000 0.250000")), "kart line 2"},
+            {"position not finite", replaceText(valid, "4.000000 5.500000", "4.000000 inf"), "kart line 3"},
+            {"buttons out of range", replaceText(valid, "1.000000 73", "1.000000 300"), "kart line 0"},
+            {"trailing text on a kart line", replaceText(valid, "0.707107\n0.000000", "0.707107 x\n0.000000"),
+             "kart line 1"},
+        },
+        [](const std::string& text, std::string* error)
+        {
+            History::FileData data;
+            return readHistory(text, &data, error);
+        });
 }
 
 TEST(HistoryFile, AnOverlongLineIsCutAndItsRestNotReadAsTheNextLine)
 {
     // 5,000 characters of identifier: the rest must not become the "size" line.
-    std::string text = replaceLine(validHistory(), "model 1: pim", "model 1: " + std::string(5000, 'p'));
+    std::string text = replaceText(validHistory(), "model 1: pim", "model 1: " + std::string(5000, 'p'));
     History::FileData data;
     std::string error;
     EXPECT_FALSE(readHistory(text, &data, &error));
@@ -235,7 +215,8 @@ TEST_F(HistoryRace, TheRingKeepsTheNewestFramesAndSavesThemInRecordedOrder)
     InFolder in(folder());
     testing::internal::CaptureStdout();
     history->Save();
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("History saved in ./history.dat."));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStdout().find("History saved in ./history.dat."));
     FILE* file = std::fopen("history.dat", "r");
     ASSERT_NE(nullptr, file);
     History::FileData data;
@@ -315,6 +296,7 @@ TEST_F(HistoryRace, NoFileIsReportedAndLoadsNothing)
     history->setReplayHistory(1);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(history->Load());
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("ERROR: could not open history.dat"));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find("ERROR: could not open history.dat"));
     EXPECT_TRUE(history->getKartIdent().empty());
 }

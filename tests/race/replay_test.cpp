@@ -1,6 +1,7 @@
 // Ghost replays: the recorder thins each kart's path and records its skid events, the file is
 // written and read back, a ghost drives along the recorded path in the next race, and broken
 // files disable the ghost with a message instead of ending the game.
+#include "broken_file_cases.hpp"
 #include "replay_race_env.hpp"
 
 #include "karts/abstract_kart.hpp"
@@ -20,16 +21,12 @@ using RaceWorldEnv::TestRace;
 
 namespace
 {
-FILE* textFile(const std::string& text)
-{
-    FILE* file = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::rewind(file);
-    return file;
-}
+using BrokenFileCases::replaceText;
+using BrokenFileCases::textFile;
 
 /** Reads `text` as a replay file; what the reader printed on standard error goes to `err`. */
-bool readReplay(const std::string& text, ReplayPlay::FileData* data, std::string* error, std::string* err = nullptr)
+bool readReplay(const std::string& text, ReplayPlay::FileData* data, std::string* error,
+                std::string* err = nullptr)
 {
     FILE* file = textFile(text);
     testing::internal::CaptureStderr();
@@ -57,15 +54,6 @@ const char* const VALID_REPLAY = "Version:  1\n"
                                  "size:     1\n"
                                  "0.000000  5.000000 2.000000 3.000000  0.000000 0.000000 0.000000 1.000000\n"
                                  "events: 0\n";
-
-std::string replaceText(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(std::string::npos, at) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 /** Races of named rail karts with the replay recorder. */
 class ReplayRace : public ReplayRaceEnv::NamedKartRace
@@ -114,8 +102,8 @@ TEST(ReplayFile, AValidFileIsReadKartByKart)
 
 TEST(ReplayFile, BadDataLinesAreSkippedAndAMissingEventsLineGivesNoEvents)
 {
-    std::string text = replaceText(VALID_REPLAY, "0.050000  1.500000 2.000000 3.000000",
-                                   "0.050000  1.500000 nan 3.000000");
+    std::string text =
+        replaceText(VALID_REPLAY, "0.050000  1.500000 2.000000 3.000000", "0.050000  1.500000 nan 3.000000");
     text = replaceText(text, "0.100000 0\n", "0.100000 banana\n");
     text = replaceText(text, "events: 0\n", "");
     text = replaceText(text, "Version:  1", "Version:  7");
@@ -135,50 +123,40 @@ TEST(ReplayFile, BadDataLinesAreSkippedAndAMissingEventsLineGivesNoEvents)
 TEST(ReplayFile, BrokenFilesAreRefusedWithTheirReason)
 {
     const std::string valid = VALID_REPLAY;
-    struct Case
+    const auto read = [](const std::string& text, std::string* error)
     {
-        const char* what;
-        std::string text;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"empty", "", "could not read"},
-        {"no version", "Versoin: 1\n", "no Version information"},
-        {"no difficulty", replaceText(valid, "difficulty: 2", "dificulty: 2"), "No difficulty"},
-        {"unknown difficulty", replaceText(valid, "difficulty: 2", "difficulty: -4"), "unknown difficulty -4"},
-        {"track leaving its folder", replaceText(valid, "track: meadow", "track: ../../x"),
-         "invalid track identifier"},
-        {"no laps", replaceText(valid, "Laps: 3", "Lapz: 3"), "No number of laps"},
-        {"no laps at all", replaceText(valid, "Laps: 3", "Laps: 0"), "invalid number of laps 0"},
-        {"no kart", valid.substr(0, valid.find("model: pim")), "no kart recorded"},
-        {"not a model line", replaceText(valid, "model: kessa", "modle: kessa"),
-         "No model information for kart 1"},
-        {"kart leaving its folder", replaceText(valid, "model: pim", "model: ../pim"),
-         "invalid kart identifier for kart 0"},
-        {"no size", replaceText(valid, "size:     3", "sise:     3"), "Number of records not found"},
-        {"more records than kept", replaceText(valid, "size:     3", "size:     1001"), "1001 records"},
-        {"negative records", replaceText(valid, "size:     3", "size:     -1"), "-1 records"},
-        {"record count beyond int", replaceText(valid, "size:     3", "size:     4294967299"),
-         "Number of records not found"},
-        {"too many events", replaceText(valid, "events: 2", "events: 5000"), "5000 events"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
         ReplayPlay::FileData data;
-        std::string error;
-        EXPECT_FALSE(readReplay(c.text, &data, &error));
-        EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
-    }
-
+        return readReplay(text, &data, error);
+    };
     // More karts than a race may have.
     std::string many = valid.substr(0, valid.find("model: pim"));
     for (int i = 0; i < 21; i++)
         many += "model: pim\nsize:     0\nevents: 0\n";
-    ReplayPlay::FileData data;
-    std::string error;
-    EXPECT_FALSE(readReplay(many, &data, &error));
-    EXPECT_NE(std::string::npos, error.find("more than 20 karts")) << error;
+    BrokenFileCases::expectAllRefused(
+        {
+            {"empty", "", "could not read"},
+            {"no version", "Versoin: 1\n", "no Version information"},
+            {"no difficulty", replaceText(valid, "difficulty: 2", "dificulty: 2"), "No difficulty"},
+            {"unknown difficulty", replaceText(valid, "difficulty: 2", "difficulty: -4"),
+             "unknown difficulty -4"},
+            {"track leaving its folder", replaceText(valid, "track: meadow", "track: ../../x"),
+             "invalid track identifier"},
+            {"no laps", replaceText(valid, "Laps: 3", "Lapz: 3"), "No number of laps"},
+            {"no laps at all", replaceText(valid, "Laps: 3", "Laps: 0"), "invalid number of laps 0"},
+            {"no kart", valid.substr(0, valid.find("model: pim")), "no kart recorded"},
+            {"not a model line", replaceText(valid, "model: kessa", "modle: kessa"),
+             "No model information for kart 1"},
+            {"kart leaving its folder", replaceText(valid, "model: pim", "model: ../pim"),
+             "invalid kart identifier for kart 0"},
+            {"no size", replaceText(valid, "size:     3", "sise:     3"), "Number of records not found"},
+            {"more records than kept", replaceText(valid, "size:     3", "size:     1001"), "1001 records"},
+            {"negative records", replaceText(valid, "size:     3", "size:     -1"), "-1 records"},
+            {"record count beyond int", replaceText(valid, "size:     3", "size:     4294967299"),
+             "Number of records not found"},
+            {"too many events", replaceText(valid, "events: 2", "events: 5000"), "5000 events"},
+            {"more karts than a race", many, "more than 20 karts"},
+        },
+        read);
 }
 
 TEST(ReplayFile, AFileCutShortKeepsWhatWasRead)
@@ -238,7 +216,8 @@ TEST_F(ReplayRace, SkidChangesAreRecordedAsEventsAndADirectChangeTakesTwoFrames)
     startRace(RaceManager::MINOR_MODE_TIME_TRIAL, "pim", {});
     ASSERT_NE(nullptr, World::m_world);
     AbstractKart* kart = World::m_world->getKart(0);
-    const auto types = [] {
+    const auto types = []
+    {
         std::vector<int> out;
         for (const ReplayBase::KartReplayEvent& e : recorder()->getEvents(0))
             out.push_back(e.m_type);
