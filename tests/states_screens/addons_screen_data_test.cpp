@@ -11,17 +11,13 @@
 #include <irrlicht.h>
 
 #include <string>
+#include <vector>
 
 using namespace GUIEngine;
 
 TEST(AddonsScreenData, BothScreenFilesHaveTheWidgetsTheCodeNeeds)
 {
-    struct Need
-    {
-        const char* file;
-        const char* id;
-        WidgetType type;
-    } needs[] = {
+    const std::vector<ShippedScreenFile::Need> needs = {
         {"addons_screen.qvrgui", "list_addons", WT_LIST},
         {"addons_screen.qvrgui", "category", WT_RIBBON},
         {"addons_screen.qvrgui", "tab_kart", WT_ICON_BUTTON},
@@ -47,16 +43,7 @@ TEST(AddonsScreenData, BothScreenFilesHaveTheWidgetsTheCodeNeeds)
         {"addons_loading.qvrgui", "back", WT_ICON_BUTTON},
     };
     irr::IrrlichtDevice* device = irr::createDevice(irr::video::EDT_NULL);
-    for (const Need& need : needs)
-    {
-        SCOPED_TRACE(std::string(need.file) + " " + need.id);
-        PtrVector<Widget> widgets;
-        ShippedScreenFile::parse(device, need.file, widgets);
-        Widget* w = ShippedScreenFile::find(widgets, need.id);
-        ASSERT_NE(nullptr, w);
-        EXPECT_EQ(need.type, w->getType());
-        widgets.deleteAll();
-    }
+    ShippedScreenFile::expectWidgets(device, needs);
     device->drop();
 }
 

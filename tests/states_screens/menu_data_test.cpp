@@ -23,14 +23,8 @@ namespace fs = std::filesystem;
 
 TEST(MenuData, EveryMenuScreenFileHasTheWidgetsItsCodeNeeds)
 {
-    struct Need
-    {
-        const char* file;
-        const char* id;
-        WidgetType type;
-    };
     // Ribbons also stand for tab bars; "any" widgets are divisions here.
-    const Need needs[] = {
+    const std::vector<ShippedScreenFile::Need> needs = {
         {"main.qvrgui", "menu_toprow", WT_RIBBON},
         {"main.qvrgui", "menu_bottomrow", WT_RIBBON},
         {"main.qvrgui", "addons", WT_ICON_BUTTON},
@@ -51,16 +45,7 @@ TEST(MenuData, EveryMenuScreenFileHasTheWidgetsItsCodeNeeds)
         {"help1.qvrgui", "startTutorial", WT_BUTTON},
     };
     irr::IrrlichtDevice* device = irr::createDevice(irr::video::EDT_NULL);
-    for (const Need& need : needs)
-    {
-        SCOPED_TRACE(std::string(need.file) + " " + need.id);
-        PtrVector<Widget> widgets;
-        ShippedScreenFile::parse(device, need.file, widgets);
-        Widget* w = ShippedScreenFile::find(widgets, need.id);
-        ASSERT_NE(nullptr, w);
-        EXPECT_EQ(need.type, w->getType());
-        widgets.deleteAll();
-    }
+    ShippedScreenFile::expectWidgets(device, needs);
     // The entries of the main menu, in one of its rows.
     PtrVector<Widget> main_menu;
     ShippedScreenFile::parse(device, "main.qvrgui", main_menu);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -24,7 +25,8 @@ public:
         int status = 200;
         std::string body;
         std::string location;   // a redirect target (status 3xx)
-        int drip_ms = 0;        // when set, the body is sent one byte per interval
+        int drip_ms = 0;        // when set, the body is sent one piece per interval
+        size_t drip_bytes = 1;  // the size of such a piece
         bool announce_size = true;
     };
 
@@ -129,9 +131,9 @@ private:
         if (!sendAll(client, out))
             return;
         if (answer.drip_ms > 0)
-            for (char ch : answer.body)
+            for (size_t at = 0; at < answer.body.size(); at += std::max<size_t>(1, answer.drip_bytes))
             {
-                if (m_stop.load() || !sendAll(client, std::string(1, ch)))
+                if (m_stop.load() || !sendAll(client, answer.body.substr(at, std::max<size_t>(1, answer.drip_bytes))))
                     return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(answer.drip_ms));
             }

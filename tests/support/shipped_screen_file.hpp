@@ -11,6 +11,7 @@
 #include <irrlicht.h>
 
 #include <string>
+#include <vector>
 
 namespace ShippedScreenFile
 {
@@ -37,5 +38,36 @@ inline GUIEngine::Widget* find(PtrVector<GUIEngine::Widget>& list, const std::st
             return below;
     }
     return nullptr;
+}
+
+/** A widget a screen's code looks up: in which shipped file, by which id, and of which kind. */
+struct Need
+{
+    const char* file;
+    const char* id;
+    GUIEngine::WidgetType type;
+};
+
+/** Checks that every needed widget is in its shipped file with the kind the code asks for (a
+ *  wrong kind would end the program when the screen is shown). Each file is read once. */
+inline void expectWidgets(irr::IrrlichtDevice* device, const std::vector<Need>& needs)
+{
+    std::string file;
+    PtrVector<GUIEngine::Widget> widgets;
+    for (const Need& need : needs)
+    {
+        SCOPED_TRACE(std::string(need.file) + " " + need.id);
+        if (file != need.file)
+        {
+            widgets.deleteAll();
+            file = need.file;
+            parse(device, file, widgets);
+        }
+        GUIEngine::Widget* w = find(widgets, need.id);
+        EXPECT_NE(nullptr, w);
+        if (w != nullptr)
+            EXPECT_EQ(need.type, w->getType());
+    }
+    widgets.deleteAll();
 }
 } // namespace ShippedScreenFile

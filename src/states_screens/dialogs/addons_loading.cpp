@@ -38,10 +38,16 @@ AddonsLoading::AddonsLoading(float width, float height, const std::string& id) :
     m_progress = getWidget<ProgressBarWidget>("progress");
     m_install_button = getWidget<IconButtonWidget>("install");
     m_back_button = getWidget<IconButtonWidget>("back");
-    if (m_back_button)
-        m_back_button->setFocusForPlayer(0);
+    // The focus goes to the button bar with "back" chosen, not to the button itself: Left and
+    // Right then move along the bar's buttons instead of leaving the bar without a way back.
+    if (RibbonWidget* actions = getWidget<RibbonWidget>("actions"))
+    {
+        actions->select("back", 0);
+        actions->setFocusForPlayer(0);
+    }
     if (m_progress)
         m_progress->setVisible(false);
+    log("opened for '" + m_addon.getId() + "'");
 }
 
 AddonsLoading::~AddonsLoading()
@@ -49,6 +55,16 @@ AddonsLoading::~AddonsLoading()
     // A download still owned here is handed to the thread, which frees it.
     stopDownload();
     AddonsScreen::getInstance()->setLastSelected();
+    log("closed");
+}
+
+void AddonsLoading::log(const std::string& what)
+{
+    // A driving test follows the dialog through these lines.
+    if (!UserConfigParams::logGUI())
+        return;
+    printf("[AddonsLoading] %s\n", what.c_str());
+    fflush(stdout);
 }
 
 // ----------------------------------------------------------------------------
@@ -143,6 +159,7 @@ void AddonsLoading::startDownload()
     if (INetworkHttp::m_network_http)
         m_download_request = INetworkHttp::m_network_http->downloadFileAsynchron(
             m_addon.getZipFileName(), m_addon.getZipSaveName(), /*priority*/ 5, /*manage_memory*/ false);
+    log(m_download_request ? "downloading '" + m_addon.getZipFileName() + "'" : "no download service");
     if (m_download_request == nullptr && m_progress)
     {
         // No download service (internet not allowed): the attempt fails at once.
@@ -168,6 +185,7 @@ void AddonsLoading::onUpdate(float /*dt*/)
         m_progress->setValue((int)(p * 100.0f));
         if (p < 0.0f)
         {
+            log("download failed");
             m_progress->setVisible(false);
             stopDownload();
             ModalDialog::dismiss();
@@ -201,10 +219,12 @@ bool AddonsLoading::doInstall()
         track_manager->loadTrackList();
     if (ok)
     {
+        log("installed '" + m_addon.getId() + "'");
         AddonsScreen::getInstance()->loadList();
         ModalDialog::dismiss();
         return true;
     }
+    log("install failed: " + error);
     if (BubbleWidget* description = getWidget<BubbleWidget>("description"))
         description->setText(_("Problems installing the addon '%s'.", m_addon.getName()));
     if (m_progress)
@@ -222,6 +242,7 @@ bool AddonsLoading::doUninstall()
     const bool ok = addons_manager && addons_manager->uninstall(m_addon);
     if (ok)
     {
+        log("uninstalled '" + m_addon.getId() + "'");
         AddonsScreen::getInstance()->loadList();
         ModalDialog::dismiss();
         return true;

@@ -44,6 +44,8 @@ private:
     bool doInstall();
     /** Removes the add-on; returns true when the dialog was dismissed. */
     bool doUninstall();
+    /** Writes "[AddonsLoading] `what`" with the GUI log on. */
+    static void log(const std::string& what);
 
     GUIEngine::ProgressBarWidget* m_progress = nullptr;
     GUIEngine::IconButtonWidget* m_back_button = nullptr;
