@@ -12,8 +12,21 @@ IrrDriver::RTTProvider::RTTProvider(const core::dimension2du& dimension, const s
                                     bool persistent)
     : m_persistent_texture(persistent), m_video_driver(irr_driver->getVideoDriver())
 {
+    // The "fbo" setting turns frame buffer objects off for the whole driver; without one a render
+    // target is drawn in the window's back buffer and copied, and that buffer has no alpha: every
+    // picture would come out opaque (a black square behind the mini-map). The targets here need
+    // their transparency, so they take a frame buffer object whenever the card has them.
+    const bool fbo_enabled = m_video_driver->queryFeature(video::EVDF_FRAMEBUFFER_OBJECT);
+    if (!fbo_enabled)
+        m_video_driver->disableFeature(video::EVDF_FRAMEBUFFER_OBJECT, false);
+    if (m_video_driver->getDriverType() == video::EDT_OPENGL &&
+        !m_video_driver->queryFeature(video::EVDF_FRAMEBUFFER_OBJECT))
+        Log::warn("RTTProvider", "No frame buffer objects: '%s' is drawn without transparency.",
+                  texture_name.c_str());
     m_render_target_texture =
         m_video_driver->addRenderTargetTexture(dimension, texture_name.c_str(), video::ECF_A8R8G8B8);
+    if (!fbo_enabled)
+        m_video_driver->disableFeature(video::EVDF_FRAMEBUFFER_OBJECT, true);
     if (m_render_target_texture)
     {
         // Starts transparent; the caller sets the frame buffer back before drawing to the window.
@@ -147,10 +160,12 @@ video::ITexture* IrrDriver::RTTProvider::renderToTexture(float angle, bool is_2d
         m_rtt_main_node->setVisible(false);
         m_light->setVisible(false);
     }
-    else
+    else if (!is_2d_render)
     {
         smgr->drawAll();
     }
+    // A 2-D picture is drawn by the caller between the constructor and here: drawing the scene
+    // now would paint the race's track and sky over it.
 
     m_video_driver->setRenderTarget(0, false, false, 0);
     return m_render_target_texture;

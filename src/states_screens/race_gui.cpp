@@ -109,28 +109,10 @@ RaceGUI::~RaceGUI() = default;
 
 void RaceGUI::renderGlobal(float dt)
 {
-    RaceGUIBase::renderGlobal(dt);
-    cleanupMessages(dt);
+    if (!renderGlobalStart(dt))
+        return;
     World* world = World::m_world;
-    // The artists' debug key hides the whole display (the messages still age).
-    if (!world || !isEnabled())
-        return;
-    const unsigned int players = race_manager ? race_manager->getNumLocalPlayers() : 1;
-    video::IVideoDriver* driver = GUIEngine::getDriver();
-    if (players == 3 && !GUIEngine::ModalDialog::isADialogActive() && driver)
-    {
-        const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
-        driver->draw2DRectangle(video::SColor(255, 0, 0, 0), core::recti(w / 2, h / 2, w, h));
-    }
-
     const WorldStatus::Phase p = world->getPhase();
-    if (p >= WorldStatus::PHASE_READY && p <= WorldStatus::PHASE_GO)
-        drawGlobalReadySetGo();
-    else if (p == WorldStatus::PHASE_GOAL)
-        drawGlobalGoal();
-    if (p < WorldStatus::PHASE_GO || p > WorldStatus::PHASE_RESULT_DISPLAY)
-        return;
-
     if (!m_is_tutorial)
     {
         drawGlobalTimer();

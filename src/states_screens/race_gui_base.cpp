@@ -12,6 +12,7 @@
 #include "graphics/material_manager.hpp"
 #include "graphics/referee.hpp"
 #include "guiengine/engine.hpp"
+#include "guiengine/modaldialog.hpp"
 #include "guiengine/scalable_font.hpp"
 #include "io/file_manager.hpp"
 #include "items/attachment.hpp"
@@ -134,6 +135,29 @@ void RaceGUIBase::renderGlobal(float dt)
 {
     if (m_flash_time > 0.0f)
         m_flash_time -= dt;
+}
+
+bool RaceGUIBase::renderGlobalStart(float dt)
+{
+    RaceGUIBase::renderGlobal(dt);
+    cleanupMessages(dt);
+    World* world = World::m_world;
+    // The artists' debug key hides the whole display (the messages still age).
+    if (!world || !isEnabled())
+        return false;
+    const unsigned int players = race_manager ? race_manager->getNumLocalPlayers() : 1;
+    video::IVideoDriver* driver = GUIEngine::getDriver();
+    if (players == 3 && !GUIEngine::ModalDialog::isADialogActive() && driver)
+    {
+        const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
+        driver->draw2DRectangle(video::SColor(255, 0, 0, 0), core::recti(w / 2, h / 2, w, h));
+    }
+    const WorldStatus::Phase p = world->getPhase();
+    if (p >= WorldStatus::PHASE_READY && p <= WorldStatus::PHASE_GO)
+        drawGlobalReadySetGo();
+    else if (p == WorldStatus::PHASE_GOAL)
+        drawGlobalGoal();
+    return p >= WorldStatus::PHASE_GO && p <= WorldStatus::PHASE_RESULT_DISPLAY;
 }
 
 void RaceGUIBase::renderPlayerView(const Camera* camera, float /*dt*/)

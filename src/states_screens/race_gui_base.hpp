@@ -90,6 +90,12 @@ public:
 
     /** Ages the messages by `dt` and removes those that ran out (a derived renderGlobal calls it). */
     void cleanupMessages(float dt);
+    /** What every race display draws first in its renderGlobal: the flash and the messages age,
+     *  with three local players the quarter no viewport covers turns black (not under a dialog,
+     *  which dims the whole screen), and "Ready", "Set", "Go" or the goal text is drawn by phase.
+     *  True when the display goes on with its race items (timer, map, icons): it is shown and the
+     *  race is between "Go" and the result display. */
+    bool renderGlobalStart(float dt);
     /** Draws the messages of one viewport: the unimportant ones stacked upwards from its bottom
      *  (one local player only), the important ones downwards from near its top. */
     void drawAllMessages(const AbstractKart* kart, const irr::core::recti& viewport,

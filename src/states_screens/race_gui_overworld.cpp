@@ -139,22 +139,7 @@ RaceGUIOverworld::~RaceGUIOverworld() = default;
 
 void RaceGUIOverworld::renderGlobal(float dt)
 {
-    RaceGUIBase::renderGlobal(dt);
-    cleanupMessages(dt);
-    World* world = World::m_world;
-    if (!world || !isEnabled())
-        return;
-    video::IVideoDriver* driver = GUIEngine::getDriver();
-    const unsigned int players = race_manager ? race_manager->getNumLocalPlayers() : 1;
-    if (players == 3 && !GUIEngine::ModalDialog::isADialogActive() && driver)
-    {
-        const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
-        driver->draw2DRectangle(video::SColor(255, 0, 0, 0), core::recti(w / 2, h / 2, w, h));
-    }
-    const WorldStatus::Phase p = world->getPhase();
-    if (p >= WorldStatus::PHASE_READY && p <= WorldStatus::PHASE_GO)
-        drawGlobalReadySetGo();
-    if (p < WorldStatus::PHASE_GO || p > WorldStatus::PHASE_RESULT_DISPLAY)
+    if (!renderGlobalStart(dt))
         return;
     drawTrophyPoints();
     drawGlobalMiniMap();

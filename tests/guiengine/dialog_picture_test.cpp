@@ -11,8 +11,8 @@
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
+#include "support/window_picture.hpp"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,19 +27,6 @@ namespace
 {
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 600;
-
-std::vector<unsigned char> readBack(video::IVideoDriver* driver)
-{
-    std::vector<unsigned char> raw(size_t(WIDTH) * HEIGHT * 3), rgb(raw.size());
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    const int window_height = int(driver->getScreenSize().Height);
-    glReadPixels(0, window_height - HEIGHT, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
-    for (int y = 0; y < HEIGHT; y++)
-        std::copy(raw.begin() + long(HEIGHT - 1 - y) * WIDTH * 3, raw.begin() + long(HEIGHT - y) * WIDTH * 3,
-                  rgb.begin() + long(y) * WIDTH * 3);
-    return rgb;
-}
 
 /** The mean brightness (0 to 765) of a rectangle. */
 double brightness(const std::vector<unsigned char>& rgb, const core::recti& r)
@@ -79,14 +66,9 @@ TEST(DialogPictureTest, ADialogOverAScreenIsDrawnInItsRectangle)
     const std::string out_dir = std::getenv("QUAVARO_GUI_PICTURES")
                                     ? std::string(std::getenv("QUAVARO_GUI_PICTURES"))
                                     : (std::filesystem::current_path() / "gui_pictures").string();
-    TestEnv::LeakCheckOff leak_check_off;
-    UserConfigParams::m_width = WIDTH;
-    UserConfigParams::m_height = HEIGHT;
-    TestEnv::GameDirs dirs(std::filesystem::path(TestEnv::repositoryDataDir()).parent_path().string());
-    TestEnv::startFileManager();
-    irr_driver->initDevice();
-    video::IVideoDriver* driver = irr_driver->getVideoDriver();
-    ASSERT_EQ(driver->getDriverType(), video::EDT_OPENGL);
+    TestEnv::WindowPicture picture(WIDTH, HEIGHT);
+    ASSERT_TRUE(picture.ok());
+    video::IVideoDriver* driver = picture.driver();
     RecordingStateManager states;
     GUIEngine::init(irr_driver->getDevice(), driver, &states);
     ASSERT_NE(nullptr, GUIEngine::getSkin());
@@ -106,7 +88,7 @@ TEST(DialogPictureTest, ADialogOverAScreenIsDrawnInItsRectangle)
     {
         driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
         GUIEngine::render(0.25f);
-        rgb = readBack(driver);
+        rgb = TestEnv::readBackBuffer(driver, WIDTH, HEIGHT);
         driver->endScene();
     }
 

@@ -9,8 +9,8 @@
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
+#include "support/window_picture.hpp"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,16 +37,9 @@ public:
 /** One loading frame, read back before it is shown (the front buffer is black under Xvfb). */
 std::vector<unsigned char> drawLoadingFrame(video::IVideoDriver* driver)
 {
-    std::vector<unsigned char> raw(size_t(WIDTH) * HEIGHT * 3), rgb(raw.size());
     driver->beginScene(true, true, video::SColor(GUIEngine::LOADING_CLEAR_COLOR));
     GUIEngine::renderLoading(false);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    const int window_height = int(driver->getScreenSize().Height);
-    glReadPixels(0, window_height - HEIGHT, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
-    for (int y = 0; y < HEIGHT; y++)
-        std::copy(raw.begin() + long(HEIGHT - 1 - y) * WIDTH * 3, raw.begin() + long(HEIGHT - y) * WIDTH * 3,
-                  rgb.begin() + long(y) * WIDTH * 3);
+    std::vector<unsigned char> rgb = TestEnv::readBackBuffer(driver, WIDTH, HEIGHT);
     driver->endScene();
     return rgb;
 }
@@ -74,14 +67,9 @@ TEST(LoadingScreenPictureTest, ShowsThePictureTheWordAndTheIconRow)
     const std::string out_dir = std::getenv("QUAVARO_LOADING_PICTURES")
                                     ? std::string(std::getenv("QUAVARO_LOADING_PICTURES"))
                                     : out.path().string();
-    TestEnv::LeakCheckOff leak_check_off;
-    UserConfigParams::m_width = WIDTH;
-    UserConfigParams::m_height = HEIGHT;
-    TestEnv::GameDirs dirs(std::filesystem::path(TestEnv::repositoryDataDir()).parent_path().string());
-    TestEnv::startFileManager();
-    irr_driver->initDevice();
-    video::IVideoDriver* driver = irr_driver->getVideoDriver();
-    ASSERT_EQ(driver->getDriverType(), video::EDT_OPENGL);
+    TestEnv::WindowPicture window(WIDTH, HEIGHT);
+    ASSERT_TRUE(window.ok());
+    video::IVideoDriver* driver = window.driver();
     QuietStateManager states;
     GUIEngine::init(irr_driver->getDevice(), driver, &states);
 
@@ -133,7 +121,5 @@ TEST(LoadingScreenPictureTest, ShowsThePictureTheWordAndTheIconRow)
     GUIEngine::g_loading_icons.clear();
     irr_driver->getDevice()->setEventReceiver(nullptr);
     TestEnv::stopFileManager();
-    UserConfigParams::m_width.revertToDefaults();
-    UserConfigParams::m_height.revertToDefaults();
     EXPECT_LT(empty_detail, detail(rgb, core::rect<s32>(6, HEIGHT - s - 6, 6 + s, HEIGHT - 6)));
 }

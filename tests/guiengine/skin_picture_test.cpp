@@ -12,8 +12,8 @@
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
+#include "support/window_picture.hpp"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,19 +37,6 @@ struct Cell
     rect<s32> box;
     GUIEngine::SkinWidgetContainer cache;
 };
-
-std::vector<unsigned char> readBack(video::IVideoDriver* driver)
-{
-    std::vector<unsigned char> raw(size_t(WIDTH) * HEIGHT * 3), rgb(raw.size());
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    const int window_height = int(driver->getScreenSize().Height);
-    glReadPixels(0, window_height - HEIGHT, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
-    for (int y = 0; y < HEIGHT; y++)
-        std::copy(raw.begin() + long(HEIGHT - 1 - y) * WIDTH * 3, raw.begin() + long(HEIGHT - y) * WIDTH * 3,
-                  rgb.begin() + long(y) * WIDTH * 3);
-    return rgb;
-}
 
 bool ink(const std::vector<unsigned char>& rgb, int x, int y)
 {
@@ -77,14 +64,9 @@ TEST(SkinPictureTest, EveryElementDrawsCrispBoxesInItsCell)
     const std::string out_dir = std::getenv("QUAVARO_SKIN_PICTURES")
                                     ? std::string(std::getenv("QUAVARO_SKIN_PICTURES"))
                                     : (std::filesystem::current_path() / "skin_pictures").string();
-    TestEnv::LeakCheckOff leak_check_off;
-    UserConfigParams::m_width = WIDTH;
-    UserConfigParams::m_height = HEIGHT;
-    TestEnv::GameDirs dirs(std::filesystem::path(TestEnv::repositoryDataDir()).parent_path().string());
-    TestEnv::startFileManager();
-    irr_driver->initDevice();
-    video::IVideoDriver* driver = irr_driver->getVideoDriver();
-    ASSERT_EQ(driver->getDriverType(), video::EDT_OPENGL);
+    TestEnv::WindowPicture picture(WIDTH, HEIGHT);
+    ASSERT_TRUE(picture.ok());
+    video::IVideoDriver* driver = picture.driver();
     GUIEngine::Private::g_driver = driver;
     SkinConfig::m_render_params.clear();
     GUIEngine::Skin* skin = new GUIEngine::Skin(irr_driver->getGUI()->getSkin());
@@ -117,7 +99,7 @@ TEST(SkinPictureTest, EveryElementDrawsCrispBoxesInItsCell)
             skin->drawBoxFromStretchableTexture(&cell.cache, cell.box,
                                                 SkinConfig::m_render_params.at(cell.key));
         driver->enableMaterial2D(false);
-        rgb = readBack(driver);
+        rgb = TestEnv::readBackBuffer(driver, WIDTH, HEIGHT);
         driver->endScene();
     }
 
@@ -152,6 +134,4 @@ TEST(SkinPictureTest, EveryElementDrawsCrispBoxesInItsCell)
     SkinConfig::m_render_params.clear();
     SkinConfig::m_colors.clear();
     TestEnv::stopFileManager();
-    UserConfigParams::m_width.revertToDefaults();
-    UserConfigParams::m_height.revertToDefaults();
 }

@@ -2,14 +2,20 @@
 // point mapping.
 #include "tracks/quad_graph.hpp"
 
+#include "config/user_config.hpp"
 #include "graphics/graphics_test_env.hpp"
 #include "graphics/irr_driver.hpp"
+#include "states_screens/race_gui_draw.hpp"
 #include "support/driveline_text.hpp"
+#include "support/window_picture.hpp"
 #include "tracks/driveline_builder.hpp"
 #include "utils/log.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -178,5 +184,53 @@ TEST_F(MiniMapTest, TextureShowsTheRoad)
     EXPECT_FALSE(drawn(pixel(64, 64)));
     EXPECT_FALSE(drawn(pixel(2, 2)));
     EXPECT_FALSE(drawn(pixel(125, 125)));
+    irr_driver->removeTexture(texture);
+}
+
+TEST_F(MiniMapTest, TheBackgroundShowsThroughTheEmptyPartOfTheMap)
+{
+    // With the game's default settings (no frame buffer objects for the window), the map is made
+    // as while loading and drawn as the race display draws it, over a green frame.
+    ASSERT_FALSE(UserConfigParams::m_fbo);
+    auto g = build(TestEnv::ringQuads(60, 100.0f), std::nullopt);
+    irr::video::ITexture* texture = nullptr;
+    {
+        GraphicsTest::MesaDrawScope mesa;
+        texture = g->makeMiniMap(irr::core::dimension2du(128, 128), "minimap::over", FILL);
+    }
+    ASSERT_NE(nullptr, texture);
+    // The texture itself: the empty middle is transparent, the road is not.
+    const std::vector<irr::video::SColor> texels = readBack(texture);
+    ASSERT_EQ(128u * 128u, texels.size());
+    EXPECT_EQ(0u, texels[64 * 128 + 64].getAlpha()) << "the middle of the ring";
+    EXPECT_EQ(0u, texels[2 * 128 + 2].getAlpha()) << "a corner";
+
+    const irr::video::SColor background(255, 30, 160, 60);
+    irr::video::IVideoDriver* driver = irr_driver->getVideoDriver();
+    std::vector<unsigned char> rgb;
+    for (int frame = 0; frame < 2; frame++) // the first frame uploads what it needs
+    {
+        driver->beginScene(true, true, background);
+        RaceGUIDraw::image(driver, texture, irr::core::recti(0, 0, 128, 128));
+        rgb = TestEnv::readBackBuffer(driver, 128, 128);
+        driver->endScene();
+    }
+    auto at = [&](int x, int y) {
+        const unsigned char* p = &rgb[(size_t(y) * 128 + size_t(x)) * 3];
+        return irr::video::SColor(255, p[0], p[1], p[2]);
+    };
+    auto near = [](const irr::video::SColor& a, const irr::video::SColor& b) {
+        return std::abs(int(a.getRed()) - int(b.getRed())) <= 3 &&
+               std::abs(int(a.getGreen()) - int(b.getGreen())) <= 3 &&
+               std::abs(int(a.getBlue()) - int(b.getBlue())) <= 3;
+    };
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{64, 64}, {2, 2}, {125, 125}, {2, 125}})
+        EXPECT_TRUE(near(background, at(x, y)))
+            << "(" << x << ", " << y << ") is " << std::hex << at(x, y).color << " over " << background.color;
+    // The road itself is drawn over the background: whitish, half transparent.
+    Vec3 road;
+    g->mapPoint2MiniMap(TestEnv::ringPoint(0.1, 100.0f), &road);
+    const int rx = std::clamp((int)road.getX(), 0, 127), ry = std::clamp((int)road.getY(), 0, 127);
+    EXPECT_FALSE(near(background, at(rx, ry)) && near(background, at(rx, 127 - ry))) << "the road is not drawn";
     irr_driver->removeTexture(texture);
 }

@@ -11,10 +11,10 @@
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
+#include "support/window_picture.hpp"
 #include "tracks/track_load_env.hpp"
 #include "tracks/track_manager.hpp"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,12 +87,9 @@ protected:
 
 TEST_P(TrackLoadPictureTest, FrameFromTheFirstStartShowsSkyAndRoad)
 {
-    TestEnv::GameDirs dirs(std::filesystem::path(TestEnv::repositoryDataDir()).parent_path().string());
-    TestEnv::startFileManager();
-    irr_driver->initDevice();
-    ASSERT_EQ(irr_driver->getVideoDriver()->getDriverType(), video::EDT_OPENGL);
     // As after the game's window opens: the search lists (and the track folders) are filled.
-    file_manager->reInit();
+    TestEnv::WindowPicture picture(0, 0, /*reinit_file_manager*/ true);
+    ASSERT_TRUE(picture.ok());
     QVRConfig config;
     config.m_min_track_version = 1;
     config.m_max_track_version = 6;
@@ -159,14 +156,7 @@ TEST_P(TrackLoadPictureTest, FrameFromTheFirstStartShowsSkyAndRoad)
             sm->drawAll();
             if (frame == 1)
             {
-                std::vector<unsigned char> raw(rgb.size());
-                glReadBuffer(GL_BACK);
-                glPixelStorei(GL_PACK_ALIGNMENT, 1);
-                const int window_height = int(driver->getScreenSize().Height);
-                glReadPixels(0, window_height - height, width, height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
-                for (int y = 0; y < height; y++)
-                    std::copy(raw.begin() + long(height - 1 - y) * width * 3,
-                              raw.begin() + long(height - y) * width * 3, rgb.begin() + long(y) * width * 3);
+                rgb = TestEnv::readBackBuffer(driver, width, height);
             }
             driver->endScene();
         }
