@@ -270,7 +270,9 @@ void KartSelectionScreen::setKartsFromCurrentGroup()
 bool KartSelectionScreen::playerJoin(InputDevice* device, bool first_player)
 {
     if (UserConfigParams::logGUI())
-        std::cout << "[KartSelectionScreen]  playerJoin() invoked\n";
+        // Flushed at once, like the screen's other log lines: standard output may be a file, and
+        // a join must show in it when it happens.
+        std::cout << "[KartSelectionScreen]  playerJoin() invoked" << std::endl;
     if (!m_multiplayer && !first_player)
         return false;
     DynamicRibbonWidget* karts = getWidget<DynamicRibbonWidget>("karts");
@@ -563,7 +565,7 @@ void KartSelectionScreen::allPlayersDone()
     const int count = StateManager::get()->activePlayerCount();
     if (UserConfigParams::logGUI())
     {
-        std::cout << "[KartSelectionScreen] " << count << " players :\n";
+        std::cout << "[KartSelectionScreen] " << count << " players :" << std::endl;
         for (int n = 0; n < count; n++)
         {
             StateManager::ActivePlayer* p = StateManager::get()->getActivePlayer(n);
@@ -646,7 +648,8 @@ void KartSelectionScreen::eventCallback(Widget* widget, const std::string& name,
             if (karts->setSelection(w->getKartInternalName(), (int)n, n > 0))
                 continue;
             if (UserConfigParams::logGUI())
-                std::cout << "[KartSelectionScreen] Player " << n << " lost their selection when switching tabs!!!\n";
+                std::cout << "[KartSelectionScreen] Player " << n << " lost their selection when switching tabs!!!"
+                          << std::endl;
             const int count = (int)karts->getItems().size();
             if (count == 0)
             {
