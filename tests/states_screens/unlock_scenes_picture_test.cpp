@@ -1,5 +1,6 @@
-// The reward chest, the podium and the lose scene drawn in a window: each picture has its own
-// sky at the top and the scene's models below, and is kept for a person to look at.
+// The reward chest, the podium and the lose scene drawn in a window: each picture shows its own
+// backdrop at the top (the nebula, the village's roofs, the cloudy sky) and the scene's models
+// below, and is kept for a person to look at.
 #include "states_screens/feature_unlocked.hpp"
 #include "states_screens/grand_prix_lose.hpp"
 #include "states_screens/grand_prix_win.hpp"
@@ -35,7 +36,7 @@ namespace
 struct Stats
 {
     int distinct_rows = 0; // rows of the lower half whose middle pixel differs from the row above
-    video::SColor top;     // the average colour of the top tenth below the title
+    video::SColor top;     // the average colour of the band below the title
 };
 
 Stats look(video::IImage* image)
@@ -128,7 +129,7 @@ TEST(UnlockScenesPicture, TheChestThePodiumAndTheGarageAreDrawnUnderTheirSkies)
                  const std::string karts[3] = {k0, k1, k2};
                  GrandPrixWin::getInstance()->setKarts(karts);
              },
-             140, [](video::SColor c) { return c.getBlue() > c.getRed() + 20; }}, // blue cloudy sky
+             140, [](video::SColor c) { return c.getRed() > c.getBlue() + 20; }}, // the village's red roofs
             {"gp_lose",
              [&] {
                  StateManager::get()->pushScreen(GrandPrixLose::getInstance());
@@ -146,7 +147,7 @@ TEST(UnlockScenesPicture, TheChestThePodiumAndTheGarageAreDrawnUnderTheirSkies)
             ASSERT_NE(nullptr, image);
             const Stats stats = look(image);
             image->drop();
-            EXPECT_TRUE(shot.sky(stats.top)) << "sky colour " << stats.top.getRed() << " " << stats.top.getGreen()
+            EXPECT_TRUE(shot.sky(stats.top)) << "top colour " << stats.top.getRed() << " " << stats.top.getGreen()
                                              << " " << stats.top.getBlue();
             EXPECT_GT(stats.distinct_rows, 40) << "models drawn in the lower half, not one flat colour";
             fs::copy_file(taken, kept_dir / (std::string(shot.name) + ".png"), fs::copy_options::overwrite_existing);
