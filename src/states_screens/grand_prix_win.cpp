@@ -61,12 +61,13 @@ void GrandPrixWin::init()
     Screen::init();
     m_challenge_label = nullptr;
     video::IVideoDriver* driver = GUIEngine::getDriver();
-    if (slotWithCompletedChallenges() && driver && GUIEngine::getFont())
+    if (slotWithCompletedChallenges() && driver && GUIEngine::getGUIEnv())
     {
         const core::stringw message = _("You completed a challenge!");
         const int w = (int)driver->getScreenSize().Width;
         const int h = (int)driver->getScreenSize().Height;
-        const int tw = (int)GUIEngine::getFont()->getDimension(message.c_str()).Width;
+        gui::IGUIFont* font = GUIEngine::getFont();
+        const int tw = font ? (int)font->getDimension(message.c_str()).Width : 0;
         const int mw = tw + 30;
         const int lh = GUIEngine::getFontHeight() + 15;
         const int x = w / 2 - mw / 2;
@@ -83,7 +84,7 @@ void GrandPrixWin::init()
         m_challenge_label->add();
         manualAddWidget(m_challenge_label);
         const std::string cup = file_manager ? file_manager->getTextureFile("cup_gold.png") : std::string();
-        video::ITexture* cup_texture = cup.empty() ? nullptr : irr_driver->getTexture(cup);
+        video::ITexture* cup_texture = cup.empty() || !irr_driver ? nullptr : irr_driver->getTexture(cup);
         for (const core::recti& r : {core::recti(x - lh, y, x, y + lh), core::recti(x2, y, x2 + lh, y + lh)})
         {
             gui::IGUIImage* image = GUIEngine::getGUIEnv()->addImage(r);
