@@ -445,8 +445,20 @@ TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
     // A new start of the game: the dialog offers to continue, and "Continue" starts the third race
     // with the points the karts had.
     std::vector<Step> second = toTheDialog();
-    second.push_back(steerTo("the dialog's \"Continue\"", [](const Focus& f, int) -> const char*
-                             { return f.known && f.id == "continue" ? nullptr : "Right"; }));
+    // The dialog's buttons are reached in their tab order with Down (Left and Right do not move
+    // between plain buttons); Up once Down stops moving.
+    std::string last_id;
+    bool upwards = false;
+    second.push_back(steerTo("the dialog's \"Continue\"", [last_id, upwards](const Focus& f, int answered) mutable
+                             -> const char*
+                             {
+                                 if (f.known && f.id == "continue")
+                                     return nullptr;
+                                 if (answered > 1 && f.id == last_id)
+                                     upwards = true;
+                                 last_id = f.id;
+                                 return upwards ? "Up" : "Down";
+                             }));
     second.push_back(keysUntil("\"Continue\"", "Return", std::string("[GPInfoDialog] continuing grand prix '") + GP, 40));
     const std::vector<Step> race = oneRace(3, false);
     second.insert(second.end(), race.begin(), race.end());
