@@ -12,7 +12,9 @@
 #include "tests/support/test_world.hpp"
 #include "tracks/track.hpp"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <benchmark/benchmark.h>
 
@@ -82,8 +84,9 @@ int loadTrackSide(Track& track, const XMLNode& scene)
     return triangles;
 }
 
-/** The bare work: the engine loads the file, Bullet builds a tree over its triangles and the
- *  mesh goes into the scene as an octree node, as the game's main model does. */
+/** The bare work: the engine loads the file, Bullet builds a tree over its triangles with its
+ *  internal-edge map (the game builds one so that karts slide over the seams) and the mesh goes
+ *  into the scene as an octree node, as the game's main model does. */
 int loadBareSide(const std::string& path)
 {
     scene::ISceneManager* sm = irr_driver->getSceneManager();
@@ -102,7 +105,10 @@ int loadBareSide(const std::string& path)
         }
     }
     btBvhTriangleMeshShape shape(&bt_mesh, false);
+    btTriangleInfoMap edges;
+    btGenerateInternalEdgeInfo(&shape, &edges);
     benchmark::DoNotOptimize(shape.getLocalAabbMax());
+    benchmark::DoNotOptimize(edges.size());
     // The model into the scene as the engine's octree node, with the game's polygons per node.
     scene::ISceneNode* node = sm->addOctreeSceneNode(mesh->getMesh(0), nullptr, -1, 256);
     benchmark::DoNotOptimize(node);

@@ -122,6 +122,7 @@ void CachedBvhTriangleMeshShape::setLocalScaling(const btVector3& scaling)
         area.m_has_cells = false;
     }
     m_boxes.fill(AreaBox());
+    m_misses.fill(AreaBox());
     m_last_use.fill(0);
     btBvhTriangleMeshShape::setLocalScaling(scaling);
 }
@@ -160,16 +161,43 @@ const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(cons
     if (!(aabb_max.x() - aabb_min.x() <= kMaxQueryWidth && aabb_max.z() - aabb_min.z() <= kMaxQueryWidth))
         return nullptr;
 
+    const btVector3 margin(kAreaMargin, kAreaMargin, kAreaMargin);
+    // Areas reach all the way down: a kart's ray to the ground below it then falls into the same
+    // area as its chassis and wheels.
+    btVector3 area_min = aabb_min - margin;
+    btVector3 area_max = aabb_max + margin;
+    area_min.setY(-BT_LARGE_FLOAT);
+
+    // Only a query near a recent one that found no area collects one: the area that earlier
+    // query would have collected, which holds this one. A kart asks about the same place several
+    // times a step (chassis, wheels, ground), so its second query fills the area; scattered
+    // one-off queries (a shot's ray, a camera's look-up) walk the tree as the library does and
+    // never pay for collecting leaves that nobody asks about again.
+    bool repeated = false;
+    for (AreaBox& miss : m_misses)
+    {
+        if (contains(miss))
+        {
+            repeated = true;
+            area_min = miss.m_min;
+            area_max = miss.m_max;
+            miss = AreaBox();
+            break;
+        }
+    }
+    if (!repeated)
+    {
+        m_misses[m_next_miss] = AreaBox{area_min, area_max};
+        m_next_miss = (m_next_miss + 1) % kMisses;
+        return nullptr;
+    }
+
     // Collect the leaves overlapping the area in tree order, walking the tree as the library does.
     const size_t oldest = size_t(std::min_element(m_last_use.begin(), m_last_use.end()) - m_last_use.begin());
     Area& area = m_areas[oldest];
     m_last_area = oldest;
-    const btVector3 margin(kAreaMargin, kAreaMargin, kAreaMargin);
-    area.m_min = aabb_min - margin;
-    area.m_max = aabb_max + margin;
-    // Areas reach all the way down: a kart's ray to the ground below it then falls into the same
-    // area as its chassis and wheels.
-    area.m_min.setY(-BT_LARGE_FLOAT);
+    area.m_min = area_min;
+    area.m_max = area_max;
     area.m_leaves.clear();
     m_boxes[oldest].m_min = area.m_min;
     m_boxes[oldest].m_max = area.m_max;

@@ -17,7 +17,8 @@
  * from its root for each of them cost more than the triangles found.
  *
  * A query box that fits into a remembered area is answered from that area's list of leaves: the
- * leaves whose boxes overlap the area, in tree order. Each area also cuts its ground plan (x and
+ * leaves whose boxes overlap the area, in tree order. An area is collected for a query near a
+ * recent query that found none (a kart's queries come in groups); a lone query walks the tree. Each area also cuts its ground plan (x and
  * z) into a grid of cells, each with the list of the area's leaves that overlap it (still in tree
  * order): a ray whose box fits into one cell, as the near-vertical wheel and ground rays do, only
  * tests the leaves of that cell. A leaf that overlaps the ray's box overlaps every cell that
@@ -74,6 +75,9 @@ private:
     static constexpr int kCells = 4;
     /** Areas remembered (the least recently used one is replaced). */
     static constexpr int kAreas = 24;
+    /** Recent queries that found no area, remembered as the area each would have collected: a
+     *  query inside one of them collects an area (the oldest is replaced). */
+    static constexpr int kMisses = 8;
     struct Area
     {
         btVector3 m_min;
@@ -133,6 +137,8 @@ private:
     mutable std::array<Area, kAreas> m_areas;
     mutable std::array<AreaBox, kAreas> m_boxes;
     mutable std::array<uint64_t, kAreas> m_last_use{};
+    mutable std::array<AreaBox, kMisses> m_misses;
+    mutable size_t m_next_miss = 0;
     bool m_enabled = true;
     mutable size_t m_last_area = 0;
     mutable uint64_t m_clock = 0;

@@ -1,6 +1,6 @@
 // The default AI's collision look-ahead on a generated straight road: how far ahead it looks for
-// karts (kart lengths by its forward speed, plus five, at least seven), which karts it ignores, and
-// when the look-ahead leaves the road.
+// karts (kart lengths by its forward speed, plus five, at least seven), which karts it ignores,
+// when the look-ahead leaves the road, and on which side it passes a kart in its way.
 #include "karts/controllers/skidding_ai.hpp"
 
 #include "config/qvr_config.hpp"
@@ -14,14 +14,15 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 namespace
 {
-/** A kart 2 long and 1 wide with a body (so that it has a velocity in its own frame), placed at a
- *  chosen point and heading. */
+/** A kart 2 long and 1 wide with a body (so that it has a velocity in its own frame) and steerable
+ *  wheels, placed at a chosen point and heading. */
 class MovingKart : public TestDoubles::StillKart
 {
 public:
@@ -38,6 +39,8 @@ public:
         setTrans(btTransform(btQuaternion(btVector3(0, 1, 0), heading), xyz));
         setVelocity(btVector3(speed * std::sin(heading), 0, speed * std::cos(heading)));
     }
+    /** The wheels turn up to 0.5 rad (the driver's steering is a fraction of it). */
+    float getMaxSteerAngle() const override { return 0.5f; }
 
 private:
     btBoxShape m_shape{btVector3(0.5f, 0.25f, 1.0f)};
@@ -48,6 +51,8 @@ class OpenAI : public SkiddingAI
 {
 public:
     using SkiddingAI::checkCrashes;
+    using SkiddingAI::handleSteering;
+    using SkiddingAI::m_crashes;
     using SkiddingAI::m_track_node;
     using SkiddingAI::SkiddingAI;
 };
@@ -176,4 +181,56 @@ TEST_F(CrashLookAheadTest, TheRoadEdgeAndTheRoadEndAreCrashes)
     ai.m_track_node = QuadGraph::UNKNOWN_SECTOR;
     ai.checkCrashes(kart.getXYZ());
     EXPECT_TRUE(ai.getCrashes().m_road);
+}
+
+TEST_F(CrashLookAheadTest, AKartInTheWayIsPassedOnASideChosenByTheirCentreDistances)
+{
+    // Only a kart is in the way: a driver further from the driveline's centre (on its positive
+    // side, +x on this road) than the kart in the way steers along the road with -pi/2 added, one
+    // nearer with +pi/2; the side holds for the next frame, then is chosen again.
+    const struct
+    {
+        const char* name;
+        float own_x, other_x;
+        bool negative;
+    } cases[] = {
+        {"+x of the kart in the way", 1.0f, 0.0f, true},
+        {"-x of the kart in the way", -1.0f, 0.0f, false},
+        {"both on the -x side, the driver further out", -3.0f, -1.5f, false},
+        {"both on the +x side, the driver further out", 3.0f, 1.5f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestDoubles::LapRaceWorld world;
+        MovingKart kart(0, &m_properties), other(1, &m_properties);
+        world.add(&kart);
+        world.add(&other);
+        kart.place(Vec3(c.own_x, 0.5f, 15), 0.0f, 20);
+        other.place(Vec3(c.other_x, 0.5f, 20), 0.0f, 10);
+        world.kartInfo(0).m_track_sector.update(kart.getXYZ());
+        world.kartInfo(1).m_track_sector.update(other.getXYZ());
+        ASSERT_EQ(c.own_x > c.other_x,
+                  world.getDistanceToCenterForKart(0) > world.getDistanceToCenterForKart(1));
+        OpenAI ai(&kart);
+        ai.m_track_node = 1;
+        for (int frame = 0; frame < 3; frame++)
+        {
+            // The kart in the way moves across between the frames: the second frame holds the
+            // side chosen in the first, the third chooses anew.
+            if (frame == 1)
+            {
+                other.place(Vec3(c.own_x + (c.negative ? 0.5f : -0.5f), 0.5f, 20), 0.0f, 10);
+                world.kartInfo(1).m_track_sector.update(other.getXYZ());
+            }
+            ai.m_crashes.m_road = false;
+            ai.m_crashes.m_other_kart = 1;
+            const float before = kart.getControls().m_steer;
+            ai.handleSteering(1.0f / 60.0f);
+            const float change = kart.getControls().m_steer - before;
+            const bool negative = frame < 2 ? c.negative : !c.negative;
+            EXPECT_EQ(negative, change < 0.0f) << "frame " << frame << ": steering change " << change;
+            EXPECT_NE(0.0f, change) << "frame " << frame;
+        }
+    }
 }

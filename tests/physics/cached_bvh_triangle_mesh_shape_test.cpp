@@ -360,3 +360,43 @@ TEST_F(CachedBvhTriangleMeshShapeTest, TheWorldsRayTestVisitsAndHitsAsTheLibrary
         world.removeRigidBody(body.get());
     world.removeRigidBody(&track);
 }
+
+TEST(CachedBvhTriangleMeshShape, OnlyAQueryNearARecentOneCollectsAnArea)
+{
+    // Flat ground 200 m square in 2 m squares. Rays scattered 20 m apart (beyond an area's margin)
+    // each walk the tree; a second ray next to one of them collects its area, and a third is
+    // answered from it.
+    btTriangleMesh mesh;
+    for (int x = -50; x < 50; x++)
+        for (int z = -50; z < 50; z++)
+        {
+            const btVector3 a(2.0f * x, 0, 2.0f * z), b(2.0f * x + 2, 0, 2.0f * z), c(2.0f * x + 2, 0, 2.0f * z + 2),
+                d(2.0f * x, 0, 2.0f * z + 2);
+            mesh.addTriangle(a, d, c, false);
+            mesh.addTriangle(a, c, b, false);
+        }
+    btBvhTriangleMeshShape reference(&mesh, false, true);
+    CachedBvhTriangleMeshShape cached(&mesh);
+    btCollisionObject object;
+    object.setWorldTransform(btTransform::getIdentity());
+    auto ray = [&](float x, float z)
+    {
+        const btTransform from(btQuaternion::getIdentity(), btVector3(x, 5, z)),
+            to(btQuaternion::getIdentity(), btVector3(x, -5, z));
+        RayRecorder expected(from.getOrigin(), to.getOrigin()), actual(from.getOrigin(), to.getOrigin());
+        btCollisionWorld::rayTestSingle(from, to, &object, &reference, btTransform::getIdentity(), expected);
+        cached.rayTest(from, to, &object, btTransform::getIdentity(), actual);
+        EXPECT_TRUE(expected.hasHit());
+        EXPECT_EQ(actual.m_log, expected.m_log) << "at " << x << " " << z;
+    };
+    for (int i = 0; i < 9; i++)
+        ray(-90.0f + 20.0f * i, 10.0f * float(i % 3));
+    EXPECT_EQ(0u, cached.getCacheFills()) << "scattered rays collect nothing";
+    EXPECT_EQ(0u, cached.getCacheHits());
+
+    ray(70.5f, 20.5f); // next to the last scattered ray (70, 20)
+    EXPECT_EQ(1u, cached.getCacheFills());
+    ray(70.2f, 19.5f);
+    EXPECT_EQ(1u, cached.getCacheFills());
+    EXPECT_EQ(1u, cached.getCacheHits());
+}
