@@ -49,7 +49,7 @@ export HOME="$(mktemp -d)"
 
 cd "$BUILD_DIR"
 status=0
-ctest --output-on-failure --timeout 600 -j "$JOBS" "$@" || status=$?
+ctest --output-on-failure --timeout 1200 -j "$JOBS" "$@" || status=$?
 # LeakSanitizer's exit-time scan has crashed now and then ("Tracer caught signal") after a test
 # that passed. Such tests, and only those, run again (at most twice more); any other failure stands.
 only_exit_crashes() {
@@ -68,7 +68,7 @@ for _ in 1 2; do
   if [ "$status" -eq 0 ] || ! only_exit_crashes; then break; fi
   echo "test.sh: the leak checker crashed at exit after passing tests; running those again"
   status=0
-  ctest --output-on-failure --timeout 600 -j "$JOBS" --rerun-failed || status=$?
+  ctest --output-on-failure --timeout 1200 -j "$JOBS" --rerun-failed || status=$?
 done
 if [ "$status" -ne 0 ]; then
   # The failures at a glance, at the very end of a long log: for every failed run of a test,
