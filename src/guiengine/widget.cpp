@@ -25,10 +25,12 @@ Widget::Widget(WidgetType type, bool reserve_id)
 
 Widget::~Widget()
 {
-    // A player still focusing this widget focuses nothing from now on.
+    // A player still focusing this widget focuses nothing from now on. The global pointer is
+    // what later focus changes read, so it is cleared whenever it names this widget, also when
+    // the widget's own flag was already reset.
     for (int i = 0; i < MAX_PLAYER_COUNT; i++)
     {
-        if (m_player_focus[i] && Private::g_focus_for_player[i] == this)
+        if (Private::g_focus_for_player[i] == this)
             Private::g_focus_for_player[i] = nullptr;
     }
     m_magic_number = 0xDEADBEEF;

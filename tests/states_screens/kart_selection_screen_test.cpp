@@ -493,3 +493,34 @@ TEST_F(SetupScreensTest, TrackListRandomItemAndTheTrackDialog)
     EXPECT_EQ(n, seen.size()) << "each unlocked track once";
     EXPECT_EQ("random_track", std::string(UserConfigParams::m_last_track));
 }
+
+// Leaving the screen while a player's focus is on a panel's name spinner must leave no focus
+// pointing at the deleted spinner: the next screen moves that player's focus (and would tell the
+// old widget it lost it).
+TEST_F(SetupScreensTest, LeavingWithTheFocusOnANameSpinnerLeavesNoFocusOnTheDeletedWidget)
+{
+    StateManager::get()->resetAndGoToScreen(RaceSetupScreen::getInstance());
+    KartSelectionScreen* s = KartSelectionScreen::getInstance();
+    s->setMultiplayer(false);
+    testing::internal::CaptureStderr();
+    StateManager::get()->pushScreen(s);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
+    PlayerNameSpinner* spinner = s->m_kart_widgets[0]->getPlayerIDSpinner();
+    ASSERT_NE(nullptr, spinner);
+    spinner->setFocusForPlayer(0);
+    ASSERT_EQ(spinner, GUIEngine::getFocusForPlayer(0));
+
+    StateManager::get()->popMenu(); // deletes the panels, then the race set-up takes the focus
+
+    EXPECT_EQ(RaceSetupScreen::getInstance(), GUIEngine::getCurrentScreen());
+    // Whatever holds the focus now is a live widget of the race set-up, or nothing.
+    Widget* focus = GUIEngine::getFocusForPlayer(0);
+    if (focus)
+        EXPECT_EQ(focus, RaceSetupScreen::getInstance()->getWidget(focus->getID().c_str()));
+    // Moving the focus again tells the previous holder: it must not be the deleted spinner.
+    Widget* back = RaceSetupScreen::getInstance()->getWidget("back");
+    ASSERT_NE(nullptr, back);
+    back->setFocusForPlayer(0);
+    EXPECT_EQ(back, GUIEngine::getFocusForPlayer(0));
+}
