@@ -1137,8 +1137,6 @@ void IrrDriver::update(float dt)
         m_video_driver->beginScene(true, true, world->getClearColor());
         m_scene_manager->drawAll();
         GUIEngine::render(dt);
-        if (m_request_screenshot)
-            doScreenShot();
         m_video_driver->endScene();
         return;
     }
@@ -1149,9 +1147,6 @@ void IrrDriver::update(float dt)
         m_video_driver->beginScene(true, true, video::SColor(0, 0, 0, 255));
         m_scene_manager->drawAll();
         GUIEngine::render(dt);
-        // Cutscenes and the menus' 3-D scenes can be photographed too.
-        if (m_request_screenshot)
-            doScreenShot();
         m_video_driver->endScene();
         return;
     }

@@ -237,9 +237,11 @@ TEST_F(SkinConfigTest, UnreadableFilesThrowAndKeepTheTables)
     EXPECT_EQ(1u, SkinConfig::m_colors.size());
     EXPECT_EQ(5u, SkinConfig::m_colors.at("kept::neutral").getRed());
 
-    // A truncated file gives what could be read before the break.
-    SkinConfig::loadFromFile(write("truncated.qvrskin", "<skin><color type=\"x\" r=\"1\"/><element type="));
-    EXPECT_EQ(1u, SkinConfig::m_colors.at("x::neutral").getRed());
+    // A file cut short is not a whole XML document: refused like the others, the tables kept.
+    EXPECT_THROW(SkinConfig::loadFromFile(write("truncated.qvrskin",
+                                                "<skin><color type=\"x\" r=\"1\"/><element type=")),
+                 std::runtime_error);
+    EXPECT_EQ(0u, SkinConfig::m_colors.count("x::neutral"));
     EXPECT_EQ(5u, SkinConfig::m_colors.at("kept::neutral").getRed());
 }
 

@@ -20,6 +20,7 @@
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
+#include "support/window_picture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,19 +60,26 @@ Stats look(video::IImage* image)
     return s;
 }
 
-/** Draws `frames` frames of 0.1 s, then one with a screenshot; returns the picture's path. */
+/** Draws `frames` frames of 0.1 s, then one more as the game draws a 3-D screen (the game itself
+ *  takes no screenshot of these: a request waits for the next race or menu frame), read back
+ *  before it is shown; returns the picture's path. */
 fs::path picture(int frames)
 {
     for (const auto& entry : fs::directory_iterator(file_manager->getScreenshotDir()))
         fs::remove(entry.path());
     for (int i = 0; i < frames; i++)
         irr_driver->update(0.1f);
-    irr_driver->requestScreenshot();
-    irr_driver->update(0.1f);
-    fs::path found;
-    for (const auto& entry : fs::directory_iterator(file_manager->getScreenshotDir()))
-        found = entry.path();
-    return found;
+    video::IVideoDriver* driver = irr_driver->getVideoDriver();
+    driver->beginScene(true, true, video::SColor(0, 0, 0, 255));
+    irr_driver->getSceneManager()->drawAll();
+    GUIEngine::render(0.1f);
+    const core::dimension2du size = driver->getScreenSize();
+    const std::vector<unsigned char> rgb =
+        TestEnv::readBackBuffer(driver, int(size.Width), int(size.Height));
+    driver->endScene();
+    const fs::path path = fs::path(file_manager->getScreenshotDir()) / "scene.png";
+    return TestEnv::savePicture(driver, rgb, int(size.Width), int(size.Height), path.string()) ? path
+                                                                                              : fs::path();
 }
 } // namespace
 
