@@ -5,12 +5,12 @@
 // start of the game continues it from the dialog with the points it had.
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
+#include "support/key_road.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,62 +27,10 @@ namespace
 /** The grand prix raced: the only one a new player may start (meadow, jungle, seaside). */
 const char* const GP = "green_cup";
 
-size_t occurrences(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
-/** The start of the GUI log's report of where a menu key left player 0's focus. */
-const char* const FOCUS_REPORT = "[EventHandler] player 0 on '";
-
-/** The focused widget's id and the ribbon item of the last focus report after `from`. */
-struct Focus
-{
-    bool known = false;
-    std::string id;
-    std::string item;
-};
-
-Focus lastFocus(const std::string& text, size_t from)
-{
-    Focus f;
-    const size_t at = text.rfind(FOCUS_REPORT);
-    if (at == std::string::npos || at < from)
-        return f;
-    const std::string line = text.substr(at, text.find('\n', at) - at);
-    static const std::regex report("on '([^']*)' item '([^']*)'");
-    std::smatch m;
-    if (std::regex_search(line, m, report))
-    {
-        f.known = true;
-        f.id = m[1];
-        f.item = m[2];
-    }
-    return f;
-}
-
-/** A steering answer: the key to send next, or nullptr once the focus is where it should be. */
-using Steer = std::function<const char*(const Focus& focus, int answered)>;
-
-/**
- * One step of a road. `keys` are sent (again after a few seconds without result: a key that
- * arrives while a screen is being built is lost) until the output shows `reached` once more than
- * when the step began; a step without keys waits for what the game does by itself. A step with
- * `steer` instead sends one key per focus report until `steer` says the focus has arrived. A step
- * with `shot` takes a picture of the screen a moment after the step before it was reached.
- */
-struct Step
-{
-    std::string what;
-    std::string keys;
-    std::string reached;
-    double deadline = 60;
-    Steer steer;
-    std::string shot;
-};
+using TestEnv::FocusReport;
+using TestEnv::occurrences;
+using TestEnv::Steer;
+using Step = TestEnv::KeyStep;
 
 Step keysUntil(const std::string& what, const std::string& keys, const std::string& reached, double deadline)
 {
@@ -94,26 +42,20 @@ Step keysUntil(const std::string& what, const std::string& keys, const std::stri
     return s;
 }
 
+/** A step that sends one key per focus report, chosen by `steer`, until it says the focus arrived. */
 Step steerTo(const std::string& what, Steer steer)
 {
     Step s;
     s.what = what;
+    s.deadline = 60;
     s.steer = std::move(steer);
-    return s;
-}
-
-Step shotOf(const std::string& name)
-{
-    Step s;
-    s.what = "a picture of " + name;
-    s.shot = name;
     return s;
 }
 
 /** In a button bar: `key` until the focus is on `item` (Down first from outside the bar). */
 Steer barItem(const std::string& item, const char* key)
 {
-    return [item, key](const Focus& f, int) -> const char*
+    return [item, key](const FocusReport& f, int) -> const char*
     {
         if (f.known && f.item == item)
             return nullptr;
@@ -127,7 +69,7 @@ Steer grandPrixInTrackScreen()
 {
     bool in_row = false;
     int along = 0;
-    return [in_row, along](const Focus& f, int) mutable -> const char*
+    return [in_row, along](const FocusReport& f, int) mutable -> const char*
     {
         if (f.known && f.item == GP && f.id.rfind("gps", 0) == 0)
             return nullptr;
@@ -170,8 +112,9 @@ std::vector<Step> oneRace(int n, bool take_pictures)
         keysUntil("the standings after " + race, "", "[RaceResultGUI] grand prix standings after race " +
                                                          std::to_string(n) + " of 3", 60),
     };
+    // The standings settle (their last animation ends as the buttons show) before the picture.
     if (take_pictures)
-        steps.push_back(shotOf("standings-after-race-" + std::to_string(n)));
+        steps.back() = steps.back().withShot("standings-after-race-" + std::to_string(n), 1.5);
     return steps;
 }
 
@@ -186,105 +129,20 @@ Step continueTo(int n)
 TestEnv::GameRun drive(const TestEnv::GameDirs& dirs, const std::vector<Step>& road, const std::string& shots,
                        std::string& failure)
 {
-    const std::string converter = (fs::path(TestEnv::repositoryDataDir()).parent_path() / "tools" /
-                                   "xwd-to-png.py").string();
     std::string output;
+    TestEnv::KeyRoad driver(road, &output);
+    driver.setPictureFolder(shots);
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
     options.args = {"--debug=gui", "--debug=misc", "--screensize", "640x480", "--log=0"};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
     options.timeout_seconds = 1200;
-
-    size_t step = 0, seen_before = 0, reports_at_send = 0, output_at_start = 0;
-    double step_started = -1.0, last_sent = -1.0, last_any_send = -10.0;
-    int answered = 0, steered_for = -1;
-    const char* steer_key = nullptr;
-    const double resend = 6.0;
-    options.while_open = [&](const std::string& display, unsigned long window, double seconds)
-    {
-        if (step == road.size())
-            return true;
-        const Step& s = road[step];
-        if (step_started < 0.0)
-        {
-            step_started = seconds;
-            // What the game said before the step does not count (the first step may have shown
-            // before the window was found).
-            seen_before = step > 0 && !s.reached.empty() ? occurrences(output, s.reached) : 0;
-            reports_at_send = occurrences(output, FOCUS_REPORT);
-            output_at_start = output.size();
-            answered = 0;
-            steered_for = -1;
-        }
-        const auto advance = [&]()
-        {
-            step++;
-            step_started = -1.0;
-            last_sent = -1.0;
-            return step == road.size();
-        };
-        if (!s.shot.empty())
-        {
-            // The standings settle (their last animation ends as the buttons show) before the picture.
-            if (seconds - step_started < 1.5)
-                return false;
-            const std::string command = "xwd -silent -root -display " + display + " | python3 " + converter +
-                                        " " + shots + "/" + s.shot + ".png >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0)
-                std::fprintf(stderr, "the picture %s could not be taken\n", s.shot.c_str());
-            return advance();
-        }
-        const size_t reports = occurrences(output, FOCUS_REPORT);
-        const Focus focus = lastFocus(output, output_at_start);
-        bool arrived = false;
-        if (s.steer)
-        {
-            if (reports > reports_at_send)
-            {
-                answered++;
-                reports_at_send = reports;
-                last_sent = -1.0; // the key was answered: the next one may go
-            }
-            // The steering is asked once per answer (it may count the keys it chose).
-            if (steered_for != answered)
-            {
-                steered_for = answered;
-                steer_key = s.steer(focus, answered);
-            }
-            arrived = steer_key == nullptr;
-        }
-        else
-        {
-            arrived = occurrences(output, s.reached) > seen_before;
-        }
-        if (arrived)
-            return advance();
-        if (seconds - step_started > s.deadline)
-        {
-            failure = "step " + std::to_string(step + 1) + ": no sign of " + s.what + " after " +
-                      std::to_string((int)s.deadline) + " s";
-            return true;
-        }
-        const std::string keys = s.steer ? std::string(steer_key) : s.keys;
-        if (keys.empty())
-            return false;
-        // The menus ignore a key that follows the previous one within a quarter of a second.
-        if (seconds - last_any_send < 1.0)
-            return false;
-        // A key without an answer within `resend` seconds was lost: it goes again.
-        if (last_sent >= 0.0 && seconds - last_sent < resend)
-            return false;
-        last_sent = last_any_send = seconds;
-        const std::string id = std::to_string(window);
-        const std::string command = "DISPLAY=" + display + " xdotool windowfocus --sync " + id + " key --window " +
-                                    id + " " + keys + " >/dev/null 2>&1";
-        std::system(command.c_str());
-        return false;
-    };
+    options.while_open = driver.callback();
     TestEnv::GameRun run = TestEnv::runGame(options);
-    if (failure.empty() && step < road.size())
-        failure = "the road ended at step " + std::to_string(step + 1) + " (" + road[step].what + ")";
+    failure = driver.failure();
+    if (failure.empty() && !driver.done())
+        failure = "the road ended at " + driver.position();
     return run;
 }
 
@@ -449,7 +307,7 @@ TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
     // between plain buttons); Up once Down stops moving.
     std::string last_id;
     bool upwards = false;
-    second.push_back(steerTo("the dialog's \"Continue\"", [last_id, upwards](const Focus& f, int answered) mutable
+    second.push_back(steerTo("the dialog's \"Continue\"", [last_id, upwards](const FocusReport& f, int answered) mutable
                              -> const char*
                              {
                                  if (f.known && f.id == "continue")
@@ -462,7 +320,7 @@ TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
     second.push_back(keysUntil("\"Continue\"", "Return", std::string("[GPInfoDialog] continuing grand prix '") + GP, 40));
     const std::vector<Step> race = oneRace(3, false);
     second.insert(second.end(), race.begin(), race.end());
-    second.push_back(shotOf("standings-after-continued-race-3"));
+    second.back() = second.back().withShot("standings-after-continued-race-3", 1.5);
     second.push_back(keysUntil("\"Continue\" after the last race: the end of the grand prix", "Return",
                                "has GP final rank", 90));
     const TestEnv::GameRun resumed = drive(dirs, second, shots, failure);

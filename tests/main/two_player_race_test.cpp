@@ -4,6 +4,7 @@
 // and the race is drawn in two viewports, one above the other.
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
+#include "support/key_road.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,14 +25,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-size_t occurrences(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
 /** "input.xml" with the default keys and a second keyboard configuration on the letters: W A S
  *  D steer and drive (and move in the menus), Q fires, E selects, R rescues and cancels. */
 std::string twoKeyboards()
@@ -89,29 +81,6 @@ std::vector<double> rowMeans(const std::string& display_name, unsigned long wind
     return rows;
 }
 
-/**
- * One step of the road: `keys` are sent (again after a few seconds without result, since a key
- * that arrives while a screen is being built is lost) until the output holds `reached` at least
- * `count` times, or once more than when the step began when `count` is 0. `refused` showing up
- * once more makes the step send `fix` first. With `focus_item` the keys move the focus one at a
- * time until the GUI log reports that item focused. Keys separated by spaces are sent one at a time.
- */
-struct Step
-{
-    const char* what;
-    const char* keys;
-    const char* reached;
-    double deadline;
-    size_t count = 0;
-    const char* refused = nullptr;
-    const char* fix = nullptr;
-    const char* focus_item = nullptr;
-    /** A picture of the screen taken before the keys are first sent (a few seconds into the step,
-     *  once the screen is drawn). */
-    const char* picture = nullptr;
-};
-
-const char* const FOCUS_REPORT = "[EventHandler] player 0 on ";
 const char* const JOINED = "[KartSelectionScreen]  playerJoin() invoked";
 } // namespace
 
@@ -141,24 +110,24 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
     }
 
     // The first player uses the arrows and Return; the second Q (fire, which joins) and E.
-    std::vector<Step> road = {
-        {"the main menu", "", "switching to screen main.qvrgui", 180, 1},
-        {"the multiplayer entry focused", "Right", "", 60, 0, nullptr, "Right", "item 'multiplayer'"},
+    std::vector<TestEnv::KeyStep> road = {
+        TestEnv::KeyStep{"the main menu", "", "switching to screen main.qvrgui", 180}.atLeast(1),
+        {"the multiplayer entry focused", "Right", "", 60, "item 'multiplayer'"},
         {"multiplayer: kart selection", "Return", "switching to screen karts.qvrgui", 40},
-        {"the first player on the kart selection", "", JOINED, 40, 1},
-        {"the second keyboard's fire key: a second player", "q", JOINED, 40, 2},
-        {"both confirm: the race set-up", "e Return", "[KartSelectionScreen] 2 players :", 40},
-        {"the race set-up", "", "switching to screen racesetup.qvrgui", 40, 1},
-        {"a race mode: the track list", "Return", "switching to screen tracks.qvrgui", 40},
-        {"a track: its dialog", "Return", "[TrackInfoDialog] track '", 60, 0, "Clicked on track locked", "Right"},
-        {"start", "Return", "[TrackInfoDialog] starting a race on '", 40},
+        TestEnv::KeyStep{"the first player on the kart selection", "", JOINED, 40}.atLeast(1),
+        TestEnv::KeyStep{"the second keyboard's fire key: a second player", "q", JOINED, 40}.atLeast(2).withPicture(
+            "kart_selection_one_player"),
+        TestEnv::KeyStep{"both confirm: the race set-up", "e Return", "[KartSelectionScreen] 2 players :", 40}
+            .withPicture("kart_selection_two_players"),
+        TestEnv::KeyStep{"the race set-up", "", "switching to screen racesetup.qvrgui", 40}.atLeast(1),
+        TestEnv::KeyStep{"a race mode: the track list", "Return", "switching to screen tracks.qvrgui", 40}.withPicture(
+            "race_setup_two_players"),
+        TestEnv::KeyStep{"a track: its dialog", "Return", "[TrackInfoDialog] track '", 60}
+            .refusing("Clicked on track locked", "Right")
+            .withPicture("track_list"),
+        TestEnv::KeyStep{"start", "Return", "[TrackInfoDialog] starting a race on '", 40}.withPicture("track_info"),
         {"the race under way", "", "World: Go!", 180},
     };
-    road[4].picture = "kart_selection_one_player";
-    road[5].picture = "kart_selection_two_players";
-    road[7].picture = "race_setup_two_players";
-    road[8].picture = "track_list";
-    road[9].picture = "track_info";
 
     std::string output;
     TestEnv::GameRunOptions options;
@@ -168,122 +137,39 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
     options.live_output = &output;
     options.timeout_seconds = 600;
 
-    const std::string converter = (fs::path(data).parent_path() / "tools" / "xwd-to-png.py").string();
-    const auto picture = [&](const std::string& display, const std::string& name)
-    {
-        const std::string command = "xwd -silent -root -display " + display + " | python3 " + converter + " " +
-                                    shots + "/" + name + ".png >/dev/null 2>&1";
-        std::system(command.c_str());
-    };
-
-    size_t step = 0, key_index = 0, seen_before = 0, refused_before = 0, reports_before = 0, reports_at_send = 0;
-    double step_started = -1.0, last_sent = -1.0, last_any_send = -10.0, raced_at = -1.0;
+    // The keys go with a longer press; the race is drawn a few seconds after the start, when the
+    // start banners are gone, and its rows are measured.
+    TestEnv::KeyRoad driver(road, &output);
+    driver.setPictureFolder(shots);
+    driver.setKeyDelay(400);
+    const auto drive = driver.callback();
+    double raced_at = -1.0;
     std::vector<double> race_rows;
-    std::string failure;
-    const double resend = 6.0;
     options.while_open = [&](const std::string& display, unsigned long window, double seconds)
     {
-        if (step == road.size())
+        if (!driver.done())
         {
-            // The race is drawn a few seconds after the start, when the start banners are gone.
-            if (seconds - raced_at < 4.0)
-                return false;
-            race_rows = rowMeans(display, window);
-            picture(display, "split_screen_race");
-            return true;
-        }
-        const Step& s = road[step];
-        if (step_started < 0.0)
-        {
-            step_started = seconds;
-            seen_before = *s.reached ? occurrences(output, s.reached) : 0;
-            refused_before = s.refused ? occurrences(output, s.refused) : 0;
-            reports_before = occurrences(output, FOCUS_REPORT);
-        }
-        const size_t reports = occurrences(output, FOCUS_REPORT);
-        std::string focus;
-        if (reports > reports_before)
-        {
-            const size_t at = output.rfind(FOCUS_REPORT);
-            focus = output.substr(at, output.find('\n', at) - at);
-        }
-        const size_t seen = *s.reached ? occurrences(output, s.reached) : 0;
-        const bool arrived = s.focus_item ? focus.find(s.focus_item) != std::string::npos
-                                          : (s.count > 0 ? seen >= s.count : seen > seen_before);
-        if (arrived)
-        {
-            step_started = -1.0;
-            last_sent = -1.0;
-            key_index = 0;
-            if (++step == road.size())
-                raced_at = seconds;
+            const bool stop = drive(display, window, seconds);
+            if (!driver.done())
+                return stop;
+            raced_at = seconds;
             return false;
         }
-        if (seconds - step_started > s.deadline)
-        {
-            failure = "step " + std::to_string(step + 1) + ": no sign of " + s.what + " after " +
-                      std::to_string((int)s.deadline) + " s";
-            return true;
-        }
-        if (!*s.keys)
+        if (seconds - raced_at < 4.0)
             return false;
-        // The menus ignore a key that follows the previous one too closely.
-        if (seconds - last_any_send < 1.0)
-            return false;
-        const std::string id = std::to_string(window);
-        const auto send = [&](const std::string& keys)
-        {
-            last_sent = last_any_send = seconds;
-            const std::string command = "DISPLAY=" + display + " xdotool windowfocus --sync " + id +
-                                        " key --window " + id + " --delay 400 " + keys + " >/dev/null 2>&1";
-            std::system(command.c_str());
-        };
-        if (s.focus_item)
-        {
-            if (last_sent >= 0.0 && reports == reports_at_send && seconds - last_sent < resend)
-                return false;
-            reports_at_send = reports;
-            send(s.keys);
-            return false;
-        }
-        if (s.refused && occurrences(output, s.refused) > refused_before)
-        {
-            refused_before = occurrences(output, s.refused);
-            send(s.fix);
-            last_sent = seconds - resend + 2.0; // the keys again in two seconds
-            return false;
-        }
-        if (last_sent < 0.0 && s.picture)
-        {
-            // The screen is drawn (and its panels have slid in) before its picture is taken.
-            if (seconds - step_started < 3.0)
-                return false;
-            picture(display, s.picture);
-        }
-        // Several keys (of several players) go one at a time, a few seconds apart: on a slow
-        // machine the menus' wait after one player's key can swallow the next player's key.
-        std::vector<std::string> keys;
-        for (size_t at = 0, end = 0; at < std::strlen(s.keys); at = end + 1)
-        {
-            end = std::string(s.keys).find(' ', at);
-            if (end == std::string::npos)
-                end = std::strlen(s.keys);
-            keys.push_back(std::string(s.keys).substr(at, end - at));
-        }
-        const double wait = key_index % keys.size() == 0 ? resend : 3.0;
-        if (last_sent < 0.0 || seconds - last_sent > wait)
-            send(keys[key_index++ % keys.size()]);
-        return false;
+        race_rows = rowMeans(display, window);
+        TestEnv::screenPicture(display, shots + "/split_screen_race.png");
+        return true;
     };
     const TestEnv::GameRun run = TestEnv::runGame(options);
     std::printf("Screenshots in %s\n", shots.c_str());
-    ASSERT_TRUE(failure.empty()) << failure << "\noutput:\n" << run.output;
-    ASSERT_EQ(road.size(), step) << "the road was not finished; output:\n" << run.output;
+    ASSERT_TRUE(driver.failure().empty()) << driver.failure() << "\noutput:\n" << run.output;
+    ASSERT_TRUE(driver.done()) << "the road was not finished at " << driver.position() << "; output:\n" << run.output;
     EXPECT_TRUE(run.window_closed) << run.output;
     EXPECT_EQ(0, run.exit_code) << run.output;
 
     // Two players joined, each with a keyboard configuration of their own, and both raced.
-    EXPECT_EQ(2u, occurrences(run.output, JOINED)) << run.output;
+    EXPECT_EQ(2u, TestEnv::occurrences(run.output, JOINED)) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("     Player 0 is tester on Keyboard")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("     Player 1 is Guest on Keyboard")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("m_player_karts.size()=2")) << run.output;

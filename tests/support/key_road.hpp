@@ -2,8 +2,13 @@
 // step waiting (with its own deadline) for what the game says in its output.
 #pragma once
 
+#include "support/test_env.hpp"
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,16 +30,71 @@ inline size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+/** Takes a picture of the whole screen of `display` into the PNG file `file`; false when it failed. */
+inline bool screenPicture(const std::string& display, const std::string& file)
+{
+    const std::string converter =
+        (std::filesystem::path(repositoryDataDir()).parent_path() / "tools" / "xwd-to-png.py").string();
+    const std::string command =
+        "xwd -silent -root -display " + display + " | python3 " + converter + " " + file + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+/** The start of the GUI log's report ("--debug=gui") of where a menu key left player 0's focus. */
+constexpr const char* FOCUS_REPORT = "[EventHandler] player 0 on ";
+
+/** A focus report: the whole line, the focused widget's id and, inside ribbons, the item chosen. */
+struct FocusReport
+{
+    bool known = false;
+    std::string line;
+    std::string id;
+    std::string item;
+};
+
+/** The last focus report in `output` that starts at or after `from` (unknown when there is none). */
+inline FocusReport lastFocusReport(const std::string& output, size_t from)
+{
+    FocusReport f;
+    const size_t at = output.rfind(FOCUS_REPORT);
+    if (at == std::string::npos || at < from)
+        return f;
+    f.line = output.substr(at, output.find('\n', at) - at);
+    static const std::regex report("on '([^']*)' item '([^']*)'");
+    std::smatch m;
+    if (std::regex_search(f.line, m, report))
+    {
+        f.known = true;
+        f.id = m[1];
+        f.item = m[2];
+    }
+    return f;
+}
+
+/** A steering answer for a step that finds its way by the focus reports: the key to send next, or
+ *  nullptr once the focus is where it should be. `answered` counts the reports of the step so far;
+ *  it is asked once per report. */
+using Steer = std::function<const char*(const FocusReport& focus, int answered)>;
+
 /**
  * One step of a road through the game's screens.
  *
- * Without `focus`, `keys` are sent (again every `resend` seconds without result: a key that arrives
- * while a screen is being built is lost) until `reached` appears in the output once more than when
- * the step began and `check`, when given, holds. A step without keys waits for what the game does
- * by itself.
+ * Without `focus` or `steer`, `keys` are sent (again every few seconds without result: a key that
+ * arrives while a screen is being built is lost) until `reached` appears in the output once more
+ * than when the step began (or, with `total`, at least `total` times in the whole output) and
+ * `check`, when given, holds. A step without keys waits for what the game does by itself. Keys
+ * separated by spaces go one at a time, a few seconds apart: on a slow machine the menus' wait after
+ * one player's key can swallow the next player's key. When `refused` shows up once more (the key
+ * chose something that cannot be chosen), `fix` is sent before the keys are tried again.
  *
  * With `focus`, the keys move the menu focus one at a time, each after the game reported where the
- * previous one left it ("--debug=gui"), until `count` reports after the step began name `focus`.
+ * previous one left it, until `count` reports after the step began name `focus`; `fix`, when given,
+ * goes instead of the keys while the focus is outside any ribbon. With `steer`, the keys are chosen
+ * by it, one per report, until it says the focus has arrived.
+ *
+ * `picture` names a picture of the screen taken before the keys are first sent (three seconds into
+ * the step, once the screen is drawn and its panels have slid in); `shot` one taken `shot_delay`
+ * seconds after the step was reached, before any key of the next step.
  */
 struct KeyStep
 {
@@ -45,19 +105,75 @@ struct KeyStep
     std::string focus = "";
     int count = 1;
     std::function<bool(const std::string& output)> check = nullptr;
+    size_t total = 0;
+    std::string refused = "";
+    std::string fix = "";
+    Steer steer = nullptr;
+    std::string picture = "";
+    std::string shot = "";
+    double shot_delay = 0.0;
+
+    KeyStep refusing(const std::string& refused_text, const std::string& fix_keys) const
+    {
+        KeyStep s = *this;
+        s.refused = refused_text;
+        s.fix = fix_keys;
+        return s;
+    }
+    /** For a `focus` step: `fix_keys` while the focus is outside any ribbon. */
+    KeyStep outsideRibbons(const std::string& fix_keys) const
+    {
+        KeyStep s = *this;
+        s.fix = fix_keys;
+        return s;
+    }
+    KeyStep atLeast(size_t times) const
+    {
+        KeyStep s = *this;
+        s.total = times;
+        return s;
+    }
+    KeyStep withPicture(const std::string& name) const
+    {
+        KeyStep s = *this;
+        s.picture = name;
+        return s;
+    }
+    KeyStep withShot(const std::string& name, double delay) const
+    {
+        KeyStep s = *this;
+        s.shot = name;
+        s.shot_delay = delay;
+        return s;
+    }
 };
 
 /** The state of a road being driven; `callback` goes into GameRunOptions::while_open (with
- *  `output` as its live_output). When the last step is reached the window is closed. */
+ *  `output` as its live_output). When the last step is reached (and its shot taken) the window is
+ *  closed. */
 class KeyRoad
 {
 public:
     KeyRoad(std::vector<KeyStep> steps, const std::string* output) : m_steps(std::move(steps)), m_output(output) {}
 
+    /** Where the pictures go (the current folder by default). */
+    void setPictureFolder(const std::string& folder) { m_picture_folder = folder; }
+    /** xdotool's delay for the keys sent (its --delay), in milliseconds (0: its default). */
+    void setKeyDelay(int ms) { m_key_delay_ms = ms; }
+
     /** Empty while all went well, else which step failed and why. */
     const std::string& failure() const { return m_failure; }
     /** Whether every step was reached. */
-    bool done() const { return m_done; }
+    bool done() const { return m_step == m_steps.size(); }
+    /** Which step is under way (the first is 1), and what it waits for, while the road is not done. */
+    std::string position() const
+    {
+        return done() ? "the end" : "step " + std::to_string(m_step + 1) + " (" + m_steps[m_step].what + ")";
+    }
+    /** What the road did and when: steps reached and keys sent, for failure messages. */
+    const std::string& journal() const { return m_journal; }
+    /** The files of the pictures taken. */
+    const std::vector<std::string>& pictures() const { return m_pictures; }
 
     std::function<bool(const std::string&, unsigned long, double)> callback()
     {
@@ -66,13 +182,53 @@ public:
     }
 
 private:
-    static constexpr const char* FOCUS_REPORT = "[EventHandler] player 0 on ";
     static constexpr double RESEND = 6.0;
+    /** Between the keys of a step that sends several, one at a time. */
+    static constexpr double KEY_SPACING = 3.0;
+
+    void picture(const std::string& display, const std::string& name)
+    {
+        const std::string file = (m_picture_folder.empty() ? std::string(".") : m_picture_folder) + "/" + name + ".png";
+        if (!screenPicture(display, file))
+            std::fprintf(stderr, "the picture %s could not be taken\n", file.c_str());
+        m_pictures.push_back(file);
+    }
+
+    void send(const std::string& display, unsigned long window, double seconds, const std::string& keys)
+    {
+        m_last_sent = m_last_any_send = seconds;
+        m_journal += std::to_string((int)seconds) + " s: " + keys + "\n";
+        const std::string id = std::to_string(window);
+        const std::string delay = m_key_delay_ms > 0 ? " --delay " + std::to_string(m_key_delay_ms) : "";
+        xdotool(display, "windowfocus --sync " + id);
+        xdotool(display, "key --window " + id + delay + " " + keys);
+    }
+
+    static std::vector<std::string> split(const std::string& keys)
+    {
+        std::vector<std::string> out;
+        for (size_t at = 0, end = 0; at < keys.size(); at = end + 1)
+        {
+            end = keys.find(' ', at);
+            if (end == std::string::npos)
+                end = keys.size();
+            if (end > at)
+                out.push_back(keys.substr(at, end - at));
+        }
+        return out;
+    }
 
     bool step(const std::string& display, unsigned long window, double seconds)
     {
-        if (m_done || !m_failure.empty())
+        if (!m_pending_shot.empty() && seconds >= m_shot_due)
+        {
+            picture(display, m_pending_shot);
+            m_pending_shot.clear();
+        }
+        if (!m_failure.empty())
             return true;
+        if (done())
+            return m_pending_shot.empty();
         const KeyStep& s = m_steps[m_step];
         const std::string& output = *m_output;
         const size_t reports = occurrences(output, FOCUS_REPORT);
@@ -80,37 +236,67 @@ private:
         {
             m_started = seconds;
             m_last_sent = -1.0;
-            // Only the first step may have been shown before the window was found.
+            m_key_index = 0;
+            // What the game said before the step does not count; only the first step may have
+            // been shown before the window was found.
             m_seen_before = m_step > 0 ? occurrences(output, s.reached) : 0;
-            m_reports_before = m_reports_at_send = reports;
+            m_refused_before = occurrences(output, s.refused);
+            m_reports_seen = reports;
+            m_output_at_start = output.size();
+            m_answered = 0;
             m_focus_hits = 0;
+            m_steered_for = -1;
+            m_steer_key = nullptr;
         }
+        const bool by_focus = !s.focus.empty() || s.steer;
+        std::string key; // the key a focus step sends next
         bool arrived = false;
-        if (!s.focus.empty())
+        if (by_focus)
         {
-            if (reports > m_reports_at_send)
+            const FocusReport focus = lastFocusReport(output, m_output_at_start);
+            if (reports > m_reports_seen)
             {
-                // An answer to the key sent: where did it leave the focus?
-                const size_t at = output.rfind(FOCUS_REPORT);
-                const std::string line = output.substr(at, output.find('\n', at) - at);
-                if (line.find(s.focus) != std::string::npos)
+                // An answer to the key sent: the next one may go at once.
+                m_reports_seen = reports;
+                m_answered++;
+                m_last_sent = -1.0;
+                if (!s.focus.empty() && focus.line.find(s.focus) != std::string::npos)
                     m_focus_hits++;
-                m_reports_at_send = reports;
-                m_last_sent = -1.0; // the next key may go at once
             }
-            arrived = m_focus_hits >= s.count;
+            if (s.steer)
+            {
+                if (m_steered_for != m_answered)
+                {
+                    m_steered_for = m_answered;
+                    m_steer_key = s.steer(focus, m_answered);
+                }
+                arrived = m_steer_key == nullptr;
+                key = m_steer_key ? m_steer_key : "";
+            }
+            else
+            {
+                arrived = m_focus_hits >= s.count;
+                const bool in_ribbon = focus.known && !focus.item.empty();
+                key = in_ribbon || s.fix.empty() ? s.keys : s.fix;
+            }
         }
         else
         {
-            arrived = (s.reached.empty() || occurrences(output, s.reached) > m_seen_before) &&
+            const size_t seen = occurrences(output, s.reached);
+            arrived = (s.reached.empty() || (s.total > 0 ? seen >= s.total : seen > m_seen_before)) &&
                       (!s.check || s.check(output));
         }
         if (arrived)
         {
+            m_journal += std::to_string((int)seconds) + " s: reached " + s.what + "\n";
+            if (!s.shot.empty())
+            {
+                m_pending_shot = s.shot;
+                m_shot_due = seconds + s.shot_delay;
+            }
             m_started = -1.0;
-            if (++m_step == m_steps.size())
-                m_done = true;
-            return m_done;
+            m_step++;
+            return done() && m_pending_shot.empty();
         }
         if (seconds - m_started > s.deadline)
         {
@@ -118,25 +304,55 @@ private:
                         std::to_string((int)s.deadline) + " s";
             return true;
         }
+        // No keys while a picture is due: it shows what the step before reached.
+        if ((by_focus ? key.empty() : s.keys.empty()) || !m_pending_shot.empty())
+            return false;
         // The menus ignore a key that follows the previous one within a quarter of a second.
-        if (s.keys.empty() || seconds - m_last_any_send < 1.0)
+        if (seconds - m_last_any_send < 1.0)
             return false;
-        if (m_last_sent >= 0.0 && seconds - m_last_sent < RESEND)
+        if (by_focus)
+        {
+            // One key per focus report: silence for a while means the key was lost.
+            if (m_last_sent < 0.0 || seconds - m_last_sent >= RESEND)
+                send(display, window, seconds, key);
             return false;
-        const std::string id = std::to_string(window);
-        xdotool(display, "windowfocus --sync " + id);
-        xdotool(display, "key --window " + id + " " + s.keys);
-        m_last_sent = m_last_any_send = seconds;
+        }
+        if (!s.refused.empty() && occurrences(output, s.refused) > m_refused_before)
+        {
+            m_refused_before = occurrences(output, s.refused);
+            send(display, window, seconds, s.fix);
+            m_last_sent = seconds - RESEND + 2.0; // the keys again in two seconds
+            return false;
+        }
+        const std::vector<std::string> keys = split(s.keys);
+        if (keys.empty())
+            return false;
+        const double wait = m_key_index % keys.size() == 0 ? RESEND : KEY_SPACING;
+        if (m_last_sent >= 0.0 && seconds - m_last_sent < wait)
+            return false;
+        if (m_last_sent < 0.0 && !s.picture.empty())
+        {
+            if (seconds - m_started < 3.0)
+                return false;
+            picture(display, s.picture);
+        }
+        send(display, window, seconds, keys[m_key_index++ % keys.size()]);
         return false;
     }
 
     std::vector<KeyStep> m_steps;
     const std::string* m_output;
-    size_t m_step = 0;
+    std::string m_picture_folder;
+    int m_key_delay_ms = 0;
+    size_t m_step = 0, m_key_index = 0;
     double m_started = -1.0, m_last_sent = -1.0, m_last_any_send = -10.0;
-    size_t m_seen_before = 0, m_reports_before = 0, m_reports_at_send = 0;
-    int m_focus_hits = 0;
+    size_t m_seen_before = 0, m_refused_before = 0, m_reports_seen = 0, m_output_at_start = 0;
+    int m_answered = 0, m_focus_hits = 0, m_steered_for = -1;
+    const char* m_steer_key = nullptr;
+    std::string m_pending_shot;
+    double m_shot_due = 0.0;
+    std::string m_journal;
+    std::vector<std::string> m_pictures;
     std::string m_failure;
-    bool m_done = false;
 };
 } // namespace TestEnv
