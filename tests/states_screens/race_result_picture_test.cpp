@@ -11,9 +11,8 @@
 #include "race/race_test_doubles.hpp"
 #include "states_screens/race_gui.hpp"
 #include "states_screens/state_manager.hpp"
-#include "support/game_dirs.hpp"
-#include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
+#include "support/window_picture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +41,11 @@ TEST(RaceResultPicture, FourRowsWithThePlayersInRedAndTheButtonsBelow)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
     const std::string data = TestEnv::repositoryDataDir();
-    TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    UserConfigParams::m_width = 800;
-    UserConfigParams::m_height = 600;
     UserConfigParams::m_fullscreen = false;
     fs::path picture;
     {
-        TestEnv::LeakCheckOff mesa;
-        TestEnv::startFileManager();
-        file_manager->reInit();
-        irr_driver->initDevice();
-        ASSERT_EQ(video::EDT_OPENGL, irr_driver->getVideoDriver()->getDriverType());
+        TestEnv::WindowPicture window(800, 600, /*reinit_file_manager*/ true);
+        ASSERT_TRUE(window.ok());
         GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
         material_manager = new MaterialManager();
         race_manager = new RaceManager();
@@ -113,6 +106,11 @@ TEST(RaceResultPicture, FourRowsWithThePlayersInRedAndTheButtonsBelow)
             }
         }
         image->drop();
+        // Kept for a look: the screenshot folder goes with the test's game folders.
+        const fs::path kept = fs::temp_directory_path() / "quavaro-test-pictures" / "race_result.png";
+        fs::create_directories(kept.parent_path());
+        fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
+        std::printf("result screen picture: %s\n", kept.c_str());
 
         delete World::m_world;
         delete race_manager;
@@ -124,11 +122,5 @@ TEST(RaceResultPicture, FourRowsWithThePlayersInRedAndTheButtonsBelow)
         StateManager::deallocate();
         TestEnv::stopFileManager();
     }
-    const fs::path kept = fs::temp_directory_path() / "quavaro-test-pictures" / "race_result.png";
-    fs::create_directories(kept.parent_path());
-    fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
-    std::printf("result screen picture: %s\n", kept.c_str());
-    UserConfigParams::m_width.revertToDefaults();
-    UserConfigParams::m_height.revertToDefaults();
     UserConfigParams::m_fullscreen.revertToDefaults();
 }

@@ -17,8 +17,6 @@
 #include "race/race_manager.hpp"
 #include "states_screens/main_menu_screen.hpp"
 #include "states_screens/state_manager.hpp"
-#include "support/game_dirs.hpp"
-#include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
 #include "support/window_picture.hpp"
 
@@ -88,18 +86,12 @@ TEST(UnlockScenesPicture, TheChestThePodiumAndTheGarageAreDrawnUnderTheirSkies)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
     const std::string data = TestEnv::repositoryDataDir();
-    TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    UserConfigParams::m_width = 800;
-    UserConfigParams::m_height = 600;
     UserConfigParams::m_fullscreen = false;
     const fs::path kept_dir = fs::temp_directory_path() / "quavaro-test-pictures";
     fs::create_directories(kept_dir);
     {
-        TestEnv::LeakCheckOff mesa;
-        TestEnv::startFileManager();
-        file_manager->reInit();
-        irr_driver->initDevice();
-        ASSERT_EQ(video::EDT_OPENGL, irr_driver->getVideoDriver()->getDriverType());
+        TestEnv::WindowPicture window(800, 600, /*reinit_file_manager*/ true);
+        ASSERT_TRUE(window.ok());
         GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
         material_manager = new MaterialManager();
         qvr_config = new QVRConfig();
@@ -179,7 +171,5 @@ TEST(UnlockScenesPicture, TheChestThePodiumAndTheGarageAreDrawnUnderTheirSkies)
         StateManager::deallocate();
         TestEnv::stopFileManager();
     }
-    UserConfigParams::m_width.revertToDefaults();
-    UserConfigParams::m_height.revertToDefaults();
     UserConfigParams::m_fullscreen.revertToDefaults();
 }
