@@ -334,11 +334,18 @@ void RaceGUI::drawSpeedAndEnergy(const AbstractKart* kart, const core::recti& vi
         drawPolygon(m_speed_bar_material->getTexture(), speedBarPolygon(X, Y, (float)W, r), false);
 
     const core::stringw number = RaceGUIDraw::widen(std::to_string((int)(10.0f * speed)));
-    const core::recti pos((int)(X + 0.5f * W), (int)(Y - 0.62f * W), (int)(X + 0.8f * W), (int)(Y - 0.5f * W));
+    core::recti pos((int)(X + 0.5f * W), (int)(Y - 0.62f * W), (int)(X + 0.8f * W), (int)(Y - 0.5f * W));
     const int width = pos.LowerRightCorner.X - pos.UpperLeftCorner.X;
     gui::IGUIFont* font = width > 55 ? GUIEngine::getLargeFont()
                           : width > 40 ? GUIEngine::getFont()
                                        : GUIEngine::getSmallFont();
+    // In a quarter of the screen the dial is so small that even the small font's number is wider
+    // than its window: it is moved left to end inside the viewport instead of running into the
+    // next player's view (or under the black quarter).
+    const int overflow =
+        pos.UpperLeftCorner.X + (int)RaceGUIDraw::size(font, number).Width - viewport.LowerRightCorner.X;
+    if (overflow > 0)
+        pos -= core::vector2di(overflow, 0);
     text(font, number, pos, WHITE, false, false, false);
 }
 

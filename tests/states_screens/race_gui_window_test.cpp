@@ -1,0 +1,652 @@
+// The race display drawn by the game's frame in a real OpenGL window under Xvfb: split-screen races
+// of two and three players on a shipped track (timer, mini-map with markers, rank, lap and
+// speedometer in every viewport, the fourth quarter black with three players, the start
+// sequence), the marker texture's orientation and the lightning flash. The pictures are kept for a
+// person to look at.
+#include "states_screens/race_gui.hpp"
+
+#include "config/qvr_config.hpp"
+#include "config/user_config.hpp"
+#include "graphics/camera.hpp"
+#include "graphics/irr_driver.hpp"
+#include "graphics/material_manager.hpp"
+#include "graphics/referee.hpp"
+#include "guiengine/engine.hpp"
+#include "io/file_manager.hpp"
+#include "items/powerup.hpp"
+#include "items/powerup_manager.hpp"
+#include "karts/kart_properties.hpp"
+#include "karts/kart_properties_manager.hpp"
+#include "race/race_manager.hpp"
+#include "race/race_test_doubles.hpp"
+#include "race/race_world_env.hpp"
+#include "states_screens/race_gui_draw.hpp"
+#include "states_screens/state_manager.hpp"
+#include "support/test_env.hpp"
+#include "support/window_picture.hpp"
+#include "tracks/quad_graph.hpp"
+#include "tracks/track.hpp"
+#include "tracks/track_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace irr;
+namespace fs = std::filesystem;
+
+namespace
+{
+/** An RGB picture of the window, rows from the top. */
+struct Picture
+{
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+
+    const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3]; }
+    bool black(int x, int y) const
+    {
+        const unsigned char* p = at(x, y);
+        return p[0] < 8 && p[1] < 8 && p[2] < 8;
+    }
+    double brightness() const
+    {
+        double sum = 0;
+        for (unsigned char c : rgb)
+            sum += c;
+        return rgb.empty() ? 0.0 : sum / double(rgb.size());
+    }
+};
+
+/** The pixels of `area` (clipped to the picture) whose colour differs by more than 40 in one
+ *  channel between two pictures of one size. */
+int changedPixels(const Picture& a, const Picture& b, core::recti area,
+                  const std::vector<core::recti>& except = {})
+{
+    area.clipAgainst(core::recti(0, 0, a.w, a.h));
+    int n = 0;
+    for (int y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y++)
+        for (int x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x++)
+        {
+            if (std::any_of(except.begin(), except.end(),
+                            [&](const core::recti& r) { return r.isPointInside(core::vector2di(x, y)); }))
+                continue;
+            const unsigned char* p = a.at(x, y);
+            const unsigned char* q = b.at(x, y);
+            n += (std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40) ? 1 : 0;
+        }
+    return n;
+}
+
+int area(const core::recti& r) { return r.getWidth() * r.getHeight(); }
+
+/** A kart of the test race: moved along the driveline by its rail driver, shown with the shipped
+ *  kart's properties (icon, mini-map icon), with the rail speed on its speedometer once the race
+ *  runs and a powerup in hand; its marker can be hidden for one frame. */
+class DisplayKart : public RaceWorldEnv::RailKart
+{
+public:
+    DisplayKart(unsigned int id, const std::string& ident, int start_position, float speed)
+        : RailKart(id, ident, start_position), m_speed(speed), m_powerup(this)
+    {
+        m_kart_properties = kart_properties_manager->getKart(ident);
+    }
+    float getSpeed() const override
+    {
+        return World::m_world && World::m_world->getPhase() >= WorldStatus::PHASE_GO ? m_speed : 0.0f;
+    }
+    Powerup* getPowerup() override { return &m_powerup; }
+    const Powerup* getPowerup() const override { return &m_powerup; }
+    bool isEliminated() const override { return m_hidden || RailKart::isEliminated(); }
+    bool m_hidden = false;
+
+private:
+    float m_speed;
+    Powerup m_powerup;
+};
+
+/** A standard race on a shipped track with the game's race display and display karts; the
+ *  players' karts get a camera each, as their drivers would give them. */
+class DisplayRace : public RaceWorldEnv::TestRace
+{
+public:
+    void createRaceGUI() override { m_race_gui = new RaceGUI(); }
+    AbstractKart* createKart(const std::string& ident, int index, int, int, RaceManager::KartType type) override
+    {
+        const bool player = type == RaceManager::KT_PLAYER;
+        const float speed = 24.0f - 1.5f * (float)index;
+        DisplayKart* kart = new DisplayKart((unsigned int)index, ident, index + 1, speed);
+        kart->setTrans(m_track->getStartTransform((unsigned int)index));
+        kart->setController(new RaceWorldEnv::RailDriver(kart, player, speed));
+        kart->getPowerup()->set(index % 2 ? PowerupManager::POWERUP_CAKE : PowerupManager::POWERUP_BOWLING,
+                                2 + index % 2);
+        if (player)
+            m_num_players++;
+        return kart;
+    }
+};
+
+/** A race of place karts without track and with the game's race display. */
+class BareDisplayRace : public RaceDoubles::BareRace
+{
+public:
+    void init() override
+    {
+        BareRace::init();
+        m_race_gui = new RaceGUI();
+        m_race_gui->init();
+    }
+};
+
+/** The game in a real OpenGL window: shipped materials, tracks, karts and powerups, the GUI
+ *  engine with its fonts and skin, and a race manager whose normal race is `World`. */
+template <typename WorldType> class WindowRace
+{
+public:
+    WindowRace() : m_window(1024, 768, /*reinit_file_manager*/ true)
+    {
+        if (!m_window.ok())
+            return;
+        UserConfigParams::m_sfx = false;
+        UserConfigParams::m_music = false;
+        GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
+        qvr_config = new QVRConfig();
+        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
+        material_manager = new MaterialManager();
+        material_manager->loadMaterial();
+        track_manager = new TrackManager();
+        track_manager->loadTrackList();
+        kart_properties_manager = new KartPropertiesManager();
+        kart_properties_manager->unloadAllKarts();
+        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
+        kart_properties_manager->loadAllKarts(false);
+        // The start referee and the powerups as the game loads them: the textures of the shared
+        // models are found next to them.
+        const std::string model_dir = file_manager->getDataDir() + "models/";
+        file_manager->pushTextureSearchPath(model_dir);
+        material_manager->addSharedMaterial(model_dir + "materials.xml");
+        Referee::init();
+        powerup_manager = new PowerupManager();
+        powerup_manager->loadAllPowerups();
+        file_manager->popTextureSearchPath();
+        race_manager = new RaceManager();
+        race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE, [] { return new WorldType(); });
+    }
+    ~WindowRace()
+    {
+        if (!m_window.ok())
+            return;
+        delete World::m_world;
+        delete race_manager;
+        race_manager = nullptr;
+        Referee::cleanup();
+        delete powerup_manager;
+        powerup_manager = nullptr;
+        kart_properties_manager->unloadAllKarts();
+        delete kart_properties_manager;
+        kart_properties_manager = nullptr;
+        delete track_manager;
+        track_manager = nullptr;
+        delete material_manager;
+        material_manager = nullptr;
+        delete qvr_config;
+        qvr_config = nullptr;
+        GUIEngine::cleanUp();
+        UserConfigParams::m_sfx.revertToDefaults();
+        UserConfigParams::m_music.revertToDefaults();
+    }
+    bool ok() const { return m_window.ok(); }
+    const TestEnv::GameDirs& dirs() const { return m_window.dirs(); }
+
+    /** Starts a single race of `karts` shipped karts on `track`, the first `players` of them
+     *  players' (each with a camera), and enters the game's race state. */
+    WorldType* start(const std::string& track, int karts, int players, int laps)
+    {
+        const std::vector<std::string> idents = {"pim", "kessa", "bruno", "tilly", "oskar", "zorvek"};
+        race_manager->setNumLocalPlayers((unsigned int)players);
+        race_manager->setNumPlayers(players);
+        for (int i = 0; i < players; i++)
+            race_manager->setPlayerKart((unsigned int)i,
+                                        RemoteKartInfo(i, idents[size_t(i)], (L"Player " + std::to_wstring(i + 1)).c_str(), 0));
+        race_manager->setNumKarts(karts);
+        std::vector<std::string> ai;
+        for (int i = players; i < karts; i++)
+            ai.push_back(idents[size_t(i) % idents.size()]);
+        race_manager->setAIKartList(ai);
+        race_manager->setTrack(track);
+        race_manager->setNumLaps(laps);
+        race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+        race_manager->startNew(false);
+        auto* world = dynamic_cast<WorldType*>(World::m_world);
+        if (!world)
+            return nullptr;
+        for (unsigned int p = 0; p < world->getNumKarts(); p++)
+        {
+            AbstractKart* kart = world->getKart(p);
+            if (kart->getController() && kart->getController()->isPlayerController())
+                Camera::m_all_cameras.push_back(new Camera((int)Camera::m_all_cameras.size(), kart));
+        }
+        StateManager::get()->enterGameState();
+        return world;
+    }
+
+    /** One frame of the game (scene per camera, race display, GUI) at the race's current time,
+     *  with or without the race display, read from the back buffer through the game's screenshot. */
+    Picture frame(bool display, float dt = 0.0f)
+    {
+        RaceGUIBase* gui = World::m_world->getRaceGUI();
+        gui->setEnabled(display);
+        const std::string dir = file_manager->getScreenshotDir();
+        for (const auto& entry : fs::directory_iterator(dir))
+            fs::remove(entry.path());
+        irr_driver->requestScreenshot();
+        irr_driver->update(dt);
+        gui->setEnabled(true);
+        // The screenshot announces itself in the display: not part of the next picture.
+        gui->clearAllMessages();
+        Picture picture;
+        for (const auto& entry : fs::directory_iterator(dir))
+        {
+            video::IImage* image = irr_driver->getVideoDriver()->createImageFromFile(entry.path().string().c_str());
+            if (!image)
+                continue;
+            picture.w = (int)image->getDimension().Width;
+            picture.h = (int)image->getDimension().Height;
+            picture.rgb.resize(size_t(picture.w) * size_t(picture.h) * 3);
+            for (int y = 0; y < picture.h; y++)
+                for (int x = 0; x < picture.w; x++)
+                {
+                    const video::SColor c = image->getPixel((u32)x, (u32)y);
+                    unsigned char* p = &picture.rgb[(size_t(y) * size_t(picture.w) + size_t(x)) * 3];
+                    p[0] = (unsigned char)c.getRed();
+                    p[1] = (unsigned char)c.getGreen();
+                    p[2] = (unsigned char)c.getBlue();
+                }
+            image->drop();
+            m_last_shot = entry.path();
+        }
+        return picture;
+    }
+    /** Keeps the last frame's picture under `name` in the picture folder. */
+    void keep(const std::string& name)
+    {
+        const fs::path dir = TestEnv::pictureDir("QUAVARO_RACE_GUI_PICTURES", "race_gui_pictures");
+        fs::create_directories(dir);
+        fs::copy_file(m_last_shot, dir / (name + ".png"), fs::copy_options::overwrite_existing);
+        std::printf("race display picture: %s\n", (dir / (name + ".png")).c_str());
+    }
+    /** Runs the world (its drivers, phases and cameras) until `done` or `seconds` of race time. */
+    bool runUntil(const std::function<bool()>& done, float seconds)
+    {
+        const float dt = 1.0f / 60.0f;
+        for (float t = 0.0f; t < seconds; t += dt)
+        {
+            if (done())
+                return true;
+            World::updateCurrentWorld(dt);
+        }
+        return done();
+    }
+
+private:
+    TestEnv::WindowPicture m_window;
+    fs::path m_last_shot;
+};
+
+/** The rectangles where the race display draws its parts for the current race. */
+struct Layout
+{
+    core::recti timer, map;
+    std::vector<core::recti> speedometers, rank_laps;
+};
+
+Layout layoutOf(const RaceGUI* gui, int players)
+{
+    const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
+    Layout out;
+    const int timer_y = players == 3 ? h / 2 : 0;
+    out.timer = core::recti(w - gui->getTimerWidth() - 10, timer_y + 10, w, timer_y + 50);
+    const RaceGUI::Layout& l = gui->getLayout();
+    out.map = core::recti(l.map_left, h - l.map_bottom - l.map_height, l.map_left + l.map_width, h - l.map_bottom);
+    for (const Camera* camera : Camera::m_all_cameras)
+    {
+        const core::recti& vp = camera->getViewport();
+        const core::vector2df s = camera->getScaling() * (float(vp.getWidth()) / 800.0f);
+        const int W = int(128.0f * std::min(s.X, s.Y));
+        const int X = vp.LowerRightCorner.X - W - int(24.0f * s.X);
+        const int Y = vp.LowerRightCorner.Y - int(10.0f * s.Y);
+        out.speedometers.push_back(core::recti(X, Y - W, X + W, Y));
+        // Below the timer where the timer shares the viewport's corner.
+        const int top = vp.UpperLeftCorner.Y + (vp.UpperLeftCorner.Y == 0 && vp.LowerRightCorner.X == w && players != 3
+                                                    ? 50
+                                                    : 0);
+        out.rank_laps.push_back(
+            core::recti(vp.LowerRightCorner.X - gui->getRankLapWidth() - 10, top, vp.LowerRightCorner.X, top + 110));
+    }
+    return out;
+}
+
+class RaceGUIWindow : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+    }
+};
+} // namespace
+
+// Every viewport shows its speedometer and its rank and lap lines, the screen its timer and its
+// mini-map with a marker on each kart: each where the layout puts it, against the same frame
+// drawn without the display. With three players the fourth quarter is black but for the timer, the
+// map and the icon column. The start sequence (referee, "Ready", "Set", "Go" with the icon column and powerups)
+// and the middle of the race are kept as pictures.
+TEST_P(RaceGUIWindow, EveryViewportShowsItsDisplayFromTheStartToTheMiddleOfTheRace)
+{
+    const int players = GetParam();
+    WindowRace<DisplayRace> game;
+    ASSERT_TRUE(game.ok());
+    DisplayRace* world = game.start("meadow", 5, players, 2);
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    ASSERT_EQ((size_t)players, Camera::m_all_cameras.size());
+    auto* gui = dynamic_cast<RaceGUI*>(world->getRaceGUI());
+    ASSERT_NE(nullptr, gui);
+    const std::string name = std::to_string(players) + "_players_";
+
+    // The start: the referee comes down with "Ready", then "Set".
+    for (WorldStatus::Phase phase : {WorldStatus::PHASE_READY, WorldStatus::PHASE_SET})
+    {
+        ASSERT_TRUE(game.runUntil([&] { return world->getPhase() == phase; }, 20.0f))
+            << "the race did not reach phase " << phase << " in 20 s of race time (now " << world->getPhase()
+            << ")";
+        // Half a second into the phase: the referee is in view.
+        game.runUntil([] { return false; }, 0.5f);
+        ASSERT_EQ(phase, world->getPhase());
+        const Picture with = game.frame(true);
+        game.keep(name + (phase == WorldStatus::PHASE_READY ? "ready" : "set"));
+        const Picture without = game.frame(false);
+        ASSERT_GT(with.w, 0) << "no screenshot";
+        const int w = with.w, h = with.h;
+        // The title is centred on the screen; no race parts yet (no speedometer, where the title
+        // does not reach).
+        const core::recti title(w / 2 - 120, h / 2 - 50, w / 2 + 120, h / 2 + 50);
+        EXPECT_GT(changedPixels(with, without, title), 100) << "no start text in the middle of the screen";
+        for (const core::recti& r : layoutOf(gui, players).speedometers)
+            EXPECT_EQ(0, changedPixels(with, without, r, {title})) << "a speedometer before the start";
+    }
+
+    auto checkRaceParts = [&](const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        const Picture with = game.frame(true);
+        game.keep(name + when);
+        const Picture without = game.frame(false);
+        ASSERT_GT(with.w, 0) << "no screenshot";
+        ASSERT_EQ(with.w, without.w);
+        const Layout l = layoutOf(gui, players);
+        EXPECT_GT(changedPixels(with, without, l.timer), 60) << "the timer";
+        EXPECT_GT(changedPixels(with, without, l.map), area(l.map) / 10) << "the mini-map";
+        for (size_t v = 0; v < l.speedometers.size(); v++)
+        {
+            SCOPED_TRACE("viewport " + std::to_string(v));
+            EXPECT_GT(changedPixels(with, without, l.speedometers[v]), area(l.speedometers[v]) / 5)
+                << "the speedometer";
+            EXPECT_GT(changedPixels(with, without, l.rank_laps[v]), 80) << "the rank and lap lines";
+            // The speed number stays in its viewport: nothing of it in the view to its right
+            // (the centred "Go!" may reach there).
+            const core::recti& vp = Camera::m_all_cameras[v]->getViewport();
+            const core::recti& dial = l.speedometers[v];
+            const core::recti right(vp.LowerRightCorner.X, dial.UpperLeftCorner.Y, vp.LowerRightCorner.X + 30,
+                                    dial.LowerRightCorner.Y);
+            const bool view_to_the_right =
+                std::any_of(Camera::m_all_cameras.begin(), Camera::m_all_cameras.end(),
+                            [&](const Camera* c) { return c->getViewport().isRectCollided(right); });
+            if (view_to_the_right)
+                EXPECT_EQ(0, changedPixels(with, without, right,
+                                           {core::recti(with.w / 2 - 120, with.h / 2 - 50, with.w / 2 + 120,
+                                                        with.h / 2 + 50)}))
+                    << "the speedometer runs into the next viewport";
+        }
+
+        // The markers: hiding the karts from the map changes it only where their markers are,
+        // and at each of them.
+        std::vector<core::recti> markers;
+        const int lower_y = with.h - gui->getLayout().map_bottom;
+        for (unsigned int i = 0; i < world->getNumKarts(); i++)
+        {
+            Vec3 at;
+            world->getTrack()->mapPoint2MiniMap(world->getKart(i)->getXYZ(), &at);
+            const bool player = world->getKart(i)->getController()->isPlayerController();
+            const int half = (player ? gui->getLayout().marker_player_size : gui->getLayout().marker_ai_size) / 2;
+            markers.push_back(core::recti(l.map.UpperLeftCorner.X + int(at.getX()) - half,
+                                          lower_y - int(at.getY()) - half,
+                                          l.map.UpperLeftCorner.X + int(at.getX()) + half + 1,
+                                          lower_y - int(at.getY()) + half + 1));
+            static_cast<DisplayKart*>(world->getKart(i))->m_hidden = true;
+        }
+        const Picture no_markers = game.frame(true);
+        for (unsigned int i = 0; i < world->getNumKarts(); i++)
+            static_cast<DisplayKart*>(world->getKart(i))->m_hidden = false;
+        int outside = 0;
+        for (int y = l.map.UpperLeftCorner.Y; y < l.map.LowerRightCorner.Y; y++)
+            for (int x = l.map.UpperLeftCorner.X; x < l.map.LowerRightCorner.X; x++)
+            {
+                const bool in_marker = std::any_of(markers.begin(), markers.end(), [&](const core::recti& m) {
+                    return m.isPointInside(core::vector2di(x, y));
+                });
+                if (!in_marker)
+                    outside += changedPixels(with, no_markers, core::recti(x, y, x + 1, y + 1));
+            }
+        EXPECT_EQ(0, outside) << "the map changed away from the markers";
+        for (size_t i = 0; i < markers.size(); i++)
+            EXPECT_GT(changedPixels(with, no_markers, markers[i]), area(markers[i]) / 5) << "the marker of kart " << i;
+
+        if (players == 3)
+        {
+            // The quarter no viewport covers: black, but for the timer, the map (with markers that
+            // may stand out of its edge) and the icon column that move into it, and the start's
+            // title reaching in from the middle.
+            const int W = with.w, H = with.h;
+            const int icon = RaceGUIBase::iconSizes(W, H, (int)world->getNumKarts(), H - (H / 2 + 20)).Width;
+            const core::recti column(W / 2, H / 2, W / 2 + 10 + icon + 8, H);
+            const core::recti title(W / 2 - 120, H / 2 - 50, W / 2 + 120, H / 2 + 50);
+            int black = 0, total = 0, black_without = 0;
+            for (int y = H / 2; y < H; y++)
+                for (int x = W / 2; x < W; x++)
+                {
+                    const core::vector2di p(x, y);
+                    if (l.timer.isPointInside(p) || l.map.isPointInside(p) || column.isPointInside(p) ||
+                        title.isPointInside(p) ||
+                        std::any_of(markers.begin(), markers.end(),
+                                    [&](const core::recti& m) { return m.isPointInside(p); }))
+                        continue;
+                    total++;
+                    black += with.black(x, y) ? 1 : 0;
+                    black_without += without.black(x, y) ? 1 : 0;
+                }
+            EXPECT_EQ(total, black) << "the fourth quarter is not black";
+            EXPECT_LT(black_without, total / 2) << "the fourth quarter is black without the display too";
+        }
+    };
+
+    ASSERT_TRUE(game.runUntil([&] { return world->getPhase() >= WorldStatus::PHASE_GO; }, 20.0f))
+        << "no \"Go\" in 20 s of race time (phase " << world->getPhase() << ")";
+    game.runUntil([] { return false; }, 0.3f);
+    checkRaceParts("go");
+
+    // The middle of the first lap: the karts have spread along the track.
+    const float half_lap = QuadGraph::m_quad_graph->getLapLength() / 2.0f;
+    ASSERT_TRUE(game.runUntil([&] { return world->getDistanceDownTrackForKart(0) > half_lap; }, 60.0f))
+        << "the leading kart did not reach half a lap (" << half_lap << " m) in 60 s of race time";
+    ASSERT_LT(world->getPhase(), WorldStatus::PHASE_RESULT_DISPLAY);
+    checkRaceParts("mid_race");
+}
+
+INSTANTIATE_TEST_SUITE_P(SplitScreen, RaceGUIWindow, ::testing::Values(2, 3),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Players";
+                         });
+
+namespace
+{
+/** Copies a shipped kart to `dir`/`ident` with its mini-map icon replaced by `minimap` (none when
+ *  empty) and its colour by `rgb`. */
+void fixtureKart(const fs::path& dir, const std::string& ident, const std::string& minimap, const std::string& rgb)
+{
+    const fs::path to = dir / ident;
+    fs::create_directories(to);
+    fs::copy(TestEnv::repositoryDataDir() + "/karts/pim", to, fs::copy_options::recursive);
+    std::string xml = TestEnv::readFile((to / "kart.xml").string());
+    const std::string icon = "minimap-icon-file=\"pim-minimap.png\"";
+    const size_t at = xml.find(icon);
+    ASSERT_NE(std::string::npos, at) << "the shipped kart changed: no " << icon;
+    xml.replace(at, icon.size(), minimap.empty() ? std::string() : "minimap-icon-file=\"" + minimap + "\"");
+    const std::string colour = "rgb=\"1 0.55 0.1\"";
+    const size_t c = xml.find(colour);
+    ASSERT_NE(std::string::npos, c) << "the shipped kart changed: no " << colour;
+    xml.replace(c, colour.size(), "rgb=\"" + rgb + "\"");
+    std::ofstream(to / "kart.xml") << xml;
+}
+
+/** Lit (non-black) pixels of row y from x0 to x1. */
+int litInRow(const std::vector<unsigned char>& rgb, int width, int y, int x0, int x1)
+{
+    int n = 0;
+    for (int x = x0; x < x1; x++)
+    {
+        const unsigned char* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        n += p[0] + p[1] + p[2] > 96 ? 1 : 0;
+    }
+    return n;
+}
+} // namespace
+
+// The marker texture is drawn into a render target, which OpenGL keeps bottom-up: a cell copied
+// to the screen as the mini-map copies it shows the kart's mini-map icon the right way up (an
+// arrow pointing up still points up), and a kart without icon gets a disc in its colour.
+TEST(RaceGUIWindowMarkers, ACellShowsTheIconTheRightWayUpAndADiscInTheKartsColour)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    WindowRace<BareDisplayRace> game;
+    ASSERT_TRUE(game.ok());
+    video::IVideoDriver* driver = irr_driver->getVideoDriver();
+    // An arrow pointing up: one pixel wide at the top, the cell's width at the bottom.
+    const fs::path karts = game.dirs().home() / "fixture-karts";
+    const int N = 64;
+    ASSERT_NO_FATAL_FAILURE(fixtureKart(karts, "arrow", "arrow-minimap.png", "1 1 1"));
+    ASSERT_NO_FATAL_FAILURE(fixtureKart(karts, "disc", "", "0.1 0.3 1"));
+    {
+        video::IImage* arrow = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(N, N));
+        ASSERT_NE(nullptr, arrow);
+        arrow->fill(video::SColor(0, 0, 0, 0));
+        for (int y = 4; y < N - 4; y++)
+        {
+            const int half = (y - 4) / 2;
+            for (int x = N / 2 - half; x <= N / 2 + half; x++)
+                arrow->setPixel((u32)x, (u32)y, video::SColor(255, 255, 255, 255));
+        }
+        ASSERT_TRUE(driver->writeImageToFile(arrow, (karts / "arrow" / "arrow-minimap.png").string().c_str()));
+        arrow->drop();
+    }
+    ASSERT_TRUE(kart_properties_manager->loadKart((karts / "arrow").string()));
+    ASSERT_TRUE(kart_properties_manager->loadKart((karts / "disc").string()));
+    ASSERT_NE(nullptr, kart_properties_manager->getKart("arrow")->getMinimapIcon());
+    ASSERT_EQ(nullptr, kart_properties_manager->getKart("disc")->getMinimapIcon());
+
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setNumPlayers(1);
+    race_manager->setPlayerKart(0, RemoteKartInfo(0, "arrow", L"Ann", 0));
+    race_manager->setNumKarts(2);
+    race_manager->setAIKartList({"disc"});
+    race_manager->setTrack("meadow");
+    race_manager->setNumLaps(1);
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+    race_manager->startNew(false);
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    const RaceGUIBase* gui = World::m_world->getRaceGUI();
+    ASSERT_NE(nullptr, gui);
+    video::ITexture* marker = gui->getMarkerTexture();
+    ASSERT_NE(nullptr, marker) << "no marker texture under OpenGL";
+    const int S = gui->getMarkerCellSize();
+    ASSERT_GT(S, 8);
+    const std::string arrow_kart = race_manager->getKartIdent(0) == "arrow" ? "arrow" : "disc";
+    const int arrow_cell = arrow_kart == "arrow" ? 0 : 1;
+
+    // Each cell four times enlarged on a black screen, as the mini-map draws it.
+    const int Z = 4 * S;
+    driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+    for (int cell = 0; cell < 2; cell++)
+        RaceGUIDraw::image(driver, marker, core::recti(cell * (Z + 8), 0, cell * (Z + 8) + Z, Z), nullptr, nullptr,
+                           core::recti(cell * S, 0, (cell + 1) * S, S));
+    const std::vector<unsigned char> rgb = TestEnv::readBackBuffer(driver, 2 * (Z + 8), Z);
+    driver->endScene();
+    const fs::path dir = TestEnv::pictureDir("QUAVARO_RACE_GUI_PICTURES", "race_gui_pictures");
+    EXPECT_TRUE(TestEnv::savePicture(driver, rgb, 2 * (Z + 8), Z, (dir / "marker_cells.png").string()));
+    const int width = 2 * (Z + 8);
+
+    // The arrow's cell: narrow at the top, wide at the bottom.
+    const int x0 = arrow_cell * (Z + 8), x1 = x0 + Z;
+    const int top = litInRow(rgb, width, Z / 4, x0, x1);
+    const int bottom = litInRow(rgb, width, Z * 3 / 4, x0, x1);
+    EXPECT_GT(bottom, 0) << "the arrow's cell is empty";
+    EXPECT_GT(bottom, 2 * top) << "the arrow points down: " << top << " lit pixels a quarter from the top, "
+                               << bottom << " a quarter from the bottom";
+
+    // The disc's cell: its colour in the middle, nothing in the corners.
+    const int d0 = (1 - arrow_cell) * (Z + 8);
+    const unsigned char* centre = &rgb[(size_t(Z / 2) * size_t(width) + size_t(d0 + Z / 2)) * 3];
+    EXPECT_LT(centre[0], 60);
+    EXPECT_GT(centre[1], 50);
+    EXPECT_LT(centre[1], 110);
+    EXPECT_GT(centre[2], 220);
+    EXPECT_EQ(0, litInRow(rgb, width, 1, d0, d0 + Z / 6)) << "the disc reaches the cell's corner";
+}
+
+// A lightning flash brightens the race's picture, and once the display has run it down (one second)
+// the next picture is the one without flash.
+TEST(RaceGUIWindowFlash, BrightensTheFrameOnceAndIsGoneInTheNext)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    WindowRace<BareDisplayRace> game;
+    ASSERT_TRUE(game.ok());
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setNumPlayers(1);
+    race_manager->setPlayerKart(0, RemoteKartInfo(0, "pim", L"Ann", 0));
+    race_manager->setNumKarts(3);
+    race_manager->setAIKartList({"kessa", "bruno"});
+    race_manager->setTrack("meadow");
+    race_manager->setNumLaps(1);
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+    race_manager->startNew(false);
+    auto* world = static_cast<BareDisplayRace*>(World::m_world);
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    Camera::m_all_cameras.push_back(new Camera(0, world->getPlayerKart(0)));
+    StateManager::get()->enterGameState();
+    world->setPhase(WorldStatus::PHASE_RACE);
+    RaceGUIBase* gui = world->getRaceGUI();
+
+    // The icon column glides to its places a third of the way each frame: settled first.
+    for (int i = 0; i < 20; i++)
+        irr_driver->update(0.0f);
+    const Picture before = game.frame(true);
+    ASSERT_GT(before.w, 0) << "no screenshot";
+    gui->startLightningFlash();
+    const Picture flash = game.frame(true, 1.0f);
+    game.keep("lightning_flash");
+    EXPECT_EQ(0.0f, std::max(0.0f, gui->getLightning())) << "a second of display runs the flash out";
+    const Picture after = game.frame(true);
+    EXPECT_GT(flash.brightness(), before.brightness() + 40.0) << "the flash did not brighten the picture";
+    EXPECT_NEAR(before.brightness(), after.brightness(), 1.0) << "the flash is still there a frame later";
+    // Right of the icon column (whose players' frames pulse) the picture is the one before.
+    EXPECT_EQ(0, changedPixels(before, after, core::recti(150, 0, before.w, before.h)));
+}
