@@ -367,7 +367,7 @@ TEST_P(RaceGUIWindow, EveryViewportShowsItsDisplayFromTheStartToTheMiddleOfTheRa
         ASSERT_TRUE(game.runUntil([&] { return world->getPhase() == phase; }, 20.0f))
             << "the race did not reach phase " << phase << " in 20 s of race time (now " << world->getPhase()
             << ")";
-        // Half a second into the phase: the referee is in view.
+        // Half a second into the phase, with the referee on his way down.
         game.runUntil([] { return false; }, 0.5f);
         ASSERT_EQ(phase, world->getPhase());
         const Picture with = game.frame(true);
