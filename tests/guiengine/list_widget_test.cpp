@@ -1,6 +1,7 @@
 // Lists: rows and their records, colours, selection, icons, the column headers and the sort cycle.
 #include "guiengine/widgets/list_widget.hpp"
 
+#include "guiengine/skin_config.hpp"
 #include "guiengine/qvr_modified_sprite_bank.hpp"
 #include "guiengine/widgets/button_widget.hpp"
 
@@ -105,6 +106,25 @@ TEST_F(ListTest, RowColours)
     list.markItemRed(7);
     list.renameItem(-1, L"x");
     EXPECT_EQ(2, list.getItemCount());
+}
+
+TEST_F(ListTest, UnmarkedRowsTakeTheSkinsTextColourWhenOneIsLoaded)
+{
+    // The skin's list background is dark: black text on it cannot be read.
+    const video::SColor skin_text(255, 230, 236, 255);
+    SkinConfig::m_colors["text::neutral"] = skin_text;
+    list.add();
+    list.addItem("a", L"Apple");
+    list.addItem("b", L"Banana");
+    list.markItemRed(0);
+    list.markItemRed(0, false);
+    list.renameItem(1, L"Blueberry");
+    SkinConfig::m_colors.erase("text::neutral");
+    for (int row = 0; row < 2; row++)
+    {
+        EXPECT_EQ(skin_text, box()->getItemOverrideColor(row, gui::EGUI_LBC_TEXT)) << "row " << row;
+        EXPECT_EQ(WHITE, box()->getItemOverrideColor(row, gui::EGUI_LBC_TEXT_HIGHLIGHT)) << "row " << row;
+    }
 }
 
 TEST_F(ListTest, IconRowsTakeTheTallestSpriteAsHeight)

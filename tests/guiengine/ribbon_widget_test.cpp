@@ -4,6 +4,7 @@
 
 #include "guiengine/event_handler.hpp"
 #include "guiengine/widget_fixture.hpp"
+#include "guiengine/widget_test_support.hpp"
 #include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 
@@ -208,6 +209,55 @@ TEST_F(RibbonTest, TabsWithTextAreTwiceAsWideAsTabsWithout)
     RibbonWidget* combo = ribbon(RIBBON_COMBO, {"a"});
     combo->setLabel(0, L"x");
     EXPECT_EQ(irr::core::stringw(), combo->getText());
+}
+
+TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenWrappingCannotMakeItFit)
+{
+    // Fixed-width fonts: every character of the normal font is 10 pixels wide. Static, and held
+    // once more so that the engine never deletes them: the labels keep them until the tear-down.
+    static WidgetTest::FixedFont normal, small;
+    static const bool held = (normal.grab(), small.grab(), true);
+    (void)held;
+    struct Fonts
+    {
+        irr::gui::IGUIFont* old_font = Private::g_font;
+        irr::gui::IGUIFont* old_small = Private::g_small_font;
+        ~Fonts()
+        {
+            Private::g_font = old_font;
+            Private::g_small_font = old_small;
+        }
+    } restore;
+    Private::g_font = &normal;
+    Private::g_small_font = &small;
+
+    struct Case
+    {
+        const wchar_t* caption;
+        bool small_font;
+    } cases[] = {
+        {L"Audio", false},         // fits
+        {L"Tiny Bits", false},     // too wide, but each word fits a line of its own
+        {L"User Interface", true}, // wrapping leaves "Interface" wider than the tab
+        {L"Controlling", true},    // no place to break it
+    };
+    RibbonWidget* tabs = new RibbonWidget(RIBBON_TABS);
+    tabs->m_properties[PROP_ID] = "tabs";
+    for (const Case& c : cases)
+        tabs->addIconChild(c.caption, "t", 32, 32, "gui/main_help.png");
+    place(tabs, 0, 0, 520, 30);
+    m_screen->addWidget(tabs);
+
+    ASSERT_EQ(4u, tabs->getLabels().size());
+    for (size_t i = 0; i < 4; i++)
+    {
+        irr::gui::IGUIStaticText* label = tabs->getLabels()[i];
+        const int width = label->getRelativePosition().getWidth();
+        // The cases rely on labels 60 to 89 pixels wide: longer than "Audio", shorter than "Interface".
+        ASSERT_GE(width, 60) << i;
+        ASSERT_LT(width, 90) << i;
+        EXPECT_EQ(cases[i].small_font ? &small : nullptr, label->getOverrideFont()) << (i + 1) << ": width " << width;
+    }
 }
 
 TEST_F(RibbonTest, RemovingChildrenLeavesTheSelectionIndexAndNoMouseFocusOnThem)

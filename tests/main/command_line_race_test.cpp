@@ -32,7 +32,10 @@ TEST(CommandLineRace, StartsInAWindowReachesGoAndTheComputerDriversDrive)
     const TestEnv::GameRun run = TestEnv::runGame(options);
     std::printf("command-line race: %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    ASSERT_TRUE(run.window_closed) << run.output;
+    ASSERT_TRUE(run.window_closed) << "exit status " << run.exit_code << ", windows seen " << run.windows_seen
+                                   << (run.waited_for.empty() ? "" : ", still waiting for " + run.waited_for)
+                                   << "\n"
+                                   << run.output;
     EXPECT_EQ(0, run.exit_code) << run.output;
 
     // Where the race stood when the window closed: at least at "go".

@@ -1,7 +1,8 @@
 // The set-up screens laid out with the shipped screen files, skin and fonts on the real OpenGL
 // driver, at 1024x768 and 800x600: the race modes side by side with their name and description
 // under them, the track list's heading clear of its tabs, the challenge dialog's requirement
-// columns each within its own width. The pictures are kept for a look.
+// columns each within its own width, the graphics options' tab captions and labels within their
+// rectangles. The pictures are kept for a look.
 #include "config/player_profile.hpp"
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
@@ -18,6 +19,7 @@
 #include "progression/unlock_manager.hpp"
 #include "race/race_manager.hpp"
 #include "states_screens/dialogs/select_challenge.hpp"
+#include "states_screens/options_screen_video.hpp"
 #include "states_screens/race_setup_screen.hpp"
 #include "states_screens/state_manager.hpp"
 #include "states_screens/tracks_screen.hpp"
@@ -213,6 +215,42 @@ TEST_P(SetupScreensLayout, EveryRequirementColumnOfTheChallengeDialogKeepsToItsW
         EXPECT_GE(area.UpperLeftCorner.X, previous_right) << "the columns overlap";
         previous_right = area.LowerRightCorner.X;
     }
+}
+
+TEST_P(SetupScreensLayout, EveryCaptionOfTheGraphicsOptionsFitsItsRectangle)
+{
+    OptionsScreenVideo* screen = OptionsScreenVideo::getInstance();
+    StateManager::get()->resetAndGoToScreen(screen);
+    picture("options_video");
+    // The tabs' captions beside their icons: a word that cannot be wrapped takes the small font.
+    auto* tabs = screen->getWidget<GUIEngine::RibbonWidget>("options_choice");
+    ASSERT_NE(nullptr, tabs);
+    ASSERT_FALSE(tabs->getLabels().empty());
+    for (gui::IGUIStaticText* caption : tabs->getLabels())
+    {
+        SCOPED_TRACE(core::stringc(caption->getText()).c_str());
+        EXPECT_LE(caption->getTextWidth(), caption->getRelativePosition().getWidth()) << "the caption is cut";
+        EXPECT_LE(caption->getTextHeight(), caption->getRelativePosition().getHeight()) << "the caption is cut";
+    }
+    // Every label of the screen ("Graphics level" beside its spinner, too).
+    std::vector<GUIEngine::Widget*> todo;
+    for (GUIEngine::Widget* w : screen->getWidgets())
+        todo.push_back(w);
+    int labels = 0;
+    while (!todo.empty())
+    {
+        GUIEngine::Widget* w = todo.back();
+        todo.pop_back();
+        for (GUIEngine::Widget* child : w->m_children)
+            todo.push_back(child);
+        auto* label = dynamic_cast<GUIEngine::LabelWidget*>(w);
+        if (!label || !label->getIrrlichtElement())
+            continue;
+        labels++;
+        auto* text = static_cast<gui::IGUIStaticText*>(label->getIrrlichtElement());
+        EXPECT_LE(text->getTextWidth(), label->m_w) << core::stringc(text->getText()).c_str() << " is cut";
+    }
+    EXPECT_GT(labels, 0) << "the screen's labels were not found";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SetupScreensLayout, testing::Values(ScreenSize{1024, 768}, ScreenSize{800, 600}),

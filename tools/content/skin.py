@@ -226,7 +226,7 @@ def elements():
                                      shine=False), **box("section", **nine, **inside))
     add("rounded_section.png", lambda: panel(64, 64, 16, (40, 56, 112), (24, 34, 74), (96, 120, 190), alpha=170,
                                              shine=False), **box("rounded_section", **nine, **inside))
-    add("listitem_focus.png", lambda: panel(64, 32, 8, (255, 200, 110), (236, 140, 30), GOLD),
+    add("listitem_focus.png", lambda: panel(64, 32, 8, (196, 92, 16), (132, 52, 8), GOLD),
         **box("listitem", "focused", left_border=10, right_border=10, top_border=8, bottom_border=8, **inside))
     sb = dict(left_border=8, right_border=8, top_border=8, bottom_border=8, **inside)
     add("scrollbar_background.png", lambda: scrollbar(32, 64, "background"), **box("scrollbar_background", **sb))

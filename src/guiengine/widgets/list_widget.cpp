@@ -3,6 +3,7 @@
 
 #include "guiengine/engine.hpp"
 #include "guiengine/qvr_modified_sprite_bank.hpp"
+#include "guiengine/skin_config.hpp"
 #include "guiengine/widgets/button_widget.hpp"
 
 using namespace irr;
@@ -15,6 +16,15 @@ const video::SColor BLACK(255, 0, 0, 0);
 const video::SColor WHITE(255, 255, 255, 255);
 const video::SColor RED(255, 255, 0, 0);
 const video::SColor BLUE(255, 0, 0, 255);
+
+/** The text colour of an unmarked row that was renamed or unmarked: the skin's normal text colour,
+ *  so that it reads like the other rows on the skin's list background (black text vanished on the
+ *  dark list of our skin); black while no skin colours are loaded. */
+video::SColor plainRowColour()
+{
+    const auto it = SkinConfig::m_colors.find("text::neutral");
+    return it != SkinConfig::m_colors.end() ? it->second : BLACK;
+}
 } // namespace
 
 ListWidget::ListWidget() : Widget(WT_LIST) {}
@@ -155,7 +165,7 @@ void ListWidget::renameItem(const int row, const core::stringw& name, const int 
         return;
     m_items[row].m_label = name;
     list->setItem(row, name.c_str(), icon);
-    setRowColors(row, BLACK, WHITE);
+    setRowColors(row, plainRowColour(), WHITE);
 }
 
 void ListWidget::setRowColors(const int row, video::SColor text, video::SColor highlighted)
@@ -179,7 +189,7 @@ void ListWidget::markItemRed(const int row, bool red)
     if (red)
         setRowColors(row, RED, RED);
     else
-        setRowColors(row, BLACK, WHITE);
+        setRowColors(row, plainRowColour(), WHITE);
 }
 
 void ListWidget::markItemBlue(const int row, bool blue)
@@ -187,7 +197,7 @@ void ListWidget::markItemBlue(const int row, bool blue)
     if (blue)
         setRowColors(row, BLUE, BLUE);
     else
-        setRowColors(row, BLACK, WHITE);
+        setRowColors(row, plainRowColour(), WHITE);
 }
 
 int ListWidget::getSelectionID() const

@@ -10,6 +10,7 @@
 #include "io/file_manager.hpp"
 #include "utils/log.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -39,14 +40,36 @@ int keyboardPlayer()
     return input_manager ? input_manager->getPlayerKeyboardID() : -1;
 }
 
-/** A caption that does not fit and cannot be broken at a space or soft hyphen takes the small
- *  font. */
+/** The width of the widest piece of `text` between spaces and soft hyphens (the pieces a wrapped
+ *  caption puts on lines of their own). */
+s32 widestWord(gui::IGUIFont* font, const core::stringw& text)
+{
+    s32 widest = 0;
+    core::stringw word;
+    for (u32 i = 0; i <= text.size(); i++)
+    {
+        if (i == text.size() || text[i] == L' ' || text[i] == L'\u00AD')
+        {
+            widest = std::max(widest, (s32)font->getDimension(word.c_str()).Width);
+            word = L"";
+        }
+        else
+        {
+            word += text[i];
+        }
+    }
+    return widest;
+}
+
+/** A caption that does not fit takes the small font when it cannot be broken at a space or soft
+ *  hyphen, or when one of its words is wider than the rectangle by itself (wrapping would cut that
+ *  word: "User Interface" in a narrow options tab). */
 void fitCaption(gui::IGUIElement* element, const core::stringw& text, s32 width)
 {
     gui::IGUIFont* font = getFont();
-    if (!font || text.findFirst(L' ') != -1 || text.findFirst(L'\u00AD') != -1)
+    if (!font || (s32)font->getDimension(text.c_str()).Width <= width)
         return;
-    if ((s32)font->getDimension(text.c_str()).Width <= width)
+    if (widestWord(font, text) <= width)
         return;
     if (element->getType() == gui::EGUIET_BUTTON)
         static_cast<gui::IGUIButton*>(element)->setOverrideFont(getSmallFont());
