@@ -478,6 +478,12 @@ void EventHandler::navigate(const int player_id, Input::InputType type, const bo
     if (container == nullptr)
         return;
     if (Widget* target = down ? container->getFirstWidget() : container->getLastWidget())
+    {
         target->setFocusForPlayer(player_id);
+        // A list entered by wrapping around selects its end row too, as one entered in tab order
+        // does: without a selected row, select (Return) on it did nothing.
+        if (ListWidget* list = dynamic_cast<ListWidget*>(target))
+            list->setSelectionID(down ? 0 : list->getItemCount() - 1);
+    }
 }
 } // namespace GUIEngine

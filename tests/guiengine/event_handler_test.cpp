@@ -211,6 +211,22 @@ TEST_F(EventHandlerTest, InsideAListUpAndDownMoveTheSelectionThenLeaveIt)
     EXPECT_EQ(0, list->getSelectionID());
 }
 
+TEST_F(EventHandlerTest, AListReachedByWrappingAroundSelectsItsEndRow)
+{
+    m_screen.addWidget(new NavButton("top"));
+    NavList* list = m_screen.addWidget(new NavList("list", 3));
+
+    // Up from nothing and Up from the first widget both wrap to the list, the last widget.
+    action(PA_MENU_UP);
+    EXPECT_EQ("list", focusOf(0));
+    EXPECT_EQ(2, list->getSelectionID());
+    m_screen.getWidget("top")->setFocusForPlayer(0);
+    list->setSelectionID(-1);
+    action(PA_MENU_UP);
+    EXPECT_EQ("list", focusOf(0));
+    EXPECT_EQ(2, list->getSelectionID());
+}
+
 TEST_F(EventHandlerTest, NavigationStaysInsideAnOpenDialog)
 {
     m_screen.addWidget(new NavButton("s1"));

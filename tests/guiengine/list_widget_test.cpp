@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,15 @@ class ListTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // No skin colours: a skin loaded by an earlier test of the process would colour the rows.
+        m_skin_colours.swap(SkinConfig::m_colors);
         list.m_properties[PROP_ID] = "addons";
         list.m_x = 20;
         list.m_y = 50;
         list.m_w = 600;
         list.m_h = 300;
     }
+    void TearDown() override { m_skin_colours.swap(SkinConfig::m_colors); }
     gui::IGUIListBox* box() { return static_cast<gui::IGUIListBox*>(list.getIrrlichtElement()); }
     /** What the screen would see of a showing ending. */
     void removeElements()
@@ -47,6 +51,7 @@ protected:
 
     NullWidgetGui gui;
     ListWidget list;
+    std::map<std::string, video::SColor> m_skin_colours;
 };
 
 const video::SColor BLACK(255, 0, 0, 0), WHITE(255, 255, 255, 255), RED(255, 255, 0, 0), BLUE(255, 0, 0, 255);
@@ -119,7 +124,6 @@ TEST_F(ListTest, UnmarkedRowsTakeTheSkinsTextColourWhenOneIsLoaded)
     list.markItemRed(0);
     list.markItemRed(0, false);
     list.renameItem(1, L"Blueberry");
-    SkinConfig::m_colors.erase("text::neutral");
     for (int row = 0; row < 2; row++)
     {
         EXPECT_EQ(skin_text, box()->getItemOverrideColor(row, gui::EGUI_LBC_TEXT)) << "row " << row;

@@ -112,6 +112,10 @@ struct KeyStep
     std::string picture = "";
     std::string shot = "";
     double shot_delay = 0.0;
+    /** Seconds without result before the keys go again. A key whose second arrival does harm
+     *  (Escape, which quits from the main menu) waits longer: a loaded machine can hold the
+     *  first one back for many seconds before the game acts on it. */
+    double resend = 6.0;
 
     KeyStep refusing(const std::string& refused_text, const std::string& fix_keys) const
     {
@@ -144,6 +148,12 @@ struct KeyStep
         KeyStep s = *this;
         s.shot = name;
         s.shot_delay = delay;
+        return s;
+    }
+    KeyStep resentAfter(double seconds) const
+    {
+        KeyStep s = *this;
+        s.resend = seconds;
         return s;
     }
 };
@@ -182,7 +192,6 @@ public:
     }
 
 private:
-    static constexpr double RESEND = 6.0;
     /** Between the keys of a step that sends several, one at a time. */
     static constexpr double KEY_SPACING = 3.0;
 
@@ -313,7 +322,7 @@ private:
         if (by_focus)
         {
             // One key per focus report: silence for a while means the key was lost.
-            if (m_last_sent < 0.0 || seconds - m_last_sent >= RESEND)
+            if (m_last_sent < 0.0 || seconds - m_last_sent >= s.resend)
                 send(display, window, seconds, key);
             return false;
         }
@@ -321,13 +330,13 @@ private:
         {
             m_refused_before = occurrences(output, s.refused);
             send(display, window, seconds, s.fix);
-            m_last_sent = seconds - RESEND + 2.0; // the keys again in two seconds
+            m_last_sent = seconds - s.resend + 2.0; // the keys again in two seconds
             return false;
         }
         const std::vector<std::string> keys = split(s.keys);
         if (keys.empty())
             return false;
-        const double wait = m_key_index % keys.size() == 0 ? RESEND : KEY_SPACING;
+        const double wait = m_key_index % keys.size() == 0 ? s.resend : KEY_SPACING;
         if (m_last_sent >= 0.0 && seconds - m_last_sent < wait)
             return false;
         if (m_last_sent < 0.0 && !s.picture.empty())
