@@ -123,6 +123,32 @@ void RaceResultGUI::init()
     m_finish_sfx = sfx_manager ? sfx_manager->quickSound("race_finish") : nullptr;
     m_music_looked_up = false;
     m_summary_music = nullptr;
+    if (UserConfigParams::logGUI())
+        logTable();
+}
+
+void RaceResultGUI::logTable() const
+{
+    // What the table and the highscore panel will show, once per visit (read by the window tests).
+    for (size_t i = 0; i < m_rows.size(); i++)
+        std::cout << "[RaceResultGUI] row " << i + 1 << ": '" << Translations::wideToUtf8(m_rows[i].m_display_name)
+                  << "' " << Translations::wideToUtf8(m_rows[i].m_time_text)
+                  << (m_rows[i].m_is_local_player ? " (player)" : "") << "\n";
+    World* world = World::m_world;
+    Highscores* scores = world ? world->getHighscores() : nullptr;
+    if (!scores)
+        std::cout << "[RaceResultGUI] no highscore panel\n";
+    for (int i = 0; scores && i < scores->getNumberEntries(); i++)
+    {
+        std::string kart;
+        core::stringw name;
+        float time = 0.0f;
+        scores->getEntry(i, kart, name, &time);
+        std::cout << "[RaceResultGUI] highscore " << i + 1 << ": '" << Translations::wideToUtf8(name) << "' kart '"
+                  << kart << "' " << StringUtils::timeToString(time)
+                  << (i == m_new_highscore_rank - 1 ? " (new)" : "") << "\n";
+    }
+    std::cout << std::flush;
 }
 
 void RaceResultGUI::tearDown()

@@ -131,6 +131,8 @@ public:
 
 private:
     void determineTableLayout();
+    /** Prints the table's rows and the highscore panel to the GUI log. */
+    void logTable() const;
     void displayOneEntry(unsigned int x, unsigned int y, unsigned int n);
     void displayHighScores();
     void displaySoccerResults();

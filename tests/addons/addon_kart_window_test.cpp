@@ -36,15 +36,6 @@ KeyStep focusStep(const char* what, const char* keys, const char* focus)
     return KeyStep{what, keys, "", 60, focus};
 }
 
-/** The folder of the pictures: QUAVARO_TEST_SCREENSHOTS, else one in the test's game folders. */
-std::string pictureFolder(const TestEnv::GameDirs& dirs)
-{
-    const char* keep = std::getenv("QUAVARO_TEST_SCREENSHOTS");
-    const std::string shots = keep ? std::string(keep) : (dirs.configDir() / "shots").string();
-    fs::create_directories(shots);
-    return shots;
-}
-
 /** The server's news and the list offering the kart "Zippy" (id "zippy") as `archive`. With
  *  `slowly`, the archive goes in small pieces over several seconds, so a dialog shows the
  *  download under way. */
@@ -126,7 +117,7 @@ TEST(AddonKartWindow, InstallPickAndRaceAKartFromTheAddonsServer)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    const std::string shots = pictureFolder(dirs);
+    const std::string shots = dirs.pictureFolder();
 
     HttpTestServer server;
     offerZippy(server, KartAddonArchive::build("bruno", "Zippy"), /*slowly*/ true);
@@ -192,7 +183,7 @@ TEST(AddonKartWindow, UninstallAnInstalledKartThroughItsDialog)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    const std::string shots = pictureFolder(dirs);
+    const std::string shots = dirs.pictureFolder();
 
     HttpTestServer server;
     const std::string archive = KartAddonArchive::build("bruno", "Zippy");

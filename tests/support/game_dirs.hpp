@@ -3,6 +3,7 @@
 
 #include "support/test_env.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +29,15 @@ public:
     const TempDir& tmp() const { return m_tmp; }
     std::filesystem::path home() const { return m_tmp.path() / "home"; }
     std::filesystem::path configDir() const { return home() / "config"; }
+    /** The folder for a window test's pictures: QUAVARO_TEST_SCREENSHOTS when set (so that they
+     *  outlive the test), else "shots" in the configuration folder. Created when missing. */
+    std::string pictureFolder() const
+    {
+        const char* keep = std::getenv("QUAVARO_TEST_SCREENSHOTS");
+        const std::filesystem::path shots = keep ? std::filesystem::path(keep) : configDir() / "shots";
+        std::filesystem::create_directories(shots);
+        return shots.string();
+    }
 
 private:
     TempDir m_tmp;

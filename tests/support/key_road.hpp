@@ -116,6 +116,11 @@ struct KeyStep
      *  (Escape, which quits from the main menu) waits longer: a loaded machine can hold the
      *  first one back for many seconds before the game acts on it. */
     double resend = 6.0;
+    /** Called on every poll while the step waits for `reached` (with `arrived` false), and once
+     *  more when it is reached (with `arrived` true, to let go of held keys): a step that drives
+     *  the game itself, as the lane keeper drives a race. Returning false fails the road. */
+    std::function<bool(const std::string& display, unsigned long window, double seconds, bool arrived)> drive =
+        nullptr;
 
     KeyStep refusing(const std::string& refused_text, const std::string& fix_keys) const
     {
@@ -148,6 +153,13 @@ struct KeyStep
         KeyStep s = *this;
         s.shot = name;
         s.shot_delay = delay;
+        return s;
+    }
+    KeyStep drivenBy(
+        std::function<bool(const std::string& display, unsigned long window, double seconds, bool arrived)> driver) const
+    {
+        KeyStep s = *this;
+        s.drive = std::move(driver);
         return s;
     }
     KeyStep resentAfter(double seconds) const
@@ -294,6 +306,11 @@ private:
             const size_t seen = occurrences(output, s.reached);
             arrived = (s.reached.empty() || (s.total > 0 ? seen >= s.total : seen > m_seen_before)) &&
                       (!s.check || s.check(output));
+        }
+        if (s.drive && !s.drive(display, window, seconds, arrived))
+        {
+            m_failure = "step " + std::to_string(m_step + 1) + " (" + s.what + "): its driver could not send keys";
+            return true;
         }
         if (arrived)
         {

@@ -16,10 +16,13 @@
 #include "karts/rescue_animation.hpp"
 #include "karts/skidding.hpp"
 #include "race/history.hpp"
+#include "race/linear_world.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
 #include "states_screens/race_gui_base.hpp"
 #include "states_screens/state_manager.hpp"
+#include "tracks/graph_node.hpp"
+#include "tracks/quad_graph.hpp"
 #include "utils/log.hpp"
 #include "utils/translation.hpp"
 
@@ -247,6 +250,35 @@ void PlayerController::steer(float dt, int steer_val)
     c.m_steer = std::clamp(s, -1.0f, 1.0f);
 }
 
+namespace
+{
+/** In a race along a drive line: the angle in radians from the kart's heading to the middle of the
+ *  road about 15 m further along the line (positive: the road ahead lies to the kart's right, the
+ *  side the "steer right" key turns to). False in worlds without a drive line. */
+bool angleToRoadAhead(const AbstractKart& kart, float* angle)
+{
+    const LinearWorld* world = dynamic_cast<const LinearWorld*>(World::m_world);
+    const QuadGraph* graph = QuadGraph::m_quad_graph;
+    if (!world || !graph || graph->getNumNodes() == 0)
+        return false;
+    int node = world->getSectorForKart(&kart);
+    if (node < 0 || (unsigned int)node >= graph->getNumNodes())
+        return false;
+    float ahead = 0.0f;
+    for (unsigned int steps = 0; ahead < 15.0f && steps < graph->getNumNodes(); steps++)
+    {
+        const GraphNode& current = graph->getNode((unsigned int)node);
+        if (current.getNumberOfSuccessors() == 0)
+            break;
+        ahead += current.getDistanceToSuccessor(0);
+        node = current.getSuccessor(0);
+    }
+    const btVector3 local = kart.getTrans().inverse()(graph->getNode((unsigned int)node).getCenter());
+    *angle = std::atan2(local.getX(), local.getZ());
+    return true;
+}
+} // namespace
+
 void PlayerController::update(float dt)
 {
     if (!m_controls || !m_kart)
@@ -257,8 +289,13 @@ void PlayerController::update(float dt)
         Log::debug("PlayerController", "irr_driver");
         // Where the keys took the kart (read back by tests that drive the game's window).
         const Vec3 xyz = m_kart->getXYZ();
-        Log::debug("PlayerController", "kart %u at %.2f %.2f %.2f speed %.2f", m_kart->getWorldKartId(),
-                   xyz.getX(), xyz.getY(), xyz.getZ(), m_kart->getSpeed());
+        float angle = 0.0f;
+        if (angleToRoadAhead(*m_kart, &angle))
+            Log::debug("PlayerController", "kart %u at %.2f %.2f %.2f speed %.2f road ahead %.3f",
+                       m_kart->getWorldKartId(), xyz.getX(), xyz.getY(), xyz.getZ(), m_kart->getSpeed(), angle);
+        else
+            Log::debug("PlayerController", "kart %u at %.2f %.2f %.2f speed %.2f", m_kart->getWorldKartId(),
+                       xyz.getX(), xyz.getY(), xyz.getZ(), m_kart->getSpeed());
     }
 
     if (!history || history->replayHistory() == 0)

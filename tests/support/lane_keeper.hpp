@@ -1,0 +1,168 @@
+// Test helper: drives the player's kart of the real game around a track with xdotool key events,
+// as a player at the keyboard would. It reads the kart's reports from the game's log file (the
+// player's controller writes one per frame with --gamepad-debug: its speed and the angle to the
+// road 15 m ahead), holds the up arrow, steers with the left and right arrows towards the road
+// ahead and rescues the kart (backspace) when it has been stuck for a while.
+#pragma once
+
+#include "support/key_road.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace TestEnv
+{
+/** One report of the player's kart: "kart 0 at X Y Z speed S road ahead A". */
+struct KartReport
+{
+    float x = 0, y = 0, z = 0, speed = 0, angle = 0;
+};
+
+/** Reads a report line; false for any other line (also the reports of worlds without a road). */
+inline bool readKartReport(const std::string& line, KartReport* report)
+{
+    const size_t at = line.find("kart 0 at ");
+    return at != std::string::npos &&
+           std::sscanf(line.c_str() + at, "kart 0 at %f %f %f speed %f road ahead %f", &report->x, &report->y,
+                       &report->z, &report->speed, &report->angle) == 5;
+}
+
+/**
+ * Keeps the player's kart on the road. Call drive() from a GameRunOptions::while_open callback once
+ * the race is under way (keys before "Go!" earn a start penalty), and release() when the kart has
+ * finished or the test leaves the race: keys still held would move the focus of the next screen.
+ */
+class LaneKeeper
+{
+public:
+    explicit LaneKeeper(std::filesystem::path log) : m_log(std::move(log)) {}
+
+    /** Reads the reports written since the last call and presses or releases keys. False when
+     *  xdotool failed. `window` gets the keyboard focus the first time. */
+    bool drive(const std::string& display, unsigned long window, double seconds)
+    {
+        if (!m_focused)
+        {
+            if (!xdotool(display, "windowfocus --sync " + std::to_string(window)))
+                return false;
+            m_focused = true;
+            m_slow_since = seconds;
+        }
+        int fresh = 0;
+        KartReport last;
+        readNewReports(&last, &fresh);
+        if (fresh == 0)
+        {
+            // No frame reported: the game is busy (or the kart finished and is no longer the
+            // player's). Keys held over a long silence would steer blindly.
+            if (seconds - m_last_report > 1.0)
+                return releaseSteering(display);
+            return true;
+        }
+        m_last_report = seconds;
+        m_reports += fresh;
+        m_last = last;
+        if (!setKey(display, "Up", true, &m_up))
+            return false;
+        // Steering: a dead zone around straight ahead, with a little hysteresis so that a kart
+        // on course does not flicker between the two keys.
+        const float on = 0.08f, off = 0.03f;
+        int steer = m_steer;
+        if (last.angle > on)
+            steer = 1;
+        else if (last.angle < -on)
+            steer = -1;
+        else if (last.angle > -off && last.angle < off)
+            steer = 0;
+        if (!setSteer(display, steer))
+            return false;
+        // Stuck against something: rescued after four seconds (and at least 40 frames) of crawling.
+        if (last.speed > 2.0f)
+        {
+            m_slow_since = seconds;
+            m_slow_reports = m_reports;
+        }
+        else if (seconds - m_slow_since > 4.0 && m_reports - m_slow_reports > 40)
+        {
+            if (!xdotool(display, "key BackSpace"))
+                return false;
+            m_rescues++;
+            m_slow_since = seconds;
+            m_slow_reports = m_reports;
+        }
+        return true;
+    }
+
+    /** Lets go of every key. */
+    bool release(const std::string& display)
+    {
+        const bool steering = releaseSteering(display);
+        return setKey(display, "Up", false, &m_up) && steering;
+    }
+
+    int reports() const { return m_reports; }
+    int rescues() const { return m_rescues; }
+    const KartReport& last() const { return m_last; }
+
+private:
+    void readNewReports(KartReport* last, int* fresh)
+    {
+        std::ifstream in(m_log, std::ios::binary);
+        if (!in)
+            return;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < m_offset)
+            m_offset = 0; // a new log file
+        in.seekg(m_offset);
+        std::string chunk((size_t)(size - m_offset), '\0');
+        in.read(&chunk[0], (std::streamsize)chunk.size());
+        chunk.resize((size_t)in.gcount());
+        m_offset += (std::streamoff)chunk.size();
+        m_partial += chunk;
+        size_t start = 0;
+        for (size_t end = m_partial.find('\n'); end != std::string::npos; end = m_partial.find('\n', start))
+        {
+            KartReport r;
+            if (readKartReport(m_partial.substr(start, end - start), &r))
+            {
+                *last = r;
+                (*fresh)++;
+            }
+            start = end + 1;
+        }
+        m_partial.erase(0, start);
+    }
+
+    bool setKey(const std::string& display, const char* key, bool down, bool* state)
+    {
+        if (*state == down)
+            return true;
+        *state = down;
+        return xdotool(display, std::string(down ? "keydown " : "keyup ") + key);
+    }
+
+    bool setSteer(const std::string& display, int steer)
+    {
+        m_steer = steer;
+        return setKey(display, "Left", steer < 0, &m_left) && setKey(display, "Right", steer > 0, &m_right);
+    }
+
+    bool releaseSteering(const std::string& display) { return setSteer(display, 0); }
+
+    std::filesystem::path m_log;
+    std::streamoff m_offset = 0;
+    std::string m_partial;
+    bool m_focused = false;
+    bool m_up = false, m_left = false, m_right = false;
+    int m_steer = 0;
+    int m_reports = 0;
+    int m_rescues = 0;
+    int m_slow_reports = 0;
+    double m_slow_since = 0.0;
+    double m_last_report = 0.0;
+    KartReport m_last;
+};
+} // namespace TestEnv
