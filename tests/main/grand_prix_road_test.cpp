@@ -151,13 +151,7 @@ TestEnv::GameRun drive(const TestEnv::GameDirs& dirs, const std::vector<Step>& r
  *  grand prix are all locked) and the seaside track in it. */
 void writeSettings(const TestEnv::GameDirs& dirs)
 {
-    fs::create_directories(dirs.configDir());
-    std::ofstream config(dirs.configDir() / "config.xml");
-    config << "<qvrconfig version=\"8\">\n"
-              "    <default_player value=\"tester\" />\n"
-              "    <AddonAndNews enable_internet=\"2\" />\n"
-              "    <Player name=\"tester\" guest=\"false\" use_frequency=\"0\" unique_id=\"1\" />\n"
-              "</qvrconfig>\n";
+    dirs.writeRememberedPlayerSettings();
     std::ofstream progress(dirs.configDir() / "challenges.xml");
     progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
                 "  <gameslot playerID=\"1\" kart=\"\" firstTime=\"false\">\n";

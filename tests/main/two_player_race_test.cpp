@@ -96,14 +96,9 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
     // menu. A second keyboard configuration on the letters, as the input options make one.
     fs::create_directories(dirs.configDir());
     {
-        std::ofstream config(dirs.configDir() / "config.xml");
-        ASSERT_TRUE(config.good()) << "cannot write " << (dirs.configDir() / "config.xml");
-        config << "<qvrconfig version=\"8\">\n"
-                  "    <default_player value=\"tester\" />\n"
-                  "    <AddonAndNews enable_internet=\"2\" />\n"
-                  "    <Player name=\"tester\" guest=\"false\" use_frequency=\"0\" unique_id=\"1\" />\n"
-                  "    <Player name=\"Guest\" guest=\"true\" use_frequency=\"0\" unique_id=\"2\" />\n"
-                  "</qvrconfig>\n";
+        ASSERT_TRUE(dirs.writeRememberedPlayerSettings(
+            "    <Player name=\"Guest\" guest=\"true\" use_frequency=\"0\" unique_id=\"2\" />\n"))
+            << "cannot write the settings in " << dirs.configDir();
         std::ofstream input(dirs.configDir() / "input.xml");
         ASSERT_TRUE(input.good()) << "cannot write " << (dirs.configDir() / "input.xml");
         input << twoKeyboards();

@@ -118,16 +118,7 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
     fs::create_directories(shots);
     // A player who chose to be remembered and answered the internet question: the game opens
     // on the main menu, and nothing is touched from then on.
-    {
-        fs::create_directories(dirs.configDir());
-        std::ofstream config(dirs.configDir() / "config.xml");
-        ASSERT_TRUE(config.good()) << "cannot write " << (dirs.configDir() / "config.xml");
-        config << "<qvrconfig version=\"8\">\n"
-                  "    <default_player value=\"tester\" />\n"
-                  "    <AddonAndNews enable_internet=\"2\" />\n"
-                  "    <Player name=\"tester\" guest=\"false\" use_frequency=\"0\" unique_id=\"1\" />\n"
-                  "</qvrconfig>\n";
-    }
+    ASSERT_TRUE(dirs.writeRememberedPlayerSettings()) << "cannot write the settings in " << dirs.configDir();
 
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
@@ -253,16 +244,7 @@ TEST(DemoWindow, ADemoRunToItsEndLeavesTheResultsForTheMenuByItself)
     namespace fs = std::filesystem;
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
     // A remembered player who answered the internet question: the game opens on the main menu.
-    {
-        fs::create_directories(dirs.configDir());
-        std::ofstream config(dirs.configDir() / "config.xml");
-        ASSERT_TRUE(config.good()) << "cannot write " << (dirs.configDir() / "config.xml");
-        config << "<qvrconfig version=\"8\">\n"
-                  "    <default_player value=\"tester\" />\n"
-                  "    <AddonAndNews enable_internet=\"2\" />\n"
-                  "    <Player name=\"tester\" guest=\"false\" use_frequency=\"0\" unique_id=\"1\" />\n"
-                  "</qvrconfig>\n";
-    }
+    ASSERT_TRUE(dirs.writeRememberedPlayerSettings()) << "cannot write the settings in " << dirs.configDir();
     std::string output;
     // No step sends a key: the game goes from one screen to the next by itself.
     TestEnv::KeyRoad road(

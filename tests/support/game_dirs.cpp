@@ -1,6 +1,8 @@
 // The game's folders over a temporary place, and the file manager over them, for tests.
 #include "support/game_dirs.hpp"
 
+#include <fstream>
+
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
 
@@ -25,6 +27,18 @@ GameDirs::GameDirs(const std::optional<std::string>& data_root)
     : m_data("QUAVARO_DATADIR", prepared(m_tmp, data_root)), m_pwd("PWD", home().string()),
       m_save("QUAVARO_SAVEDIR", configDir().string())
 {
+}
+
+bool GameDirs::writeRememberedPlayerSettings(const std::string& more) const
+{
+    std::filesystem::create_directories(configDir());
+    std::ofstream config(configDir() / "config.xml");
+    config << "<qvrconfig version=\"8\">\n"
+              "    <default_player value=\"tester\" />\n"
+              "    <AddonAndNews enable_internet=\"2\" />\n"
+              "    <Player name=\"tester\" guest=\"false\" use_frequency=\"0\" unique_id=\"1\" />\n"
+           << more << "</qvrconfig>\n";
+    return config.good();
 }
 
 GameDirs::~GameDirs()

@@ -29,6 +29,10 @@ public:
     const TempDir& tmp() const { return m_tmp; }
     std::filesystem::path home() const { return m_tmp.path() / "home"; }
     std::filesystem::path configDir() const { return home() / "config"; }
+    /** Writes a "config.xml" of the remembered player "tester" who answered the internet
+     *  question, so that the game opens on the main menu; `more` (whole lines of further
+     *  settings) goes inside. False when the file could not be written. */
+    bool writeRememberedPlayerSettings(const std::string& more = "") const;
     /** The folder for a window test's pictures: QUAVARO_TEST_SCREENSHOTS when set (so that they
      *  outlive the test), else "shots" in the configuration folder. Created when missing. */
     std::string pictureFolder() const
