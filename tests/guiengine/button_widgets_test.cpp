@@ -7,6 +7,7 @@
 #include "guiengine/event_handler.hpp"
 #include "guiengine/gui_test_support.hpp"
 #include "guiengine/widget_fixture.hpp"
+#include "guiengine/widget_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,27 @@ TEST_F(ButtonWidgetsTest, AButtonKeepsItsReservedIdOnEveryShowingAndTakesANewOne
     plain->setLabel(L"Go");
     EXPECT_STREQ(L"Go", plain->getIrrlichtElement()->getText());
     EXPECT_EQ(irr::core::stringw(L"Go"), plain->getText());
+}
+
+TEST_F(ButtonWidgetsTest, ACaptionWiderThanItsButtonTakesTheSmallFontAndARelabelThatFitsGivesItBack)
+{
+    // Every character of the normal font is 10 pixels wide; the button is 100 pixels wide.
+    const WidgetTest::FixedGuiFonts fonts;
+    const irr::gui::IGUIFont* small = &WidgetTest::FixedGuiFonts::smallFont();
+    ButtonWidget* button = new ButtonWidget();
+    place(button, 10, 10, 100, 30);
+    button->setText(L"Back to the menu");
+    m_screen->addWidget(button);
+    auto* element = static_cast<irr::gui::IGUIButton*>(button->getIrrlichtElement());
+    ASSERT_NE(nullptr, element);
+    EXPECT_EQ(small, element->getOverrideFont()) << "160 pixels of caption in a 100-pixel button";
+
+    button->setLabel(L"Restart");
+    EXPECT_EQ(nullptr, element->getOverrideFont()) << "70 pixels fit";
+    button->setLabel(L"1234567890");
+    EXPECT_EQ(nullptr, element->getOverrideFont()) << "exactly the width fits";
+    button->setLabel(L"Setup New Race");
+    EXPECT_EQ(small, element->getOverrideFont());
 }
 
 TEST_F(ButtonWidgetsTest, ACheckBoxFlipsOnEveryActivationBeforeTheScreenHearsOfIt)

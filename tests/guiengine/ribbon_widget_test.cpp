@@ -213,23 +213,9 @@ TEST_F(RibbonTest, TabsWithTextAreTwiceAsWideAsTabsWithout)
 
 TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenWrappingCannotMakeItFit)
 {
-    // Fixed-width fonts: every character of the normal font is 10 pixels wide. Static, and held
-    // once more so that the engine never deletes them: the labels keep them until the tear-down.
-    static WidgetTest::FixedFont normal, small;
-    static const bool held = (normal.grab(), small.grab(), true);
-    (void)held;
-    struct Fonts
-    {
-        irr::gui::IGUIFont* old_font = Private::g_font;
-        irr::gui::IGUIFont* old_small = Private::g_small_font;
-        ~Fonts()
-        {
-            Private::g_font = old_font;
-            Private::g_small_font = old_small;
-        }
-    } restore;
-    Private::g_font = &normal;
-    Private::g_small_font = &small;
+    // Fixed-width fonts: every character of the normal font is 10 pixels wide.
+    const WidgetTest::FixedGuiFonts fonts;
+    const irr::gui::IGUIFont* small = &WidgetTest::FixedGuiFonts::smallFont();
 
     struct Case
     {
@@ -256,7 +242,7 @@ TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenWrappingCannotMakeItFit)
         // The cases rely on labels 60 to 89 pixels wide: longer than "Audio", shorter than "Interface".
         ASSERT_GE(width, 60) << i;
         ASSERT_LT(width, 90) << i;
-        EXPECT_EQ(cases[i].small_font ? &small : nullptr, label->getOverrideFont()) << (i + 1) << ": width " << width;
+        EXPECT_EQ(cases[i].small_font ? small : nullptr, label->getOverrideFont()) << (i + 1) << ": width " << width;
     }
 }
 

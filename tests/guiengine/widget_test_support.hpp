@@ -68,6 +68,42 @@ public:
     std::vector<int> events;
 };
 
+/** The GUI engine's normal and small fonts replaced by fixed fonts for a test's life (normal: 10
+ *  pixels a character, as every FixedFont), the old ones put back at the end. The fonts are static
+ *  and held once more, so that the engine never deletes them: labels keep them until the tear-down. */
+struct FixedGuiFonts
+{
+    FixedGuiFonts()
+    {
+        static const bool held = (normalFont().grab(), smallFont().grab(), true);
+        (void)held;
+        GUIEngine::Private::g_font = &normalFont();
+        GUIEngine::Private::g_small_font = &smallFont();
+    }
+    ~FixedGuiFonts()
+    {
+        GUIEngine::Private::g_font = m_old_font;
+        GUIEngine::Private::g_small_font = m_old_small;
+    }
+    FixedGuiFonts(const FixedGuiFonts&) = delete;
+    FixedGuiFonts& operator=(const FixedGuiFonts&) = delete;
+
+    static FixedFont& normalFont()
+    {
+        static FixedFont font;
+        return font;
+    }
+    static FixedFont& smallFont()
+    {
+        static FixedFont font;
+        return font;
+    }
+
+private:
+    gui::IGUIFont* m_old_font = GUIEngine::Private::g_font;
+    gui::IGUIFont* m_old_small = GUIEngine::Private::g_small_font;
+};
+
 /** A clipboard in memory. */
 class MemoryClipboard : public IOSOperator
 {

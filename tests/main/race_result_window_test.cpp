@@ -82,7 +82,7 @@ TestEnv::GameRunOptions raceOptions(const TestEnv::GameDirs& dirs, std::string* 
 {
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--race-now", "--track",  "meadow",        "--numkarts",   "4",      "--kart",
+    options.args = {"-N",         "--track",  "meadow",        "--numkarts",   "4",      "--kart",
                     "kessa",      "--laps",   "1",             "--debug=gui",  "--log=0", "--gamepad-debug",
                     "--windowed", "--screensize", "640x480"};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed

@@ -5,6 +5,7 @@
 #include "race/demo_world.hpp"
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
+#include "support/key_road.hpp"
 
 #include <gtest/gtest.h>
 
@@ -241,4 +242,46 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
     // The race was drawn: its picture is not one flat colour (the window's empty black).
     EXPECT_GT(demo_spread, 0.03f) << "the demo's picture in " << shots << " is one flat colour (or missing)";
     std::printf("Screenshots in %s\n", shots.c_str());
+}
+
+// The real game in a window: a demo race run to its end shows the results, which leave by themselves
+// for the main menu, with no key pressed at all.
+TEST(DemoWindow, ADemoRunToItsEndLeavesTheResultsForTheMenuByItself)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (test.sh starts Xvfb)";
+    namespace fs = std::filesystem;
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    // A remembered player who answered the internet question: the game opens on the main menu.
+    {
+        fs::create_directories(dirs.configDir());
+        std::ofstream config(dirs.configDir() / "config.xml");
+        ASSERT_TRUE(config.good()) << "cannot write " << (dirs.configDir() / "config.xml");
+        config << "<qvrconfig version=\"8\">\n"
+                  "    <default_player value=\"tester\" />\n"
+                  "    <AddonAndNews enable_internet=\"2\" />\n"
+                  "    <Player name=\"tester\" guest=\"false\" use_frequency=\"0\" unique_id=\"1\" />\n"
+                  "</qvrconfig>\n";
+    }
+    std::string output;
+    // No step sends a key: the game goes from one screen to the next by itself.
+    TestEnv::KeyRoad road(
+        {
+            {"the main menu", "", "switching to screen main.qvrgui", 180},
+            {"the demo's results", "", "switching to screen race_result.qvrgui", 600},
+            {"the main menu again", "", "switching to screen main.qvrgui", 120},
+        },
+        &output);
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.args = {"--debug=gui", "--screensize", "640x480", "--log=0",   "--demo-mode", "2",
+                    "--demo-tracks", "meadow",     "--demo-karts", "2", "--demo-laps",  "1"};
+    options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
+    options.live_output = &output;
+    options.while_open = road.callback();
+    options.timeout_seconds = 1000;
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    ASSERT_TRUE(road.failure().empty()) << road.failure() << "\nroad:\n" << road.journal() << "output:\n" << run.output;
+    ASSERT_TRUE(road.done()) << road.position() << "\noutput:\n" << run.output;
+    EXPECT_EQ(0, run.exit_code) << run.output;
 }

@@ -14,19 +14,21 @@
 
 namespace TestEnv
 {
-/** One report of the player's kart: "kart 0 at X Y Z speed S road ahead A". */
+/** One report of the player's kart: "kart K at X Y Z speed S road ahead A" (K: the kart's place in
+ *  the world; with one player, only that player's controller reports). */
 struct KartReport
 {
+    unsigned kart = 0;
     float x = 0, y = 0, z = 0, speed = 0, angle = 0;
 };
 
 /** Reads a report line; false for any other line (also the reports of worlds without a road). */
 inline bool readKartReport(const std::string& line, KartReport* report)
 {
-    const size_t at = line.find("kart 0 at ");
+    const size_t at = line.find("PlayerController: kart ");
     return at != std::string::npos &&
-           std::sscanf(line.c_str() + at, "kart 0 at %f %f %f speed %f road ahead %f", &report->x, &report->y,
-                       &report->z, &report->speed, &report->angle) == 5;
+           std::sscanf(line.c_str() + at, "PlayerController: kart %u at %f %f %f speed %f road ahead %f", &report->kart,
+                       &report->x, &report->y, &report->z, &report->speed, &report->angle) == 6;
 }
 
 /**
