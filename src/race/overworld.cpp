@@ -23,6 +23,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iostream>
+#include <sstream>
+
+namespace
+{
+std::string place(const Vec3& xyz)
+{
+    std::ostringstream text;
+    text << xyz.getX() << " " << xyz.getY() << " " << xyz.getZ();
+    return text.str();
+}
+} // namespace
 
 OverWorld::OverWorld()
 {
@@ -86,8 +98,15 @@ void OverWorld::enterOverWorld()
     OverWorld* world = dynamic_cast<OverWorld*>(World::m_world);
     if (!world)
         return; // the hub could not start; the race manager reported why
-    if (race_manager->hasOverworldPosition())
+    const bool returning = race_manager->hasOverworldPosition();
+    if (returning)
         world->moveKartNear(race_manager->getOverworldPosition());
+    // Where the kart starts, and the spot it left from on the last visit (read by the window
+    // tests that come back from a challenge).
+    if (UserConfigParams::logGUI() && world->getNumKarts() > 0)
+        std::cout << "[OverWorld] entered: kart 0 at " << place(world->getKart(0)->getXYZ())
+                  << (returning ? " (left at " + place(race_manager->getOverworldPosition()) + ")" : " (first visit)")
+                  << std::endl;
     if (irr_driver)
         irr_driver->showPointer();
 }
@@ -168,6 +187,10 @@ void OverWorld::onFirePressed(Controller* /*controller*/)
     if (dynamic_cast<RescueAnimation*>(kart->getKartAnimation()))
         return;
     const std::vector<const OverworldChallenge*> near = challengesInReach(m_track->getChallengeList(), kart->getXYZ());
+    if (UserConfigParams::logGUI())
+        std::cout << "[OverWorld] fire at " << place(kart->getXYZ()) << ": "
+                  << (near.empty() ? std::string("no challenge in reach") : "'" + near.front()->m_challenge_id + "'")
+                  << std::endl;
     // One dialog at a time: the first entry in the track's order (entries never overlap on the
     // shipped hub).
     if (near.empty())
@@ -184,10 +207,12 @@ void OverWorld::onFirePressed(Controller* /*controller*/)
         new SelectChallengeDialog(0.8f, 0.8f, c->m_challenge_id);
 }
 
-void OverWorld::onMouseClick(int /*x*/, int /*y*/)
+void OverWorld::onMouseClick(int x, int y)
 {
     RaceGUIOverworld* gui = dynamic_cast<RaceGUIOverworld*>(m_race_gui);
     const OverworldChallenge* challenge = gui ? gui->getHoveredChallenge() : nullptr;
+    if (UserConfigParams::logGUI() && !challenge)
+        std::cout << "[OverWorld] click at " << x << " " << y << ": no challenge under the mouse" << std::endl;
     if (!challenge || m_karts.empty())
         return;
     AbstractKart* kart = m_karts[0];
@@ -200,4 +225,7 @@ void OverWorld::onMouseClick(int /*x*/, int /*y*/)
     const Vec3 start(t.getOrigin());
     t.setRotation(btQuaternion(btVector3(0, 1, 0), headingTowards(start, target)));
     moveKartTo(kart, t);
+    if (UserConfigParams::logGUI())
+        std::cout << "[OverWorld] click at " << x << " " << y << ": kart 0 moved to '" << challenge->m_challenge_id
+                  << "', now at " << place(kart->getXYZ()) << std::endl;
 }

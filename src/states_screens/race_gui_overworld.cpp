@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
+#include <sstream>
 
 using namespace irr;
 using RaceGUIDraw::text;
@@ -90,6 +92,34 @@ bool RaceGUIOverworld::standsAt(const core::vector3df& kart, const core::vector3
 {
     const float dx = kart.X - entry.X, dz = kart.Z - entry.Z;
     return dx * dx + dz * dz < 20.0f && std::fabs(kart.Y - entry.Y) < 4.0f;
+}
+
+const char* RaceGUIOverworld::iconStateName(IconState state)
+{
+    switch (state)
+    {
+    case ICON_LOCKED:
+        return "locked";
+    case ICON_OPEN:
+        return "open";
+    case ICON_BRONZE:
+        return "easy cup";
+    case ICON_SILVER:
+        return "medium cup";
+    case ICON_GOLD:
+        return "hard cup";
+    }
+    return "unknown";
+}
+
+std::string RaceGUIOverworld::iconReportLine(const std::string& id, const core::recti& rect, IconState state,
+                                             bool hovered)
+{
+    const core::vector2di centre = rect.getCenter();
+    std::ostringstream line;
+    line << "[RaceGUIOverworld] icon '" << id << "' at " << centre.X << " " << centre.Y << " size "
+         << rect.getWidth() << " " << iconStateName(state) << (hovered ? " (hovered)" : "");
+    return line.str();
 }
 
 video::ITexture* RaceGUIOverworld::loadTexture(const std::string& path) const
@@ -269,6 +299,7 @@ void RaceGUIOverworld::drawGlobalMiniMap()
     const GameSlot* slot = unlock_manager ? unlock_manager->getCurrentGameSlot() : nullptr;
     m_hovered_challenge = nullptr;
     const core::vector2di mouse = irr_driver ? irr_driver->getMouseLocation() : core::vector2di(-1, -1);
+    std::string icons;
     for (const OverworldChallenge& c : challenges)
     {
         if (c.m_challenge_id == "tutorial")
@@ -285,7 +316,17 @@ void RaceGUIOverworld::drawGlobalMiniMap()
         }
         // Without a player there is no progress to show: the map stays without icons.
         if (slot)
+        {
             RaceGUIDraw::image(driver, m_challenge_state_icons[state], rect);
+            icons += iconReportLine(c.m_challenge_id, rect, state, m_hovered_challenge == &c) + "\n";
+        }
+    }
+    // Where each icon is and what it shows, for the window tests that click on them; written
+    // again when an icon changes (hovered, solved), not every frame.
+    if (UserConfigParams::logGUI() && icons != m_logged_icons)
+    {
+        m_logged_icons = icons;
+        std::cout << icons << std::flush;
     }
 
     // The prompt of the challenge the kart stands at.
@@ -295,6 +336,7 @@ void RaceGUIOverworld::drawGlobalMiniMap()
     core::recti pos(15, 10, w / 2 + 15, GUIEngine::getTitleFontHeight() + 10);
     const core::recti prompt_rect(0, h - 2 * GUIEngine::getFontHeight(), w, h);
     m_near_challenge = false;
+    std::string reach;
     for (const OverworldChallenge& c : challenges)
     {
         const bool tutorial = c.m_challenge_id == "tutorial";
@@ -303,6 +345,7 @@ void RaceGUIOverworld::drawGlobalMiniMap()
         if (!standsAt(m_last_kart_position, c.m_position))
             continue;
         m_near_challenge = true;
+        reach += " '" + c.m_challenge_id + "'";
         if (tutorial)
         {
             text(title_font, _("Tutorial"), pos, WHITE, false, true, true);
@@ -344,5 +387,14 @@ void RaceGUIOverworld::drawGlobalMiniMap()
         pos.LowerRightCorner.Y = h;
         text(font, data->getChallengeDescription(), pos, WHITE, false, false, true);
         text(font, _("Press fire to start the challenge"), prompt_rect, PROMPT, true, true, true);
+    }
+    // The challenges whose prompt is shown (those fire would start), with the kart's place.
+    if (reach.empty())
+        reach = " none";
+    if (UserConfigParams::logGUI() && reach != m_logged_reach)
+    {
+        m_logged_reach = reach;
+        std::cout << "[RaceGUIOverworld] in reach:" << reach << " (kart 0 at " << m_last_kart_position.X << " "
+                  << m_last_kart_position.Y << " " << m_last_kart_position.Z << ")" << std::endl;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <irrlicht.h>
 
+#include <string>
 #include <vector>
 
 class Challenge;
@@ -75,6 +76,13 @@ public:
     /** Whether a kart at `kart` stands at the entry at `entry` (horizontal squared distance below
      *  20 and a height difference below 4). */
     static bool standsAt(const irr::core::vector3df& kart, const irr::core::vector3df& entry);
+    /** The GUI log's name of an icon state ("locked", "open", "easy cup", ...). */
+    static const char* iconStateName(IconState state);
+    /** The GUI log's line of one challenge icon: its id, the centre and edge of the rectangle it
+     *  is drawn in (window pixels, where a mouse click finds it), its state and whether the mouse
+     *  is on it. */
+    static std::string iconReportLine(const std::string& id, const irr::core::recti& rect, IconState state,
+                                      bool hovered);
 
 private:
     void drawGlobalMiniMap();
@@ -99,4 +107,8 @@ private:
     int m_points_width = 0;
     const OverworldChallenge* m_hovered_challenge = nullptr;
     irr::core::vector3df m_last_kart_position;
+    /** What the GUI log last said about the icons and about the challenges in reach: a report
+     *  is written when it changes, not every frame. */
+    std::string m_logged_icons;
+    std::string m_logged_reach;
 };

@@ -590,6 +590,13 @@ TEST_P(TrackFolder, ChecksFormACourseAcrossTheRoad)
             ++crossings;
             const float dy = node(n).getLowerCenter().getY() - line->getMinHeight();
             EXPECT_TRUE(dy > -1.0f && dy < 4.0f) << "check " << i;
+            // It reaches well past the road on both sides: a kart that cuts a corner with its
+            // wheels on the grass still crosses it (else its lap silently does not count).
+            const irr::core::vector2df start = line->getLine2D().start, end = line->getLine2D().end;
+            const float reach = std::min(start.getDistanceFrom(at), end.getDistanceFrom(at));
+            EXPECT_GE(reach, node(n).getPathWidth() / 2.0f + 3.0f)
+                << "check " << i << " ends " << reach << " m from the centre of a road " << node(n).getPathWidth()
+                << " m wide";
         }
         EXPECT_EQ(crossings, 1) << "check " << i;
     }

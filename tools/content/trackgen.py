@@ -16,6 +16,8 @@ from . import overworld as hub
 
 SPACING = 4.0       # metres between road cross-sections (and driveline quads)
 KERB = 1.5          # kerb (or verge) width beside the asphalt
+CHECK_REACH = 5.0   # how far a check line reaches past the kerb: a kart cutting a corner over the
+                    # grass still crosses it, and its lap still counts
 SKIRT = 1.5         # sloping strip from the kerb down to the terrain
 SKIRT_DROP = 0.8
 SHORTCUT_LIFT = 0.05  # a branch road lies this much above the road it leaves and rejoins
@@ -800,8 +802,8 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
     L.append('    <check-lap kind="lap" same-group="0" other-ids="1"/>')
     for k, f in enumerate(checks):
         i = int(round(f * n)) % n
-        p1 = path.point(i, -hw - KERB)
-        p2 = path.point(i, hw + KERB)
+        p1 = path.point(i, -hw - KERB - CHECK_REACH)
+        p2 = path.point(i, hw + KERB + CHECK_REACH)
         nxt = (k + 2) % (len(checks) + 1)
         L.append('    <check-line kind="activate" active="false" same-group="%d" other-ids="%d"'
                  ' p1="%s" p2="%s"/>' % (k + 1, nxt, vec(p1, 2), vec(p2, 2)))

@@ -24,6 +24,7 @@
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
+#include <iostream>
 #include <utility>
 
 using namespace GUIEngine;
@@ -159,10 +160,19 @@ SelectChallengeDialog::SelectChallengeDialog(const float percent_width, const fl
     }
     if (LabelWidget* label = getWidget<LabelWidget>("race_type_val"))
         label->setText(raceTypeText(data), false);
+    if (UserConfigParams::logGUI())
+    {
+        const Widget* focus = GUIEngine::getFocusForPlayer(0);
+        std::cout << "[SelectChallengeDialog] opened for '" << m_challenge_id << "' ("
+                  << Translations::wideToUtf8(raceTypeText(data)) << "), focus on '"
+                  << (focus ? focus->getID() : std::string()) << "'" << std::endl;
+    }
 }
 
 SelectChallengeDialog::~SelectChallengeDialog()
 {
+    if (UserConfigParams::logGUI())
+        std::cout << "[SelectChallengeDialog] closed" << std::endl;
     if (m_paused_world && World::m_world == m_paused_world)
         m_paused_world->scheduleUnpause();
 }
@@ -190,6 +200,9 @@ EventPropagation SelectChallengeDialog::processEvent(const std::string& event_so
     }
     if (GameSlot* slot = unlock_manager->getCurrentGameSlot())
         slot->setCurrentChallenge(m_challenge_id);
+    if (UserConfigParams::logGUI())
+        std::cout << "[SelectChallengeDialog] starting '" << m_challenge_id << "' at difficulty " << difficulty << " ('"
+                  << source << "')" << std::endl;
 
     // The overworld goes with the dialog: the race that replaces it must not be unpaused.
     m_paused_world = nullptr;
