@@ -10,7 +10,8 @@ PACKAGES=(
   libirrlicht-dev libbullet-dev libenet-dev libopenal-dev libvorbis-dev
   libcurl4-openssl-dev libfribidi-dev libutfcpp-dev zlib1g-dev libpng-dev libjpeg-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri gettext libx11-dev xdotool
+  # (x11-apps: xwd, with which the window tests take their pictures)
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri gettext libx11-dev xdotool x11-apps
   # content tools (sound and music synthesis; fonts rasterised from DejaVu with FreeType)
   python3 sox libsox-fmt-all vorbis-tools fonts-dejavu-core python3-freetype
 )
