@@ -66,7 +66,10 @@ public:
         m_last_report = seconds;
         m_reports += fresh;
         m_last = last;
-        if (!setKey(display, "Up", true, &m_up))
+        // Off the throttle while the road ahead lies far to a side: a slower kart turns on a tighter
+        // line, and each late key (a loaded machine answers slowly) takes it less far astray.
+        const bool sharp = (last.angle > 0.6f || last.angle < -0.6f) && last.speed > 8.0f;
+        if (!setKey(display, "Up", !sharp, &m_up))
             return false;
         // Steering: a dead zone around straight ahead, with a little hysteresis so that a kart
         // on course does not flicker between the two keys.
