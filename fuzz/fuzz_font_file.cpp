@@ -11,6 +11,13 @@
 #include <sstream>
 #include <string>
 
+namespace irr::gui
+{
+// The engine's own constructor of a GUI environment (what a device calls for its one environment),
+// exported by the library but declared in no public header.
+IGUIEnvironment* createGUIEnvironment(io::IFileSystem* fs, video::IVideoDriver* driver, IOSOperator* op);
+} // namespace irr::gui
+
 namespace
 {
 /** Keeps the font's messages about refused files off the terminal while it runs. */
@@ -25,36 +32,59 @@ private:
     std::streambuf* m_err;
 };
 
-/** A window-less device of its own: the GUI environment keeps every font file's sprite bank for
- *  its whole life, so it is made anew now and then. Includes and textures are read from the
- *  shipped fonts folder through the file manager. */
-irr::gui::IGUIEnvironment* environment(unsigned run)
+/** The engine, made once per process: a window-less device of its own (the test binary deletes and
+ *  remakes the game's graphics driver between tests). Its driver keeps the font textures loaded so
+ *  far, so each page is decoded once. */
+irr::IrrlichtDevice* device()
 {
-    static irr::IrrlichtDevice* device = nullptr;
-    if (!device || run % 256 == 0)
+    static irr::IrrlichtDevice* const made = []
     {
-        if (device)
-            device->drop();
-        device = irr::createDevice(irr::video::EDT_NULL);
-        device->getLogger()->setLogLevel(irr::ELL_NONE);
-    }
-    return device->getGUIEnvironment();
+        irr::IrrlichtDevice* d = irr::createDevice(irr::video::EDT_NULL);
+        d->getLogger()->setLogLevel(irr::ELL_NONE);
+        return d;
+    }();
+    return made;
 }
+
+/** A GUI environment for one input. The environment keeps the sprite bank of every font file name
+ *  it saw for its whole life and refuses a second one of the same name (that font would stay
+ *  empty): a new one per input lets every input use the same file name, and nothing piles up. */
+class InputEnvironment
+{
+public:
+    InputEnvironment()
+        : m_driver(device()->getVideoDriver()),
+          m_env(irr::gui::createGUIEnvironment(device()->getFileSystem(), m_driver, nullptr))
+    {
+    }
+    ~InputEnvironment()
+    {
+        m_env->drop();
+        // The environment's built-in font adds its texture to the driver anew each time; the
+        // driver would keep every copy (and sort a longer texture list on each later load).
+        while (irr::video::ITexture* texture = m_driver->findTexture("#DefaultFont"))
+            m_driver->removeTexture(texture);
+    }
+    InputEnvironment(const InputEnvironment&) = delete;
+    InputEnvironment& operator=(const InputEnvironment&) = delete;
+    irr::gui::IGUIEnvironment* get() const { return m_env; }
+
+private:
+    irr::video::IVideoDriver* m_driver;
+    irr::gui::IGUIEnvironment* m_env;
+};
 } // namespace
 
 QUAVARO_FUZZ_TARGET(font_file)
 {
     if (size > (1u << 16))
         return 0; // every element kind fits in far less
-    static const std::string folder = FuzzGameFolder::folder("fuzz_font_file", "fonts");
-    static unsigned run = 0;
-    irr::gui::IGUIEnvironment* env = environment(run);
-    // A file name of its own per input: the environment gives each name one sprite bank only.
-    const std::string path = folder + "font" + std::to_string(run++) + ".xml";
+    static const std::string path = FuzzGameFolder::folder("fuzz_font_file", "fonts") + "font.xml";
     FuzzGameFolder::writeBytes(path, data, size);
     {
+        const InputEnvironment env;
         Silence quiet;
-        irr::gui::ScalableFont* font = new irr::gui::ScalableFont(env, path);
+        irr::gui::ScalableFont* font = new irr::gui::ScalableFont(env.get(), path);
         const wchar_t* text = L"Ab 12\n\t\u00c4\u05d0\r\n9";
         const irr::core::rect<irr::s32> box(0, 0, 300, 100);
         font->getDimension(text);
