@@ -83,13 +83,16 @@ public:
             steer = 0;
         if (!setSteer(display, steer))
             return false;
-        // Stuck against something: rescued after four seconds (and at least 40 frames) of crawling.
-        if (last.speed > 2.0f)
+        // Stuck against something (also rocking to and fro against it): rescued once the kart has
+        // stayed within 5 m of one place for five seconds and at least 50 frames.
+        const float dx = last.x - m_anchor.x, dz = last.z - m_anchor.z;
+        if (dx * dx + dz * dz > 25.0f)
         {
+            m_anchor = last;
             m_slow_since = seconds;
             m_slow_reports = m_reports;
         }
-        else if (seconds - m_slow_since > 4.0 && m_reports - m_slow_reports > 40)
+        else if (seconds - m_slow_since > 5.0 && m_reports - m_slow_reports > 50)
         {
             if (!xdotool(display, "key BackSpace"))
                 return false;
@@ -169,5 +172,7 @@ private:
     double m_slow_since = 0.0;
     double m_last_report = 0.0;
     KartReport m_last;
+    /** Where the kart was when it last got 5 m away from the place before. */
+    KartReport m_anchor;
 };
 } // namespace TestEnv

@@ -1,0 +1,334 @@
+// The story mode in the real game's window, driven by another X client (xdotool) as a new player
+// would: main menu, story mode (the intro skipped), a kart, the overworld; a click on the map's
+// icon of the "meadow_time" challenge moves the kart there, fire opens the challenge dialog, the
+// easy difficulty starts the time trial, which the lane keeper drives to the end; the reward scene
+// leads back to the overworld, next to the same challenge, whose icon is now the easy cup.
+#include "support/game_dirs.hpp"
+#include "support/game_process.hpp"
+#include "support/key_road.hpp"
+#include "support/lane_keeper.hpp"
+#include "support/test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using TestEnv::KeyStep;
+
+const char* const CHALLENGE = "meadow_time";
+/** The easy requirement of the challenge: its race time, in seconds, stays under this. */
+const double EASY_TIME_LIMIT = 190.0;
+
+/** A challenge icon as the overworld display last reported it ("--debug=gui"). */
+struct Icon
+{
+    bool found = false;
+    int x = 0, y = 0, size = 0;
+    std::string state;
+    bool hovered = false;
+};
+
+/** The lines of `output` that contain `mark`, from the mark to the line's end. */
+std::vector<std::string> linesWith(const std::string& output, const std::string& mark)
+{
+    std::vector<std::string> lines;
+    for (size_t at = output.find(mark); at != std::string::npos; at = output.find(mark, at + 1))
+        lines.push_back(output.substr(at, output.find('\n', at) - at));
+    return lines;
+}
+
+/** The last report of the icon of `id` in `output`, from `from` on. Looked up from the end: the
+ *  output grows long with the kart's reports, and this runs while the game is driven. */
+Icon lastIcon(const std::string& output, const std::string& id, size_t from = 0)
+{
+    Icon icon;
+    const std::string mark = "[RaceGUIOverworld] icon '" + id + "' at ";
+    const size_t at = output.rfind(mark);
+    if (at == std::string::npos || at < from)
+        return icon;
+    const std::string line = output.substr(at, output.find('\n', at) - at);
+    static const std::regex report("at (-?[0-9]+) (-?[0-9]+) size ([0-9]+) ([a-z ]+?)( \\(hovered\\))?$");
+    std::smatch m;
+    if (!std::regex_search(line, m, report))
+        return icon;
+    icon.found = true;
+    icon.x = std::stoi(m[1]);
+    icon.y = std::stoi(m[2]);
+    icon.size = std::stoi(m[3]);
+    icon.state = m[4];
+    icon.hovered = m[5].matched;
+    return icon;
+}
+
+struct Place
+{
+    float x = 0, y = 0, z = 0;
+};
+
+float horizontalDistanceSq(const Place& a, const Place& b)
+{
+    return (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z);
+}
+
+/** The overworld's entry reports: where the kart started and, coming back, the spot it left. */
+struct Entry
+{
+    Place at, left;
+    bool returning = false;
+};
+
+std::vector<Entry> overworldEntries(const std::string& output)
+{
+    std::vector<Entry> entries;
+    const std::string num = "(-?[0-9.e+-]+)";
+    const std::regex report("kart 0 at " + num + " " + num + " " + num + " \\((?:left at " + num + " " + num + " " + num +
+                            "|first visit)\\)");
+    for (const std::string& line : linesWith(output, "[OverWorld] entered: "))
+    {
+        std::smatch m;
+        if (!std::regex_search(line, m, report))
+            continue;
+        Entry e;
+        e.at = {std::stof(m[1]), std::stof(m[2]), std::stof(m[3])};
+        e.returning = m[4].matched;
+        if (e.returning)
+            e.left = {std::stof(m[4]), std::stof(m[5]), std::stof(m[6])};
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+/** The player's race time from the result screen's log, in seconds (-1 when not there). */
+double playerRaceTime(const std::string& output)
+{
+    static const std::regex row("'[^']*' ([0-9]{2}):([0-9]{2}):([0-9]{2}) \\(player\\)");
+    for (const std::string& line : linesWith(output, "[RaceResultGUI] row "))
+    {
+        std::smatch m;
+        if (std::regex_search(line, m, row))
+            return std::stoi(m[1]) * 60.0 + std::stoi(m[2]) + std::stoi(m[3]) / 100.0;
+    }
+    return -1.0;
+}
+
+/**
+ * A step's driver that points the mouse at the challenge's icon on the overworld's map (where the
+ * display last reported it) and, once the display reports it hovered, clicks on it. Pointer moves
+ * and clicks that the game missed are sent again.
+ */
+class IconClicker
+{
+public:
+    IconClicker(const std::string* output, std::string id) : m_output(output), m_id(std::move(id)) {}
+
+    bool operator()(const std::string& display, unsigned long window, double seconds, bool arrived)
+    {
+        // The first move waits for the picture of the overworld taken before it.
+        if (m_first < 0.0)
+            m_first = seconds;
+        if (arrived || seconds - m_first < WAIT_FIRST || seconds - m_last < AGAIN)
+            return true;
+        const Icon icon = lastIcon(*m_output, m_id);
+        if (!icon.found)
+            return true;
+        m_last = seconds;
+        const std::string w = std::to_string(window);
+        if (!TestEnv::xdotool(display, "mousemove --window " + w + " " + std::to_string(icon.x) + " " +
+                                           std::to_string(icon.y)))
+            return false;
+        m_moves++;
+        // The display remembers the icon under the pointer when it draws the map: the click
+        // moves the kart only after a frame showed the icon hovered.
+        if (icon.hovered)
+        {
+            m_clicks++;
+            return TestEnv::xdotool(display, "click --window " + w + " 1");
+        }
+        return true;
+    }
+
+    int moves() const { return m_moves; }
+    int clicks() const { return m_clicks; }
+
+private:
+    static constexpr double WAIT_FIRST = 6.0;
+    static constexpr double AGAIN = 3.0;
+    const std::string* m_output;
+    std::string m_id;
+    double m_first = -1.0, m_last = -10.0;
+    int m_moves = 0, m_clicks = 0;
+};
+
+/**
+ * A step's driver that presses the kart's fire key (space) as a player does: held for a moment,
+ * since the kart reads its controls once a frame and a press released before the next frame is
+ * never seen; pressed again when the game showed no reaction.
+ */
+class FirePresser
+{
+public:
+    bool operator()(const std::string& display, unsigned long window, double seconds, bool arrived)
+    {
+        const std::string w = std::to_string(window);
+        if (m_down && (arrived || seconds - m_down_at >= HOLD))
+        {
+            m_down = false;
+            return TestEnv::xdotool(display, "keyup --window " + w + " space");
+        }
+        if (arrived || m_down || (m_presses > 0 && seconds - m_down_at < AGAIN))
+            return true;
+        m_down = true;
+        m_down_at = seconds;
+        m_presses++;
+        return TestEnv::xdotool(display, "keydown --window " + w + " space");
+    }
+
+    int presses() const { return m_presses; }
+
+private:
+    /** Long enough to span a frame of a slow game, short of the keyboard's repeat. */
+    static constexpr double HOLD = 0.4;
+    static constexpr double AGAIN = 10.0;
+    bool m_down = false;
+    double m_down_at = 0.0;
+    int m_presses = 0;
+};
+} // namespace
+
+// Disabled: every step up to the time trial passes, but the lane keeper does not yet drive meadow's
+// two laps within the easy limit (3:10) on a loaded machine: its best run took 4:19 of race time.
+// Enable it once the keeper is quick enough.
+TEST(StoryWindow, DISABLED_ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsCup)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    TestEnv::LaneKeeper keeper(dirs.configDir() / "stdout.log");
+    std::string output;
+    IconClicker clicker(&output, CHALLENGE);
+    FirePresser fire;
+    const std::string icon_report = std::string("[RaceGUIOverworld] icon '") + CHALLENGE + "' at ";
+
+    KeyStep cupShown{"the challenge's icon with the easy cup", "", "", 120};
+    cupShown.check = [](const std::string& out) { return lastIcon(out, CHALLENGE).state == "easy cup"; };
+    TestEnv::KeyRoad road(
+        {
+            // A new player: the internet question, then the player lobby.
+            {"the internet question", "", "[MessageDialog] opened", 180},
+            {"the question closed (Escape)", "Escape", "[MessageDialog] closed", 40},
+            {"the lobby's player chosen: the main menu", "Return", "switching to screen main.qvrgui", 40},
+            KeyStep{"the main menu's story mode", "Right", "", 60, "item 'story'"},
+            // A new player's story starts with the intro; the key sent again skips it, and the
+            // kart selection follows.
+            KeyStep{"story mode: the intro skipped, the kart selection", "Return", "switching to screen karts.qvrgui",
+                    400}
+                .resentAfter(10.0),
+            KeyStep{"a kart: the overworld", "Return", "[OverWorld] entered: ", 400}.atLeast(1).resentAfter(15.0),
+            KeyStep{"the overworld's map with its icons", "", icon_report, 120}.atLeast(1).withShot("overworld", 4.0),
+            KeyStep{"a click on the challenge's icon: the kart moved there", "",
+                    std::string("kart 0 moved to '") + CHALLENGE + "'", 120}
+                .drivenBy(std::ref(clicker)),
+            KeyStep{"the challenge in reach", "", std::string("[RaceGUIOverworld] in reach: '") + CHALLENGE + "'", 60}
+                .atLeast(1),
+            KeyStep{"fire: the challenge dialog", "", std::string("[SelectChallengeDialog] opened for '") + CHALLENGE + "'",
+                    120}
+                .drivenBy(std::ref(fire))
+                .withShot("challenge_dialog", 4.0),
+            // Return presses the focused difficulty (a new player's is the easy one).
+            {"the easy difficulty: the race", "Return", std::string("[SelectChallengeDialog] starting '") + CHALLENGE + "'",
+             60},
+            {"the time trial under way", "", "World: Go!", 400},
+            KeyStep{"two laps driven to the result screen", "", "switching to screen race_result.qvrgui", 1100}
+                .drivenBy(
+                    [&](const std::string& display, unsigned long window, double seconds, bool arrived)
+                    { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); })
+                .withShot("challenge_result", 8.0),
+            // The first Return ends the table's animation, the next presses the focused "You
+            // completed a challenge!".
+            KeyStep{"the completed challenge: the reward scene", "Return", "switching to screen feature_unlocked.qvrgui",
+                    180}
+                .withShot("reward", 5.0),
+            // The first Return ends the scene's animation, the next continues to the overworld.
+            KeyStep{"continue: the overworld again", "Return", "(left at ", 400}.atLeast(1).resentAfter(10.0),
+            cupShown.withShot("overworld_cup", 4.0),
+        },
+        &output);
+    road.setPictureFolder(dirs.pictureFolder());
+
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.args = {"--debug=gui", "--log=0",     "--gamepad-debug", "--windowed",
+                    "--screensize", "640x480"};
+    options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
+    options.live_output = &output;
+    options.while_open = road.callback();
+    options.timeout_seconds = 1500;
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    const std::string where = "\nroad:\n" + road.journal() + "pointer moves: " + std::to_string(clicker.moves()) +
+                              ", clicks: " + std::to_string(clicker.clicks()) +
+                              ", fire presses: " + std::to_string(fire.presses()) +
+                              "\nkart reports: " + std::to_string(keeper.reports()) +
+                              ", rescues: " + std::to_string(keeper.rescues()) + "\noutput:\n" + run.output;
+    ASSERT_TRUE(road.failure().empty()) << road.failure() << where;
+    ASSERT_TRUE(road.done()) << "the road was not finished at " << road.position() << where;
+    EXPECT_TRUE(run.window_closed) << where;
+    EXPECT_EQ(0, run.exit_code) << where;
+
+    // The first visit: the challenge is open for a new player; the click moved the kart next to
+    // it and fire opened its dialog with the easy difficulty focused.
+    const size_t first_icons = run.output.find(icon_report);
+    ASSERT_NE(std::string::npos, first_icons);
+    const Icon before = lastIcon(run.output.substr(0, run.output.find('\n', first_icons) + 1), CHALLENGE);
+    EXPECT_EQ("open", before.state) << where;
+    const std::vector<std::string> fires = linesWith(run.output, "[OverWorld] fire at ");
+    ASSERT_FALSE(fires.empty()) << where;
+    EXPECT_NE(std::string::npos, fires.back().find(std::string(": '") + CHALLENGE + "'")) << fires.back();
+    EXPECT_NE(std::string::npos, run.output.find(std::string("[SelectChallengeDialog] opened for '") + CHALLENGE +
+                                                 "' (Time Trial), focus on 'novice'"))
+        << where;
+    EXPECT_NE(std::string::npos,
+              run.output.find(std::string("[SelectChallengeDialog] starting '") + CHALLENGE + "' at difficulty 0"))
+        << where;
+
+    // The race met the easy requirement.
+    const double time = playerRaceTime(run.output);
+    ASSERT_GT(time, 0.0) << where;
+    EXPECT_LT(time, EASY_TIME_LIMIT) << where;
+
+    // Back on the overworld: at the start point nearest to the spot the kart left from, which is
+    // close enough to start the same challenge again, and its icon is the easy cup.
+    const std::vector<Entry> entries = overworldEntries(run.output);
+    ASSERT_EQ(2u, entries.size()) << where;
+    EXPECT_FALSE(entries[0].returning) << where;
+    ASSERT_TRUE(entries[1].returning) << where;
+    EXPECT_LT(horizontalDistanceSq(entries[1].at, entries[1].left), 20.0f)
+        << entries[1].at.x << " " << entries[1].at.z << " left at " << entries[1].left.x << " " << entries[1].left.z;
+    const size_t back = run.output.rfind("[OverWorld] entered: ");
+    const size_t reach = run.output.find("[RaceGUIOverworld] in reach:", back);
+    ASSERT_NE(std::string::npos, reach) << where;
+    EXPECT_EQ(std::string("[RaceGUIOverworld] in reach: '") + CHALLENGE + "'",
+              run.output.substr(reach, run.output.find(" (kart", reach) - reach))
+        << where;
+    const Icon after = lastIcon(run.output, CHALLENGE, back);
+    ASSERT_TRUE(after.found) << where;
+    EXPECT_EQ("easy cup", after.state) << where;
+    // The icon is drawn where it was before: same map, same place.
+    EXPECT_EQ(before.x, after.x);
+    EXPECT_EQ(before.y, after.y);
+
+    // The progress file keeps the challenge solved at easy.
+    std::string progress = TestEnv::readFile(dirs.configDir() / "challenges.xml");
+    progress.erase(std::remove(progress.begin(), progress.end(), '\0'), progress.end()); // wide text
+    EXPECT_TRUE(std::regex_search(progress, std::regex(std::string("<") + CHALLENGE + ">\\s*<easy\\s+solved=\"true\"")))
+        << progress;
+}
