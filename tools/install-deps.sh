@@ -10,8 +10,10 @@ PACKAGES=(
   libirrlicht-dev libbullet-dev libenet-dev libopenal-dev libvorbis-dev
   libcurl4-openssl-dev libfribidi-dev libutfcpp-dev zlib1g-dev libpng-dev libjpeg-dev
   # tests and benchmarks
-  # (x11-apps: xwd, with which the window tests take their pictures)
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri gettext libx11-dev xdotool x11-apps
+  # (x11-apps: xwd, with which the window tests take their pictures; libxtst-dev: the tests that
+  # drive a race send their keys through XTest themselves; gdb: a test that gives up on the game
+  # shows where its threads stood)
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri gettext libx11-dev libxtst-dev xdotool x11-apps gdb
   # content tools (sound and music synthesis; fonts rasterised from DejaVu with FreeType)
   python3 sox libsox-fmt-all vorbis-tools fonts-dejavu-core python3-freetype
 )

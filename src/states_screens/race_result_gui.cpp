@@ -11,6 +11,7 @@
 #include "guiengine/engine.hpp"
 #include "guiengine/scalable_font.hpp"
 #include "guiengine/widget.hpp"
+#include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "io/file_manager.hpp"
 #include "karts/abstract_kart.hpp"
@@ -211,7 +212,11 @@ void RaceResultGUI::enableAllButtons()
     const auto show = [](GUIEngine::Widget* w, const core::stringw& label, bool focus) {
         if (!w)
             return;
-        w->setText(label);
+        // A button relabelled as a button: a caption too wide for it takes the small font.
+        if (auto* button = dynamic_cast<GUIEngine::ButtonWidget*>(w))
+            button->setLabel(label);
+        else
+            w->setText(label);
         w->setVisible(true);
         if (focus)
             w->setFocusForPlayer(0);

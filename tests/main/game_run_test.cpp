@@ -7,6 +7,7 @@
 #include <IrrCompileConfig.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,4 +107,24 @@ TEST(GameRun, AnInvalidOptionPrintsTheUsageAndFails)
     EXPECT_NE(0, run.exit_code) << run.output;
     EXPECT_TRUE(contains(run.output, "Invalid parameter: --bogus.")) << run.output;
     EXPECT_TRUE(contains(run.output, "Usage: ")) << run.output;
+}
+
+TEST(GameRun, AGameStillRunningAtItsTimeOutIsKilledWithTheCallStacksOfItsThreadsInTheOutput)
+{
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    TestEnv::GameRunOptions options;
+    // A profiling race of a day's race time without graphics: an hour of work even at the many
+    // times real time such a race runs.
+    options.args = {"--no-graphics", "--profile-time=86400", "--track", "meadow", "--numkarts", "2"};
+    options.cwd = dirs.home().string();
+    options.without_display = true;
+    options.timeout_seconds = 8;
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    ASSERT_EQ(-2000, run.exit_code) << run.output;
+    EXPECT_EQ("the game to end", run.waited_for);
+    ASSERT_TRUE(contains(run.output, "--- call stacks of the game at the time-out")) << run.output;
+    EXPECT_TRUE(contains(run.output, "--- end of the call stacks ---")) << run.output;
+    // gdb reached the game (a system that forbids attaching to another process says so instead).
+    if (std::system("command -v gdb >/dev/null 2>&1") == 0 && !contains(run.output, "ptrace: Operation not permitted"))
+        EXPECT_TRUE(contains(run.output, " in main (")) << run.output;
 }

@@ -206,10 +206,7 @@ private:
 };
 } // namespace
 
-// Disabled: every step up to the time trial passes, but the lane keeper does not yet drive meadow's
-// two laps within the easy limit (3:10) on a loaded machine: its best run took 4:19 of race time.
-// Enable it once the keeper is quick enough.
-TEST(StoryWindow, DISABLED_ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsCup)
+TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsCup)
 {
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());

@@ -21,6 +21,19 @@ namespace TestEnv
 {
 namespace
 {
+/** The call stacks of every thread of the running process `pid`, written by gdb (when installed)
+ *  into `file` and returned with a heading; gdb is given two minutes. */
+std::string gameStacks(pid_t pid, const std::filesystem::path& file)
+{
+    if (std::system("command -v gdb >/dev/null 2>&1") != 0)
+        return "\n(no call stacks of the game: gdb is not installed)\n";
+    const std::string command = "timeout 120 gdb -nx -batch -p " + std::to_string(pid) +
+                                " -ex 'thread apply all bt' >'" + file.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return "\n--- call stacks of the game at the time-out (gdb status " + std::to_string(status) + ") ---\n" +
+           readFile(file.string()) + "--- end of the call stacks ---\n";
+}
+
 /** The process id the window's owner wrote into _NET_WM_PID, or 0. */
 long windowPid(Display* display, Window window)
 {
@@ -244,10 +257,13 @@ GameRun runGame(const GameRunOptions& options)
             break;
         if (elapsed > options.timeout_seconds)
         {
+            // Where every thread of the game stood when the test gave up: a game that hangs
+            // shows where, one that was only slow shows a frame being drawn.
+            const std::string stacks = gameStacks(pid, out_dir.path() / "stacks.txt");
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             result.exit_code = -2000;
-            result.output = readFile(out_file);
+            result.output = readFile(out_file) + stacks;
             if (!watch_window)
                 result.waited_for = "the game to end";
             else if (!display)

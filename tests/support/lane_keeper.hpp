@@ -2,14 +2,18 @@
 // as a player at the keyboard would. It reads the kart's reports from the game's log file (the
 // player's controller writes one per frame with --gamepad-debug: its speed and the angle to the
 // road 15 m ahead), holds the up arrow, steers with the left and right arrows towards the road
-// ahead and rescues the kart (backspace) when it has been stuck for a while.
+// ahead and rescues the kart (backspace) when it has been stuck for a while. The arrows go through
+// the X server's XTest extension, as xdotool sends them, over one connection kept open.
 #pragma once
 
+#include "support/fake_keyboard.hpp"
 #include "support/key_road.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace TestEnv
@@ -49,12 +53,13 @@ public:
         {
             if (!xdotool(display, "windowfocus --sync " + std::to_string(window)))
                 return false;
+            m_keyboard = std::make_unique<FakeKeyboard>(display);
             m_focused = true;
             m_slow_since = seconds;
         }
         int fresh = 0;
-        KartReport last;
-        readNewReports(&last, &fresh);
+        KartReport last, before;
+        readNewReports(&last, &before, &fresh);
         if (fresh == 0)
         {
             // No frame reported: the game is busy (or the kart finished and is no longer the
@@ -64,6 +69,13 @@ public:
             return true;
         }
         m_last_report = seconds;
+        // The angle a few frames from now: a key takes effect only some frames after the frame it
+        // answers (the report, this process, xdotool, the X server, the game's next frame), and the
+        // kart goes on turning meanwhile. Steering by the angle as it will be then stops the turn
+        // in time instead of swinging from one side of the road to the other.
+        const float previous = fresh > 1 ? before.angle : (m_reports > 0 ? m_last.angle : last.angle);
+        const float rate = std::clamp(last.angle - previous, -0.2f, 0.2f);
+        const float soon = last.angle + LEAD_FRAMES * rate;
         m_reports += fresh;
         m_last = last;
         // Off the throttle while the road ahead lies far to a side: a slower kart turns on a tighter
@@ -72,14 +84,16 @@ public:
         if (!setKey(display, "Up", !sharp, &m_up))
             return false;
         // Steering: a dead zone around straight ahead, with a little hysteresis so that a kart
-        // on course does not flicker between the two keys.
+        // on course does not flicker between the two keys. A turn that will soon have gone far
+        // enough is ended by letting go; the other key only comes once the road really lies on the
+        // other side, so that the kart does not swing from one side to the other.
         const float on = 0.08f, off = 0.03f;
         int steer = m_steer;
-        if (last.angle > on)
+        if (soon > on && last.angle > -off)
             steer = 1;
-        else if (last.angle < -on)
+        else if (soon < -on && last.angle < off)
             steer = -1;
-        else if (last.angle > -off && last.angle < off)
+        else if ((soon > -off && soon < off) || (steer > 0 && soon < 0.0f) || (steer < 0 && soon > 0.0f))
             steer = 0;
         if (!setSteer(display, steer))
             return false;
@@ -103,11 +117,16 @@ public:
         return true;
     }
 
-    /** Lets go of every key. */
+    /** Lets go of every key and closes the keeper's own connection to the X server (the server
+     *  goes away with the game). */
     bool release(const std::string& display)
     {
         const bool steering = releaseSteering(display);
-        return setKey(display, "Up", false, &m_up) && steering;
+        const bool up = setKey(display, "Up", false, &m_up);
+        if (m_keyboard)
+            m_keyboard->close();
+        m_keyboard.reset();
+        return up && steering;
     }
 
     int reports() const { return m_reports; }
@@ -115,7 +134,11 @@ public:
     const KartReport& last() const { return m_last; }
 
 private:
-    void readNewReports(KartReport* last, int* fresh)
+    /** How many frames ahead the steering looks (see drive()). */
+    static constexpr float LEAD_FRAMES = 3.0f;
+
+    /** `last`: the newest report; `before`: the one before it, when `fresh` is 2 or more. */
+    void readNewReports(KartReport* last, KartReport* before, int* fresh)
     {
         std::ifstream in(m_log, std::ios::binary);
         if (!in)
@@ -136,6 +159,7 @@ private:
             KartReport r;
             if (readKartReport(m_partial.substr(start, end - start), &r))
             {
+                *before = *last;
                 *last = r;
                 (*fresh)++;
             }
@@ -149,6 +173,9 @@ private:
         if (*state == down)
             return true;
         *state = down;
+        // Straight through XTest when it can: a key that lands frames late steers the kart too far.
+        if (m_keyboard && m_keyboard->ok())
+            return m_keyboard->key(key, down);
         return xdotool(display, std::string(down ? "keydown " : "keyup ") + key);
     }
 
@@ -164,6 +191,7 @@ private:
     std::streamoff m_offset = 0;
     std::string m_partial;
     bool m_focused = false;
+    std::unique_ptr<FakeKeyboard> m_keyboard;
     bool m_up = false, m_left = false, m_right = false;
     int m_steer = 0;
     int m_reports = 0;

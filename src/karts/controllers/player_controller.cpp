@@ -253,8 +253,10 @@ void PlayerController::steer(float dt, int steer_val)
 namespace
 {
 /** In a race along a drive line: the angle in radians from the kart's heading to the middle of the
- *  road about 15 m further along the line (positive: the road ahead lies to the kart's right, the
- *  side the "steer right" key turns to). False in worlds without a drive line. */
+ *  road 15 m further along the line than the kart's own place on it (positive: the road ahead lies
+ *  to the kart's right, the side the "steer right" key turns to). The point ahead slides smoothly
+ *  along the line as the kart moves, also when the kart passes from one quad to the next, so that
+ *  the angle has no jumps a driver reading it would answer. False in worlds without a drive line. */
 bool angleToRoadAhead(const AbstractKart& kart, float* angle)
 {
     const LinearWorld* world = dynamic_cast<const LinearWorld*>(World::m_world);
@@ -264,16 +266,38 @@ bool angleToRoadAhead(const AbstractKart& kart, float* angle)
     int node = world->getSectorForKart(&kart);
     if (node < 0 || (unsigned int)node >= graph->getNumNodes())
         return false;
-    float ahead = 0.0f;
-    for (unsigned int steps = 0; ahead < 15.0f && steps < graph->getNumNodes(); steps++)
+    const unsigned int count = graph->getNumNodes();
+    // How far the kart is past the centre of its quad, along the way to the next one.
+    const GraphNode& first = graph->getNode((unsigned int)node);
+    float ahead = 15.0f;
+    if (first.getNumberOfSuccessors() > 0)
+    {
+        const Vec3& from = first.getCenter();
+        const Vec3 along = graph->getNode(first.getSuccessor(0)).getCenter() - from;
+        const float length = along.length();
+        if (length > 0.001f)
+            ahead += std::clamp((kart.getXYZ() - from).dot(along) / length, 0.0f, length);
+    }
+    Vec3 target = first.getCenter();
+    for (unsigned int steps = 0; steps < count; steps++)
     {
         const GraphNode& current = graph->getNode((unsigned int)node);
         if (current.getNumberOfSuccessors() == 0)
             break;
-        ahead += current.getDistanceToSuccessor(0);
-        node = current.getSuccessor(0);
+        const unsigned int next = current.getSuccessor(0);
+        const float step = current.getDistanceToSuccessor(0);
+        if (step >= ahead && step > 0.0f)
+        {
+            // The point ahead lies between this quad's centre and the next one's.
+            const Vec3& a = current.getCenter();
+            target = a + (graph->getNode(next).getCenter() - a) * (ahead / step);
+            break;
+        }
+        ahead -= step;
+        node = (int)next;
+        target = graph->getNode(next).getCenter();
     }
-    const btVector3 local = kart.getTrans().inverse()(graph->getNode((unsigned int)node).getCenter());
+    const btVector3 local = kart.getTrans().inverse()(target);
     *angle = std::atan2(local.getX(), local.getZ());
     return true;
 }
