@@ -722,6 +722,14 @@ core::stringw RaceResultGUI::scrolledName(const core::stringw& name, float phase
     return name.subString((u32)start, 15);
 }
 
+int RaceResultGUI::highscoreTimeX(int name_x, int time_width, int screen_width)
+{
+    // At 640 pixels the fixed column ran off the screen ("01:29:5").
+    const int fixed = name_x + 180;
+    const int last = screen_width - screen_width / 100 - time_width;
+    return std::max(name_x, std::min(fixed, last));
+}
+
 void RaceResultGUI::displayHighScores()
 {
     World* world = World::m_world;
@@ -753,8 +761,11 @@ void RaceResultGUI::displayHighScores()
         }
         text(GUIEngine::getSmallFont(), scrolledName(name, m_phase_time), core::recti(cx, y, cx, y), color, false,
              false, true);
-        text(GUIEngine::getSmallFont(), RaceGUIDraw::widen(StringUtils::timeToString(time)),
-             core::recti(cx + 180, y, cx + 180, y), color, false, false, true);
+        const core::stringw time_text = RaceGUIDraw::widen(StringUtils::timeToString(time));
+        gui::IGUIFont* small = GUIEngine::getSmallFont();
+        const int time_width = small ? (int)small->getDimension(time_text.c_str()).Width : 0;
+        const int tx = highscoreTimeX(cx, time_width, W);
+        text(small, time_text, core::recti(tx, y, tx, y), color, false, false, true);
         y += 50;
     }
 }
