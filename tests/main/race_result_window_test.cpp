@@ -118,10 +118,7 @@ TEST(RaceResultWindow, AOneLapRaceDrivenToTheEndShowsFourRowsAndTheHighscoresOfT
     const TestEnv::GameRun run = TestEnv::runGame(options);
     const std::string where = "\nroad:\n" + road.journal() + "kart reports: " + std::to_string(keeper.reports()) +
                               ", rescues: " + std::to_string(keeper.rescues()) + "\noutput:\n" + run.output;
-    ASSERT_TRUE(road.failure().empty()) << road.failure() << where;
-    ASSERT_TRUE(road.done()) << "the road was not finished at " << road.position() << where;
-    EXPECT_TRUE(run.window_closed) << where;
-    EXPECT_EQ(0, run.exit_code) << where;
+    ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
 
     // Four rows with times, the player's kart among them with a time of its own.
     const std::vector<ResultRow> rows = resultRows(run.output);
@@ -177,10 +174,7 @@ TEST(RaceResultWindow, ARaceEndedFromThePauseMenuShowsTheResultsAndClosingTheWin
     options.timeout_seconds = 900;
     const TestEnv::GameRun run = TestEnv::runGame(options);
     const std::string where = "\nroad:\n" + road.journal() + "output:\n" + run.output;
-    ASSERT_TRUE(road.failure().empty()) << road.failure() << where;
-    ASSERT_TRUE(road.done()) << "the road was not finished at " << road.position() << where;
-    EXPECT_TRUE(run.window_closed) << where;
-    EXPECT_EQ(0, run.exit_code) << where;
+    ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
     // Four rows: the computer karts with their estimated times, the player who left last.
     const std::vector<ResultRow> rows = resultRows(run.output);
     ASSERT_EQ(4u, rows.size()) << run.output;

@@ -276,10 +276,7 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
                               ", fire presses: " + std::to_string(fire.presses()) +
                               "\nkart reports: " + std::to_string(keeper.reports()) +
                               ", rescues: " + std::to_string(keeper.rescues()) + "\noutput:\n" + run.output;
-    ASSERT_TRUE(road.failure().empty()) << road.failure() << where;
-    ASSERT_TRUE(road.done()) << "the road was not finished at " << road.position() << where;
-    EXPECT_TRUE(run.window_closed) << where;
-    EXPECT_EQ(0, run.exit_code) << where;
+    ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
 
     // The first visit: the challenge is open for a new player; the click moved the kart next to
     // it and fire opened its dialog with the easy difficulty focused.

@@ -2,6 +2,7 @@
 // step waiting (with its own deadline) for what the game says in its output.
 #pragma once
 
+#include "support/game_process.hpp"
 #include "support/test_env.hpp"
 
 #include <cstdio>
@@ -381,4 +382,20 @@ private:
     std::vector<std::string> m_pictures;
     std::string m_failure;
 };
+
+/** What went wrong with a run of the game driven along `road` and closed by the test: the road's
+ *  failure, a road not driven to its end, a window never closed or an exit status other than 0.
+ *  Empty when nothing did. */
+inline std::string drivenRunProblem(const KeyRoad& road, const GameRun& run)
+{
+    if (!road.failure().empty())
+        return road.failure();
+    if (!road.done())
+        return "the road was not finished at " + road.position();
+    if (!run.window_closed)
+        return "the test never closed the window";
+    if (run.exit_code != 0)
+        return "the game ended with status " + std::to_string(run.exit_code);
+    return "";
+}
 } // namespace TestEnv
