@@ -137,7 +137,9 @@ TestEnv::GameRun drive(const TestEnv::GameDirs& dirs, const std::vector<Step>& r
     options.args = {"--debug=gui", "--debug=misc", "--screensize", "640x480", "--log=0"};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
-    options.timeout_seconds = 1200;
+    // Under ctest's limit of 1,200 s a test (test.sh), with time for the harness to show where the
+    // game stood when it gave up.
+    options.timeout_seconds = 1050;
     options.while_open = driver.callback();
     TestEnv::GameRun run = TestEnv::runGame(options);
     failure = driver.failure();

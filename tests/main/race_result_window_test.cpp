@@ -114,7 +114,9 @@ TEST(RaceResultWindow, AOneLapRaceDrivenToTheEndShowsFourRowsAndTheHighscoresOfT
     road.setPictureFolder(dirs.pictureFolder());
     TestEnv::GameRunOptions options = raceOptions(dirs, &output);
     options.while_open = road.callback();
-    options.timeout_seconds = 1500;
+    // Under ctest's limit of 1,200 s a test (test.sh), with time for the harness to show where the
+    // game stood when it gave up.
+    options.timeout_seconds = 1050;
     const TestEnv::GameRun run = TestEnv::runGame(options);
     const std::string where = "\nroad:\n" + road.journal() + "kart reports: " + std::to_string(keeper.reports()) +
                               ", rescues: " + std::to_string(keeper.rescues()) + "\noutput:\n" + run.output;

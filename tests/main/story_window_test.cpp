@@ -269,7 +269,9 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
     options.while_open = road.callback();
-    options.timeout_seconds = 1500;
+    // Under ctest's limit of 1,200 s a test (test.sh), with time for the harness to show where the
+    // game stood when it gave up.
+    options.timeout_seconds = 1050;
     const TestEnv::GameRun run = TestEnv::runGame(options);
     const std::string where = "\nroad:\n" + road.journal() + "pointer moves: " + std::to_string(clicker.moves()) +
                               ", clicks: " + std::to_string(clicker.clicks()) +

@@ -77,7 +77,9 @@ TestEnv::GameRun runProfile(const TestEnv::GameDirs& dirs, const std::vector<std
     options.args = args;
     options.cwd = dirs.home().string();
     options.without_display = true;
-    options.timeout_seconds = 1200;
+    // Under ctest's limit of 1,200 s a test (test.sh), with time for the harness to show where the
+    // game stood when it gave up.
+    options.timeout_seconds = 1050;
     return TestEnv::runGame(options);
 }
 

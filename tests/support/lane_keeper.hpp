@@ -70,7 +70,7 @@ public:
         }
         m_last_report = seconds;
         // The angle a few frames from now: a key takes effect only some frames after the frame it
-        // answers (the report, this process, xdotool, the X server, the game's next frame), and the
+        // answers (the report, this process, the X server, the game's next frame), and the
         // kart goes on turning meanwhile. Steering by the angle as it will be then stops the turn
         // in time instead of swinging from one side of the road to the other.
         const float previous = fresh > 1 ? before.angle : (m_reports > 0 ? m_last.angle : last.angle);
