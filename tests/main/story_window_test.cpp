@@ -16,6 +16,7 @@
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -262,6 +263,17 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
         &output);
     road.setPictureFolder(dirs.pictureFolder());
 
+    // The frame rate capped at 20 a second: every frame then steps the race by about 50 ms, as a
+    // slow machine's frames do (a frame never steps more), so the lane keeper steers in the same
+    // steps on every machine and its race time does not depend on how fast this one is. The file
+    // holds no player and no answer to the internet question: the start is still a first one.
+    {
+        fs::create_directories(dirs.configDir());
+        std::ofstream config(dirs.configDir() / "config.xml");
+        config << "<qvrconfig version=\"8\">\n    <Video max_fps=\"20\" />\n</qvrconfig>\n";
+        ASSERT_TRUE(config.good());
+    }
+
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
     options.args = {"--debug=gui", "--log=0",     "--gamepad-debug", "--windowed",
@@ -278,7 +290,10 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
                               ", fire presses: " + std::to_string(fire.presses()) +
                               "\nkart reports: " + std::to_string(keeper.reports()) +
                               ", rescues: " + std::to_string(keeper.rescues()) + "\noutput:\n" + run.output;
-    ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
+    std::string problem = TestEnv::drivenRunProblem(road, run);
+    if (!problem.empty())
+        problem += " (the player's race time: " + std::to_string(playerRaceTime(run.output)) + " s)";
+    ASSERT_EQ("", problem) << where;
 
     // The first visit: the challenge is open for a new player; the click moved the kart next to
     // it and fire opened its dialog with the easy difficulty focused.
