@@ -18,6 +18,20 @@
 
 MainLoop* main_loop = nullptr;
 
+float MainLoop::m_fixed_step = 0.0f;
+
+void MainLoop::setFixedStep(float seconds)
+{
+    m_fixed_step = seconds > 0.0f ? std::clamp(seconds, 0.001f, MAX_DT_MS * 0.001f) : 0.0f;
+}
+
+float MainLoop::getRaceStep(float dt)
+{
+    if (m_fixed_step > 0.0f)
+        return m_fixed_step;
+    return ProfileWorld::m_profile_mode != 0 ? PROFILE_DT : dt;
+}
+
 MainLoop::MainLoop() = default;
 
 void MainLoop::setTimeSource(std::function<uint32_t()> real_time, std::function<void(uint32_t)> sleep)
@@ -73,12 +87,15 @@ float MainLoop::getLimitedDt()
         const uint32_t elapsed = m_curr_time - m_prev_time;
         const float dt = std::min(MAX_DT_MS, float(elapsed));
         if (ProfileWorld::m_no_graphics)
-            return dt * 0.001f;
+            return m_fixed_step > 0.0f ? m_fixed_step : dt * 0.001f;
         const bool throttle = StateManager::get()->throttleFPS();
-        const unsigned int wait =
-            getWaitTime(elapsed, getFrameRateCap(throttle, UserConfigParams::m_max_fps));
+        int cap = getFrameRateCap(throttle, UserConfigParams::m_max_fps);
+        // A fixed step never runs ahead of real time: at most one step's worth of frames a second.
+        if (m_fixed_step > 0.0f)
+            cap = std::min(cap, std::max(1, int(1.0f / m_fixed_step)));
+        const unsigned int wait = getWaitTime(elapsed, cap);
         if (wait == 0)
-            return dt * 0.001f;
+            return m_fixed_step > 0.0f ? m_fixed_step : dt * 0.001f;
         // Too fast: sleep, then measure again from the same previous time.
         sleep(wait);
     }
@@ -104,10 +121,10 @@ void MainLoop::updateRace(float dt)
         network_manager->sendUpdates();
     if (!raceFinishedForNetwork(world))
         network_manager->receiveUpdates();
-    // Profiling races advance by a fixed step whatever the frame time. The world never deletes
-    // itself inside its own update: updateCurrentWorld carries out an exit it asked for afterwards.
-    const float step = ProfileWorld::m_profile_mode != 0 ? 1.0f / 60.0f : dt;
-    World::updateCurrentWorld(step);
+    // Profiling races (and every race with the fixed step) advance by a fixed step whatever the
+    // frame time. The world never deletes itself inside its own update: updateCurrentWorld
+    // carries out an exit it asked for afterwards.
+    World::updateCurrentWorld(getRaceStep(dt));
 }
 
 void MainLoop::run()

@@ -22,6 +22,18 @@ public:
     /** The fixed step of a profiling race, in seconds. */
     static constexpr float PROFILE_DT = 1.0f / 60.0f;
 
+    /** With a step of `seconds` (0 turns it off), every frame steps the game by that step
+     *  whatever time it took ("--fixed-step=MS"), as a profiling race steps its world: a given
+     *  sequence of inputs gives the same race on a fast and on a slow machine, only the wall time
+     *  differs. The step is clamped to 1..MAX_DT_MS ms. Frames are still capped, to at most one
+     *  step of real time each, so that a fast machine does not run ahead of its player. */
+    static void setFixedStep(float seconds);
+    /** The fixed step of every frame in seconds, 0 when frames step by the time they took. */
+    static float getFixedStep() { return m_fixed_step; }
+    /** The race step of a frame that took `dt` seconds: the fixed step when one is set, else
+     *  PROFILE_DT in a profiling race, else `dt`. */
+    static float getRaceStep(float dt);
+
     MainLoop();
     ~MainLoop() = default;
     MainLoop(const MainLoop&) = delete;
@@ -33,7 +45,8 @@ public:
     void abort() { m_abort = true; }
     bool isAborted() const { return m_abort; }
 
-    /** The step of this frame in seconds, after sleeping as long as the frame-rate cap asks. */
+    /** The step of this frame in seconds, after sleeping as long as the frame-rate cap asks;
+     *  the fixed step when one is set. */
     float getLimitedDt();
     /** The race step of one frame: network send and receive (not after the race finished) and
      *  the world's update; a profiling race advances by the fixed step. */
@@ -53,6 +66,9 @@ public:
 private:
     uint32_t getRealTime() const;
     void sleep(uint32_t ms) const;
+
+    /** The step of every frame in seconds, or 0 (see setFixedStep). */
+    static float m_fixed_step;
 
     bool m_abort = false;
     /** Engine real time in milliseconds taken for the current frame. */

@@ -10,6 +10,7 @@
 #include "karts/kart_model.hpp"
 #include "karts/kart_properties.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "main_loop.hpp"
 #include "network/network_manager.hpp"
 #include "progression/grand_prix_manager.hpp"
 #include "progression/unlock_manager.hpp"
@@ -283,6 +284,8 @@ void cmdLineHelp(const char* program)
               "       --profile-laps=n   Enable automatic driven profile mode for n laps.\n"
               "       --profile-time=n   Enable automatic driven profile mode for n seconds.\n"
               "       --no-graphics      Do not display the actual race.\n"
+              "       --fixed-step=ms    Step the game by ms milliseconds (1 to 50) every frame,\n"
+              "                          however long the frame took.\n"
               "       --demo-mode t      Enables demo mode after t seconds idle time in main menu.\n"
               "       --demo-tracks t1,t2 List of tracks to be used in demo mode. No\n"
               "                          spaces are allowed in the track names.\n"
@@ -722,6 +725,12 @@ bool handleCmdLine(int argc, char** argv, int& exit_code)
                 ProfileWorld::setProfileModeLaps(1);
                 race_manager->setNumLaps(1);
             }
+        }
+        else if (hasPrefix(arg, "--fixed-step=", &number))
+        {
+            if (!readNumberOption(arg, {1, int(MainLoop::MAX_DT_MS)}, &n, exit_code))
+                return false;
+            MainLoop::setFixedStep(float(n) * 0.001f);
         }
         else if (is(arg, {"--ghost"}))
         {

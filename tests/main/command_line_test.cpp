@@ -3,6 +3,7 @@
 
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
+#include "main_loop.hpp"
 #include "network/network_manager.hpp"
 #include "race/demo_world.hpp"
 #include "race/profile_world.hpp"
@@ -72,6 +73,7 @@ protected:
         UserConfigParams::m_race_now = false;
         ProfileWorld::m_profile_mode = ProfileWorld::PROFILE_NONE;
         ProfileWorld::m_no_graphics = false;
+        MainLoop::setFixedStep(0.0f);
         restoreSoundSettings();
     }
 
@@ -371,6 +373,23 @@ TEST_F(CommandLine, NoGraphicsProfilesOneLapUnlessAProfilingModeIsSet)
     ASSERT_TRUE(second({"--profile-time=20", "--no-graphics"}));
     EXPECT_EQ(ProfileWorld::PROFILE_TIME, ProfileWorld::m_profile_mode);
     EXPECT_FLOAT_EQ(20.0f, ProfileWorld::m_time);
+}
+
+TEST_F(CommandLine, FixedStepTakesMillisecondsFromOneToFifty)
+{
+    EXPECT_FLOAT_EQ(0.0f, MainLoop::getFixedStep());
+    ASSERT_TRUE(second({"--fixed-step=50", "--laps", "1"}));
+    EXPECT_FLOAT_EQ(0.05f, MainLoop::getFixedStep());
+    // The karts stay the players': it is no profiling race.
+    EXPECT_EQ(ProfileWorld::PROFILE_NONE, ProfileWorld::m_profile_mode);
+    EXPECT_EQ(1, race_manager->getNumLaps());
+    for (const char* bad : {"--fixed-step=0", "--fixed-step=51", "--fixed-step=x", "--fixed-step="})
+    {
+        m_exit = -1;
+        EXPECT_FALSE(second({bad})) << bad;
+        EXPECT_EQ(1, m_exit) << bad;
+    }
+    EXPECT_FLOAT_EQ(0.05f, MainLoop::getFixedStep());
 }
 
 TEST_F(CommandLine, LanRolesAndPorts)

@@ -71,6 +71,7 @@ protected:
         UserConfigParams::m_max_fps = m_saved_max_fps;
         StateManager::get()->setGameState(m_saved_state);
         ProfileWorld::m_no_graphics = false;
+        MainLoop::setFixedStep(0.0f);
     }
 
     /** Starts a frame `elapsed` ms after the previous one and returns its step. */
@@ -143,6 +144,54 @@ TEST_F(MainLoopClock, WithoutGraphicsTheCapDoesNotApply)
     m_loop.getLimitedDt();
     EXPECT_FLOAT_EQ(0.001f, frameAfter(1));
     EXPECT_TRUE(m_sleeps.empty());
+}
+
+TEST_F(MainLoopClock, TheFixedStepGivesEveryFrameTheSameStepWhateverItTook)
+{
+    // A slow frame, a quick one and one of no time at all all step the game alike.
+    MainLoop::setFixedStep(0.02f);
+    UserConfigParams::m_max_fps = 120;
+    m_loop.getLimitedDt();
+    EXPECT_FLOAT_EQ(0.02f, frameAfter(200));
+    EXPECT_TRUE(m_sleeps.empty());
+    EXPECT_FLOAT_EQ(0.02f, frameAfter(0));
+    EXPECT_FLOAT_EQ(0.02f, frameAfter(1));
+}
+
+TEST_F(MainLoopClock, TheFixedStepNeverRunsAheadOfRealTime)
+{
+    // 20 ms steps: at most 50 frames a second, however high the setting; a lower setting holds.
+    MainLoop::setFixedStep(0.02f);
+    UserConfigParams::m_max_fps = 120;
+    m_loop.getLimitedDt();
+    EXPECT_FLOAT_EQ(0.02f, frameAfter(5));
+    ASSERT_EQ(std::vector<uint32_t>({15}), m_sleeps);
+    m_sleeps.clear();
+    UserConfigParams::m_max_fps = 25;
+    EXPECT_FLOAT_EQ(0.02f, frameAfter(10));
+    EXPECT_EQ(std::vector<uint32_t>({30}), m_sleeps);
+}
+
+TEST(MainLoopRaceStep, TheFixedStepThenProfilingThenTheFrameTime)
+{
+    const int saved_mode = ProfileWorld::m_profile_mode;
+    struct Case
+    {
+        float fixed;
+        int profile_mode;
+        float expected;
+    };
+    for (const Case& c : {Case{0.0f, 0, 0.037f}, Case{0.05f, 0, 0.05f}, Case{0.0f, 1, MainLoop::PROFILE_DT},
+                          Case{0.01f, 2, 0.01f},
+                          // Out of range: clamped to 50 ms; a negative step is none.
+                          Case{0.2f, 0, 0.05f}, Case{-1.0f, 0, 0.037f}})
+    {
+        MainLoop::setFixedStep(c.fixed);
+        ProfileWorld::m_profile_mode = c.profile_mode;
+        EXPECT_FLOAT_EQ(c.expected, MainLoop::getRaceStep(0.037f)) << c.fixed << " " << c.profile_mode;
+    }
+    MainLoop::setFixedStep(0.0f);
+    ProfileWorld::m_profile_mode = saved_mode;
 }
 
 TEST_F(MainLoopClock, RunEndsAfterTheFrameThatAbortedItWithItsMarkersClosed)
