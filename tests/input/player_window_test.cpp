@@ -60,7 +60,7 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
     options.cwd = dirs.home().string();
     options.args = {"--race-now",      "--track",      "meadow", "--numkarts", "1",
                     "--kart",          "kessa",        "--laps", "1",          "--log=0",
-                    "--gamepad-debug", "--screensize", "320x240"};
+                    "--gamepad-debug", "--screensize", "320x240",  TestEnv::FIXED_STEP};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     // A window race under the sanitizers on a busy two-core machine is slow to reach its first
     // second of racing.
@@ -174,7 +174,7 @@ TEST(PlayerWindow, AccelerateReboundToWInTheOptionsDrivesTheKartWithW)
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
     options.args = {"--race-now", "--track", "meadow", "--numkarts", "1", "--kart", "kessa", "--laps", "1",
-                    "--log=0", "--gamepad-debug", "--screensize", "320x240"};
+                    "--log=0", "--gamepad-debug", "--screensize", "320x240", TestEnv::FIXED_STEP};
     options.detect_leaks = false;
     options.timeout_seconds = 500;
     KartSample before;

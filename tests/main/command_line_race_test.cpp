@@ -19,7 +19,7 @@ TEST(CommandLineRace, StartsInAWindowReachesGoAndTheComputerDriversDrive)
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
     TestEnv::GameRunOptions options;
     options.args = {"--console", "-N", "--track",      "meadow",  "--numkarts", "4",
-                    "--laps",    "1",  "--screensize", "320x240", "--windowed"};
+                    "--laps",    "1",  "--screensize", "320x240", "--windowed", TestEnv::FIXED_STEP};
     options.cwd = dirs.home().string();
     options.close_window = true;
     // A few seconds of driving after "go" (the start phases take a while under the sanitizers and

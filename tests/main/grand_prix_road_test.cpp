@@ -134,7 +134,7 @@ TestEnv::GameRun drive(const TestEnv::GameDirs& dirs, const std::vector<Step>& r
     driver.setPictureFolder(shots);
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--debug=gui", "--debug=misc", "--screensize", "640x480", "--log=0"};
+    options.args = {"--debug=gui", "--debug=misc", "--screensize", "640x480", "--log=0", TestEnv::FIXED_STEP};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
     // Under ctest's limit of 1,200 s a test (test.sh), with time for the harness to show where the

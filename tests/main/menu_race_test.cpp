@@ -52,7 +52,7 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
     std::string output;
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--debug=gui", "--debug=misc", "--screensize", "640x480", "--log=0"};
+    options.args = {"--debug=gui", "--debug=misc", "--screensize", "640x480", "--log=0", TestEnv::FIXED_STEP};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
     options.timeout_seconds = 900;

@@ -82,9 +82,10 @@ TestEnv::GameRunOptions raceOptions(const TestEnv::GameDirs& dirs, std::string* 
 {
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"-N",         "--track",  "meadow",        "--numkarts",   "4",      "--kart",
+    // The jungle's lap is about half as long as the meadow's; four karts for the four rows.
+    options.args = {"-N",         "--track",  "jungle",        "--numkarts",   "4",      "--kart",
                     "kessa",      "--laps",   "1",             "--debug=gui",  "--log=0", "--gamepad-debug",
-                    "--windowed", "--screensize", "640x480"};
+                    "--windowed", "--screensize", "640x480", TestEnv::FIXED_STEP};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = output;
     return options;

@@ -263,21 +263,12 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
         &output);
     road.setPictureFolder(dirs.pictureFolder());
 
-    // The frame rate capped at 20 a second: every frame then steps the race by about 50 ms, as a
-    // slow machine's frames do (a frame never steps more), so the lane keeper steers in the same
-    // steps on every machine and its race time does not depend on how fast this one is. The file
-    // holds no player and no answer to the internet question: the start is still a first one.
-    {
-        fs::create_directories(dirs.configDir());
-        std::ofstream config(dirs.configDir() / "config.xml");
-        config << "<qvrconfig version=\"8\">\n    <Video max_fps=\"20\" />\n</qvrconfig>\n";
-        ASSERT_TRUE(config.good());
-    }
-
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--debug=gui", "--log=0",     "--gamepad-debug", "--windowed",
-                    "--screensize", "640x480"};
+    // Every frame steps the race by 50 ms however long it took, so the lane keeper steers in the
+    // same steps on every machine and the race time does not depend on how fast this one is.
+    options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
+                    "--screensize", "640x480", TestEnv::FIXED_STEP};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
     options.while_open = road.callback();

@@ -123,7 +123,7 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
     options.args = {"--debug=gui", "--screensize", "640x480", "--log=0", "--demo-mode", "4",
-                    "--demo-tracks", "meadow", "--demo-karts", "2"};
+                    "--demo-tracks", "meadow", "--demo-karts", "2", TestEnv::FIXED_STEP};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.timeout_seconds = 240;
 
@@ -256,8 +256,10 @@ TEST(DemoWindow, ADemoRunToItsEndLeavesTheResultsForTheMenuByItself)
         &output);
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--debug=gui", "--screensize", "640x480", "--log=0",   "--demo-mode", "2",
-                    "--demo-tracks", "meadow",     "--demo-karts", "2", "--demo-laps",  "1"};
+    // The jungle's lap is about half as long as the meadow's.
+    options.args = {"--debug=gui",   "--screensize", "640x480",      "--log=0", "--demo-mode", "2",
+                    "--demo-tracks", "jungle",       "--demo-karts", "2",       "--demo-laps", "1",
+                    TestEnv::FIXED_STEP};
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
     options.while_open = road.callback();

@@ -7,6 +7,12 @@
 
 namespace TestEnv
 {
+/** The option that window tests driving a race pass: every frame steps the game by 50 ms (the
+ *  most a frame ever steps), however long it took. The race then depends only on the keys of each
+ *  frame, not on the machine's speed: a loaded machine only takes longer in wall time, and the race
+ *  needs as few frames as a race can. */
+constexpr const char* FIXED_STEP = "--fixed-step=50";
+
 /** How a run of the game ended. */
 struct GameRun
 {
