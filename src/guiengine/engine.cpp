@@ -341,6 +341,11 @@ void cleanUp()
     Private::small_font_height = Private::large_font_height = 0;
     if (Private::g_env && Private::g_env->getSkin())
         Private::g_env->getSkin()->setFont(nullptr);
+    // The device (and its environment and driver) may go after this; nothing may reach them
+    // through the GUI engine until init is called for the next window.
+    Private::g_env = nullptr;
+    Private::g_driver = nullptr;
+    Private::g_device = nullptr;
 }
 
 void reloadSkin()
