@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -157,30 +158,35 @@ TEST_F(MeshTextureTest, EachRefusedFormatIsRefusedWithItsReason)
 
 TEST(MeshFormatEvidence, TheEnginesOwnLoaderStillFailsOnEveryRefusedFile)
 {
-    // Each file goes to the bare engine in a child process. A child that loads it and ends
-    // normally means the engine was mended: that format can be loaded again.
+    // Each file goes to the bare engine in a process of its own (a small program without the
+    // game). A run that loads it and ends normally means the engine was mended: that format can
+    // be loaded again. The probe itself must work: it loads a model the engine reads well. A
+    // sanitizer's report in the probe stays unnamed: naming its frames only takes time.
+    const auto probe = [](const std::string& file)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            std::freopen("/dev/null", "w", stderr);
+            std::freopen("/dev/null", "w", stdout);
+            setenv("ASAN_OPTIONS", "symbolize=0:detect_leaks=0", 1);
+            setenv("UBSAN_OPTIONS", "symbolize=0", 1);
+            execl(QUAVARO_ENGINE_MESH_PROBE, QUAVARO_ENGINE_MESH_PROBE, file.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child)
+            return std::string("no probe run");
+        if (WIFEXITED(status))
+            return "status " + std::to_string(WEXITSTATUS(status));
+        return "signal " + std::to_string(WTERMSIG(status));
+    };
+    ASSERT_EQ("status 0", probe(std::string(QUAVARO_TEST_FIXTURES) + "/models/triangle.stl"));
     for (const std::string& file : refusedModels())
     {
         SCOPED_TRACE(file);
-        const pid_t child = fork();
-        ASSERT_NE(-1, child);
-        if (child == 0)
-        {
-            // A loader that never ends is stopped by its processor time, whatever the load of
-            // the machine; its messages and the sanitizer's report are not wanted here.
-            const rlimit cpu{5, 5};
-            setrlimit(RLIMIT_CPU, &cpu);
-            std::freopen("/dev/null", "w", stderr);
-            std::freopen("/dev/null", "w", stdout);
-            IrrlichtDevice* device = createDevice(video::EDT_NULL);
-            device->getLogger()->setLogLevel(ELL_NONE);
-            device->getSceneManager()->getMesh(file.c_str());
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the engine's loader now survives this file: its format can be loaded again";
+        const std::string result = probe(file);
+        EXPECT_NE("status 0", result) << "the engine's loader now survives this file: its format can be loaded again";
     }
 }
 
