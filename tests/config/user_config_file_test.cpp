@@ -250,7 +250,7 @@ TEST_F(UserConfigFileTest, MissingElementsAndAttributesKeepCurrentValues)
     UserConfigParams::m_music = false;
     writeConfig("<qvrconfig version=\"8\">\n"
                 "  <Audio sfx_on=\"false\" sfx_volume=\"0.25\" />\n"
-                "  <kart value=\"tux2\" />\n"
+                "  <kart value=\"tilly\" />\n"
                 "  <skin_file />\n"
                 "</qvrconfig>\n");
     EXPECT_TRUE(load());
@@ -260,7 +260,7 @@ TEST_F(UserConfigFileTest, MissingElementsAndAttributesKeepCurrentValues)
     EXPECT_FALSE(bool(UserConfigParams::m_music));
     EXPECT_EQ(float(UserConfigParams::m_sfx_volume), 0.25f);
     EXPECT_EQ(float(UserConfigParams::m_music_volume), 0.7f);
-    EXPECT_EQ(UserConfigParams::m_default_kart.getValue(), "tux2");
+    EXPECT_EQ(UserConfigParams::m_default_kart.getValue(), "tilly");
     EXPECT_EQ(UserConfigParams::m_skin_file.getValue(), "Dodid.qvrskin");
     EXPECT_EQ(int(UserConfigParams::m_num_laps), 13);
     EXPECT_EQ(UserConfigParams::m_language.getValue(), "de");

@@ -134,7 +134,7 @@ public:
         m_gauge->setValue(7);
         m_progress->setValue(40);
         m_list->addItem("pim", L"Pim");
-        m_list->addItem("tux", L"Nox");
+        m_list->addItem("oskar", L"Oskar");
         m_list->addItem("sue", L"Sue");
         m_list->setSelectionID(1);
         Widget* first_column = m_list->getHeaderElements()[0];

@@ -196,13 +196,13 @@ TEST(SetupMessages, RaceInformationLayoutChecksAndRoundTrip)
     info.m_num_karts = 4;
     info.m_track = "seaside";
     info.m_num_laps = 3;
-    info.m_players = {RemoteKartInfo(0, "pim", L"Ann", 0), RemoteKartInfo(0, "tux", L"Bo", 1)};
+    info.m_players = {RemoteKartInfo(0, "pim", L"Ann", 0), RemoteKartInfo(0, "kessa", L"Bo", 1)};
     info.m_players[0].setGlobalPlayerId(0);
     info.m_players[1].setGlobalPlayerId(1);
     RaceInfoMessage m(info);
     const Bytes bytes = bytesOf(m);
     // Type, 8 fixed bytes, track + NUL + laps, two players, the empty AI list's count.
-    EXPECT_EQ(1u + 8 + (7 + 2) + (3 + 3 + 5) + (3 + 2 + 5) + 2, bytes.size());
+    EXPECT_EQ(1u + 8 + (7 + 2) + (3 + 3 + 5) + (5 + 2 + 5) + 2, bytes.size());
 
     RaceInfoMessage read(packetOf(bytes));
     const RaceInfo& r = read.getInfo();
@@ -212,7 +212,7 @@ TEST(SetupMessages, RaceInformationLayoutChecksAndRoundTrip)
     EXPECT_EQ(3, r.m_num_laps);
     ASSERT_EQ(2u, r.m_players.size());
     EXPECT_EQ(1, r.m_players[1].getHostId());
-    EXPECT_EQ("tux", r.m_players[1].getKartName());
+    EXPECT_EQ("kessa", r.m_players[1].getKartName());
     EXPECT_EQ(irr::core::stringw(L"Bo"), r.m_players[1].getPlayerName());
     expectEveryPrefixRefused(bytes, [](ENetPacket* p) { RaceInfoMessage x(p); });
 

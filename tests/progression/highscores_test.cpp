@@ -201,7 +201,7 @@ TEST_F(HighscoreManagerTest, ATableOfFourEntriesKeepsItsFirstThree)
           "<highscore track-name=\"a\" number-karts=\"4\" difficulty=\"1\" hscore-type=\"HST_STANDARD\" "
           "number-of-laps=\"3\" reverse=\"0\">"
           "<entry time=\"20\" name=\"Ann\" kartname=\"pim\"/><entry time=\"30\" name=\"Bo\" kartname=\"pim\"/>"
-          "<entry time=\"40\" name=\"Cy\" kartname=\"pim\"/><entry time=\"10\" name=\"Di\" kartname=\"tux\"/>"
+          "<entry time=\"40\" name=\"Cy\" kartname=\"pim\"/><entry time=\"10\" name=\"Di\" kartname=\"bruno\"/>"
           "</highscore>\n</highscores>\n");
     HighscoreManager manager;
     ASSERT_EQ(1u, manager.getNumTables());
