@@ -52,10 +52,14 @@ status=0
 ctest --output-on-failure --timeout 1200 -j "$JOBS" "$@" || status=$?
 # LeakSanitizer's exit-time scan has crashed now and then ("Tracer caught signal") after a test
 # that passed. Such tests, and only those, run again (at most twice more); any other failure stands.
+# LastTest.log holds one block per finished test: "N/M Testing: name", the command, "Output:",
+# the output up to "<end of output>", "Test Passed." or "Test Failed.", and '"name" end time: ...'.
+# Everything about a block is reset where its output starts and read up to its own end line, so
+# that a block never inherits lines or the name of another (ctest may write headers of tests that
+# are still running between them).
 only_exit_crashes() {
   awk '
-    /^[0-9]+\/[0-9]+ Testing: / { out = 0; passed = 0; tracer = 0; failure = 0; next }
-    /^Output:$/ { out = 1; next }
+    /^Output:$/ { out = 1; passed = 0; tracer = 0; failure = 0; next }
     /^<end of output>$/ { out = 0; next }
     out && /^\[  PASSED  \]/ { passed = 1 }
     out && /Tracer caught signal/ { tracer = 1 }
@@ -76,8 +80,7 @@ if [ "$status" -ne 0 ]; then
   echo
   echo "test.sh: failed runs, at a glance:"
   awk '
-    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); n = 0; k = 0; out = 0; after = 0; next }
-    /^Output:$/ { out = 1; next }
+    /^Output:$/ { out = 1; n = 0; k = 0; after = 0; failed = 0; next }
     /^<end of output>$/ { out = 0; next }
     # A failed assertion with the four lines after it (values and message), and any crash line.
     out && /: Failure$/ { after = 5 }
@@ -86,11 +89,15 @@ if [ "$status" -ne 0 ]; then
       if (after > 0) after--
     }
     out { tail[k++ % 4] = $0 }
-    /^Test Failed\.$/ {
+    /^Test Failed\.$/ { failed = 1; next }
+    # The block ends with its own name: "NAME" end time: ...
+    failed && /^".*" end time: / {
+      name = $0; sub(/^"/, "", name); sub(/" end time: .*$/, "", name)
       print "--- " name
       for (i = 0; i < n; i++) print "  " hits[i]
       print "  (last lines)"
       for (i = (k > 4 ? k - 4 : 0); i < k; i++) print "  " tail[i % 4]
+      failed = 0; n = 0; k = 0
     }
   ' Testing/Temporary/LastTest.log | head -n 150 || true
   exit "$status"
