@@ -239,7 +239,7 @@ TEST_F(OverworldRace, FireStartsTheTutorialAtItsOrbAndNothingFarAway)
 
     // A locked challenge does nothing.
     race_manager->clearOverworldPosition();
-    const OverworldChallenge* locked = find(world->getTrack(), "emberhold_boss");
+    const OverworldChallenge* locked = find(world->getTrack(), "emberhold");
     ASSERT_NE(nullptr, locked);
     placeKart(world, locked->m_position - irr::core::vector3df(0, 2.0f, 0));
     world->onFirePressed(nullptr);
