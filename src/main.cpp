@@ -466,6 +466,11 @@ void logRunningRace()
 int shutDown(int exit_status)
 {
     logRunningRace();
+    // The download thread ends before the last save: the settings it changed up to its end
+    // (server address, news and add-on times) are handed over by destroy() and saved below.
+    if (INetworkHttp::m_network_http)
+        INetworkHttp::m_network_http->stopNetworkThread();
+    INetworkHttp::destroy();
     if (user_config != nullptr)
     {
         if (UserConfigParams::m_crashed)

@@ -55,7 +55,7 @@ CHALLENGES = [
     dict(id="frostpeak_race", major="single", minor="quickrace", track="frostpeak", laps=3, trophies=8,
          levels=[dict(karts=4, position=3), dict(karts=5, position=2), dict(karts=6, position=1)],
          unlock=[("gp", "frost_cup")]),
-    dict(id="emberhold_boss", major="single", minor="quickrace", track="emberhold", laps=3, trophies=16,
+    dict(id="emberhold", major="single", minor="quickrace", track="emberhold", laps=3, trophies=16,
          levels=[dict(karts=2, position=1, ai="zorvek", boss=True),
                  dict(karts=3, position=1, ai="zorvek", boss=True),
                  dict(karts=4, position=1, ai="zorvek", boss=True)],

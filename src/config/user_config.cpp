@@ -1,6 +1,7 @@
 // User settings: typed parameters, the catalogue of every setting, and the "config.xml" file.
 #include "config/user_config.hpp"
 
+#include "addons/inetwork_http.hpp"
 #include "config/player_profile.hpp"
 #include "config/settings_file.hpp"
 #include "guiengine/message_queue.hpp"
@@ -565,6 +566,11 @@ bool UserConfig::loadConfig()
         std::cout << "Your config file was too old, so it was deleted and a new one will be "
                      "created."
                   << std::endl;
+        // The next save replaces it: the players, their unique ids (which the progress is kept
+        // under) and the saved grand prix stay recoverable from the copy.
+        Log::warn("UserConfig", "The settings file '%s' is of version %d, older than %d; it is not read.",
+                  filename.c_str(), config_file_version, m_current_config_version);
+        keepBackup(filename);
         delete root;
         return false;
     }
@@ -624,6 +630,11 @@ void UserConfig::addDefaultPlayer()
 
 void UserConfig::saveConfig()
 {
+    // What the download thread changed (server address, news and add-on times) is taken over
+    // first: a run that never shows the main menu again, which takes it over every frame, would
+    // otherwise save without it.
+    if (INetworkHttp::m_network_http)
+        INetworkHttp::m_network_http->applySettings();
     const std::string dir = file_manager->getConfigDir();
     if (dir.empty())
     {

@@ -348,6 +348,13 @@ bool DeviceManager::deserialize()
         result = deserialize(reader);
         reader->drop();
     }
+    if (!result)
+    {
+        // The defaults are written over it: the player's own bindings stay in the copy.
+        Log::warn("DeviceManager", "The bindings file '%s' is of another version; the default bindings "
+                  "replace it.", path.c_str());
+        SettingsFile::keepBackup(path, "DeviceManager");
+    }
     if (log)
         std::printf("Found %d keyboard and %d gamepad configurations.\n", (int)m_keyboard_configs.size(),
                     (int)m_gamepad_configs.size());

@@ -2,6 +2,7 @@
 #include "race/cutscene_world.hpp"
 
 #include "audio/sfx_manager.hpp"
+#include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "guiengine/engine.hpp"
 #include "progression/game_slot.hpp"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -173,6 +175,10 @@ void CutsceneWorld::init()
     }
     if (m_duration <= 0.0)
         std::fprintf(stderr, "[CutsceneWorld] WARNING: cutscene has no duration\n");
+    // Which cutscene plays and for how long (read by the window tests that wait for its end).
+    if (UserConfigParams::logGUI())
+        std::cout << "[CutsceneWorld] playing '" << (m_track ? m_track->getIdent() : std::string()) << "' for "
+                  << m_duration << " s" << std::endl;
 }
 
 void CutsceneWorld::update(float dt)
@@ -312,7 +318,10 @@ void CutsceneWorld::enterRaceOverState()
         race_manager->exitRace(true);
         if (gui)
         {
-            GUIEngine::Screen* stack[] = {MainMenuScreen::getInstance(), CreditsScreen::getInstance(), nullptr};
+            // The end of the story: the credits play with the victory music, not the title's.
+            CreditsScreen* credits = CreditsScreen::getInstance();
+            credits->m_is_victory_music = true;
+            GUIEngine::Screen* stack[] = {MainMenuScreen::getInstance(), credits, nullptr};
             StateManager::get()->resetAndSetStack(stack);
         }
         return;

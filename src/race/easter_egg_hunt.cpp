@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -57,9 +58,18 @@ std::string EasterEggHunt::chooseDifficulty(const std::vector<std::string>& avai
 void EasterEggHunt::readData(const std::string& filename)
 {
     m_number_of_eggs = 0;
+    std::error_code no_file;
+    if (!std::filesystem::exists(filename, no_file))
+    {
+        // A track without eggs: nothing to find, so the hunt is over at once (0 of 0 found).
+        Log::warn("EasterEggHunt", "The track has no egg file '%s': the hunt has no eggs and ends at once.",
+                  filename.c_str());
+        setClockMode(CLOCK_STOPWATCH, 0.0f);
+        return;
+    }
     std::unique_ptr<XMLNode> root(file_manager ? file_manager->createXMLTree(filename) : nullptr);
     if (!root)
-        throw std::runtime_error("Can't load easter egg file '" + filename + "': the hunt needs its eggs.");
+        throw std::runtime_error("Can't load easter egg file '" + filename + "': the file cannot be read.");
     if (root->getName() != "EasterEggHunt")
     {
         Log::error("EasterEggHunt", "Can't load easter egg file '%s' - no EasterEggHunt element.", filename.c_str());
@@ -128,7 +138,7 @@ void EasterEggHunt::update(float dt)
 
 bool EasterEggHunt::isRaceOver()
 {
-    return (m_number_of_eggs > 0 && m_eggs_found >= m_number_of_eggs) ||
+    return m_eggs_found >= m_number_of_eggs ||
            (getClockMode() == CLOCK_COUNTDOWN && getTime() < 0.0f);
 }
 

@@ -131,8 +131,12 @@ void OverWorld::update(float dt)
     if (getPhase() < PHASE_GO)
     {
         setPhase(PHASE_RACE);
+        // The phase machine starts the music in the go phase, which the hub skips: its music
+        // starts here, at once.
         if (m_track)
             m_track->startMusic();
+        if (music_manager && music_manager->getCurrentMusic() && UserConfigParams::m_music)
+            music_manager->startMusic(music_manager->getCurrentMusic(), true);
         if (!m_karts.empty())
             m_karts[0]->startEngineSFX();
     }

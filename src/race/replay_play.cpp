@@ -249,8 +249,15 @@ bool ReplayPlay::Load()
     if (race_manager && data.m_difficulty != (int)race_manager->getDifficulty())
         std::printf("Warning, difficulty of replay is '%d', while '%d' is selected.\n", data.m_difficulty,
                     (int)race_manager->getDifficulty());
-    // The track and laps of the file describe the recorded race; the ghost drives in the race
-    // already set up on this track (the file was found by this track's name), so they stay.
+    // The race takes the recorded race's track and laps, so that the ghost's race and the
+    // player's have the same length. A file without a track line keeps the race's track. In a
+    // grand prix both stay: they are lists there, and the coming races must not be lost.
+    if (race_manager && race_manager->getMajorMode() != RaceManager::MAJOR_MODE_GRAND_PRIX)
+    {
+        if (!data.m_track.empty() && data.m_track != race_manager->getTrackName())
+            race_manager->setTrack(data.m_track);
+        race_manager->setNumLaps(data.m_laps);
+    }
 
     for (KartData& kart : data.m_karts)
     {

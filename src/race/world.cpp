@@ -30,6 +30,7 @@
 #include "race/history.hpp"
 #include "race/kart_choice.hpp"
 #include "race/kart_factory.hpp"
+#include "race/overworld.hpp"
 #include "race/replay_play.hpp"
 #include "race/replay_recorder.hpp"
 #include "states_screens/dialogs/race_paused_dialog.hpp"
@@ -542,6 +543,7 @@ void World::updateCurrentWorld(float dt)
         return;
     // The flags are copied first: the world is gone after exitRace.
     const bool tutorial = world->m_tutorial_requested;
+    const bool from_overworld = race_manager->raceWasStartedFromOverworld();
     race_manager->exitRace(true);
     race_manager->setAIKartOverride("");
     // Without a GUI (a headless race) there is no menu to go back to.
@@ -567,6 +569,12 @@ void World::updateCurrentWorld(float dt)
         StateManager::get()->enterGameState();
         NetworkManager::setupPlayerKartInfo();
         race_manager->startNew(true);
+    }
+    else if (from_overworld)
+    {
+        // A challenge or the tutorial started from the story's hub goes back there, next to the
+        // entry it was started from.
+        OverWorld::enterOverWorld();
     }
 }
 

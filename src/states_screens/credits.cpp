@@ -221,6 +221,12 @@ void CreditsScreen::init()
         setArea(area->m_x + 15, area->m_y + 8, area->m_w - 30, area->m_h - 16);
 }
 
+void CreditsScreen::tearDown()
+{
+    Screen::tearDown();
+    m_is_victory_music = false;
+}
+
 void CreditsScreen::eventCallback(GUIEngine::Widget* /*widget*/, const std::string& name, const int /*player_id*/)
 {
     if (name == "back")

@@ -53,6 +53,9 @@ public:
 
     void loadedFromFile() override;
     void init() override;
+    /** Leaving the credits ends the victory music's turn: shown again from the main menu, they
+     *  play the title music. */
+    void tearDown() override;
     void eventCallback(GUIEngine::Widget* widget, const std::string& name, const int player_id) override;
     /** Advances the timeline by dt seconds and draws the frame. */
     void onUpdate(float dt) override;

@@ -33,7 +33,11 @@ void CutsceneGUI::renderGlobal(float dt)
         const core::recti rect = subtitleRect(w, h, GUIEngine::getFontHeight());
         if (driver)
             driver->draw2DRectangle(video::SColor(140, 0, 0, 0), rect);
-        RaceGUIDraw::text(GUIEngine::getFont(), m_subtitle, rect, video::SColor(255, 255, 255, 255), true, true,
-                          true);
+        // A line wider than the screen takes the small font (it may still not fit: it is not
+        // wrapped).
+        gui::IGUIFont* font = GUIEngine::getFont();
+        if (font && (int)font->getDimension(m_subtitle.c_str()).Width > w && GUIEngine::getSmallFont())
+            font = GUIEngine::getSmallFont();
+        RaceGUIDraw::text(font, m_subtitle, rect, video::SColor(255, 255, 255, 255), true, true, true);
     }
 }

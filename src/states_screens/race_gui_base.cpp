@@ -26,6 +26,7 @@
 #include "karts/kart_properties.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "karts/rescue_animation.hpp"
+#include "race/follow_the_leader.hpp"
 #include "race/linear_world.hpp"
 #include "race/race_manager.hpp"
 #include "race/three_strikes_battle.hpp"
@@ -355,12 +356,21 @@ float RaceGUIBase::musicFade(float f)
     return 1.0f;
 }
 
+float RaceGUIBase::musicDescriptionTime(const World* world)
+{
+    if (!world)
+        return 0.0f;
+    if (const auto* leader = dynamic_cast<const FollowTheLeaderRace*>(world))
+        return leader->getClockStartTime() - leader->getTime();
+    return world->getTime();
+}
+
 void RaceGUIBase::drawGlobalMusicDescription()
 {
     if (!UserConfigParams::m_music || !music_manager || !music_manager->getCurrentMusic() || !World::m_world)
         return;
     const MusicInformation* mi = music_manager->getCurrentMusic();
-    const float t = World::m_world->getTime();
+    const float t = musicDescriptionTime(World::m_world);
     // A credit time of 2 s or less leaves no show time: nothing to fade in.
     const float show = (qvr_config ? qvr_config->m_music_credit_time : 0.0f) - 2.0f;
     if (show <= 0.0f)

@@ -13,6 +13,7 @@ class AbstractKart;
 class Camera;
 class Material;
 class Referee;
+class World;
 
 /**
  * The base of every display drawn over a running race. The world creates its display before the
@@ -133,6 +134,10 @@ public:
     /** The fade of the music description at fraction f of its show time: rises over the first
      *  tenth, holds, falls over the last tenth. */
     static float musicFade(float f);
+    /** Seconds since the world's clock started, as the music description counts them: the
+     *  clock itself, or in follow the leader (whose clock counts down) its start value minus the
+     *  clock. 0 without a world. */
+    static float musicDescriptionTime(const World* world);
     /** The triangle fan of a regular polygon of n corners, the first pointing up. */
     static void createRegularPolygon(unsigned int n, float radius, const irr::core::vector2df& center,
                                      const irr::video::SColor& color, irr::video::S3DVertex* v,

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -129,9 +130,12 @@ void Track::loadTrackInfo()
     getMusicInformation(music_files, m_music);
     root.reset();
 
-    // The egg hunt is offered on tracks whose egg file places at least one egg.
-    std::unique_ptr<XMLNode> eggs(
-        file_manager->createXMLTree(StringUtils::getPath(m_filename) + "/easter_eggs.xml"));
+    // The egg hunt is offered on tracks whose egg file places at least one egg. Most tracks
+    // have none, which is no error: only a file that is there is read (and may be reported).
+    const std::string egg_file = StringUtils::getPath(m_filename) + "/easter_eggs.xml";
+    std::error_code no_file;
+    std::unique_ptr<XMLNode> eggs(std::filesystem::exists(egg_file, no_file) ? file_manager->createXMLTree(egg_file)
+                                                                            : nullptr);
     if (eggs)
     {
         for (unsigned int i = 0; i < eggs->getNumNodes(); i++)

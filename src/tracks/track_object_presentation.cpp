@@ -571,7 +571,7 @@ const std::vector<TutorialAction>& tutorialActions()
         {"tutorial_drive",
          "Accelerate with <%s> and steer with <%s> and <%s>",
          {PA_ACCEL, PA_STEER_LEFT, PA_STEER_RIGHT},
-         false,
+         true,
          false},
         {"tutorial_bananas", "Avoid bananas!", {}, true, false},
         {"tutorial_giftboxes",

@@ -144,7 +144,9 @@ TEST(Addon, TestIncludedNeedsBothBoundsAroundTheProgramVersion)
         std::string min, max;
         bool included;
     } cases[] = {{"", "99", false},      {"0.0.1", "", false}, {"0.0.1", "99", true},  {v, v, true},
-                 {v, "99", true},        {"0.0.1", v, true},   {"98", "99", false},    {"0.0.0", "0.0.1", false}};
+                 {v, "99", true},        {"0.0.1", v, true},   {"98", "99", false},    {"0.0.0", "0.0.1", false},
+                 // The program is 0.8.1: what the add-on server and news files are written for.
+                 {"0.8.0", "0.8.1", true}, {"0.8.1", "0.9", true},  {"0.1.0", "0.8.0", false}, {"0.8.2", "99", false}};
     for (const Case& c : cases)
         EXPECT_EQ(c.included, Addon::testIncluded(c.min, c.max)) << c.min << ".." << c.max;
 }

@@ -65,6 +65,11 @@ TEST_F(NewsManagerTest, ConditionGrammar)
         {"qvrversion < 0.0.1 ", false},
         {"one two", true},
         {"a b c", true},
+        // The program is 0.8.1.
+        {"qvrversion = 0.8.1", true},
+        {"qvrversion < 0.8.1", false},
+        {"qvrversion > 0.8.0", true},
+        {"qvrversion < 0.8.2", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.fulfilled, NewsManager::conditionFulfilled(c.condition)) << "'" << c.condition << "'";

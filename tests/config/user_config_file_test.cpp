@@ -1,6 +1,7 @@
 // Tests of the settings file "config.xml": first start, versions, bad files, profiles, saving.
 #include "config_test_fixture.hpp"
 
+#include "addons/inetwork_http.hpp"
 #include "progression/saved_grand_prix.hpp"
 
 #include <fstream>
@@ -204,8 +205,8 @@ TEST_F(UserConfigFileTest, VersionDecidesWhetherTheFileIsRead)
         bool backup;
     };
     const Case cases[] = {
-        {"8", true, nullptr, false},  {"9", true, nullptr, false},   {"7", false, kTooOld, false},
-        {"1", false, kTooOld, false}, {nullptr, true, kMalformed, true},
+        {"8", true, nullptr, false},  {"9", true, nullptr, false},   {"7", false, kTooOld, true},
+        {"1", false, kTooOld, true}, {nullptr, true, kMalformed, true},
         // A version that is no number: the read leaves 8 in place, so the file is read.
         {"abc", true, kMalformed, true},
     };
@@ -233,11 +234,21 @@ TEST_F(UserConfigFileTest, VersionDecidesWhetherTheFileIsRead)
         EXPECT_EQ(m_out.find("Warning, malformed user config file! Contains no version") != std::string::npos,
                   c.message == kMalformed);
         EXPECT_EQ(std::filesystem::exists(backupPath()), c.backup);
-        // The old file stays until the next save replaces it; an unreadable one is also copied.
+        // The old file stays until the next save replaces it; one that is not read whole (too
+        // old, no version) is also copied, and the copy outlives the next save.
         EXPECT_EQ(TestEnv::readFile(configPath()), content);
         if (c.backup)
         {
             EXPECT_EQ(TestEnv::readFile(backupPath()), content);
+            EXPECT_NE(m_out.find(backupPath()), std::string::npos) << m_out;
+            EXPECT_EQ(save(), "");
+            EXPECT_NE(TestEnv::readFile(configPath()), content);
+            EXPECT_EQ(TestEnv::readFile(backupPath()), content);
+        }
+        if (c.message == kTooOld)
+        {
+            EXPECT_NE(m_out.find("is of version " + std::string(c.version) + ", older than 8"), std::string::npos)
+                << m_out;
         }
         UserConfigParams::m_all_players.deleteAll();
     }
@@ -569,3 +580,41 @@ TEST_F(UserConfigFileTest, SavedGrandPrixLookupAndRemoval)
     EXPECT_EQ(text.find("<Kart"), std::string::npos);
 }
 } // namespace
+
+namespace
+{
+/** A download service whose thread changed the add-ons server and the news time; like the real
+ *  one, it hands the changes to the settings only when asked. */
+class ChangedDownloadSettings : public INetworkHttp
+{
+public:
+    void applySettings() override
+    {
+        UserConfigParams::m_server_addons = "http://127.0.0.1:9/other";
+        UserConfigParams::m_news_last_updated = 1234567;
+        handed_over++;
+    }
+    int handed_over = 0;
+};
+} // namespace
+
+TEST_F(UserConfigFileTest, ASaveTakesOverTheSettingsTheDownloadThreadChanged)
+{
+    auto* http = new ChangedDownloadSettings();
+    INetworkHttp::m_network_http = http;
+    EXPECT_EQ(save(), "");
+    const std::string saved = savedConfig();
+    const int handed_over = http->handed_over;
+    INetworkHttp::destroy();
+    UserConfigParams::m_server_addons.revertToDefaults();
+    UserConfigParams::m_news_last_updated.revertToDefaults();
+    EXPECT_EQ(1, handed_over);
+    EXPECT_NE(saved.find("server_addons=\"http://127.0.0.1:9/other\""), std::string::npos)
+        << "the download thread's server was not saved";
+    EXPECT_NE(saved.find("news_last_updated=\"1234567\""), std::string::npos) << saved;
+
+    // Without a download service the save goes on as before.
+    EXPECT_EQ(save(), "");
+    EXPECT_NE(savedConfig().find("server_addons=\"" + std::string(UserConfigParams::m_server_addons) + "\""),
+              std::string::npos);
+}

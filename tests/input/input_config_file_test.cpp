@@ -239,6 +239,14 @@ TEST_F(InputConfigFileTest, BadFilesKeepTheDefaultsAndSayWhy)
                 << m_out;
             EXPECT_EQ(c.file, TestEnv::readFile(path() + ".bak"));
         }
+        else if (!c.result)
+        {
+            // Of another version: the defaults will be written over it, so it is kept first.
+            EXPECT_NE(std::string::npos, m_out.find("The bindings file '" + path() + "' is of another version"))
+                << m_out;
+            EXPECT_NE(std::string::npos, m_out.find("was kept as '" + path() + ".bak'")) << m_out;
+            EXPECT_EQ(c.file, TestEnv::readFile(path() + ".bak"));
+        }
         else
         {
             EXPECT_EQ(c.out, m_out);
@@ -345,15 +353,18 @@ TEST_F(InputConfigFileTest, GamepadNamesBeyondAsciiSurviveASaveAndALoad)
     }
 }
 
-TEST_F(InputConfigFileTest, AnIncompatibleFileIsReplacedByTheDefaults)
+TEST_F(InputConfigFileTest, AnIncompatibleFileIsReplacedByTheDefaultsAndKept)
 {
-    writeFile("<input version=\"2\">\n<keyboard>\n" + actionLine("fire", 65, 1) + "</keyboard>\n</input>\n");
+    const std::string old_file =
+        "<input version=\"2\">\n<keyboard>\n" + actionLine("fire", 65, 1) + "</keyboard>\n</input>\n";
+    writeFile(old_file);
     FakeJoysticks none;
     DeviceManager manager;
     capture([&] { EXPECT_TRUE(manager.initialize()); });
     EXPECT_EQ(2u, GUIEngine::gui_messages.size());
     EXPECT_EQ(5.0f, GUIEngine::gui_messages[0].m_time);
     EXPECT_EQ(TestEnv::readFile(kFixtures + "/input/first_start_input.xml"), readFile());
+    EXPECT_EQ(old_file, TestEnv::readFile(path() + ".bak")) << "the player's bindings were lost";
 }
 
 TEST_F(InputConfigFileTest, ValuesAndBlocksAsAHandEditedFileHasThem)

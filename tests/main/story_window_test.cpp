@@ -334,3 +334,77 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
     EXPECT_TRUE(std::regex_search(progress, std::regex(std::string("<") + CHALLENGE + ">\\s*<easy\\s+solved=\"true\"")))
         << progress;
 }
+
+/**
+ * The end of the story in the real window: a player whose progress opens the final challenge
+ * ("emberhold") clicks its icon, starts it at easy and, driven by the lane keeper, wins it; the
+ * result screen's "You completed a challenge!" plays the end cutscene, whose end shows the credits
+ * over the main menu. Three laps against the boss take minutes and depend on the lane keeper
+ * winning, so this runs on demand (--gtest_also_run_disabled_tests, with QUAVARO_TEST_SCREENSHOTS
+ * set to keep the pictures); the road itself is checked without a window by StoryEnd.
+ */
+TEST(StoryWindow, DISABLED_TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
+    const char* const FINAL = "emberhold";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    TestEnv::LaneKeeper keeper(dirs.configDir() / "stdout.log");
+    std::string output;
+    IconClicker clicker(&output, FINAL);
+    FirePresser fire;
+    const std::string icon_report = std::string("[RaceGUIOverworld] icon '") + FINAL + "' at ";
+
+    TestEnv::KeyRoad road(
+        {
+            {"the main menu", "", "switching to screen main.qvrgui", 180},
+            KeyStep{"the main menu's story mode", "Right", "", 60, "item 'story'"},
+            KeyStep{"story mode: the overworld", "Return", "[OverWorld] entered: ", 400}.atLeast(1).resentAfter(15.0),
+            KeyStep{"the overworld's map with its icons", "", icon_report, 120}.atLeast(1).withShot("end_overworld", 4.0),
+            KeyStep{"a click on the final challenge's icon", "", std::string("kart 0 moved to '") + FINAL + "'", 120}
+                .drivenBy(std::ref(clicker)),
+            KeyStep{"fire: the challenge dialog", "", std::string("[SelectChallengeDialog] opened for '") + FINAL + "'",
+                    120}
+                .drivenBy(std::ref(fire)),
+            {"the easy difficulty: the race", "Return", std::string("[SelectChallengeDialog] starting '") + FINAL + "'",
+             60},
+            {"the race under way", "", "World: Go!", 400},
+            KeyStep{"three laps driven to the result screen", "", "switching to screen race_result.qvrgui", 1100}
+                .drivenBy(
+                    [&](const std::string& display, unsigned long window, double seconds, bool arrived)
+                    { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); })
+                .withShot("end_result", 8.0),
+            KeyStep{"the completed challenge: the end cutscene", "Return", "[CutsceneWorld] playing 'endcutscene'", 180}
+                .withShot("end_cutscene", 6.0),
+            KeyStep{"the end cutscene over: the credits", "", "switching to screen credits.qvrgui", 400}.withShot(
+                "end_credits", 6.0),
+        },
+        &output);
+    road.setPictureFolder(dirs.pictureFolder());
+
+    // Three challenges solved at easy: 24 trophies open the final challenge's force field, and
+    // "seaside_nitro" opens its track.
+    ASSERT_TRUE(dirs.writeRememberedPlayerSettings("    <Video max_fps=\"20\" />\n"));
+    {
+        std::ofstream progress(dirs.configDir() / "challenges.xml");
+        progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
+                    "    <gameslot playerID=\"1\" kart=\"pim\" firstTime=\"false\">\n";
+        for (const char* solved : {"jungle_race", "meadow_time", "seaside_nitro"})
+            progress << "        <" << solved << "><easy solved=\"true\"/><medium solved=\"false\"/>"
+                     << "<hard solved=\"false\"/></" << solved << ">\n";
+        progress << "    </gameslot>\n</challenges>\n";
+        ASSERT_TRUE(progress.good());
+    }
+
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.args = {"--debug=gui", "--log=0", "--gamepad-debug", "--windowed", "--screensize", "640x480"};
+    options.detect_leaks = false;
+    options.live_output = &output;
+    options.while_open = road.callback();
+    options.timeout_seconds = 1150;
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    const std::string where = "\nroad:\n" + road.journal() + "kart reports: " + std::to_string(keeper.reports()) +
+                              "\noutput:\n" + run.output;
+    ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
+    EXPECT_NE(std::string::npos, run.output.find("switching to screen credits.qvrgui")) << where;
+}

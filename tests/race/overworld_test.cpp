@@ -8,7 +8,10 @@
 #include "progression/game_slot.hpp"
 #include "progression/grand_prix_manager.hpp"
 #include "progression/unlock_manager.hpp"
+#include "audio/music_information.hpp"
+#include "audio/music_manager.hpp"
 #include "race/overworld.hpp"
+#include "race/tutorial_world.hpp"
 #include "states_screens/race_gui_overworld.hpp"
 #include "tracks/track.hpp"
 
@@ -239,7 +242,7 @@ TEST_F(OverworldRace, FireStartsTheTutorialAtItsOrbAndNothingFarAway)
 
     // A locked challenge does nothing.
     race_manager->clearOverworldPosition();
-    const OverworldChallenge* locked = find(world->getTrack(), "emberhold_boss");
+    const OverworldChallenge* locked = find(world->getTrack(), "emberhold");
     ASSERT_NE(nullptr, locked);
     placeKart(world, locked->m_position - irr::core::vector3df(0, 2.0f, 0));
     world->onFirePressed(nullptr);
@@ -280,4 +283,118 @@ TEST_F(OverworldRace, TheGarageLeavesTheHub)
     world->scheduleReturnToGarage();
     World::updateCurrentWorld(1.0f / 60.0f);
     EXPECT_EQ(nullptr, World::m_world) << "the hub is left after the frame";
+}
+
+TEST_F(OverworldRace, TheHubsMusicPlaysFromItsFirstFrame)
+{
+    UserConfigParams::m_music = true;
+    testing::internal::CaptureStderr();
+    music_manager = new MusicManager();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(music_manager->initialized()) << "OpenAL's null device is expected (ALSOFT_DRIVERS=null)";
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_OVERWORLD);
+    race_manager->setDifficulty(RaceManager::DIFFICULTY_HARD);
+    start("overworld", 1, 1, 1);
+    auto* world = dynamic_cast<OverWorld*>(World::m_world);
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    World::updateCurrentWorld(1.0f / 60.0f);
+    // The hub has no go phase, which is where a race's music starts.
+    MusicInformation* music = music_manager->getCurrentMusic();
+    ASSERT_NE(nullptr, music) << "the hub chose no music";
+    EXPECT_EQ(L"Quavaro Main Theme", std::wstring(music->getTitle().c_str()));
+    EXPECT_TRUE(music->isPlaying()) << "the hub is silent";
+    // A pause leaves it playing.
+    world->schedulePause(WorldStatus::PHASE_IN_GAME_MENU);
+    World::updateCurrentWorld(1.0f / 60.0f);
+    EXPECT_TRUE(music->isPlaying());
+
+    delete World::m_world;
+    World::m_world = nullptr;
+    delete music_manager;
+    music_manager = nullptr;
+}
+
+namespace
+{
+/** The tutorial with box karts, as the hub's tutorial orb starts it. */
+class BoxTutorial : public TutorialWorld
+{
+public:
+    AbstractKart* createKart(const std::string& ident, int index, int, int, RaceManager::KartType type) override
+    {
+        const bool player = type == RaceManager::KT_PLAYER;
+        auto* kart = new RaceWorldEnv::BoxKart((unsigned int)index, ident, index + 1,
+                                               m_track->getStartTransform((unsigned int)index), m_physics);
+        kart->setController(new RaceDoubles::TestController(kart, player));
+        if (player)
+            m_num_players++;
+        return kart;
+    }
+    void createRaceGUI() override { m_race_gui = new RaceWorldEnv::RecordingGUI(); }
+};
+} // namespace
+
+TEST_F(OverworldRace, TheTutorialStartedFromTheHubEndsBackOnTheHubAtItsOrb)
+{
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_TUTORIAL, [] { return new BoxTutorial(); });
+    OverWorld* world = startHub();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    const OverworldChallenge* orb = find(world->getTrack(), "tutorial");
+    ASSERT_NE(nullptr, orb);
+    const irr::core::vector3df orb_at = orb->m_position;
+    placeKart(world, orb_at - irr::core::vector3df(0, 2.0f, 0));
+    world->onFirePressed(nullptr);
+    ASSERT_TRUE(world->isTutorialRequested());
+
+    testing::internal::CaptureStdout();
+    World::updateCurrentWorld(1.0f / 60.0f);
+    auto* lesson = dynamic_cast<TutorialWorld*>(World::m_world);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, lesson) << race_manager->getStartError();
+    EXPECT_TRUE(race_manager->raceWasStartedFromOverworld());
+    for (int i = 0; i < 30; i++)
+        World::updateCurrentWorld(1.0f / 60.0f);
+
+    // The tutorial's last trigger asks to leave: the player is back on the hub, at the orb.
+    testing::internal::CaptureStdout();
+    lesson->scheduleExitRace();
+    World::updateCurrentWorld(1.0f / 60.0f);
+    testing::internal::GetCapturedStdout();
+    auto* back = dynamic_cast<OverWorld*>(World::m_world);
+    ASSERT_NE(nullptr, back) << "the tutorial did not lead back to the hub";
+    EXPECT_TRUE(RaceGUIOverworld::standsAt(back->getKart(0)->getXYZ().toIrrVector(), orb_at))
+        << "not back at the tutorial's orb";
+}
+
+TEST_F(OverworldRace, LeavingARaceGoesBackToTheHubOnlyWhenItWasStartedThere)
+{
+    for (bool from_hub : {true, false})
+    {
+        SCOPED_TRACE(from_hub ? "started from the hub" : "started from the menus");
+        race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+        race_manager->setNumLocalPlayers(1);
+        race_manager->setNumPlayers(1);
+        race_manager->setPlayerKart(0, RemoteKartInfo(0, "p0", L"Ann", 0));
+        race_manager->setNumKarts(1);
+        race_manager->setAIKartList({});
+        race_manager->setTrack("jungle");
+        race_manager->setNumLaps(1);
+        race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+        race_manager->startNew(from_hub);
+        ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+        World::updateCurrentWorld(1.0f / 60.0f);
+        World::m_world->scheduleExitRace(); // the pause menu's "exit race"
+        testing::internal::CaptureStdout();
+        World::updateCurrentWorld(1.0f / 60.0f);
+        testing::internal::GetCapturedStdout();
+        if (from_hub)
+        {
+            ASSERT_NE(nullptr, dynamic_cast<OverWorld*>(World::m_world)) << "the race did not lead back to the hub";
+            race_manager->exitRace(true);
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, World::m_world);
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include "tracks/track_object.hpp"
 #include "tracks/track_object_manager.hpp"
 #include "race/easter_egg_hunt.hpp"
+#include "states_screens/race_gui_base.hpp"
 #include "race/follow_the_leader.hpp"
 #include "race/soccer_world.hpp"
 #include "race/three_strikes_battle.hpp"
@@ -162,6 +163,31 @@ TEST_F(RaceModes, FollowTheLeaderOnTheMeadowEliminatesTheLastKartsUntilTheLeader
     EXPECT_NEAR(2.0f, over_at - two_left_at, 0.2f);
     EXPECT_EQ("FOLLOW_LEADER", world->getIdent());
     EXPECT_FALSE(world->useHighScores());
+}
+
+TEST_F(RaceModes, TheMusicDescriptionCountsTheSecondsSinceTheStartAlsoInFollowTheLeader)
+{
+    EXPECT_EQ(0.0f, RaceGUIBase::musicDescriptionTime(nullptr));
+    using World3 = TestModeWorld<FollowTheLeaderRace>;
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_FOLLOW_LEADER, [] { return new World3(); });
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_FOLLOW_LEADER);
+    World3::speeds = {20, 18, 16};
+    start("meadow", 3, 0, 1);
+    auto* world = dynamic_cast<FollowTheLeaderRace*>(World::m_world);
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    for (int i = 0; i < 600 && world->getPhase() < WorldStatus::PHASE_GO; i++)
+        World::updateCurrentWorld(DT);
+    ASSERT_GE(world->getPhase(), WorldStatus::PHASE_GO);
+    // The clock counts down from the first interval; the description counts up from 0 as in a
+    // race, so that it shows during the first seconds.
+    const float at_go = RaceGUIBase::musicDescriptionTime(world);
+    EXPECT_GE(at_go, 0.0f);
+    EXPECT_LT(at_go, 1.0f);
+    for (int i = 0; i < 60; i++)
+        World::updateCurrentWorld(DT);
+    ASSERT_EQ(world, World::m_world);
+    EXPECT_NEAR(at_go + 60 * DT, RaceGUIBase::musicDescriptionTime(world), 1e-3f);
+    EXPECT_GT(world->getTime(), 20.0f) << "the clock counts down";
 }
 
 TEST_F(RaceModes, AKartThatOvertakesTheLeaderIsEliminatedFirst)
@@ -477,8 +503,14 @@ TEST_F(RaceModes, EggFilesAreReadForTheDifficultyAndBrokenOnesAreRefusedNamingTh
         }
         World::m_world = nullptr;
     }
+    // No egg file at all: no eggs, with a warning naming the file.
     EasterEggHunt hunt;
-    EXPECT_THROW(hunt.readData(dir.str() + "missing.xml"), std::runtime_error);
+    const std::string missing = dir.str() + "missing.xml";
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(hunt.readData(missing));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, hunt.getNumberOfEggs());
+    EXPECT_NE(std::string::npos, out.find("no egg file '" + missing + "'")) << out;
     World::m_world = nullptr;
 }
 
@@ -562,6 +594,28 @@ TEST_P(EggHuntTrack, APlayerWhoCollectsEveryEggEndsTheHunt)
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedEggTracks, EggHuntTrack, ::testing::Values("meadow", "jungle"));
+
+TEST_F(RaceModes, AHuntOnATrackWithoutEggsIsOverAtOnce)
+{
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_EASTER_EGG, [] { return new TestHunt(); });
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_EASTER_EGG);
+    race_manager->setDifficulty(RaceManager::DIFFICULTY_MEDIUM);
+    testing::internal::CaptureStdout();
+    start("canyon", 1, 1, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    auto* hunt = dynamic_cast<TestHunt*>(World::m_world);
+    ASSERT_NE(nullptr, hunt) << race_manager->getStartError();
+    EXPECT_NE(std::string::npos, out.find("no egg file")) << out;
+    EXPECT_EQ(0, hunt->getNumberOfEggs());
+    // Over at the first frame: 0 of 0 found.
+    World::updateCurrentWorld(DT);
+    EXPECT_TRUE(hunt->isRaceOver());
+    ASSERT_TRUE(runUntilResults(30.0f)) << "the hunt without eggs did not end";
+    std::vector<LinearWorld::KartDisplayInfo> info;
+    hunt->getKartsDisplayInfo(&info);
+    ASSERT_EQ(1u, info.size());
+    EXPECT_EQ(irr::core::stringw(L"Eggs: 0 / 0"), info[0].m_text);
+}
 
 TEST_F(RaceModes, TheRandomArenaDrawsFromBothShippedArenasOrTheSoccerField)
 {

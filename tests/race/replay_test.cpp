@@ -349,3 +349,37 @@ TEST_F(ReplayRace, NoFileOrABrokenOneRunsTheRaceWithoutAGhost)
         race_manager->exitRace();
     }
 }
+
+TEST_F(ReplayRace, TheRaceTakesTheRecordedRacesLapsAndTrack)
+{
+    struct Case
+    {
+        const char* what;
+        std::string file;
+        int laps;
+    };
+    const Case cases[] = {
+        {"one lap recorded", replaceText(VALID_REPLAY, "Laps: 3", "Laps: 1"), 1},
+        // No track line: a warning, the race keeps its track and still takes the laps.
+        {"no track line", replaceText(replaceText(VALID_REPLAY, "track: meadow\n", ""), "Laps: 3", "Laps: 5"), 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::ofstream(replayPath()) << c.file;
+        ReplayPlay::m_replay_play = new ReplayPlay();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        startRace(RaceManager::MINOR_MODE_TIME_TRIAL, "pim", {}); // set up with 3 laps
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+        ASSERT_NE(nullptr, ReplayPlay::m_replay_play) << err;
+        EXPECT_EQ(2u, ReplayPlay::m_replay_play->getNumGhostKart());
+        EXPECT_EQ(c.laps, race_manager->getNumLaps());
+        EXPECT_EQ("meadow", race_manager->getTrackName());
+        race_manager->exitRace();
+        delete ReplayPlay::m_replay_play;
+        ReplayPlay::m_replay_play = nullptr;
+    }
+}

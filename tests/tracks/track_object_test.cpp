@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 using TrackObjectTestEnv::expectVector;
@@ -520,7 +521,7 @@ TEST_F(TrackObjectTest, ActionTriggersFireTheirActions)
     // Key names come from the device used last; without input they are marked unknown.
     approach(6);
     EXPECT_EQ("Accelerate with <?> and steer with <?> and <?>", openTutorialText(&pauses));
-    EXPECT_FALSE(pauses);
+    EXPECT_TRUE(pauses) << "the first hint waits for the player";
 
     // With input, the keyboard (the device when none was used yet) names its keys.
     testing::internal::CaptureStdout();
@@ -540,6 +541,30 @@ TEST_F(TrackObjectTest, ActionTriggersFireTheirActions)
     delete input_manager;
     input_manager = nullptr;
     m_world->setRaceGUI(nullptr);
+}
+
+TEST_F(TrackObjectTest, EveryTutorialHintButTheRescueHintPausesTheRace)
+{
+    const char* const actions[] = {"tutorial_drive",     "tutorial_bananas",   "tutorial_giftboxes",
+                                   "tutorial_nitro_collect", "tutorial_nitro_use", "tutorial_rescue",
+                                   "tutorial_skidding",  "tutorial_skidding2", "tutorial_endmessage"};
+    std::string objects;
+    for (const char* action : actions)
+        objects += std::string("<object type=\"action-trigger\" action=\"") + action + "\"/>\n";
+    const std::string err = load(objects);
+    ASSERT_EQ(std::size(actions), ItemManager::get()->getNumberOfItems()) << err;
+    for (unsigned int i = 0; i < std::size(actions); i++)
+    {
+        SCOPED_TRACE(actions[i]);
+        GUIEngine::ModalDialog::dismiss();
+        Item* item = ItemManager::get()->getItem(i);
+        item->getListener()->onTriggerItemApproached(item);
+        bool pauses = false;
+        EXPECT_NE("", openTutorialText(&pauses)) << "no hint shown";
+        // The rescue hint shows while the kart is stuck: the player must be able to press rescue.
+        EXPECT_EQ(std::string(actions[i]) != "tutorial_rescue", pauses);
+    }
+    GUIEngine::ModalDialog::dismiss();
 }
 
 TEST_F(TrackObjectTest, TriggerItemsForgetObjectsThatAreGone)

@@ -186,7 +186,20 @@ TEST_F(TrackFileTest, EasterEggsNeedAnEggInTheEggFile)
         const std::string dir = writeTrack(tracksDir(), "eggs" + std::to_string(n++), trackXml(""));
         if (c.eggs)
             writeFile(dir + "easter_eggs.xml", c.eggs);
-        EXPECT_EQ(c.expected, Track(dir + "track.xml").hasEasterEggs());
+        // Even with the loading messages on, a track without an egg file says nothing about it:
+        // most tracks have none.
+        const int verbosity = UserConfigParams::m_verbosity;
+        UserConfigParams::m_verbosity = UserConfigParams::LOG_MISC;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool has_eggs = Track(dir + "track.xml").hasEasterEggs();
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        UserConfigParams::m_verbosity = verbosity;
+        EXPECT_EQ(c.expected, has_eggs);
+        if (!c.eggs)
+        {
+            EXPECT_EQ(std::string::npos, said.find("easter_eggs.xml")) << said;
+        }
     }
 }
 
