@@ -59,6 +59,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -73,6 +74,8 @@ void initUserConfig(char* argv[])
     irr_driver = new IrrDriver();
     file_manager = new FileManager(argv);
     user_config = new UserConfig();
+    std::error_code no_file;
+    const bool had_config = std::filesystem::exists(user_config->getFilePath(), no_file);
     // An unreadable file is kept as a backup by the loader before the defaults replace it.
     const bool config_ok = user_config->loadConfig();
 
@@ -84,6 +87,10 @@ void initUserConfig(char* argv[])
     translations = new Translations();
     qvr_config = new QVRConfig();
     user_config->postLoadInit();
+    // The log says it too, but a player sees the menus: the main menu shows this once.
+    if (had_config && !config_ok)
+        user_config->setWarning(_("Your settings file could not be read, so the game started with the default "
+                                  "settings. The old file was kept next to it."));
 
     if (!config_ok || UserConfigParams::m_all_players.size() == 0)
     {
@@ -273,8 +280,8 @@ void showFirstMenu()
     if (UserConfigParams::m_internet_status == 0)
         new MessageDialog(_("Quavaro may connect to a server to download add-ons and notify you of updates. "
                             "Would you like this feature to be enabled? (To change this setting at a later "
-                            "time, go to options, select tab 'User Interface', and edit \"Allow QVR to "
-                            "connect to the Internet\")."),
+                            "time, go to options, select tab 'User Interface', and edit \"Allow Quavaro to "
+                            "connect to the internet\")."),
                           MessageDialog::MESSAGE_DIALOG_CONFIRM, new ConfirmServer(), true);
     const irr::core::stringw news = news_manager->getImportantMessage();
     if (news.size() > 0)

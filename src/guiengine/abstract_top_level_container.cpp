@@ -62,9 +62,21 @@ bool searchInside(const Widget* w)
     return !w->m_children.empty() && w->m_type != WT_RIBBON && w->m_type != WT_SPINNER;
 }
 
+/** Whether the element and every engine element above it are visible: a hidden widget (a
+ *  result screen's button before its animation ends) takes no focus. */
+bool isShown(const irr::gui::IGUIElement* element)
+{
+    for (const irr::gui::IGUIElement* e = element; e != nullptr; e = e->getParent())
+    {
+        if (!e->isVisible())
+            return false;
+    }
+    return element != nullptr;
+}
+
 bool focusableElement(const Widget* w)
 {
-    if (!w->m_element)
+    if (!w->m_element || !isShown(w->m_element))
         return false;
     const int tab = w->m_element->getTabOrder();
     return tab != -1 && Widget::isFocusableId(tab);

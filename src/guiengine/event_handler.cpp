@@ -29,6 +29,10 @@ EventHandler* event_handler_singleton = nullptr;
 /** A handler put in place by `set` (not owned). */
 EventHandler* g_replacement = nullptr;
 
+/** The last input event that went on to the engine's GUI was a release of the left mouse
+ *  button: a list row chosen then was chosen by a click. */
+bool g_last_input_was_click = false;
+
 /** A value above this (two thirds of the full scale) is a press. */
 const unsigned int PRESS_THRESHOLD = 21845;
 /** How many ids navigation looks ahead for the next focusable element. */
@@ -54,6 +58,18 @@ bool isInside(const gui::IGUIElement* element, const gui::IGUIElement* window)
             return true;
     }
     return false;
+}
+
+/** Whether the element and every engine element above it are visible: a hidden widget (a
+ *  result screen's button before its animation ends) takes no focus. */
+bool isShown(const irr::gui::IGUIElement* element)
+{
+    for (const irr::gui::IGUIElement* e = element; e != nullptr; e = e->getParent())
+    {
+        if (!e->isVisible())
+            return false;
+    }
+    return element != nullptr;
 }
 
 /** Whether the element or one of its ancestors groups its children for tab navigation. */
@@ -108,6 +124,18 @@ bool EventHandler::OnEvent(const SEvent& event)
         return onGUIEvent(event) == EVENT_BLOCK;
 
     const bool mouse = event.EventType == EET_MOUSE_INPUT_EVENT;
+    if (mouse)
+    {
+        // Moving the pointer keeps what the last button did; a press or release replaces it.
+        if (event.MouseInput.Event == EMIE_LMOUSE_LEFT_UP)
+            g_last_input_was_click = true;
+        else if (event.MouseInput.Event != EMIE_MOUSE_MOVED)
+            g_last_input_was_click = false;
+    }
+    else if (event.EventType == EET_KEY_INPUT_EVENT || event.EventType == EET_JOYSTICK_INPUT_EVENT)
+    {
+        g_last_input_was_click = false;
+    }
     if (event.EventType == EET_KEY_INPUT_EVENT || event.EventType == EET_JOYSTICK_INPUT_EVENT ||
         (mouse && state == GAME))
     {
@@ -218,6 +246,13 @@ EventPropagation EventHandler::onGUIEvent(const SEvent& event)
         const bool may_act = !input_manager || !input_manager->masterPlayerOnly() || player_id == 0;
         if (may_act && !w->isFocusedForPlayer(player_id))
             w->setFocusForPlayer(player_id);
+        // A click on a row chooses it, as Return on the selected row does (the lobby's players,
+        // the languages, the player profiles); keys only move the selection.
+        if (g_last_input_was_click && !w->m_deactivated)
+        {
+            g_last_input_was_click = false;
+            return onWidgetActivated(w, 0);
+        }
         return EVENT_LET;
     }
     case gui::EGET_BUTTON_CLICKED:
@@ -323,6 +358,15 @@ void EventHandler::processGUIAction(PlayerAction action, int device_id, unsigned
         if (focus == nullptr)
             return;
         const bool left = action == PA_MENU_LEFT || action == PA_STEER_LEFT;
+        // A button of its own (no ribbon around it) has nothing to move inside: left and right
+        // go to the previous and next widget, as up and down do (the difficulty buttons of the
+        // challenge dialog stand side by side).
+        if (focus->m_event_handler == nullptr && (focus->m_type == WT_BUTTON || focus->m_type == WT_ICON_BUTTON))
+        {
+            if (pressed)
+                navigate(player_id, type, pressed, !left);
+            break;
+        }
         // Every container of the focused widget hears of the key, innermost first.
         Widget* w = focus;
         while (w->m_event_handler != nullptr && w->m_event_handler != w)
@@ -455,7 +499,11 @@ void EventHandler::navigate(const int player_id, Input::InputType type, const bo
         for (int n = 1; n <= MAX_ID_STEP; n++)
         {
             const int id = down ? start + n : start - n;
-            if (!Widget::isFocusableId(id) || env->getRootGUIElement()->getElementFromId(id, true) == nullptr)
+            if (!Widget::isFocusableId(id))
+                continue;
+            // A hidden widget is passed over: a focus there shows no frame and Return on it does nothing.
+            gui::IGUIElement* found = env->getRootGUIElement()->getElementFromId(id, true);
+            if (found == nullptr || !isShown(found))
                 continue;
             Widget* candidate = getWidget(id);
             if (candidate == nullptr)

@@ -6,6 +6,7 @@
 #include "guiengine/layout_manager.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/skin.hpp"
+#include "guiengine/widgets/list_widget.hpp"
 #include "io/file_manager.hpp"
 #include "utils/log.hpp"
 
@@ -23,6 +24,24 @@ namespace
 int g_scope_depth = 0;
 /** Dialogs closed inside an event scope, deleted when the outermost one ends. */
 std::vector<ModalDialog*> g_closed_dialogs;
+/** The open dialog, the screen under it and the widget of that screen that player 0 focused when
+ *  the dialog opened (not owned; only compared with the screen's widgets before use). */
+const ModalDialog* g_focus_owner = nullptr;
+Screen* g_screen_below = nullptr;
+Widget* g_focus_below = nullptr;
+/** The row selected in that widget when it is a list (a list loses its selection with the focus). */
+int g_row_below = -1;
+/** Whether the element and every engine element above it are visible: a hidden widget (a
+ *  result screen's button before its animation ends) takes no focus. */
+bool isShown(const irr::gui::IGUIElement* element)
+{
+    for (const irr::gui::IGUIElement* e = element; e != nullptr; e = e->getParent())
+    {
+        if (!e->isVisible())
+            return false;
+    }
+    return element != nullptr;
+}
 
 irr::gui::IGUIEnvironment* environment()
 {
@@ -34,6 +53,44 @@ irr::video::IVideoDriver* videoDriver()
     if (irr::video::IVideoDriver* driver = getDriver())
         return driver;
     return irr_driver ? irr_driver->getVideoDriver() : nullptr;
+}
+
+/** Gives player 0's focus back to the screen under the closed dialog: to the widget that had it
+ *  when the dialog opened, or else to the screen's first focusable widget. */
+void giveFocusBack(ModalDialog* dialog)
+{
+    // A focus that stays on the dialog's widgets (deleted with it) or on nothing leaves a screen
+    // where Return does nothing until an arrow key is pressed.
+    Widget* focus = getFocusForPlayer(0);
+    if (focus != nullptr && !dialog->isMyChild(focus) && isShown(focus->getIrrlichtElement()))
+        return;
+    Screen* screen = getCurrentScreen();
+    if (screen == nullptr || modalWindow != nullptr)
+    {
+        if (focus != nullptr && dialog->isMyChild(focus))
+            focusNothingForPlayer(0);
+        return;
+    }
+    Widget* target = nullptr;
+    // The widget focused before is used only while it is still one of the same screen's shown widgets.
+    if (screen == g_screen_below && g_focus_below != nullptr && screen->isMyChild(g_focus_below) &&
+        isShown(g_focus_below->getIrrlichtElement()))
+        target = g_focus_below;
+    if (target == nullptr)
+        target = screen->getFirstWidget();
+    if (target != nullptr)
+    {
+        target->setFocusForPlayer(0);
+        // A focused list without a selected row ignores Return: it gets its row back, or its first.
+        if (ListWidget* list = dynamic_cast<ListWidget*>(target))
+        {
+            const int row = target == g_focus_below && g_row_below >= 0 ? g_row_below : 0;
+            if (list->getSelectionID() < 0 && list->getItemCount() > 0)
+                list->setSelectionID(row < list->getItemCount() ? row : 0);
+        }
+    }
+    else if (focus != nullptr && dialog->isMyChild(focus))
+        focusNothingForPlayer(0);
 }
 
 /** Closes the dialog now; deletes it now, or at the end of the event being handled. */
@@ -105,6 +162,11 @@ void ModalDialog::doInit(const float percent_width, const float percent_height)
         closeAndDelete(previous);
     }
     modalWindow = this;
+    g_focus_owner = this;
+    g_screen_below = getCurrentScreen();
+    g_focus_below = getFocusForPlayer(0);
+    const ListWidget* list_below = dynamic_cast<const ListWidget*>(g_focus_below);
+    g_row_below = list_below ? list_below->getSelectionID() : -1;
 
     pointer_was_shown = irr_driver ? irr_driver->isPointerShown() : true;
     if (irr_driver)
@@ -167,6 +229,11 @@ void ModalDialog::close()
     }
     if (modalWindow == this)
         modalWindow = nullptr;
+    if (g_focus_owner == this)
+    {
+        g_focus_owner = nullptr;
+        giveFocusBack(this);
+    }
     if (irr_driver)
     {
         if (pointer_was_shown)

@@ -223,7 +223,11 @@ void InputManager::dispatchInput(Input::InputType type, int device_id, int butto
     {
         if (type != Input::IT_KEYBOARD)
             return;
-        if (inRace() || m_mode != IDM_MENU || m_device_manager->getAssignMode() != ASSIGN_NONE)
+        // Tab moves through the widgets of any menu or dialog, also when players own their
+        // devices (the challenge dialog over the overworld): no binding gives it another meaning.
+        const bool menu_tab = button_id == irr::KEY_TAB && m_mode == IDM_MENU &&
+                              (!inRace() || GUIEngine::ModalDialog::isADialogActive());
+        if (!menu_tab && (inRace() || m_mode != IDM_MENU || m_device_manager->getAssignMode() != ASSIGN_NONE))
         {
             handleStaticAction(button_id, value);
             return;

@@ -13,11 +13,14 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 FileManager* file_manager = nullptr;
 
@@ -28,6 +31,44 @@ bool macSetBundlePathIfRelevant(std::string& /*data_dir*/)
 }
 
 // ----------------------------------------------------------------------------
+namespace
+{
+/** Where the running program's file lies (empty when the system does not say). */
+std::string programPath()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return std::string();
+    buffer[length] = '\0';
+    return std::string(buffer);
+}
+
+// ----------------------------------------------------------------------------
+/** The data roots the program knows besides the ones near its folder and the current one. */
+std::vector<std::string> builtInDataRoots(const std::string& exe_dir)
+{
+    std::vector<std::string> roots;
+    std::string dir = exe_dir;
+    if (dir.empty() || dir[dir.size() - 1] != '/')
+        dir += "/";
+    roots.push_back(dir + "../share/games/quavaro/");
+#ifdef QUAVARO_SOURCE_DATADIR
+    {
+        // The source tree's root: the data folder's parent.
+        std::string source = QUAVARO_SOURCE_DATADIR;
+        const size_t cut = source.find_last_of('/');
+        roots.push_back(cut == std::string::npos ? std::string() : source.substr(0, cut + 1));
+    }
+#endif
+#ifdef QUAVARO_INSTALL_DATAROOT
+    roots.push_back(std::string(QUAVARO_INSTALL_DATAROOT) + "/");
+#endif
+    return roots;
+}
+} // namespace
+
+// ----------------------------------------------------------------------------
 FileManager::FileManager(char* argv[])
 {
     takeFileSystem();
@@ -35,6 +76,13 @@ FileManager::FileManager(char* argv[])
     std::string exe_path;
     if (argv && argv[0] && m_file_system->existFile(argv[0]))
         exe_path = m_file_system->getFileDir(argv[0]).c_str();
+    else
+    {
+        // Started through PATH, argv[0] is a bare name: the kernel still knows where the program lies.
+        const std::string self = programPath();
+        if (!self.empty())
+            exe_path = m_file_system->getFileDir(self.c_str()).c_str();
+    }
     if (exe_path.empty() || exe_path[exe_path.size() - 1] != '/')
         exe_path += "/";
 
@@ -55,7 +103,25 @@ FileManager::FileManager(char* argv[])
     else if (m_file_system->existFile((exe_path + "/../data/qvr_config.xml").c_str()))
         m_root_dir = exe_path + "/../";
     else
+    {
+        // Then the places the program itself knows: an installed program's share folder next to
+        // its bin folder (any install prefix), the data of the source tree it was built from
+        // (a program started from its build folder), and the prefix it was configured for.
         m_root_dir = "/usr/local/share/games/quavaro/";
+        for (const std::string& root : builtInDataRoots(exe_path))
+        {
+            if (m_file_system->existFile((root + "data/qvr_config.xml").c_str()))
+            {
+                m_root_dir = root;
+                break;
+            }
+        }
+    }
+    if (!data_dir && !m_file_system->existFile((m_root_dir + "data/qvr_config.xml").c_str()))
+        Log::error("FileManager",
+                   "No game data found: '%sdata/qvr_config.xml' does not exist. Set QUAVARO_DATADIR to the "
+                   "folder that holds the game's 'data' folder.",
+                   m_root_dir.c_str());
 
     createUserDirectories();
 
@@ -139,9 +205,11 @@ void FileManager::createUserDirectories()
     const std::string base = pwd ? pwd : "";
 
     const char* save_dir = getenv("QUAVARO_SAVEDIR");
+    bool own_save_dir = false;
     if (save_dir && checkAndCreateDirectory(save_dir))
     {
         m_config_dir = save_dir;
+        own_save_dir = true;
     }
     else
     {
@@ -158,7 +226,17 @@ void FileManager::createUserDirectories()
         m_config_dir = "./";
     }
 
+    // With a save folder of its own, a start folder where nothing can be written (or none at
+    // all: never "/Quavaro" at the root) is no error: the add-ons and screenshots go below the
+    // save folder instead.
+    const std::string save_base = own_save_dir ? m_config_dir : std::string();
+    // The folder is made one level at a time: its parent first (with its own save folder the
+    // config folder is elsewhere, and nothing else makes "Quavaro/" below the start folder).
+    if (!base.empty())
+        checkAndCreateDirectory(base + "/Quavaro/");
     m_addons_dir = base + "/Quavaro/Addons/";
+    if (own_save_dir && (base.empty() || !checkAndCreateDirectory(m_addons_dir)))
+        m_addons_dir = save_base + "Addons/";
     if (!checkAndCreateDirectory(m_addons_dir))
     {
         Log::error("FileManager", "Can not create add-ons dir '%s', falling back to '.'.",
@@ -174,6 +252,8 @@ void FileManager::createUserDirectories()
                    (m_addons_dir + "tmp/").c_str());
 
     m_screenshot_dir = base + "/Quavaro/Screenshots/";
+    if (own_save_dir && (base.empty() || !checkAndCreateDirectory(m_screenshot_dir)))
+        m_screenshot_dir = save_base + "Screenshots/";
     if (!checkAndCreateDirectory(m_screenshot_dir))
     {
         Log::error("FileManager", "Can not create screenshot directory '%s', falling back to '.'.",

@@ -88,6 +88,14 @@ void MainMenuScreen::init()
 
     // The demo starts only after the whole idle time in this menu.
     DemoWorld::m_current_idle_time = 0;
+
+    // A warning of the start (a damaged settings or highscore file) is shown once, in the game.
+    if (user_config != nullptr && user_config->getWarning().size() > 0 && !GUIEngine::ModalDialog::isADialogActive())
+    {
+        const irr::core::stringw warning = user_config->getWarning();
+        user_config->setWarning(L"");
+        new MessageDialog(warning);
+    }
 }
 
 void MainMenuScreen::updateAddonsButton()

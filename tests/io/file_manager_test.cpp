@@ -139,11 +139,29 @@ TEST_F(FileManagerStartTest, DataRootFoundFromTheCurrentDirectory)
         file_manager = nullptr;
     }
     {
-        // Nothing found anywhere: the installed location.
+        // Nothing near the current folder or the program: the data of the source tree the
+        // program was built from (a program started from its build folder).
         const ScopedCwd cwd(m_tmp.path() / "home");
         start();
-        EXPECT_EQ(file_manager->getDataDir(), "/usr/local/share/games/quavaro/data/");
+        EXPECT_EQ(fs::weakly_canonical(file_manager->getDataDir()), fs::weakly_canonical(QUAVARO_SOURCE_DATADIR));
     }
+}
+
+TEST_F(FileManagerStartTest, DataRootFoundInTheShareFolderBesideAnInstalledProgram)
+{
+    const ScopedEnv data("QUAVARO_DATADIR", std::nullopt);
+    const std::string program = write("prefix/bin/quavaro", "");
+    write("prefix/share/games/quavaro/data/qvr_config.xml", "<config/>");
+    const ScopedCwd cwd(m_tmp.path() / "home");
+    std::vector<char> name(program.begin(), program.end());
+    name.push_back(0);
+    char* argv[] = {name.data(), nullptr};
+    CaptureStdout();
+    file_manager = new FileManager(argv);
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(fs::weakly_canonical(file_manager->getDataDir()),
+              fs::weakly_canonical(tmp() + "prefix/share/games/quavaro/data/"));
+    EXPECT_FALSE(contains(out, "No game data found")) << out;
 }
 
 TEST_F(FileManagerStartTest, DataRootFoundNextToTheProgram)
@@ -180,20 +198,36 @@ TEST_F(FileManagerStartTest, UnwritableUserFoldersFallBackToTheCurrentDirectory)
     EXPECT_EQ(TestEnv::readFile(file), "x");
 }
 
-TEST_F(FileManagerStartTest, SaveDirMovesOnlyTheConfigDirectory)
+TEST_F(FileManagerStartTest, WithASaveDirTheAddonsAndScreenshotsFindAFolderWithoutErrors)
 {
-    // PWD exists, but holds no "Quavaro" folder: only the last component is ever created, so
-    // add-ons and screenshots fall back while the config directory is the save directory.
     const std::string save = tmp() + "save";
     const ScopedEnv save_env("QUAVARO_SAVEDIR", save);
-    const ScopedEnv pwd("PWD", tmp() + "home/missing");
     write("cwd/keep", "");
+    write("fresh/keep", "");
     const ScopedCwd cwd(m_tmp.path() / "cwd");
-    start();
-    EXPECT_EQ(file_manager->getConfigDir(), save + "/");
-    EXPECT_EQ(file_manager->getAddonsDir(), "./");
-    EXPECT_EQ(file_manager->getScreenshotDir(), "./");
-    EXPECT_TRUE(fs::is_directory(save));
+    {
+        // The start folder holds no "Quavaro" folder yet: it is made, with both below it.
+        const ScopedEnv pwd("PWD", tmp() + "fresh");
+        const std::string out = start();
+        EXPECT_EQ(file_manager->getConfigDir(), save + "/");
+        EXPECT_EQ(file_manager->getAddonsDir(), tmp() + "fresh/Quavaro/Addons/");
+        EXPECT_EQ(file_manager->getScreenshotDir(), tmp() + "fresh/Quavaro/Screenshots/");
+        EXPECT_TRUE(fs::is_directory(tmp() + "fresh/Quavaro/Addons/tmp"));
+        EXPECT_FALSE(contains(out, "[error")) << out;
+        delete file_manager;
+        file_manager = nullptr;
+    }
+    {
+        // A start folder that does not exist: both go below the save folder.
+        const ScopedEnv pwd("PWD", tmp() + "home/missing");
+        const std::string out = start();
+        EXPECT_EQ(file_manager->getConfigDir(), save + "/");
+        EXPECT_EQ(file_manager->getAddonsDir(), save + "/Addons/");
+        EXPECT_EQ(file_manager->getScreenshotDir(), save + "/Screenshots/");
+        EXPECT_TRUE(fs::is_directory(save + "/Addons/icons"));
+        EXPECT_FALSE(contains(out, "[error")) << out;
+        EXPECT_FALSE(fs::exists(tmp() + "home/missing"));
+    }
 }
 
 TEST_F(FileManagerStartTest, UnsetPwdUsesTheRootBase)
@@ -203,12 +237,13 @@ TEST_F(FileManagerStartTest, UnsetPwdUsesTheRootBase)
     const ScopedEnv pwd("PWD", std::nullopt);
     write("cwd/keep", "");
     const ScopedCwd cwd(m_tmp.path() / "cwd");
-    start();
-    // The save directory still holds the config; the others are below "/Quavaro", which is
-    // missing, so they fall back.
+    const std::string out = start();
+    // The save directory holds the config, and the add-ons and screenshots too: "/Quavaro" at
+    // the root is never made.
     EXPECT_EQ(file_manager->getConfigDir(), tmp() + "home/config/");
-    EXPECT_EQ(file_manager->getAddonsDir(), "./");
-    EXPECT_EQ(file_manager->getScreenshotDir(), "./");
+    EXPECT_EQ(file_manager->getAddonsDir(), tmp() + "home/config/Addons/");
+    EXPECT_EQ(file_manager->getScreenshotDir(), tmp() + "home/config/Screenshots/");
+    EXPECT_FALSE(contains(out, "[error")) << out;
     EXPECT_FALSE(fs::exists("/Quavaro"));
 }
 
@@ -430,8 +465,10 @@ TEST_F(IoTest, CleanTmpDirectoryDeletesOnlyOldDownloads)
 TEST_F(FileManagerStartTest, FallbackAddonsFolderIsNeverCleaned)
 {
     // With the add-ons folder fallen back to "./", "./tmp" is some other program's folder.
+    // (Without a save folder of its own: with one, the add-ons would go below it.)
     const std::string file = write("file", "x");
     const ScopedEnv pwd("PWD", file);
+    const ScopedEnv save("QUAVARO_SAVEDIR", std::nullopt);
     const std::string download = write("cwd/tmp/someone.zip", "keep");
     const ScopedCwd cwd(m_tmp.path() / "cwd");
     start();

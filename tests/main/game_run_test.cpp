@@ -7,10 +7,17 @@
 #include <IrrCompileConfig.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -127,4 +134,131 @@ TEST(GameRun, AGameStillRunningAtItsTimeOutIsKilledWithTheCallStacksOfItsThreads
     // gdb reached the game (a system that forbids attaching to another process says so instead).
     if (std::system("command -v gdb >/dev/null 2>&1") == 0 && !contains(run.output, "ptrace: Operation not permitted"))
         EXPECT_TRUE(contains(run.output, " in main (")) << run.output;
+}
+
+namespace
+{
+/** Runs a shell command line, standard error with standard output, and returns that output and
+ *  the exit status. The line carries its own time limit (timeout). */
+std::pair<int, std::string> shell(const std::string& line)
+{
+    std::string output;
+    FILE* pipe = popen((line + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return {-1, "popen failed"};
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+/** Every option name the command-line parser compares arguments with, read from its source:
+ *  is(arg, {"--a", "-b"}), hasPrefix(arg, "--c=", ...) and scanText(arg, "--d=%1023s", ...). */
+std::vector<std::string> parserOptions()
+{
+    const fs::path source = fs::path(repositoryRoot()) / "src" / "utils" / "command_line.cpp";
+    std::ifstream in(source);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string code = text.str();
+    std::vector<std::string> options;
+    const std::regex call(R"((is|hasPrefix|scanText)\(arg,\s*(\{[^}]*\}|"[^"]*"))");
+    const std::regex name(R"re("(-[^"]*)")re");
+    for (std::sregex_iterator c(code.begin(), code.end(), call), end; c != end; ++c)
+    {
+        const std::string names = (*c)[2];
+        for (std::sregex_iterator n(names.begin(), names.end(), name); n != end; ++n)
+        {
+            std::string option = (*n)[1];
+            // "--server=" and "--client=%1023s" are listed by their name.
+            option = option.substr(0, option.find('='));
+            if (std::find(options.begin(), options.end(), option) == options.end())
+                options.push_back(option);
+        }
+    }
+    return options;
+}
+} // namespace
+
+TEST(GameRun, HelpListsEveryOptionTheParserTakes)
+{
+    const std::vector<std::string> options = parserOptions();
+    // The parser is found and read: its best-known options are among the names.
+    for (const char* known : {"--help", "--track", "--history", "--server", "--client", "--port"})
+        ASSERT_NE(options.end(), std::find(options.begin(), options.end(), known)) << known;
+
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    const TestEnv::GameRun run = runHeadless(dirs, {"--help"});
+    ASSERT_EQ(0, run.exit_code) << run.output;
+    // Alternative spellings of listed options.
+    const std::vector<std::string> aliases = {"-help", "--gamepad-visualization"};
+    for (const std::string& option : options)
+    {
+        if (std::find(aliases.begin(), aliases.end(), option) != aliases.end())
+            continue;
+        // The name stands on its own: after a blank or a comma, before a blank, '=', '[' or ','.
+        const std::regex listed("[ ,]" + std::regex_replace(option, std::regex("-"), "\\-") + "[ =\\[,\n]");
+        EXPECT_TRUE(std::regex_search(run.output, listed)) << option << " is missing from --help";
+    }
+}
+
+TEST(GameRun, TheGameFindsItsDataFromAnotherFolderAndThroughThePath)
+{
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    // No data folder named: the game finds its own from where its program lies.
+    const TestEnv::ScopedEnv no_data_dir("QUAVARO_DATADIR", std::nullopt);
+    TestEnv::GameRun run = runHeadless(dirs, {"--list-tracks"});
+    EXPECT_EQ(0, run.exit_code) << run.output;
+    EXPECT_FALSE(contains(run.output, "Cannot find file")) << run.output;
+    for (const std::string& track : TestEnv::shippedTracks())
+        EXPECT_TRUE(contains(run.output, "] main: " + track)) << track << "\n" << run.output;
+
+    // Started by its bare name through PATH (the program's own path is then no file here).
+    const fs::path program(QUAVARO_BINARY);
+    const auto [status, output] =
+        shell("cd " + quoted(dirs.home().string()) + " && env -u DISPLAY PATH=" +
+              quoted(program.parent_path().string()) + ":\"$PATH\" timeout 240 " + program.filename().string() +
+              " --list-tracks");
+    EXPECT_EQ(0, status) << output;
+    EXPECT_TRUE(contains(output, "  Available tracks:")) << output;
+    EXPECT_TRUE(contains(output, "] main: meadow")) << output;
+}
+
+TEST(GameRun, AnInstalledGameFindsTheDataBesideItsProgram)
+{
+    const TestEnv::GameDirs dirs(repositoryRoot());
+    const TestEnv::ScopedEnv no_data_dir("QUAVARO_DATADIR", std::nullopt);
+    TestEnv::TempDir prefix;
+    const auto [installed, install_output] = shell("timeout 240 " + quoted(QUAVARO_CMAKE_COMMAND) + " --install " +
+                                                   quoted(QUAVARO_BUILD_DIR) + " --prefix " +
+                                                   quoted(prefix.path().string()));
+    ASSERT_EQ(0, installed) << install_output;
+    const fs::path program = prefix.path() / "bin" / "quavaro";
+    ASSERT_TRUE(fs::exists(program)) << install_output;
+    ASSERT_TRUE(fs::exists(prefix.path() / "share" / "games" / "quavaro" / "data" / "qvr_config.xml"))
+        << install_output;
+
+    const auto [status, output] = shell("cd " + quoted(dirs.home().string()) + " && env -u DISPLAY timeout 240 " +
+                                        quoted(program.string()) + " --list-tracks --console");
+    EXPECT_EQ(0, status) << output;
+    EXPECT_TRUE(contains(output, "] main: meadow")) << output;
+    // The data came from the install, not from the source tree the program was built from.
+    std::string all = output;
+    for (const fs::path& log : {dirs.configDir() / "stdout.log", dirs.home() / "Quavaro" / "stdout.log"})
+    {
+        std::ifstream in(log);
+        std::stringstream logged;
+        logged << in.rdbuf();
+        all += logged.str();
+    }
+    EXPECT_TRUE(contains(all, "Data files will be fetched from: '" + program.parent_path().string() +
+                                  "/../share/games/quavaro/'"))
+        << all;
 }

@@ -2,6 +2,7 @@
 // help and the credits, quitting, and the messages of the disabled add-ons entry.
 #include "states_screens/main_menu_screen.hpp"
 
+#include "config/user_config.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
@@ -11,6 +12,12 @@
 #include "states_screens/credits.hpp"
 #include "states_screens/dialogs/message_dialog.hpp"
 #include "states_screens/help_screen_1.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
 
 using namespace MenuTest;
 
@@ -184,4 +191,46 @@ TEST_F(MainMenuTest, ArrowKeysMoveAlongTheRowsWithoutChoosing)
     EXPECT_EQ("main.qvrgui", stack());
     GUIEngine::EventHandler::get()->processGUIAction(PA_MENU_SELECT, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
     EXPECT_EQ("main.qvrgui karts.qvrgui", stack());
+}
+
+TEST_F(MainMenuTest, AStartWarningIsShownOnceInADialog)
+{
+    std::unique_ptr<UserConfig> config;
+    if (user_config == nullptr)
+    {
+        config = std::make_unique<UserConfig>();
+        user_config = config.get();
+    }
+    user_config->setWarning(L"Your settings file could not be read");
+    showMenu();
+    EXPECT_EQ("Your settings file could not be read", dialogText());
+    EXPECT_EQ(0u, user_config->getWarning().size()) << "shown once";
+    GUIEngine::ModalDialog::dismiss();
+    // The next visit has nothing to say.
+    showMenu();
+    EXPECT_EQ("(none)", dialogText());
+    if (config)
+        user_config = nullptr;
+}
+
+TEST(FirstStartQuestion, NamesTheInternetOptionAsTheOptionsScreenLabelsIt)
+{
+    // The question at the first start (in the program's start-up code) quotes the option's label.
+    const std::filesystem::path root = std::filesystem::path(TestEnv::repositoryDataDir()).parent_path();
+    std::ifstream main_file(root / "src" / "main.cpp");
+    std::stringstream main_text;
+    main_text << main_file.rdbuf();
+    std::string code = main_text.str();
+    // The message is written over several string pieces: join them.
+    code = std::regex_replace(code, std::regex("\"\\s*\\n\\s*\""), "");
+    std::smatch quoted;
+    ASSERT_TRUE(std::regex_search(code, quoted, std::regex(R"(and edit \\"([^\\]*)\\")")))
+        << "the question names an option";
+    const std::string option = quoted[1];
+
+    std::ifstream ui_file(root / "data" / "gui" / "options_ui.qvrgui");
+    std::stringstream ui_text;
+    ui_text << ui_file.rdbuf();
+    EXPECT_NE(std::string::npos, ui_text.str().find("text=\"" + option + "\""))
+        << "'" << option << "' is no label of the user interface options";
 }

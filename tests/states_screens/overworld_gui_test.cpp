@@ -4,7 +4,10 @@
 #include "states_screens/dialogs/select_challenge.hpp"
 #include "states_screens/race_gui_overworld.hpp"
 
+#include "guiengine/event_handler.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
+#include "input/device_manager.hpp"
+#include "input/input_manager.hpp"
 #include "config/qvr_config.hpp"
 #include "io/file_manager.hpp"
 #include "guiengine/widgets/label_widget.hpp"
@@ -353,4 +356,55 @@ TEST_F(ChallengeDialogTest, ClosingLetsOnlyTheWorldItPausedRunAgain)
     GUIEngine::ModalDialog::dismiss();
     settleWorld();
     EXPECT_EQ(WorldStatus::PHASE_RACE, hub->getPhase());
+}
+
+TEST_F(ChallengeDialogTest, RightLeftAndTabMoveBetweenTheDifficulties)
+{
+    // In the overworld the keyboard belongs to the player (devices assigned): the arrow keys come
+    // as steering actions, Tab is no binding.
+    PhaseWorld* world = startRace();
+    (void)world;
+    input_manager = new InputManager();
+    input_manager->getDeviceManager()->setAssignMode(ASSIGN_FIXED);
+    UserConfigParams::m_difficulty = 0;
+    new SelectChallengeDialog(0.8f, 0.8f, "meadow_time");
+    GUIEngine::EventHandler* events = GUIEngine::EventHandler::get();
+    const auto focus = []
+    {
+        const GUIEngine::Widget* w = GUIEngine::getFocusForPlayer(0);
+        return w ? w->getID() : std::string("(nothing)");
+    };
+    ASSERT_EQ("novice", focus());
+
+    struct Step
+    {
+        PlayerAction action;
+        const char* expected;
+    } steps[] = {
+        {PA_STEER_RIGHT, "intermediate"}, {PA_MENU_RIGHT, "expert"}, {PA_STEER_RIGHT, "novice"},
+        {PA_STEER_LEFT, "expert"},        {PA_MENU_LEFT, "intermediate"}, {PA_STEER_LEFT, "novice"},
+    };
+    for (const Step& step : steps)
+    {
+        events->processGUIAction(step.action, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+        EXPECT_EQ(step.expected, focus()) << "after action " << step.action;
+        ASSERT_TRUE(GUIEngine::ModalDialog::isADialogActive()) << "a side key starts no race";
+    }
+
+    // Tab from the keyboard, as the engine sends it (pressed, released), twice.
+    for (const char* expected : {"intermediate", "expert"})
+    {
+        irr::SEvent tab{};
+        tab.EventType = irr::EET_KEY_INPUT_EVENT;
+        tab.KeyInput.Key = irr::KEY_TAB;
+        tab.KeyInput.PressedDown = true;
+        input_manager->input(tab);
+        tab.KeyInput.PressedDown = false;
+        input_manager->input(tab);
+        // The menus' key repeat wait passes.
+        input_manager->update(1.0f);
+        EXPECT_EQ(expected, focus());
+    }
+    ASSERT_TRUE(GUIEngine::ModalDialog::isADialogActive());
+    GUIEngine::ModalDialog::dismiss();
 }

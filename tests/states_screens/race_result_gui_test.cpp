@@ -2,13 +2,25 @@
 // and the finished players' fire, its rows, its buttons and where they lead.
 #include "states_screens/race_result_gui.hpp"
 
+#include "config/player_profile.hpp"
+#include "config/qvr_config.hpp"
+#include "config/user_config.hpp"
 #include "guiengine/engine.hpp"
+#include "guiengine/event_handler.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
+#include "progression/challenge.hpp"
+#include "progression/challenge_data.hpp"
+#include "progression/game_slot.hpp"
 #include "progression/grand_prix_data.hpp"
+#include "progression/grand_prix_manager.hpp"
+#include "progression/unlock_manager.hpp"
+#include "states_screens/feature_unlocked.hpp"
+#include "states_screens/main_menu_screen.hpp"
 #include "race/race_manager.hpp"
 #include "states_screens/race_gui.hpp"
 #include "states_screens/race_gui_test_env.hpp"
 #include "states_screens/state_manager.hpp"
+#include "tracks/track_manager.hpp"
 
 #include <gtest/gtest.h>
 
@@ -358,4 +370,128 @@ TEST_F(RaceResultGPTest, ContinueRemovesOnlyTheProgressPicturesAndStartsTheNextR
     EXPECT_EQ(nullptr, gui->getWidget("meadow"));
     EXPECT_EQ(1, race_manager->getTrackNumber()) << "the second race follows";
     EXPECT_EQ(points, race_manager->getKartScore(2)) << "the points are kept";
+}
+
+namespace
+{
+/** Races of the current player "Ann" that complete a story challenge. */
+class RaceResultChallengeTest : public RaceResultTest
+{
+protected:
+    void SetUp() override
+    {
+        RaceResultTest::SetUp();
+        // The challenges name their tracks: the unlock manager keeps only those it finds.
+        ASSERT_EQ(nullptr, qvr_config);
+        qvr_config = new QVRConfig();
+        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
+        track_manager = new TrackManager();
+        track_manager->loadTrackList();
+        grand_prix_manager = new GrandPrixManager();
+        UserConfigParams::m_all_players.push_back(new PlayerProfile(L"Ann"));
+        testing::internal::CaptureStderr();
+        unlock_manager = new UnlockManager();
+        testing::internal::GetCapturedStderr();
+        unlock_manager->setCurrentGameSlotId(UserConfigParams::m_all_players[0]->getUniqueId());
+        unlock_manager->createSlotsIfNeeded();
+        ASSERT_NE(nullptr, unlock_manager->getCurrentGameSlot());
+        GUIEngine::EventHandler::get()->setAcceptEvents(true);
+    }
+
+    /** Marks a challenge whose reward is still locked as just completed (as the end of its race
+     *  does); the last story challenge, which ends in a cutscene instead, is left out. */
+    static void completeAChallenge()
+    {
+        GameSlot* slot = unlock_manager->getCurrentGameSlot();
+        for (const auto& entry : slot->getChallengeState())
+        {
+            bool locked = false;
+            for (const ChallengeData::UnlockableFeature& f : entry.second->getData()->getFeatures())
+                locked |= slot->isLocked(f.m_name);
+            if (!locked || entry.first.find("emberhold") != std::string::npos)
+                continue;
+            slot->unlockFeature(entry.second.get(), RaceManager::DIFFICULTY_EASY, false);
+            break;
+        }
+        ASSERT_EQ(1u, slot->getRecentlyUnlocked().size());
+    }
+    void TearDown() override
+    {
+        GUIEngine::EventHandler::deallocate();
+        RaceResultTest::TearDown();
+        delete unlock_manager;
+        unlock_manager = nullptr;
+        delete grand_prix_manager;
+        grand_prix_manager = nullptr;
+        delete track_manager;
+        track_manager = nullptr;
+        delete qvr_config;
+        qvr_config = nullptr;
+        UserConfigParams::m_all_players.deleteAll();
+    }
+
+    /** Runs the result animation to its end in 1/20 s frames while the player holds Up (the key
+     *  the kart accelerated with): every frame the held key navigates up. */
+    static void animateWithUpHeld(RaceResultGUI* gui)
+    {
+        for (int frame = 0; frame < 100; frame++)
+        {
+            GUIEngine::EventHandler::get()->processGUIAction(PA_ACCEL, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+            gui->onUpdate(0.05f);
+        }
+        ASSERT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState());
+    }
+};
+} // namespace
+
+TEST_F(RaceResultChallengeTest, TheRewardButtonKeepsTheFocusWhileUpIsHeldAndLeadsToTheRewardByKeyAndByClick)
+{
+    for (const char* how : {"fire", "click"})
+    {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "click")
+            StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
+        completeAChallenge();
+        finishedRace();
+        RaceResultGUI* gui = results();
+        ASSERT_NE(nullptr, gui);
+        animateWithUpHeld(gui);
+
+        GUIEngine::Widget* top = gui->getWidget("top");
+        ASSERT_NE(nullptr, top);
+        EXPECT_TRUE(top->isVisible());
+        EXPECT_EQ(L"You completed a challenge!", std::wstring(top->getText().c_str()));
+        for (const char* hidden : {"middle", "bottom"})
+            EXPECT_FALSE(gui->getWidget(hidden)->isVisible()) << hidden;
+        // Up from the only shown button finds no other: the focus stays where Return reaches it.
+        ASSERT_EQ(top, GUIEngine::getFocusForPlayer(0))
+            << "focus on '" << (GUIEngine::getFocusForPlayer(0) ? GUIEngine::getFocusForPlayer(0)->getID() : "")
+            << "'";
+
+        if (std::string(how) == "fire")
+        {
+            GUIEngine::EventHandler::get()->processGUIAction(PA_FIRE, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+        }
+        else
+        {
+            // What the engine sends for a click on the button.
+            SEvent click{};
+            click.EventType = EET_GUI_EVENT;
+            click.GUIEvent.Caller = top->getIrrlichtElement();
+            click.GUIEvent.Element = nullptr;
+            click.GUIEvent.EventType = gui::EGET_BUTTON_CLICKED;
+            GUIEngine::EventHandler::get()->OnEvent(click);
+        }
+        EXPECT_EQ(nullptr, World::m_world) << "the finished race is gone";
+        ASSERT_FALSE(StateManager::get()->getMenuStack().empty());
+        EXPECT_EQ("feature_unlocked.qvrgui", StateManager::get()->getMenuStack().back());
+        EXPECT_TRUE(unlock_manager->getCurrentGameSlot()->getRecentlyUnlocked().empty());
+        // The reward scene runs its frames and leaves for the menus.
+        FeatureUnlockedCutScene* scene = FeatureUnlockedCutScene::getInstance();
+        for (int frame = 0; frame < 20; frame++)
+            scene->onUpdate(0.05f);
+        scene->continueButtonPressed();
+        scene->continueButtonPressed();
+        EXPECT_NE("feature_unlocked.qvrgui", StateManager::get()->getMenuStack().back());
+    }
 }

@@ -2,9 +2,11 @@
 // profiles without guests, choosing (and remembering) a player, and names that match nobody.
 #include "states_screens/story_mode_lobby.hpp"
 
+#include "guiengine/event_handler.hpp"
 #include "guiengine/widgets/check_box_widget.hpp"
 #include "guiengine/widgets/list_widget.hpp"
 #include "menu_env.hpp"
+#include "states_screens/dialogs/message_dialog.hpp"
 #include "states_screens/main_menu_screen.hpp"
 
 using namespace MenuTest;
@@ -115,4 +117,92 @@ TEST_F(LobbyTest, BackFromTheOnlyScreenEndsTheProgram)
     StoryModeLobbyScreen::getInstance()->eventCallback(nullptr, "back", 0);
     EXPECT_TRUE(StateManager::get()->getMenuStack().empty());
     EXPECT_TRUE(main_loop->isAborted());
+}
+
+TEST_F(LobbyTest, AfterADialogClosesTheFocusIsBackWhereItWasAndReturnActsOnIt)
+{
+    addProfile(L"Ann");
+    PlayerProfile* bob = addProfile(L"Bob");
+    StoryModeLobbyScreen* lobby = showLobby();
+    GUIEngine::Widget* create = lobby->getWidget("creategame");
+    ASSERT_NE(nullptr, create);
+    GUIEngine::EventHandler* events = GUIEngine::EventHandler::get();
+
+    // The first start's question over the lobby, answered by a click on either button: the
+    // dialog's buttons had the focus, the lobby's list gets it back with the row chosen before.
+    for (const char* answer : {"confirm", "cancel"})
+    {
+        SCOPED_TRACE(answer);
+        slots()->setFocusForPlayer(0);
+        slots()->setSelectionID(1);
+        auto* dialog = new MessageDialog(L"May the game use the internet?", MessageDialog::MESSAGE_DIALOG_CONFIRM,
+                                         nullptr, false);
+        GUIEngine::Widget* button = dialog->getWidget(answer);
+        ASSERT_NE(nullptr, button);
+        button->setFocusForPlayer(0);
+        {
+            GUIEngine::ModalDialog::EventScope scope;
+            events->onWidgetActivated(button, 0);
+        }
+        ASSERT_FALSE(GUIEngine::ModalDialog::isADialogActive());
+        EXPECT_EQ(slots(), GUIEngine::getFocusForPlayer(0));
+        EXPECT_EQ(1, slots()->getSelectionID());
+    }
+
+    // A button that had the focus has it again, Escape closing the dialog.
+    create->setFocusForPlayer(0);
+    new MessageDialog(L"A message", MessageDialog::MESSAGE_DIALOG_OK, nullptr, false);
+    ASSERT_NE(create, GUIEngine::getFocusForPlayer(0)) << "the dialog's button takes the focus";
+    events->processGUIAction(PA_MENU_CANCEL, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+    ASSERT_FALSE(GUIEngine::ModalDialog::isADialogActive());
+    EXPECT_EQ(create, GUIEngine::getFocusForPlayer(0));
+
+    // Return on the list chooses its row.
+    slots()->setFocusForPlayer(0);
+    slots()->setSelectionID(1);
+    new MessageDialog(L"A message", MessageDialog::MESSAGE_DIALOG_OK, nullptr, false);
+    events->processGUIAction(PA_MENU_SELECT, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+    ASSERT_FALSE(GUIEngine::ModalDialog::isADialogActive()) << "Return pressed the dialog's OK";
+    events->processGUIAction(PA_MENU_SELECT, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+    EXPECT_EQ("main.qvrgui", stack());
+    EXPECT_EQ(bob->getUniqueId(), unlock_manager->getCurrentPlayerId());
+}
+
+TEST_F(LobbyTest, AClickOnARowChoosesThatPlayerAndKeysOnlyMoveTheSelection)
+{
+    addProfile(L"Ann");
+    PlayerProfile* bob = addProfile(L"Bob");
+    showLobby();
+    GUIEngine::EventHandler* events = GUIEngine::EventHandler::get();
+    events->setAcceptEvents(true);
+    // What the engine sends: the raw input first (to the game), then the list's own report.
+    const auto rowChanged = [&]
+    {
+        irr::SEvent changed{};
+        changed.EventType = irr::EET_GUI_EVENT;
+        changed.GUIEvent.Caller = slots()->getIrrlichtElement();
+        changed.GUIEvent.EventType = irr::gui::EGET_LISTBOX_CHANGED;
+        events->OnEvent(changed);
+    };
+
+    // A key that moved the selection: the row is only selected.
+    irr::SEvent key{};
+    key.EventType = irr::EET_KEY_INPUT_EVENT;
+    key.KeyInput.Key = irr::KEY_DOWN;
+    key.KeyInput.PressedDown = true;
+    events->OnEvent(key);
+    slots()->setSelectionID(1);
+    rowChanged();
+    EXPECT_EQ("story_mode_lobby.qvrgui", stack());
+
+    // A click (press and release of the left button) on Bob's row chooses Bob.
+    irr::SEvent mouse{};
+    mouse.EventType = irr::EET_MOUSE_INPUT_EVENT;
+    mouse.MouseInput.Event = irr::EMIE_LMOUSE_PRESSED_DOWN;
+    events->OnEvent(mouse);
+    mouse.MouseInput.Event = irr::EMIE_LMOUSE_LEFT_UP;
+    events->OnEvent(mouse);
+    rowChanged();
+    EXPECT_EQ("main.qvrgui", stack());
+    EXPECT_EQ(bob->getUniqueId(), unlock_manager->getCurrentPlayerId());
 }
