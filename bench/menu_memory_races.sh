@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Resident memory of the game in the menus over many races in one process: the real game in a small
+# window on a private Xvfb runs demo races (computer karts, fixed 1/60 s steps) one after the other,
+# the demo coming back to the main menu after each; the resident memory is read each time the next
+# demo starts from the menu. Prints one line per race and the growth from race 10 to the last one,
+# and exits 1 when that growth is above 5 %.
+#
+#   bench/menu_memory_races.sh [BINARY] [RACES] [LAPS] [TRACKS]
+#
+# BINARY defaults to build/rel/quavaro, RACES to 100, LAPS to 1, TRACKS (a comma-separated demo
+# track list, cycled) to meadow,jungle,seaside,canyon. Each race may take up to 10 minutes before
+# the script gives up and says which race it waited for.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BINARY=${1:-build/rel/quavaro}
+RACES=${2:-100}
+LAPS=${3:-1}
+TRACKS=${4:-meadow,jungle,seaside,canyon}
+if [ ! -x "$BINARY" ]; then
+  echo "menu_memory_races: no game binary at $BINARY" >&2
+  exit 2
+fi
+BINARY=$(realpath "$BINARY")
+ROOT=$PWD
+
+work=$(mktemp -d)
+XVFB_PID=""
+GAME_PID=""
+cleanup() {
+  if [ -n "$GAME_PID" ]; then kill "$GAME_PID" 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+XVFB_PID=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "menu_memory_races: Xvfb did not start" >&2
+  exit 2
+fi
+
+# A remembered player who answered the internet question: the game opens on the main menu.
+mkdir -p "$work/save"
+cat >"$work/save/config.xml" <<'EOF'
+<qvrconfig version="8">
+    <default_player value="tester" />
+    <AddonAndNews enable_internet="2" />
+    <Player name="tester" guest="false" use_frequency="0" unique_id="1" />
+</qvrconfig>
+EOF
+
+log="$work/save/stdout.log"
+(cd "$work" && exec env DISPLAY=":$(head -n1 "$work/display")" ALSOFT_DRIVERS=null \
+  QUAVARO_SAVEDIR="$work/save" QUAVARO_DATADIR="$ROOT" \
+  "$BINARY" --screensize 320x240 --windowed --demo-mode 0.2 --demo-laps "$LAPS" \
+  --demo-karts 2 --demo-tracks "$TRACKS" >"$work/out.txt" 2>&1) &
+GAME_PID=$!
+
+declare -a rss
+for race in $(seq 1 "$RACES"); do
+  deadline=$((SECONDS + 600))
+  while true; do
+    started=$(grep -c "Starting a demo race" "$log" 2>/dev/null) || true
+    [ "${started:-0}" -ge "$race" ] && break
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      echo "menu_memory_races: the game ended before demo race $race started; its output:" >&2
+      tail -20 "$work/out.txt" "$log" >&2 || true
+      exit 2
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "menu_memory_races: demo race $race did not start within 600 s" >&2
+      exit 2
+    fi
+    sleep 0.2
+  done
+  kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$GAME_PID/status")
+  rss[race]=$kb
+  echo "race $race: $((kb / 1024)) MB resident in the menu before it ($(grep "Starting a demo race" "$log" | tail -1 | sed 's/.*on //'))"
+done
+
+first=10
+[ "$RACES" -lt "$first" ] && first=1
+growth=$(awk -v a="${rss[$first]}" -v b="${rss[$RACES]}" 'BEGIN { printf "%.1f", (b - a) * 100.0 / a }')
+echo "growth from race $first to race $RACES: $growth % (${rss[$first]} kB -> ${rss[$RACES]} kB)"
+awk -v g="$growth" 'BEGIN { exit !(g <= 5.0) }'
