@@ -2,7 +2,7 @@
 """Writes a translation template (.pot) of the player-visible texts in the game's data files.
 
 The code's texts come from xgettext (see update-translations.sh); names and texts that live in XML
-data files (kart and track names, track subtitles, grand-prix names, challenge texts, the texts of
+data files (kart and track names and groups, track subtitles, grand-prix names, challenge texts, the texts of
 screen files) are collected here. Each rule names a file pattern below the data folder, the element
 (or "*" for any element) and the attributes whose values are shown to the player.
 
@@ -16,6 +16,8 @@ import xml.etree.ElementTree as ET
 RULES = [
     # (file pattern below data/, element, attributes, note for the translators)
     ("karts/*/kart.xml", "kart", ["name"], "name of a kart; the game's own name, keep it as it is"),
+    ("karts/*/kart.xml", "kart", ["groups"], "group of karts, a tab of the kart selection"),
+    ("tracks/*/track.xml", "track", ["groups"], "group of tracks, a tab of the track selection"),
     ("tracks/*/track.xml", "track", ["name"], "name of a track or arena; the game's own name, keep it as it is"),
     ("tracks/*/scene.xml", "subtitle", ["text"], "subtitle of a cutscene"),
     ("grandprix/*.grandprix", "*", ["name"], "name of a grand prix (a cup of several races)"),
@@ -68,10 +70,13 @@ def collect(data_dir):
             for node in nodes:
                 for attribute in attributes:
                     value = node.get(attribute)
-                    if value and value.strip():
-                        references, notes = messages.setdefault(value, ([], []))
-                        references.append(relative)
-                        notes.append(note or screen_note(path, node, parents))
+                    # A list of groups is separated by blanks; each group is shown on its own.
+                    values = value.split() if attribute == "groups" and value else [value]
+                    for value in values:
+                        if value and value.strip():
+                            references, notes = messages.setdefault(value, ([], []))
+                            references.append(relative)
+                            notes.append(note or screen_note(path, node, parents))
     return messages
 
 
