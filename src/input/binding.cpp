@@ -348,19 +348,25 @@ irr::core::stringw Binding::getAsString() const
     }
     case Input::IT_STICKMOTION:
         if (m_id == 100)
+            // I18N: name of a key binding; %d is the direction of the gamepad's hat switch (0+, 0-, 1+ or 1-)
             return _("Gamepad hat %d", m_direction == Input::AD_NEGATIVE ? "0-" : "0+");
         if (m_id == 101)
             return _("Gamepad hat %d", m_direction == Input::AD_NEGATIVE ? "1-" : "1+");
         if (m_range == Input::AR_HALF)
+            // I18N: name of a key binding: a gamepad axis; %d is its number, %s its direction (+ or -)
             return _("Axis %d %s", m_id, sign(m_direction));
         if (m_direction == Input::AD_NEGATIVE)
+            // I18N: name of a key binding: a gamepad axis; %d is its number
             return _("Axis %d inverted", m_id);
         return _("Axis %d", m_id);
     case Input::IT_STICKBUTTON:
+        // I18N: name of a key binding; %d is the number of a gamepad's button
         return _("Gamepad button %d", static_cast<long long>(m_id) + 1);
     case Input::IT_MOUSEMOTION:
+        // I18N: name of a key binding: a mouse axis; %d is its number, %s its direction (+ or -)
         return _("Mouse axis %d %s", static_cast<long long>(m_id) + 1, sign(m_direction));
     case Input::IT_MOUSEBUTTON:
+        // I18N: name of a key binding; %d is the number of the mouse button
         return _("Mouse button %d", static_cast<long long>(m_id) + 1);
     }
     // A type number read from a hand-edited file that names no kind of input.

@@ -143,20 +143,26 @@ irr::core::stringw Bowling::getHitString(const AbstractKart* kart) const
         switch (r)
         {
         case 0:
+            // I18N: a bowling ball hit a kart; %s (or %0) is the name of the kart that was hit
             return _LTR("%s is practicing with a blue, big, spheric yo-yo");
         case 1:
+            // I18N: a kart hit itself with its bowling ball; %s is its name
             return _LTR("%s is the world master of the boomerang ball");
         default:
+            // I18N: a kart hit itself with its bowling ball; %s is its name
             return _LTR("%s should play (rubber) darts instead of bowling");
         }
     }
     switch (r)
     {
     case 0:
+        // I18N: a bowling ball hit a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%0 will not go bowling with %1 again");
     case 1:
+        // I18N: a bowling ball hit a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%1 strikes %0");
     default:
+        // I18N: a bowling ball hit a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%0 is bowled over by %1");
     }
 }

@@ -91,12 +91,16 @@ irr::core::stringw Cake::getHitString(const AbstractKart* /*kart*/) const
     switch (rand() % 4)
     {
     case 0:
+        // I18N: a cake hit a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%0 eats too much of %1's cake");
     case 1:
+        // I18N: a cake hit a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%0 is dubious of %1's cooking skills");
     case 2:
+        // I18N: a cake hit a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%0 should not play with %1's lunch");
     default:
+        // I18N: a cake hit a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%1 ruins %0's cakeless diet");
     }
 }

@@ -157,6 +157,8 @@ void Plunger::hold()
 irr::core::stringw Plunger::getHitString(const AbstractKart* /*kart*/) const
 {
     if (rand() % 2 == 0)
+        // I18N: a plunger hit a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%0 gets a fancy mask from %1");
+    // I18N: a plunger hit a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
     return _LTR("%1 merges %0's face with a plunger");
 }

@@ -27,6 +27,7 @@ const char* const kSwitchMessages[3] = {N_("Magic, son. Nothing else in the worl
                                         N_("A wizard did it!"), N_("Banana? Box? Banana? Box? Banana? Box?")};
 const char* const kParachuteMessages[3] = {N_("Geronimo!!!"), N_("The Space Shuttle has landed!"),
                                            N_("Do you want to fly kites?")};
+// I18N: shown when a kart uses the anchor; %s is the name of the kart ahead that it slows down
 const char* const kAnchorMessages[3] = {N_("Arrr, the %s dropped anchor, Captain!"),
                                         N_("%s pays the next round of grog!"), N_("%s is a mighty pirate!")};
 

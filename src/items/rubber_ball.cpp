@@ -482,6 +482,8 @@ bool RubberBall::hit(AbstractKart* kart, PhysicalObject* object)
 irr::core::stringw RubberBall::getHitString(const AbstractKart* /*kart*/) const
 {
     if (rand() % 2 == 0)
+        // I18N: the rubber ball hit a kart; %s is its name
         return _LTR("%s is being bounced around.");
+    // I18N: the rubber ball hit a kart; %0 is its name
     return _LTR("Fetch the ball, %0!");
 }

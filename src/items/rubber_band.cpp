@@ -24,10 +24,13 @@ irr::core::stringw getPlungerString()
     switch (rand() % 3)
     {
     case 0:
+        // I18N: a plunger's band caught a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%0 bites %1's bait");
     case 1:
+        // I18N: a plunger's band caught a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%1 latches onto %0 for a free ride");
     default:
+        // I18N: a plunger's band caught a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%1 tests a tractor beam on %0");
     }
 }

@@ -246,10 +246,13 @@ irr::core::stringw Swatter::getHitString(const AbstractKart* /*kart*/) const
     switch (rand() % 3)
     {
     case 0:
+        // I18N: a swatter flattened a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%1 thinks %0 is a big fly");
     case 1:
+        // I18N: a swatter flattened a kart; %0 is the name of the kart that was hit, %1 the kart whose item hit it
         return _LTR("%1 flattens %0");
     default:
+        // I18N: a swatter flattened a kart; %s is its name
         return _LTR("%s feels flat today");
     }
 }

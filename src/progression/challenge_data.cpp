@@ -174,6 +174,7 @@ void ChallengeData::read(const XMLNode& root)
     }
 
     if (track_node)
+        // I18N: in a challenge's description; %i is the number of laps
         m_challenge_description = _("Laps : %i", m_num_laps) + L"\n";
 }
 

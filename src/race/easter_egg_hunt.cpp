@@ -161,6 +161,7 @@ void EasterEggHunt::getKartsDisplayInfo(std::vector<KartDisplayInfo>* info)
     info->assign(m_karts.size(), KartDisplayInfo());
     irr::core::stringw format(L"Eggs: %d / %d");
     if (translations)
+        // I18N: race display of the egg hunt: eggs found so far / eggs hidden on the track
         format = translations->fribidize(translations->w_gettext("Eggs: %d / %d"));
     for (unsigned int i = 0; i < m_karts.size(); i++)
     {

@@ -181,6 +181,7 @@ void LinearWorld::newLap(unsigned int kart_index)
         else if (kart_info.m_race_lap > 0 && kart_info.m_race_lap + 1 < laps)
         {
             irr::core::stringw message =
+                // I18N: race message when a kart starts a new lap; %i is the number of the lap
                 StringUtils::insertValues(translated("Lap %i"), kart_info.m_race_lap + 1);
             if (m_race_gui)
                 m_race_gui->addMessage(message, kart, 3.0f, lap_color, true, false);
@@ -200,6 +201,7 @@ void LinearWorld::newLap(unsigned int kart_index)
         if (m_race_gui)
         {
             irr::core::stringw text = StringUtils::insertValues(
+                // I18N: race message: the new fastest lap; the first %s is the lap time, the second the kart's name
                 translated("%s by %s", "fastest_lap"), StringUtils::timeToString(lap_time), kart->getName());
             m_race_gui->addMessage(text, nullptr, 3.0f, irr::video::SColor(255, 255, 255, 255), false, false);
             m_race_gui->addMessage(translated("New fastest lap"), nullptr, 3.0f,

@@ -651,6 +651,7 @@ void World::eliminateKart(int kart_id, bool notify)
             }
             else
             {
+                // I18N: race message; %s is the name of the eliminated kart
                 irr::core::stringw text = translated("'%s' has been eliminated.");
                 text = StringUtils::insertValues(text, {kart->getName()});
                 m_race_gui->addMessage(text, camera->getKart(), 2.0f, irr::video::SColor(255, 255, 0, 255),

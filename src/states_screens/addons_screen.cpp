@@ -182,9 +182,11 @@ irr::core::stringw AddonsScreen::rowLabel(const Addon& addon, int width, int cut
     }
     irr::core::stringw label = addon.getDesigner().size() == 0
                                    ? addon.getName()
+                                   // I18N: list of add-ons; the first %s is the add-on's name, the second its designer
                                    : _C("addons", "%s by %s", addon.getName(), addon.getDesigner());
     if (textWidth(label) > width)
     {
+        // I18N: list of add-ons, on two lines; the first %s is the add-on's name, the second its designer
         const irr::core::stringw two = _("%s\nby %s", addon.getName(), addon.getDesigner());
         label = L"";
         irr::gui::IGUIFont* font = GUIEngine::getFont();

@@ -97,16 +97,19 @@ irr::core::stringw sizeText(int bytes)
     {
         const float x = s / 1024.0f / 1024.0f;
         snprintf(number, sizeof(number), "%.1f", (float)(int)(x * 10.0f + 0.5f) / 10.0f);
+        // I18N: size of an add-on; %s is a number of megabytes
         unit = _("%s MB", number);
     }
     else if (s > 1024.0f)
     {
         const float x = s / 1024.0f;
         snprintf(number, sizeof(number), "%.1f", (float)(int)(x * 10.0f + 0.5f) / 10.0f);
+        // I18N: size of an add-on; %s is a number of kilobytes
         unit = _("%s KB", number);
     }
     else
         unit = _("%s KB", "1");
+    // I18N: %s is a size such as 2.5 MB
     return _("Size: %s", unit);
 }
 

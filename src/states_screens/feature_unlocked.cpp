@@ -99,15 +99,16 @@ void FeatureUnlockedCutScene::addTrophy(RaceManager::Difficulty d)
     switch (d)
     {
     case RaceManager::DIFFICULTY_EASY:
-        message = "You completed the easy challenge! This trophy is worth %i points";
+        // I18N: %i is the number of points the trophy brings
+        message = N_("You completed the easy challenge! This trophy is worth %i points");
         model = "trophy_bronze.b3d";
         break;
     case RaceManager::DIFFICULTY_MEDIUM:
-        message = "You completed the intermediate challenge! This trophy is worth %i points";
+        message = N_("You completed the intermediate challenge! This trophy is worth %i points");
         model = "trophy_silver.b3d";
         break;
     case RaceManager::DIFFICULTY_HARD:
-        message = "You completed the difficult challenge! This trophy is worth %i points";
+        message = N_("You completed the difficult challenge! This trophy is worth %i points");
         model = "trophy_gold.b3d";
         break;
     default:

@@ -82,6 +82,7 @@ void OptionsScreenInput::buildDeviceList()
     for (int i = 0; i < manager->getKeyboardConfigCount(); i++)
     {
         irr::core::stringw label = L"   ";
+        // I18N: name of a keyboard configuration in the list of devices; %i is its number
         label += _("Keyboard %i", i);
         list->addItem("keyboard" + std::to_string(i), label, 0);
     }

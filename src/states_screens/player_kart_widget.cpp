@@ -307,6 +307,7 @@ void PlayerKartWidget::markAsReady()
     const Rect r = m_layout.name;
     if (GUIEngine::getGUIEnv())
     {
+        // I18N: kart selection; %s is the name of a player who has chosen a kart
         m_ready_text = GUIEngine::getGUIEnv()->addStaticText(_("%s is ready", name).c_str(),
                                                              irr::core::recti(r.x, r.y, r.x + r.w, r.y + r.h),
                                                              false, true, nullptr, -1, false);

@@ -90,6 +90,7 @@ void RaceGUIBase::loadSharedResources()
     }
     m_overlap_distance = 2.0f;
     m_icon_inertia = 2.0f;
+    // I18N: race display, follows a list of places; %i is the number of places shown
     m_text_top = _("Top %i");
 }
 
@@ -384,6 +385,7 @@ void RaceGUIBase::drawGlobalMusicDescription()
     const core::stringw title = core::stringw(L"\"") + mi->getTitle() + L"\"";
     core::stringw composer;
     if (!mi->getComposer().empty())
+        // I18N: race display: the music's title, then this word and the composer's name
         composer = _("by") + L" " + mi->getComposer();
 
     gui::IGUIFont* font = GUIEngine::getFont();

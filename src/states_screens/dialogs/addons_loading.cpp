@@ -90,6 +90,7 @@ void AddonsLoading::beforeAddingWidgets()
     if (BubbleWidget* description = getWidget<BubbleWidget>("description"))
         description->setText(m_addon.getDescription());
     if (LabelWidget* revision = getWidget<LabelWidget>("revision"))
+        // I18N: %d is the revision number of an add-on
         revision->setText(_("Version: %d", m_addon.getRevision()), false);
     if (RatingBarWidget* rating = getWidget<RatingBarWidget>("rating"))
     {

@@ -28,8 +28,11 @@ void ConfirmResolutionDialog::updateMessage()
 {
     if (auto* title = getWidget<GUIEngine::LabelWidget>("title"))
     {
-        const irr::core::stringw format = _("Confirm resolution within %i seconds");
-        title->setText(StringUtils::insertValues(format, (int)m_remaining_time), false);
+        const int seconds = (int)m_remaining_time;
+        // I18N: title of a dialog that counts down; %i is the number of seconds left
+        title->setText(_P("Confirm resolution within %i second", "Confirm resolution within %i seconds", seconds,
+                          seconds),
+                       false);
     }
 }
 

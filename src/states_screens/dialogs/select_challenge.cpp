@@ -65,11 +65,14 @@ irr::core::stringw SelectChallengeDialog::getLabel(RaceManager::Difficulty diffi
     {
         // In follow the leader the leader is not counted.
         const int rank = data->getMinorMode() == RaceManager::MINOR_MODE_FOLLOW_LEADER ? position - 1 : position;
+        // I18N: what a challenge asks for; %i is a place in the race (1 for the first)
         line(_("Required Rank : %i", rank));
     }
     if (data->getTime(difficulty) > 0.0f)
+        // I18N: what a challenge asks for; %i is a time such as 01:30:00
         line(_("Required Time : %i", StringUtils::timeToString(data->getTime(difficulty))));
     if (data->getEnergy(difficulty) > 0)
+        // I18N: what a challenge asks for; %i is a number of nitro points
         line(_("Required Nitro Points : %i", data->getEnergy(difficulty)));
     line(_("Number of AI Karts : %i", data->getNumKarts(difficulty) - 1));
     return label;

@@ -70,6 +70,7 @@ TrackInfoDialog::TrackInfoDialog(const std::string& focus_item, const std::strin
 
     Track* track = track_manager ? track_manager->getTrack(track_ident) : nullptr;
     if (LabelWidget* author = getWidget<LabelWidget>("author"))
+        // I18N: %s is the name of the track's designer
         author->setText(_("Track by %s", track ? track->getDesigner() : irr::core::stringw()), false);
 
     if (Widget* area = getWidget("screenshot_div"))
