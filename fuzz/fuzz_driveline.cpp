@@ -32,7 +32,17 @@ std::unique_ptr<XMLNode> parse(const uint8_t* data, size_t size, const char* nam
     file->drop();
     if (!reader)
         return nullptr;
-    auto root = std::make_unique<XMLNode>(reader, name);
+    std::unique_ptr<XMLNode> root;
+    try
+    {
+        root = std::make_unique<XMLNode>(reader, name);
+    }
+    catch (...)
+    {
+        // A file cut short throws: the reader still goes.
+        reader->drop();
+        throw;
+    }
     reader->drop();
     return root;
 }
