@@ -32,7 +32,17 @@ std::unique_ptr<XMLNode> parse(const uint8_t* data, size_t size, const char* nam
     file->drop();
     if (!reader)
         return nullptr;
-    auto root = std::make_unique<XMLNode>(reader, name);
+    std::unique_ptr<XMLNode> root;
+    try
+    {
+        root = std::make_unique<XMLNode>(reader, name);
+    }
+    catch (...)
+    {
+        // A file cut short throws: the reader still goes.
+        reader->drop();
+        throw;
+    }
     reader->drop();
     return root;
 }
@@ -77,18 +87,20 @@ QUAVARO_FUZZ_TARGET(driveline)
     while (split < size && data[split] != 0)
         split++;
     const bool reverse = size % 2 == 1;
-    std::unique_ptr<XMLNode> quads = parse(data, split, "quads.xml");
-    std::unique_ptr<XMLNode> graph;
-    if (split < size)
-        graph = parse(data + split + 1, size - split - 1, "graph.xml");
     try
     {
+        // The XML reader throws on a file cut short, as the track loader sees it: inside the try.
+        std::unique_ptr<XMLNode> quads = parse(data, split, "quads.xml");
+        std::unique_ptr<XMLNode> graph;
+        if (split < size)
+            graph = parse(data + split + 1, size - split - 1, "graph.xml");
         QuadGraph driveline(quads.get(), graph.get(), "quads.xml", "graph.xml", reverse);
         exercise(driveline);
     }
-    catch (const std::runtime_error&)
+    catch (const std::exception&)
     {
-        // A rejected track is the expected outcome for most inputs.
+        // A rejected track is the expected outcome for most inputs; the track loader catches
+        // every std::exception from reading its driveline.
     }
     // A rejected graph must not leave the statics pointing at freed objects.
     if (QuadGraph::m_quad_graph != nullptr || QuadSet::m_quad_set != nullptr)

@@ -6,6 +6,7 @@
 #include "utils/constants.hpp"
 #include "utils/string_utils.hpp"
 
+#include <cstdio>
 #include <ctime>
 
 int Addon::m_sort_order = Addon::SORT_DEFAULT;
@@ -22,21 +23,29 @@ irr::core::stringw asciiLower(const irr::core::stringw& text)
     return out;
 }
 
-/** The entity encoding of the installed-add-ons file, which also keeps '"', '<' and '>' out of
- *  attribute values (the reader decodes the numeric references). */
+/** The text of a name or designer in the installed-add-ons file. The reader decodes the XML
+ *  entities and then the numeric character references, so every character that either step
+ *  would change is written as a numeric reference: '&' itself (as "&amp;" it would come back as
+ *  the start of a reference, and "&#65;" would read back as "A"), '"', '<', '>', control
+ *  characters and everything above 127. Negative values are bytes the decoder kept as they were
+ *  and go back out as those bytes. */
 std::string encodeAttribute(const irr::core::stringw& text)
 {
     std::string out;
-    for (const char c : StringUtils::encodeToHtmlEntities(text))
+    out.reserve(text.size());
+    for (irr::u32 i = 0; i < text.size(); i++)
     {
-        if (c == '"')
-            out += "&#x22;";
-        else if (c == '<')
-            out += "&#x3C;";
-        else if (c == '>')
-            out += "&#x3E;";
+        const wchar_t c = text[i];
+        if (c < 0)
+            out += static_cast<char>(c);
+        else if (c == L'&' || c == L'"' || c == L'<' || c == L'>' || c < 0x20 || c >= 0x7f)
+        {
+            char buffer[16];
+            std::snprintf(buffer, sizeof(buffer), "&#x%X;", static_cast<unsigned>(c));
+            out += buffer;
+        }
         else
-            out += c;
+            out += static_cast<char>(c);
     }
     return out;
 }

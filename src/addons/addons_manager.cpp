@@ -14,6 +14,7 @@
 #include "karts/kart_properties_manager.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
+#include "utils/escape_text.hpp"
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
 
@@ -24,6 +25,8 @@
 #include <memory>
 
 AddonsManager* addons_manager = nullptr;
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -86,7 +89,7 @@ void AddonsManager::loadInstalledAddons()
         if (!addon.isValid())
         {
             Log::warn("addons", "'%s' lists an add-on with the unusable folder name '%s'; it is ignored.",
-                      m_file_installed.c_str(), addon.getDirectoryName().c_str());
+                      m_file_installed.c_str(), StringUtils::escapeControlCharacters(addon.getDirectoryName()).c_str());
             continue;
         }
         m_addons_list.getData().push_back(addon);
@@ -128,7 +131,8 @@ void AddonsManager::initOnline(const XMLNode* xml)
             continue;
         if (name != "track" && name != "kart" && name != "arena")
         {
-            fprintf(stderr, "[addons] Found invalid node '%s' while downloading addons.\n", name.c_str());
+            fprintf(stderr, "[addons] Found invalid node '%s' while downloading addons.\n",
+                    StringUtils::escapeControlCharacters(name).c_str());
             fprintf(stderr, "[addons] Ignored.\n");
             continue;
         }
@@ -136,7 +140,8 @@ void AddonsManager::initOnline(const XMLNode* xml)
         if (!addon.isValid())
         {
             fprintf(stderr, "[addons] The add-on '%s' has the unusable folder name '%s'; ignored.\n",
-                    StringUtils::encodeToHtmlEntities(addon.getName()).c_str(), addon.getDirectoryName().c_str());
+                    StringUtils::escapeControlCharacters(StringUtils::encodeToHtmlEntities(addon.getName())).c_str(),
+                    StringUtils::escapeControlCharacters(addon.getDirectoryName()).c_str());
             continue;
         }
         int format = 0, testing = -1;
@@ -348,41 +353,91 @@ bool AddonsManager::install(const Addon& addon, std::string* error)
         !isInside(dir, base) || dir == base)
         return failed("Refusing to install '" + addon.getId() + "': its folder would lie outside the add-ons folder.");
 
-    file_manager->checkAndCreateDirForAddons(dir);
+    // The archive is unpacked into a staging folder next to the download and swapped in only when
+    // every file came out whole: a failed unpack never leaves half an add-on where the kart and
+    // track managers look, and a failed update keeps the installed revision as it was.
     const std::string from = file_manager->getAddonsFile(addon.getZipSaveName());
+    const std::string tag = addon.getType() + "-" + addon.getDirectoryName();
+    const std::string staging = file_manager->getAddonsFile("tmp/unpack-" + tag);
+    const std::string previous = file_manager->getAddonsFile("tmp/previous-" + tag);
+    std::error_code ec;
+    fs::remove_all(staging, ec); // left behind by a crash during an earlier install
+    fs::remove_all(previous, ec);
+    if (!fs::create_directories(staging, ec) && !fs::is_directory(staging, ec))
+        return failed("Cannot create the folder '" + staging + "' to unpack '" + addon.getId() + "'.");
     std::string why;
-    if (!extract_zip(from, dir, &why))
+    if (!extract_zip(from, staging, &why))
     {
+        fs::remove_all(staging, ec);
         fprintf(stderr, "[addons] Failed to unzip '%s' to '%s'\n", from.c_str(), dir.c_str());
         fprintf(stderr, "[addons] Zip file will not be removed.\n");
         if (error)
             *error = why;
         return false;
     }
+
+    // Swap: the installed folder (if any) steps aside until the new one has loaded.
+    const bool had_previous = fs::exists(dir, ec);
+    fs::create_directories(fs::path(dir).parent_path(), ec);
+    if (had_previous)
+    {
+        fs::rename(dir, previous, ec);
+        if (ec)
+        {
+            fs::remove_all(staging, ec);
+            return failed("Cannot move the installed '" + addon.getId() + "' aside: " + ec.message());
+        }
+    }
+    fs::rename(staging, dir, ec);
+    if (ec)
+    {
+        const std::string reason = ec.message();
+        fs::remove_all(staging, ec);
+        if (had_previous)
+            fs::rename(previous, dir, ec);
+        return failed("Cannot move the unpacked '" + addon.getId() + "' into place: " + reason);
+    }
     if (!file_manager->removeFile(from))
         fprintf(stderr, "[addons] Problems removing temporary file '%s'.\n", from.c_str());
 
-    bool loaded = true;
-    if (addon.getType() == "kart" && kart_properties_manager)
-    {
-        if (kart_properties_manager->getKart(addon.getId()))
-            kart_properties_manager->removeKart(addon.getId());
-        loaded = kart_properties_manager->loadKart(dir) && kart_properties_manager->getKart(addon.getId());
-    }
-    else if ((addon.getType() == "track" || addon.getType() == "arena") && track_manager)
-    {
-        if (track_manager->getTrack(addon.getId()))
-            track_manager->removeTrack(addon.getId());
-        try
+    auto load = [&]() {
+        if (addon.getType() == "kart" && kart_properties_manager)
         {
-            loaded = track_manager->loadTrack(dir + "/") && track_manager->getTrack(addon.getId());
+            if (kart_properties_manager->getKart(addon.getId()))
+                kart_properties_manager->removeKart(addon.getId());
+            return kart_properties_manager->loadKart(dir) && kart_properties_manager->getKart(addon.getId());
         }
-        catch (const std::exception& e)
+        if ((addon.getType() == "track" || addon.getType() == "arena") && track_manager)
         {
-            fprintf(stderr, "[AddonsManager] ERROR: Cannot load track <%s> : %s\n", dir.c_str(), e.what());
-            loaded = false;
+            if (track_manager->getTrack(addon.getId()))
+                track_manager->removeTrack(addon.getId());
+            try
+            {
+                return track_manager->loadTrack(dir + "/") && track_manager->getTrack(addon.getId()) != nullptr;
+            }
+            catch (const std::exception& e)
+            {
+                fprintf(stderr, "[AddonsManager] ERROR: Cannot load track <%s> : %s\n", dir.c_str(), e.what());
+                return false;
+            }
+        }
+        return true;
+    };
+    const bool loaded = load();
+    bool restored = false;
+    if (!loaded)
+    {
+        // A broken download is not reported as installed: its files go again, so the next start
+        // does not find a half-working kart or track in the add-ons folder. An update puts the
+        // revision that was installed back in place and loads it again.
+        fs::remove_all(dir, ec);
+        if (had_previous)
+        {
+            fs::rename(previous, dir, ec);
+            restored = !ec && load();
         }
     }
+    fs::remove_all(previous, ec);
 
     m_addons_list.lock();
     const int index = getAddonIndex(addon.getId());
@@ -391,19 +446,14 @@ bool AddonsManager::install(const Addon& addon, std::string* error)
         Addon& record = m_addons_list.getData()[index];
         if (loaded)
             record.setInstalled(true, record.getRevision());
-        else
+        else if (!restored)
             record.setInstalled(false);
     }
     m_addons_list.unlock();
-    if (!loaded)
-    {
-        // A broken download is not reported as installed: its files go again, so the next start
-        // does not find a half-working kart or track in the add-ons folder.
-        file_manager->removeDirectory(dir);
-        saveInstalled();
-        return failed("The " + addon.getType() + " of '" + addon.getId() + "' could not be loaded.");
-    }
     saveInstalled();
+    if (!loaded)
+        return failed("The " + addon.getType() + " of '" + addon.getId() + "' could not be loaded" +
+                      (restored ? "; the installed revision is kept." : "."));
     return true;
 }
 

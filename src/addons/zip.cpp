@@ -1,6 +1,9 @@
 // extract_zip: a small zip reader over zlib that checks an archive's directory before unpacking it.
 #include "addons/zip.hpp"
 
+#include "utils/escape_text.hpp"
+#include "utils/string_utils.hpp"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -73,6 +76,13 @@ bool usableFileName(const std::string& base)
         if ((unsigned char)c < 0x20 || c == 0x7f)
             return false;
     return true;
+}
+
+/** A name from the archive as it may be shown: a hostile archive must not reach the terminal
+ *  with escape sequences in its entry names. */
+std::string shown(const std::string& name)
+{
+    return StringUtils::escapeControlCharacters(name);
 }
 
 bool fail(std::string* error, const std::string& text)
@@ -149,27 +159,27 @@ bool readDirectory(FILE* f, uint64_t file_size, const ZipLimits& limits, std::ve
             continue;
         }
         if (!usableFileName(entry.base))
-            return fail(error, "The archive holds a file with an unusable name ('" + entry.base + "').");
+            return fail(error, "The archive holds a file with an unusable name ('" + shown(entry.base) + "').");
         if (flags & 0x0001)
-            return fail(error, "Encrypted archives are not supported ('" + entry.name + "').");
+            return fail(error, "Encrypted archives are not supported ('" + shown(entry.name) + "').");
         if (entry.method != 0 && entry.method != Z_DEFLATED)
             return fail(error, "Unsupported compression method " + std::to_string(entry.method) + " ('" +
-                                   entry.name + "').");
+                                   shown(entry.name) + "').");
         if (entry.size == 0xFFFFFFFFu || entry.compressed == 0xFFFFFFFFu || entry.local_offset == 0xFFFFFFFFu)
             return fail(error, "Zip64 archives are not supported.");
         if (entry.size > limits.max_entry_size)
-            return fail(error, "'" + entry.name + "' is too large (" + std::to_string(entry.size) + " bytes).");
+            return fail(error, "'" + shown(entry.name) + "' is too large (" + std::to_string(entry.size) + " bytes).");
         if (entry.method == 0 && entry.compressed != entry.size)
-            return fail(error, "'" + entry.name + "' is damaged (stored sizes differ).");
+            return fail(error, "'" + shown(entry.name) + "' is damaged (stored sizes differ).");
         if (entry.local_offset + LOCAL_SIZE + entry.compressed > file_size)
-            return fail(error, "'" + entry.name + "' lies outside the archive.");
+            return fail(error, "'" + shown(entry.name) + "' lies outside the archive.");
         total += entry.size;
         if (total > limits.max_total_size)
             return fail(error, "The archive unpacks to more than " + std::to_string(limits.max_total_size) +
                                    " bytes.");
         if (by_base.count(entry.base))
             printf("[addons] '%s' appears more than once in the archive; the last one is kept.\n",
-                   entry.base.c_str());
+                   shown(entry.base).c_str());
         by_base[entry.base] = entries->size();
         entries->push_back(entry);
     }
@@ -310,17 +320,17 @@ bool extract_zip(const std::string& from, const std::string& to, std::string* er
     std::string first_error;
     for (const Entry& entry : entries)
     {
-        printf("[addons] Unzipping file '%s'.\n", entry.name.c_str());
+        printf("[addons] Unzipping file '%s'.\n", shown(entry.name).c_str());
         if (entry.skip)
             continue;
         const std::string dest = to + "/" + entry.base;
         File out(fopen(dest.c_str(), "wb"));
         if (!out)
         {
-            printf("[addons] Couldn't create the file '%s'.\n", dest.c_str());
+            printf("[addons] Couldn't create the file '%s'.\n", shown(dest).c_str());
             printf("[addons] The directory might not exist.\n");
             if (first_error.empty())
-                first_error = "Couldn't create the file '" + dest + "'.";
+                first_error = "Couldn't create the file '" + shown(dest) + "'.";
             ok = false;
             continue;
         }
@@ -335,10 +345,10 @@ bool extract_zip(const std::string& from, const std::string& to, std::string* er
         {
             // A half-written file is worse than none: remove it.
             std::remove(dest.c_str());
-            printf("[addons] Could not copy '%s' from archive '%s': %s.\n", entry.name.c_str(), from.c_str(),
+            printf("[addons] Could not copy '%s' from archive '%s': %s.\n", shown(entry.name).c_str(), shown(from).c_str(),
                    why.c_str());
             if (first_error.empty())
-                first_error = "Could not unpack '" + entry.name + "': " + why + ".";
+                first_error = "Could not unpack '" + shown(entry.name) + "': " + why + ".";
             ok = false;
         }
     }

@@ -1,6 +1,7 @@
 // ChallengeData: reading a ".challenge" file, setting up its race and testing the result.
 #include "progression/challenge_data.hpp"
 
+#include "config/qvr_config.hpp"
 #include "io/xml_node.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/kart_properties.hpp"
@@ -36,6 +37,20 @@ const GrandPrixData* findGrandPrix(const std::string& id)
 {
     return grand_prix_manager ? grand_prix_manager->getGrandPrix(id) : nullptr;
 }
+
+/** The most karts a race can hold; a challenge asking for more is refused (starting it would
+ *  build that many karts). */
+int maxKarts()
+{
+    return qvr_config && qvr_config->m_max_karts >= 1 ? qvr_config->m_max_karts : 20;
+}
+
+// Challenge files also come with downloaded tracks and karts, so every number is checked
+// against what a race can use before anything is built from it.
+constexpr int MAX_LAPS = 99;
+constexpr int MAX_TIME = 24 * 60 * 60; // seconds
+constexpr int MAX_ENERGY = 1000;
+constexpr int MAX_TROPHIES = 100000;
 } // namespace
 
 ChallengeData::ChallengeData(const std::string& filename)
@@ -95,7 +110,12 @@ void ChallengeData::read(const XMLNode& root)
     {
         if (!track_node->get("id", &m_track_id) || !findTrack(m_track_id))
             error("track");
-        if (!track_node->get("laps", &m_num_laps) && m_minor != RaceManager::MINOR_MODE_FOLLOW_LEADER)
+        if (!track_node->get("laps", &m_num_laps))
+        {
+            if (m_minor != RaceManager::MINOR_MODE_FOLLOW_LEADER)
+                error("laps");
+        }
+        else if (m_num_laps < 1 || m_num_laps > MAX_LAPS)
             error("laps");
     }
     else if (gp_node)
@@ -108,6 +128,8 @@ void ChallengeData::read(const XMLNode& root)
     if (!requirements)
         throw std::runtime_error("Challenge file " + m_filename + " has no <requirements> node!");
     requirements->get("trophies", &m_num_trophies);
+    if (m_num_trophies < 0 || m_num_trophies > MAX_TROPHIES)
+        error("trophies");
 
     const char* const difficulties[] = {"easy", "medium", "hard"};
     const XMLNode* levels[3];
@@ -120,7 +142,7 @@ void ChallengeData::read(const XMLNode& root)
         const XMLNode* karts = levels[d]->getNode("karts");
         if (!karts)
             error("<karts .../>");
-        if (!karts->get("number", &m_num_karts[d]))
+        if (!karts->get("number", &m_num_karts[d]) || m_num_karts[d] < 1 || m_num_karts[d] > maxKarts())
             error("karts");
         karts->get("aiIdent", &m_ai_kart_ident[d]);
         std::string power;
@@ -138,12 +160,20 @@ void ChallengeData::read(const XMLNode& root)
         if (!need->get("position", &m_position[d]) &&
             (m_minor == RaceManager::MINOR_MODE_FOLLOW_LEADER || m_mode == MAJOR_GRAND_PRIX))
             error("position");
+        // -1 is the value of a missing requirement; 0 asks for no particular position.
+        if (m_position[d] < -1 || m_position[d] > m_num_karts[d])
+            error("position");
         int time = -1;
         if (need->get("time", &time))
+        {
+            if (time < -1 || time > MAX_TIME)
+                error("time");
             m_time[d] = float(time);
+        }
         if (m_time[d] < 0.0f && m_position[d] < 0)
             error("position/time");
-        need->get("energy", &m_energy[d]);
+        if (need->get("energy", &m_energy[d]) && (m_energy[d] < -1 || m_energy[d] > MAX_ENERGY))
+            error("energy");
     }
 
     for (unsigned int i = 0; i < root.getNumNodes(); i++)

@@ -1,5 +1,6 @@
 // StringUtils: tests, paths, splitting, versions, entities, hashing and message formatting.
 #include "utils/string_utils.hpp"
+#include "utils/escape_text.hpp"
 
 #include "utils/log.hpp"
 
@@ -374,6 +375,76 @@ std::string escapeXmlAttribute(const std::string& text)
             break;
         default:
             out += c;
+        }
+    }
+    return out;
+}
+
+std::string escapeControlCharacters(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [&out](const char* prefix, unsigned value) {
+        char buffer[12];
+        std::snprintf(buffer, sizeof(buffer), "%s%02X", prefix, value);
+        out += buffer;
+    };
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f)
+        {
+            hex("\\x", c);
+            i++;
+            continue;
+        }
+        if (c == '\\')
+        {
+            out += "\\\\";
+            i++;
+            continue;
+        }
+        if (c < 0x80)
+        {
+            out += static_cast<char>(c);
+            i++;
+            continue;
+        }
+        // The length and the smallest code point of a UTF-8 sequence starting with c.
+        size_t length = 0;
+        uint32_t code = 0, minimum = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            length = 2, code = c & 0x1F, minimum = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            length = 3, code = c & 0x0F, minimum = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            length = 4, code = c & 0x07, minimum = 0x10000;
+        bool valid = length > 0 && i + length <= n;
+        for (size_t k = 1; valid && k < length; k++)
+        {
+            const unsigned char t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xC0) != 0x80)
+                valid = false;
+            else
+                code = (code << 6) | (t & 0x3F);
+        }
+        if (valid && (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+            valid = false;
+        if (!valid)
+        {
+            hex("\\x", c);
+            i++;
+        }
+        else if (code <= 0x9F)
+        {
+            hex("\\u00", code); // a C1 control character such as CSI
+            i += length;
+        }
+        else
+        {
+            out.append(text, i, length);
+            i += length;
         }
     }
     return out;

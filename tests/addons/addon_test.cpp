@@ -102,7 +102,7 @@ TEST(Addon, AWrittenLineReadsBackWithEscapedTexts)
     std::ostringstream out;
     a.writeXML(out);
     const std::string line = out.str();
-    EXPECT_EQ(0u, line.find("  <track name=\"Caf&#xE9; &#x22;&#x3C;x&#x3E;&#x22; &amp; co\" id=\"cafe\""))
+    EXPECT_EQ(0u, line.find("  <track name=\"Caf&#xE9; &#x22;&#x3C;x&#x3E;&#x22; &#x26; co\" id=\"cafe\""))
         << line;
     EXPECT_EQ('\n', line.back());
     const Addon b = fromXml(line);

@@ -15,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -141,6 +145,19 @@ TEST_F(AddonsManagerTest, UnsafeFolderNamesNeverEnterTheList)
     EXPECT_NE(std::string::npos, err.find("unusable folder name '..'"));
 }
 
+TEST_F(AddonsManagerTest, RefusedServerNamesAreLoggedWithoutTheirControlCharacters)
+{
+    addons_manager = new AddonsManager();
+    testing::internal::CaptureStderr();
+    merge("  <kart name=\"x\x1b]0;owned\x07\" id=\"a\x1b[2Jb\" format=\"1\"/>\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0u, addons_manager->getNumAddons());
+    EXPECT_NE(std::string::npos, err.find("unusable folder name 'a\\x1B[2Jb'")) << err;
+    EXPECT_NE(std::string::npos, err.find("'x\\x1B]0;owned\\x07'")) << err;
+    EXPECT_EQ(std::string::npos, err.find('\x1b')) << err;
+    EXPECT_EQ(std::string::npos, err.find('\x07')) << err;
+}
+
 TEST_F(AddonsManagerTest, AnInstalledRecordIsRefreshedOnlyFromANewerApprovedEntry)
 {
     const std::string installed =
@@ -182,6 +199,59 @@ TEST_F(AddonsManagerTest, AnUnreadableInstalledFileStartsEmptyAndIsRewritten)
     addons_manager = new AddonsManager();
     ASSERT_EQ(1u, addons_manager->getNumAddons());
     EXPECT_EQ("addon_k", addons_manager->getAddonAt(0).getId());
+}
+
+namespace
+{
+/** Every character as a numeric reference: the reader turns it into exactly that text. */
+std::string asReferences(const std::wstring& text)
+{
+    std::string out;
+    for (const wchar_t c : text)
+        out += "&#x" + ([&] {
+            char b[16];
+            snprintf(b, sizeof(b), "%X", (unsigned)c);
+            return std::string(b);
+        })() + ";";
+    return out;
+}
+} // namespace
+
+TEST_F(AddonsManagerTest, NamesAndDesignersReadBackExactlyAfterASave)
+{
+    // Texts that look like references or XML, or hold characters either decoding step changes.
+    const std::wstring texts[] = {
+        L"&#65;",      L"&\"",        L"&amp;",     L"&&#x22;",    L"a & b",      L"<track id=\"x\"/>",
+        L"ends with &", L"&#",        L"&#x;",      L"'quoted'",   L"Caf\u00e9",  L"\u65e5\u672c \U0001F3CE",
+        L"tab\there",  L"two\nlines", L"\u007f",    L"  spaced  ", L"&lt;",       L"",
+    };
+    std::string lines;
+    int n = 0;
+    for (const std::wstring& t : texts)
+        lines += "  <kart id=\"k" + std::to_string(n++) + "\" name=\"" + asReferences(t) + "\" designer=\"" +
+                 asReferences(L"by " + t) + "\" installed=\"true\" installed-revision=\"2\"/>\n";
+    writeInstalled(lines);
+    // Two rounds: the file this game wrote must read back as what it was written from.
+    for (int round = 0; round < 2; round++)
+    {
+        addons_manager = new AddonsManager();
+        ASSERT_EQ(std::size(texts), addons_manager->getNumAddons()) << "round " << round;
+        n = 0;
+        for (const std::wstring& t : texts)
+        {
+            const Addon* a = find("addon_k" + std::to_string(n++));
+            ASSERT_NE(nullptr, a);
+            EXPECT_EQ(t, std::wstring(a->getName().c_str())) << "round " << round << ", " << a->getId();
+            EXPECT_EQ(L"by " + t, std::wstring(a->getDesigner().c_str())) << "round " << round;
+            EXPECT_TRUE(a->isInstalled());
+        }
+        ASSERT_TRUE(addons_manager->saveInstalled());
+        delete addons_manager;
+        addons_manager = nullptr;
+    }
+    // The written file is one line per add-on, so no raw line break came through.
+    const std::string file = TestEnv::readFile(m_dir + "addons_installed.xml");
+    EXPECT_EQ(std::size(texts) + 3, (size_t)std::count(file.begin(), file.end(), '\n')) << file;
 }
 
 TEST_F(AddonsManagerTest, IconsAreReadyWithoutDownloadWhenCurrent)
@@ -229,6 +299,36 @@ protected:
         for (const auto& e : fs::directory_iterator(src))
             entries.push_back({name + "/" + e.path().filename().string(), TestEnv::readFile(e.path())});
         return ZipWriter::build(entries);
+    }
+    /** The entries of a loadable kart, its name shown in `root_name` (which tells revisions apart). */
+    std::vector<ZipWriter::Entry> kartEntries(const std::string& name, const std::string& root_name)
+    {
+        const std::string src = m_tmp.str() + "src-" + root_name + "/" + name;
+        KartFixture::writeKart(src, "", KartFixture::rootAttributes(root_name));
+        std::vector<ZipWriter::Entry> entries;
+        for (const auto& e : fs::directory_iterator(src))
+            entries.push_back({name + "/" + e.path().filename().string(), TestEnv::readFile(e.path())});
+        std::sort(entries.begin(), entries.end(),
+                  [](const ZipWriter::Entry& a, const ZipWriter::Entry& b) { return a.name < b.name; });
+        return entries;
+    }
+    /** Every file of a folder with its content. */
+    static std::map<std::string, std::string> contentOf(const std::string& dir)
+    {
+        std::map<std::string, std::string> out;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file())
+                out[fs::relative(it->path(), dir).string()] = TestEnv::readFile(it->path());
+        return out;
+    }
+    /** An entry whose stored checksum is wrong: it fails after being unpacked. */
+    static ZipWriter::Entry damaged(const std::string& name)
+    {
+        ZipWriter::Entry e{name, "damaged contents"};
+        e.declared_crc = 0x12345678;
+        return e;
     }
 };
 
@@ -302,4 +402,92 @@ TEST_F(AddonsInstallTest, AnInstallOrUninstallNeverReachesOutsideTheAddonsFolder
     EXPECT_NE(std::string::npos, error.find("outside the add-ons folder")) << error;
     EXPECT_FALSE(addons_manager->uninstall(hostile));
     EXPECT_EQ("keep", TestEnv::readFile(m_tmp.str() + "home/Quavaro/precious.txt"));
+}
+
+TEST_F(AddonsInstallTest, AFailedUnpackOnAFreshInstallLeavesNothingBehind)
+{
+    addons_manager = new AddonsManager();
+    merge("  <kart name=\"Half\" id=\"half\" revision=\"1\" format=\"1\" file=\"half.zip\"/>\n");
+    const Addon record = *find("addon_half");
+    const std::string zip = m_dir + record.getZipSaveName();
+    // Every file of a loadable kart comes out whole; only the last entry is damaged.
+    std::vector<ZipWriter::Entry> entries = kartEntries("half", "half");
+    entries.push_back(damaged("half/zz-extra.txt"));
+    ZipWriter::write(zip, ZipWriter::build(entries));
+
+    std::string error;
+    EXPECT_FALSE(addons_manager->install(record, &error));
+    EXPECT_NE(std::string::npos, error.find("checksum")) << error;
+    EXPECT_FALSE(fs::exists(m_dir + "karts/half")) << "half an add-on was left in the karts folder";
+    EXPECT_TRUE(fs::exists(zip));
+    EXPECT_EQ((std::map<std::string, std::string>{{"addon_half.zip", TestEnv::readFile(zip)}}),
+              contentOf(m_dir + "tmp"))
+        << "the staging folder was left behind";
+    EXPECT_FALSE(find("addon_half")->isInstalled());
+    EXPECT_EQ(nullptr, kart_properties_manager->getKart("addon_half"));
+
+    // The next start keeps the add-on not installed.
+    delete addons_manager;
+    addons_manager = new AddonsManager();
+    merge("  <kart name=\"Half\" id=\"half\" revision=\"1\" format=\"1\" file=\"half.zip\"/>\n");
+    ASSERT_NE(nullptr, find("addon_half"));
+    EXPECT_FALSE(find("addon_half")->isInstalled());
+}
+
+TEST_F(AddonsInstallTest, AFailedUpdateKeepsTheInstalledRevisionWhole)
+{
+    const std::string rev1 = "  <kart name=\"Upd\" id=\"upd\" revision=\"1\" status=\"1\" format=\"1\" file=\"upd.zip\"/>\n";
+    const std::string rev2 = "  <kart name=\"Upd\" id=\"upd\" revision=\"2\" status=\"1\" format=\"1\" file=\"upd.zip\"/>\n";
+    addons_manager = new AddonsManager();
+    merge(rev1);
+    const std::string zip = m_dir + find("addon_upd")->getZipSaveName();
+    std::vector<ZipWriter::Entry> first = kartEntries("upd", "first");
+    first.push_back({"upd/only-in-one.txt", "revision one"});
+    ZipWriter::write(zip, ZipWriter::build(first));
+    std::string error;
+    ASSERT_TRUE(addons_manager->install(*find("addon_upd"), &error)) << error;
+    const std::map<std::string, std::string> installed = contentOf(m_dir + "karts/upd");
+    ASSERT_EQ(first.size(), installed.size());
+
+    struct Case
+    {
+        const char* what;
+        std::vector<ZipWriter::Entry> entries;
+        const char* reason;
+    };
+    std::vector<ZipWriter::Entry> damaged_last = kartEntries("upd", "second");
+    damaged_last.push_back(damaged("upd/only-in-one.txt")); // a file revision 1 has
+    const Case cases[] = {
+        {"an entry fails to unpack", damaged_last, "checksum"},
+        {"the new kart does not load", {{"upd/kart.xml", "<kart version=\"1\" name=\"second\""}}, "could not be loaded"},
+    };
+    for (const Case& c : cases)
+    {
+        merge(rev2);
+        const Addon record = *find("addon_upd");
+        ASSERT_EQ(2, record.getRevision());
+        ZipWriter::write(zip, ZipWriter::build(c.entries));
+        EXPECT_FALSE(addons_manager->install(record, &error)) << c.what;
+        EXPECT_NE(std::string::npos, error.find(c.reason)) << c.what << ": " << error;
+        EXPECT_EQ(installed, contentOf(m_dir + "karts/upd")) << c.what << ": revision 1 is not whole";
+        EXPECT_TRUE(find("addon_upd")->isInstalled()) << c.what;
+        EXPECT_EQ(1, find("addon_upd")->getInstalledRevision()) << c.what;
+        const KartProperties* kp = kart_properties_manager->getKart("addon_upd");
+        ASSERT_NE(nullptr, kp) << c.what << ": the installed kart is gone";
+        EXPECT_EQ("first", kp->getName()) << c.what;
+        for (const auto& kv : contentOf(m_dir + "tmp"))
+            EXPECT_EQ(record.getZipSaveName().substr(4), kv.first) << c.what << ": a staging folder stayed in tmp/";
+        EXPECT_NE(std::string::npos,
+                  TestEnv::readFile(m_dir + "addons_installed.xml").find("installed-revision=\"1\""))
+            << c.what;
+    }
+
+    // A good revision 2 replaces the folder whole: the file only revision 1 had is gone.
+    merge(rev2);
+    ZipWriter::write(zip, ZipWriter::build(kartEntries("upd", "second")));
+    ASSERT_TRUE(addons_manager->install(*find("addon_upd"), &error)) << error;
+    EXPECT_FALSE(fs::exists(m_dir + "karts/upd/only-in-one.txt"));
+    EXPECT_EQ(2, find("addon_upd")->getInstalledRevision());
+    ASSERT_NE(nullptr, kart_properties_manager->getKart("addon_upd"));
+    EXPECT_EQ("second", kart_properties_manager->getKart("addon_upd")->getName());
 }

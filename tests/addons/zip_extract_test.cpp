@@ -3,6 +3,8 @@
 #include "addons/zip.hpp"
 
 #include "support/test_env.hpp"
+#include "utils/escape_text.hpp"
+#include "utils/string_utils.hpp"
 #include "support/zip_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -202,4 +204,57 @@ TEST_F(ZipExtractTest, AMissingArchiveOrTargetIsAnError)
     ZipWriter::write(m_archive, ZipWriter::build({{"a.txt", "a"}}));
     EXPECT_FALSE(extract_zip(m_archive, out() + "/missing", &error));
     EXPECT_NE(std::string::npos, error.find("Couldn't create")) << error;
+}
+
+// ---- names shown in messages ----
+
+TEST(ShownNames, ControlCharactersAndBrokenUtf8AreEscaped)
+{
+    const struct
+    {
+        std::string raw;
+        std::string shown;
+    } cases[] = {
+        {"kart.xml", "kart.xml"},
+        {"\x1b[2J\x1b]0;owned\x07", "\\x1B[2J\\x1B]0;owned\\x07"},
+        {"line\nbreak\rtab\t", "line\\x0Abreak\\x0Dtab\\x09"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7f", "del\\x7F"},
+        {"C1 CSI \xc2\x9b" "31m", "C1 CSI \\u009B31m"},           // U+009B in UTF-8
+        {"raw CSI \x9b" "31m", "raw CSI \\x9B31m"},               // a lone continuation byte
+        {"caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8f\x8e", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8f\x8e"}, // kept
+        {"overlong \xc0\xaf", "overlong \\xC0\\xAF"},
+        {"surrogate \xed\xa0\x80", "surrogate \\xED\\xA0\\x80"},
+        {"cut \xe6\x97", "cut \\xE6\\x97"},
+        {"back\\slash", "back\\\\slash"},                          // "\x1B" typed in a name stays apart
+        {"fake \\x1B", "fake \\\\x1B"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.shown, StringUtils::escapeControlCharacters(c.raw)) << c.shown;
+}
+
+TEST_F(ZipExtractTest, EntryNamesReachTheLogAndTheErrorEscaped)
+{
+    const std::string evil_dir = "\x1b]0;owned\x07\x1b[2J/";
+    // A file in a folder with escape sequences unpacks (the folder is dropped); a second one is refused.
+    Entry refused{evil_dir + "\x9b" "31msecret.txt", "data"};
+    refused.flags = 1;
+    testing::internal::CaptureStdout();
+    std::string error;
+    EXPECT_FALSE(extract(ZipWriter::build({{evil_dir + "fine.txt", "ok"}, refused}), &error));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, error.find("Encrypted archives are not supported ('\\x1B]0;owned\\x07\\x1B[2J/\\x9B31m"))
+        << error;
+    for (const std::string* text : {&log, static_cast<const std::string*>(&error)})
+        for (const char c : *text)
+            EXPECT_FALSE(((unsigned char)c < 0x20 && c != '\n') || c == 0x7f || (unsigned char)c == 0x9b)
+                << "raw control byte " << (int)(unsigned char)c << " in: " << *text;
+
+    // The names are announced escaped while unpacking too.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(extract(ZipWriter::build({{evil_dir + "fine.txt", "ok"}}), &error)) << error;
+    const std::string unpacked = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, unpacked.find("[addons] Unzipping file '\\x1B]0;owned\\x07\\x1B[2J/fine.txt'."))
+        << unpacked;
+    EXPECT_EQ(std::set<std::string>{"fine.txt"}, filesBelow(out()));
 }

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -21,25 +25,81 @@ TEST(FuzzCorpus, EveryTargetHasACorpus)
     }
 }
 
-TEST(FuzzCorpus, ReplaysWithoutCrashing)
+namespace
 {
+std::vector<uint8_t> readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/** Every saved input of every target, in a fixed order. */
+std::vector<std::pair<std::string, fs::path>> corpusFiles()
+{
+    std::vector<std::pair<std::string, fs::path>> out;
     for (const auto& [name, entry] : FuzzTargets::registry())
     {
         const fs::path dir = fs::path(QUAVARO_FUZZ_CORPUS) / name;
         if (!fs::is_directory(dir))
             continue;
+        std::vector<fs::path> files;
         for (const auto& file : fs::directory_iterator(dir))
+            if (file.is_regular_file())
+                files.push_back(file.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : files)
+            out.emplace_back(name, f);
+    }
+    return out;
+}
+
+/** Runs one input. libFuzzer ends a run at the first exception that leaves the target, so an
+ *  exception here is a failure that names the target, the input and the exception, and the
+ *  replay goes on with the next input. */
+void replay(const std::string& name, const std::vector<uint8_t>& bytes, const std::string& what)
+{
+    const FuzzTargets::EntryFunction entry = FuzzTargets::registry().at(name);
+    const int level = Log::m_min_log_level;
+    try
+    {
+        EXPECT_EQ(0, entry(bytes.data(), bytes.size())) << what;
+    }
+    catch (const std::exception& e)
+    {
+        ADD_FAILURE() << "fuzz target " << name << " ended " << what << " by an uncaught exception: " << e.what();
+    }
+    catch (...)
+    {
+        ADD_FAILURE() << "fuzz target " << name << " ended " << what << " by an uncaught exception";
+    }
+    Log::m_min_log_level = level;
+}
+} // namespace
+
+TEST(FuzzCorpus, ReplaysWithoutCrashing)
+{
+    for (const auto& [name, path] : corpusFiles())
+    {
+        const int level = Log::m_min_log_level;
+        replay(name, readBytes(path), path.string());
+        // The replay shares its process with every other test: a target that silences the
+        // log must put the level back.
+        EXPECT_EQ(level, Log::m_min_log_level) << "fuzz target " << name << " left the log level changed";
+    }
+}
+
+TEST(FuzzCorpus, InputsCutShortEndWithoutAnException)
+{
+    // The saved inputs are mostly whole files; a fuzzer's first mutations cut them short.
+    for (const auto& [name, path] : corpusFiles())
+    {
+        const std::vector<uint8_t> bytes = readBytes(path);
+        for (const size_t cut : {bytes.size() / 2, bytes.size() > 0 ? bytes.size() - 1 : 0})
         {
-            if (!file.is_regular_file())
+            if (cut >= bytes.size())
                 continue;
-            SCOPED_TRACE(file.path().string());
-            std::ifstream in(file.path(), std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const int level = Log::m_min_log_level;
-            EXPECT_EQ(0, entry(bytes.data(), bytes.size()));
-            // The replay shares its process with every other test: a target that silences the
-            // log must put the level back.
-            EXPECT_EQ(level, Log::m_min_log_level) << "fuzz target " << name << " left the log level changed";
+            replay(name, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (long)cut),
+                   path.string() + " cut to " + std::to_string(cut) + " bytes");
         }
     }
 }

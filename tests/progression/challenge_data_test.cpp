@@ -135,6 +135,94 @@ TEST_F(ChallengeDataTest, BrokenFilesAreRefusedWithAMessageNamingTheFaultAndTheF
     EXPECT_THROW(ChallengeData(data() + "challenges/missing.challenge"), std::runtime_error);
 }
 
+TEST_F(ChallengeDataTest, NumbersOutsideWhatARaceCanUseAreRefused)
+{
+    // One difficulty of a valid file is changed at a time; the rest stays as it was.
+    const int max = qvr_config->m_max_karts;
+    ASSERT_GE(max, 2);
+    auto file = [&](const std::string& laps, const std::string& trophies, const std::string& hard) {
+        return challengeText("<mode major=\"single\" minor=\"quickrace\"/><track id=\"alpha\" " + laps +
+                             "/><requirements " + trophies + "/>" +
+                             "<easy><karts number=\"4\"/><requirements position=\"1\"/></easy>"
+                             "<medium><karts number=\"4\"/><requirements position=\"1\"/></medium>"
+                             "<hard>" + hard + "</hard>");
+    };
+    const std::string laps = "laps=\"2\"", trophies = "trophies=\"3\"";
+    auto hard = [](const std::string& karts, const std::string& requirements) {
+        return "<karts number=\"" + karts + "\"/><requirements " + requirements + "/>";
+    };
+    struct Row
+    {
+        const char* what;
+        std::string text;
+        const char* id;
+    };
+    const Row bad[] = {
+        {"a million karts", file(laps, trophies, hard("1000000", "position=\"1\"")), "karts"},
+        {"the largest int of karts", file(laps, trophies, hard("2147483647", "position=\"1\"")), "karts"},
+        {"one kart more than a race holds", file(laps, trophies, hard(std::to_string(max + 1), "position=\"1\"")),
+         "karts"},
+        {"no karts", file(laps, trophies, hard("0", "position=\"1\"")), "karts"},
+        {"negative karts", file(laps, trophies, hard("-3", "position=\"1\"")), "karts"},
+        {"karts beyond int", file(laps, trophies, hard("99999999999", "position=\"1\"")), "karts"},
+        {"no laps", file("laps=\"0\"", trophies, hard("4", "position=\"1\"")), "laps"},
+        {"too many laps", file("laps=\"2147483647\"", trophies, hard("4", "position=\"1\"")), "laps"},
+        {"negative laps", file("laps=\"-2\"", trophies, hard("4", "position=\"1\"")), "laps"},
+        {"negative trophies", file(laps, "trophies=\"-1\"", hard("4", "position=\"1\"")), "trophies"},
+        {"too many trophies", file(laps, "trophies=\"2147483647\"", hard("4", "position=\"1\"")), "trophies"},
+        {"position behind the last kart", file(laps, trophies, hard("4", "position=\"5\"")), "position"},
+        {"position below -1", file(laps, trophies, hard("4", "position=\"-2147483648\"")), "position"},
+        {"negative time", file(laps, trophies, hard("4", "time=\"-5\"")), "time"},
+        {"time of 68 years", file(laps, trophies, hard("4", "time=\"2147483647\"")), "time"},
+        {"negative energy", file(laps, trophies, hard("4", "position=\"1\" energy=\"-7\"")), "energy"},
+        {"huge energy", file(laps, trophies, hard("4", "position=\"1\" energy=\"2147483647\"")), "energy"},
+    };
+    for (const Row& row : bad)
+    {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        std::unique_ptr<ChallengeData> c = read(row.text, &error, "addon_hostile");
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(nullptr, c);
+        EXPECT_NE(std::string::npos,
+                  error.find(std::string("Undefined or incorrect value for '") + row.id + "' in challenge file '"))
+            << error;
+        EXPECT_NE(std::string::npos, error.find("addon_hostile.challenge")) << error;
+    }
+
+    // The edges themselves are fine.
+    struct Good
+    {
+        const char* what;
+        std::string text;
+        int karts, position, energy;
+        float time;
+    };
+    const Good good[] = {
+        {"a full race, last place", file("laps=\"99\"", "trophies=\"0\"",
+                                         hard(std::to_string(max), "position=\"" + std::to_string(max) + "\"")),
+         max, max, -1, -1.0f},
+        {"one kart, no position but a time of 0", file("laps=\"1\"", trophies, hard("1", "time=\"0\" energy=\"0\"")), 1,
+         -1, 0, 0.0f},
+        {"explicit -1 position with a day's time",
+         file(laps, trophies, hard("4", "position=\"-1\" time=\"86400\" energy=\"1000\"")), 4, -1, 1000, 86400.0f},
+    };
+    for (const Good& row : good)
+    {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        std::unique_ptr<ChallengeData> c = read(row.text, &error);
+        ASSERT_NE(nullptr, c) << error;
+        EXPECT_EQ(row.karts, c->getNumKarts(RaceManager::DIFFICULTY_HARD));
+        EXPECT_EQ(row.position, c->getPosition(RaceManager::DIFFICULTY_HARD));
+        EXPECT_EQ(row.energy, c->getEnergy(RaceManager::DIFFICULTY_HARD));
+        EXPECT_EQ(row.time, c->getTime(RaceManager::DIFFICULTY_HARD));
+    }
+}
+
 TEST_F(ChallengeDataTest, OnlyVersionTwoIsRead)
 {
     for (const std::string version : {"1", "3", ""})
