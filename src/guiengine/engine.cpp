@@ -11,6 +11,7 @@
 #include "guiengine/scalable_font.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/skin.hpp"
+#include "guiengine/skin_config.hpp"
 #include "guiengine/widget.hpp"
 #include "io/file_manager.hpp"
 #include "race/demo_world.hpp"
@@ -341,6 +342,9 @@ void cleanUp()
     Private::small_font_height = Private::large_font_height = 0;
     if (Private::g_env && Private::g_env->getSkin())
         Private::g_env->getSkin()->setFont(nullptr);
+    // The skin's images are textures of this window's driver, which goes with the window: the
+    // next window's skin loads its own (a screen built before that gets none, not a freed one).
+    SkinConfig::m_render_params.clear();
     // The device (and its environment and driver) may go after this; nothing may reach them
     // through the GUI engine until init is called for the next window.
     Private::g_env = nullptr;

@@ -10,6 +10,7 @@
 #include "guiengine/message_queue.hpp"
 #include "guiengine/scalable_font.hpp"
 #include "guiengine/skin.hpp"
+#include "guiengine/skin_config.hpp"
 #include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 
@@ -208,6 +209,22 @@ TEST_F(EngineTest, CleanUpReleasesTheFontsAndTheSkinAndInitBuildsThemAgain)
     EXPECT_NEAR(0.2f, scalable(GUIEngine::getTitleFont())->getScale(), 1e-5);
     GUIEngine::cleanUp();
     GUIEngine::Private::g_driver = m_driver.get();
+}
+
+TEST_F(EngineTest, CleanUpLeavesNothingOfTheClosedWindowBehind)
+{
+    // The skin's images are textures of the window's driver, which goes with the window.
+    ASSERT_NE(nullptr, GUIEngine::Skin::getImage("right_arrow::neutral"));
+    GUIEngine::cleanUp();
+    EXPECT_EQ(nullptr, GUIEngine::getDevice());
+    EXPECT_EQ(nullptr, GUIEngine::getDriver());
+    EXPECT_EQ(nullptr, GUIEngine::getGUIEnv());
+    EXPECT_EQ(0u, SkinConfig::m_render_params.count("right_arrow::neutral"));
+    // A second clean-up (shut-down after the menus emptied their stack) touches nothing freed.
+    GUIEngine::cleanUp();
+    // The next window's skin has images of its own.
+    GUIEngine::init(irr_driver->getDevice(), m_driver.get(), &m_states);
+    EXPECT_NE(nullptr, GUIEngine::Skin::getImage("right_arrow::neutral"));
 }
 
 TEST_F(EngineTest, InputIsAcceptedFromTheSecondUpdateOn)

@@ -223,7 +223,9 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
         {
             // A new player: the internet question, then the player lobby.
             {"the internet question", "", "[MessageDialog] opened", 180},
-            {"the question closed (Escape)", "Escape", "[MessageDialog] closed", 40},
+            // Escape once more after the dialog closed would leave the lobby and end the game: a
+            // loaded machine may take many seconds to act on the first one.
+            KeyStep{"the question closed (Escape)", "Escape", "[MessageDialog] closed", 60}.resentAfter(20.0),
             {"the lobby's player chosen: the main menu", "Return", "switching to screen main.qvrgui", 40},
             KeyStep{"the main menu's story mode", "Right", "", 60, "item 'story'"},
             // A new player's story starts with the intro; the key sent again skips it, and the
