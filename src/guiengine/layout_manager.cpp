@@ -6,6 +6,7 @@
 #include "guiengine/engine.hpp"
 #include "guiengine/widget.hpp"
 #include "io/file_manager.hpp"
+#include "utils/translation.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -459,6 +460,27 @@ void layoutRow(PtrVector<Widget>& children, Widget* parent, bool horizontal)
         }
     }
 }
+/** A right-to-left reader looks for a check box at the right end of its label: a row that holds a
+ *  check box is laid out in mirror image (each child keeps its size, its distance from the right
+ *  edge becomes its distance from the left edge), so that the box comes right of its label and the
+ *  right-aligned label text ends beside the box instead of running over it. */
+void mirrorCheckBoxRow(PtrVector<Widget>& children, Widget* parent)
+{
+    if (!translations || !translations->isRTLLanguage())
+        return;
+    bool has_check_box = false;
+    for (unsigned int i = 0; i < children.size(); i++)
+        has_check_box = has_check_box || children[i]->m_type == WT_CHECKBOX;
+    if (!has_check_box)
+        return;
+    int ax, ay, aw, ah;
+    innerArea(parent, &ax, &ay, &aw, &ah);
+    for (unsigned int i = 0; i < children.size(); i++)
+    {
+        Widget* child = children[i];
+        child->m_x = fit(2.0 * ax + aw - (double)child->m_x - child->m_w);
+    }
+}
 } // namespace
 
 void LayoutManager::doCalculateLayout(PtrVector<Widget>& widgets, AbstractTopLevelContainer* top_level,
@@ -471,7 +493,10 @@ void LayoutManager::doCalculateLayout(PtrVector<Widget>& widgets, AbstractTopLev
     {
         const std::string layout = prop(parent, PROP_LAYOUT);
         if (layout == "horizontal-row")
+        {
             layoutRow(widgets, parent, true);
+            mirrorCheckBoxRow(widgets, parent);
+        }
         else if (layout == "vertical-row")
             layoutRow(widgets, parent, false);
         else if (!layout.empty())

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,175 @@ std::pair<int, std::string> run(const std::string& command, const TestEnv::TempD
     const std::string log = (dir.path() / "command.log").string();
     const int status = std::system((command + " >'" + log + "' 2>&1").c_str());
     return {status, TestEnv::readFile(log)};
+}
+
+std::string updateTool()
+{
+    return fs::path(TestEnv::repositoryDataDir()).parent_path().string() + "/tools/update-translations.sh";
+}
+
+/** One entry of a catalog or template: the texts as the game sees them (escapes resolved). */
+struct PoEntry
+{
+    std::string context; // empty when the entry has none
+    std::string id;
+    std::string plural; // msgid_plural, empty for a singular entry
+    std::vector<std::string> translations;
+    bool fuzzy = false;
+    int line = 0;
+
+    /** The entry's identity: a text the template and a catalog hold under the same key. */
+    std::string key() const { return context + "\x04" + id + "\x01" + plural; }
+};
+
+std::string unquote(const std::string& quoted)
+{
+    std::string out;
+    const size_t first = quoted.find('"'), last = quoted.rfind('"');
+    for (size_t i = first + 1; i < last; i++)
+    {
+        if (quoted[i] == '\\' && i + 1 < last)
+        {
+            const char c = quoted[++i];
+            out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        }
+        else
+            out += quoted[i];
+    }
+    return out;
+}
+
+/** Reads the entries of a .po or .pot file, the header (empty id) and obsolete entries left out. */
+std::vector<PoEntry> readPo(const std::string& text)
+{
+    std::vector<PoEntry> entries;
+    PoEntry entry;
+    std::string* target = nullptr;
+    bool has_id = false;
+    auto finish = [&]() {
+        if (has_id && !entry.id.empty())
+            entries.push_back(entry);
+        entry = PoEntry();
+        target = nullptr;
+        has_id = false;
+    };
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line))
+    {
+        number++;
+        if (line.empty())
+        {
+            finish();
+            continue;
+        }
+        if (line.rfind("#~", 0) == 0)
+            continue;
+        if (line.rfind("#,", 0) == 0)
+        {
+            if (has_id)
+                finish();
+            entry.fuzzy = entry.fuzzy || line.find("fuzzy") != std::string::npos;
+            continue;
+        }
+        if (line[0] == '#')
+            continue;
+        if (line.rfind("msgctxt ", 0) == 0)
+        {
+            if (has_id)
+                finish();
+            entry.context = unquote(line);
+            target = &entry.context;
+        }
+        else if (line.rfind("msgid_plural ", 0) == 0)
+        {
+            entry.plural = unquote(line);
+            target = &entry.plural;
+        }
+        else if (line.rfind("msgid ", 0) == 0)
+        {
+            if (has_id)
+                finish();
+            entry.id = unquote(line);
+            entry.line = number;
+            has_id = true;
+            target = &entry.id;
+        }
+        else if (line.rfind("msgstr", 0) == 0)
+        {
+            entry.translations.push_back(unquote(line));
+            target = &entry.translations.back();
+        }
+        else if (line[0] == '"' && target)
+            *target += unquote(line);
+    }
+    finish();
+    return entries;
+}
+
+/** The placeholders the game fills (StringUtils::insertValues): the numbered ones (%0 to %9) in
+ *  any order, then the others (%s, %d, %i) in their order, which is the order they are filled in. */
+std::string placeholders(const std::string& text)
+{
+    std::vector<std::string> numbered;
+    std::string ordered;
+    for (size_t i = 0; i + 1 < text.size(); i++)
+    {
+        if (text[i] != '%')
+            continue;
+        const char c = text[i + 1];
+        if (c >= '0' && c <= '9')
+            numbered.push_back(text.substr(i, 2));
+        else if (c == 's' || c == 'd' || c == 'i')
+            ordered += text.substr(i, 2);
+        else if (c == '%')
+            i++;
+    }
+    std::sort(numbered.begin(), numbered.end());
+    std::string out;
+    for (const std::string& p : numbered)
+        out += p;
+    return out + "|" + ordered;
+}
+
+/** What is wrong with a catalog's entries, one line each: untranslated or fuzzy entries and
+ *  translations whose placeholders differ from their source text. */
+std::vector<std::string> catalogProblems(const std::string& catalog_text)
+{
+    std::vector<std::string> problems;
+    for (const PoEntry& e : readPo(catalog_text))
+    {
+        const std::string where = "line " + std::to_string(e.line) + " \"" + e.id + "\": ";
+        if (e.fuzzy)
+            problems.push_back(where + "fuzzy");
+        bool untranslated = e.translations.empty();
+        for (size_t form = 0; form < e.translations.size(); form++)
+        {
+            const std::string& t = e.translations[form];
+            untranslated = untranslated || t.empty();
+            // Singular forms follow the id, the others the plural id.
+            const std::string& source = form == 0 || e.plural.empty() ? e.id : e.plural;
+            if (!t.empty() && placeholders(t) != placeholders(source))
+                problems.push_back(where + "placeholders of \"" + t + "\" differ from the source");
+        }
+        if (untranslated)
+            problems.push_back(where + "untranslated");
+    }
+    return problems;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+bool haveGettextTools()
+{
+    return std::system("command -v xgettext >/dev/null 2>&1 && command -v msgmerge >/dev/null 2>&1") == 0;
 }
 } // namespace
 
@@ -121,4 +294,106 @@ TEST(TranslationData, UpdateToolExtractsTheCodeTextsAndKeepsTranslations)
     const std::string hebrew = TestEnv::readFile(dir.path() / "he.po");
     EXPECT_NE(std::string::npos, hebrew.find("msgid \"   Is this a RTL language?\"\nmsgstr \"YES\""))
         << hebrew;
+}
+
+TEST(TranslationData, TheTemplateHoldsEveryTextOfTheCodeAndTheData)
+{
+    if (!haveGettextTools())
+        GTEST_SKIP() << "xgettext or msgmerge is missing (package gettext, tools/install-deps.sh)";
+    TestEnv::TempDir dir;
+    const auto [status, output] = run("'" + updateTool() + "' '" + dir.str() + "'", dir);
+    ASSERT_EQ(0, status) << output;
+
+    std::set<std::string> shipped, extracted;
+    std::map<std::string, std::string> names;
+    for (const PoEntry& e : readPo(TestEnv::readFile(poDir() + "/quavaro.pot")))
+        shipped.insert(e.key());
+    for (const PoEntry& e : readPo(TestEnv::readFile(dir.path() / "quavaro.pot")))
+    {
+        extracted.insert(e.key());
+        names[e.key()] = (e.context.empty() ? "" : "[" + e.context + "] ") + e.id;
+    }
+    ASSERT_FALSE(extracted.empty()) << output;
+    std::vector<std::string> missing;
+    for (const std::string& key : extracted)
+        if (shipped.count(key) == 0)
+            missing.push_back(names[key]);
+    EXPECT_EQ("", joined(missing)) << "texts of the code and data that data/po/quavaro.pot lacks: run "
+                                      "tools/update-translations.sh and translate them";
+    std::vector<std::string> stale;
+    for (const std::string& key : shipped)
+        if (extracted.count(key) == 0)
+            stale.push_back(key);
+    EXPECT_EQ(0u, stale.size()) << "texts in data/po/quavaro.pot that nothing shows any more:\n" << joined(stale);
+}
+
+TEST(TranslationData, TheUpdateToolGivesTheSameFilesWhenRunAgain)
+{
+    if (!haveGettextTools())
+        GTEST_SKIP() << "xgettext or msgmerge is missing (package gettext, tools/install-deps.sh)";
+    TestEnv::TempDir dir;
+    const std::string command = "'" + updateTool() + "' '" + dir.str() + "'";
+    const auto [first_status, first_output] = run(command, dir);
+    ASSERT_EQ(0, first_status) << first_output;
+    std::map<std::string, std::string> first;
+    for (const char* name : {"quavaro.pot", "de.po", "fr.po", "he.po"})
+        first[name] = TestEnv::readFile(dir.path() / name);
+    // The second run merges into the catalogs the first one wrote.
+    const auto [second_status, second_output] = run(command, dir);
+    ASSERT_EQ(0, second_status) << second_output;
+    for (const auto& [name, content] : first)
+    {
+        EXPECT_FALSE(content.empty()) << name;
+        EXPECT_TRUE(content == TestEnv::readFile(dir.path() / name)) << name << " changed on the second run";
+    }
+}
+
+TEST(TranslationData, EveryCatalogIsCompleteWithTheSourcesPlaceholders)
+{
+    TestEnv::TempDir dir;
+    for (const fs::path& catalog : shippedCatalogs())
+    {
+        SCOPED_TRACE(catalog.string());
+        const auto [status, output] =
+            run("msgfmt --check --statistics --output-file=/dev/null '" + catalog.string() + "'", dir);
+        EXPECT_EQ(0, status) << output;
+        EXPECT_EQ(std::string::npos, output.find("fuzzy")) << output;
+        EXPECT_EQ(std::string::npos, output.find("untranslated")) << output;
+        EXPECT_EQ("", joined(catalogProblems(TestEnv::readFile(catalog))));
+    }
+}
+
+TEST(TranslationData, TheCatalogCheckFindsEachKindOfFault)
+{
+    const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    const struct
+    {
+        const char* entry;
+        const char* problem; // the end of the one problem reported, or "" for a sound entry
+    } cases[] = {
+        {"msgid \"Lap %i\"\nmsgstr \"Runde %i\"\n", ""},
+        {"msgid \"%1 flattens %0\"\nmsgstr \"%0 wird von %1 platt gemacht\"\n", ""},
+        {"msgid \"Go!\"\nmsgstr \"\"\n", "untranslated"},
+        {"#, fuzzy\nmsgid \"Go!\"\nmsgstr \"Los!\"\n", "fuzzy"},
+        {"msgid \"Lap %i\"\nmsgstr \"Runde\"\n", "differ from the source"},
+        {"msgid \"%s by %s\"\nmsgstr \"%s von %d\"\n", "differ from the source"},
+        {"msgid \"%1 flattens %0\"\nmsgstr \"%1 macht %1 platt\"\n", "differ from the source"},
+        {"msgid \"one lap\"\nmsgid_plural \"%d laps\"\nmsgstr[0] \"eine Runde\"\nmsgstr[1] \"%d Runden\"\n", ""},
+        {"msgid \"one lap\"\nmsgid_plural \"%d laps\"\nmsgstr[0] \"eine Runde\"\nmsgstr[1] \"\"\n", "untranslated"},
+        {"msgid \"one lap\"\nmsgid_plural \"%d laps\"\nmsgstr[0] \"eine Runde\"\nmsgstr[1] \"viele Runden\"\n",
+         "differ from the source"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.entry);
+        const std::vector<std::string> problems = catalogProblems(header + c.entry);
+        if (std::string(c.problem).empty())
+        {
+            EXPECT_EQ("", joined(problems));
+            continue;
+        }
+        ASSERT_EQ(1u, problems.size()) << joined(problems);
+        const std::string& p = problems[0];
+        EXPECT_EQ(c.problem, p.substr(p.size() - std::min(p.size(), std::string(c.problem).size())));
+    }
 }
