@@ -239,10 +239,22 @@ TEST_F(RaceResultTest, FollowTheLeaderListsEveryKartButTheLeader)
 
 TEST_F(RaceResultTest, AChallengeRaceOffersARestartAndTheWayBackToTheChallengesButNoNewRace)
 {
+    // First a single race, whose results offer a new race set-up, left through the menu; the
+    // screen is the same one for the challenge race after it.
+    finishedRace();
+    RaceResultGUI* gui = results();
+    ASSERT_NE(nullptr, gui);
+    gui->nextPhase();
+    gui->onUpdate(0.01f);
+    gui->onUpdate(0.01f);
+    ASSERT_TRUE(gui->getWidget("top")->isVisible());
+    gui->eventCallback(gui->getWidget("bottom"), "bottom", 0);
+    ASSERT_EQ(nullptr, World::m_world);
+
     m_from_overworld = true;
     finishedRace();
     ASSERT_TRUE(race_manager->raceWasStartedFromOverworld());
-    RaceResultGUI* gui = results();
+    gui = results();
     ASSERT_NE(nullptr, gui);
     gui->nextPhase();
     gui->onUpdate(0.01f);
