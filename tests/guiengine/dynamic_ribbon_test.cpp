@@ -160,16 +160,23 @@ TEST_F(DynamicRibbonTest, MovingBetweenRowsKeepsTheRelativePlace)
     ASSERT_EQ(3u, bottom->m_children.size());
     EXPECT_FALSE(w->isScrolling());
     top->setFocusForPlayer(0);
+    // The relative place rounds to the nearest slot: 1 of 0..3 is a third of the way, which is
+    // 0.67 of the bottom row's 0..2, so slot 1.
     const struct
     {
         int top_slot, bottom_slot;
-    } cases[] = {{0, 0}, {2, 1}, {3, 2}};
+    } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}};
     for (const auto& c : cases)
     {
         top->setSelection(c.top_slot, 0);
         w->propagateSelection();
         EXPECT_EQ(c.bottom_slot, bottom->getSelection(0)) << c.top_slot;
     }
+    // Upwards too: the middle of the bottom row (1 of 0..2) is 1.5 of the top row's 0..3, slot 2.
+    bottom->setFocusForPlayer(0);
+    bottom->setSelection(1, 0);
+    w->propagateSelection();
+    EXPECT_EQ(2, top->getSelection(0));
     int row = 0, slot = 0;
     EXPECT_TRUE(w->findItemInRows("item5", &row, &slot));
     EXPECT_EQ(1, row);

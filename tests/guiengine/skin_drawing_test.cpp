@@ -319,6 +319,122 @@ TEST_F(SkinDrawingTest, EachWidgetKindDrawsTheElementOfItsState)
     }
 }
 
+TEST_F(SkinDrawingTest, ASpinnerIsDrawnFocusedWhileItsArrowOrItsLabelHasTheFocus)
+{
+    SpinnerWidget* spinner = new SpinnerWidget();
+    place(spinner, 300, 100, 150, 40);
+    m_screen->addWidget(spinner);
+    ButtonWidget* other = new ButtonWidget();
+    place(other, 10, 10, 100, 30);
+    m_screen->addWidget(other);
+    gui::IGUIEnvironment* env = GUIEngine::getGUIEnv();
+    ASSERT_NE(nullptr, env);
+    ASSERT_EQ(3u, spinner->m_children.size());
+    for (unsigned int i = 0; i < 3; i++)
+    {
+        Widget* child = spinner->m_children[i];
+        SCOPED_TRACE(child->m_properties[PROP_ID]);
+        ASSERT_NE(nullptr, child->getIrrlichtElement());
+        env->setFocus(child->getIrrlichtElement());
+        ASSERT_EQ(child->getIrrlichtElement(), env->getFocus());
+        drawn();
+        pane(spinner);
+        EXPECT_EQ((Keys{"spinner::focused"}), drawn());
+    }
+    // The focus on another widget leaves the spinner plain.
+    env->setFocus(other->getIrrlichtElement());
+    drawn();
+    pane(spinner);
+    EXPECT_EQ((Keys{"spinner::neutral"}), drawn());
+    env->removeFocus(env->getFocus());
+}
+
+TEST_F(SkinDrawingTest, AGaugeFillsItsShareOfTheRangeAboveItsMinimum)
+{
+    // A gauge of 200 × 40: borders of 40 × 8 / 64 = 5 pixels, 190 pixels to fill.
+    const struct
+    {
+        int min, max, value, fill;
+    } cases[] = {
+        {0, 10, 5, 95},
+        {10, 20, 15, 95},   // halfway from a minimum above 0
+        {10, 20, 10, 0},    // at the minimum: empty
+        {-5, 5, -5, 0},     // a minimum below 0
+        {2, 12, 12, 190},   // at the maximum: full
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max) + " at " + std::to_string(c.value));
+        SpinnerWidget* gauge = new SpinnerWidget(true);
+        gauge->m_properties[PROP_MIN_VALUE] = std::to_string(c.min);
+        gauge->m_properties[PROP_MAX_VALUE] = std::to_string(c.max);
+        place(gauge, 300, 200, 200, 40);
+        m_screen->addWidget(gauge);
+        ASSERT_EQ(c.min, gauge->getMin());
+        ASSERT_EQ(c.max, gauge->getMax());
+        gauge->setValue(c.value);
+        ASSERT_EQ(c.value, gauge->getValue());
+        drawn();
+        pane(gauge);
+        const rect<s32> body = gauge->getIrrlichtElement()->getAbsolutePosition();
+        const GuiTest::ImageRecordingDriver::Image* fill = nullptr;
+        for (const auto& image : m_driver->m_images)
+            if (m_names[image.texture] == "gaugefill::neutral")
+                fill = &image;
+        ASSERT_NE(nullptr, fill) << "no fill drawn";
+        EXPECT_EQ(rect<s32>(body.UpperLeftCorner.X + 5, body.UpperLeftCorner.Y, body.UpperLeftCorner.X + 5 + c.fill,
+                            body.UpperLeftCorner.Y + 40),
+                  fill->dest);
+        drawn();
+    }
+}
+
+TEST_F(SkinDrawingTest, DeactivatedWidgetsAreDrawnGreyed)
+{
+    ButtonWidget* button = new ButtonWidget();
+    place(button, 10, 10, 100, 30);
+    m_screen->addWidget(button);
+    CheckBoxWidget* box = new CheckBoxWidget();
+    place(box, 10, 50, 30, 30);
+    m_screen->addWidget(box);
+    IconButtonWidget* plain_icon = icon(new IconButtonWidget());
+    place(plain_icon, 200, 10, 64, 64);
+    m_screen->addWidget(plain_icon);
+    SpinnerWidget* spinner = new SpinnerWidget();
+    place(spinner, 300, 100, 150, 40);
+    m_screen->addWidget(spinner);
+    const struct
+    {
+        const char* what;
+        Widget* widget;
+        const char* body;
+    } cases[] = {
+        {"button", button, "button::neutral"},
+        {"check box", box, "checkbox::neutral+checked"},
+        {"icon", plain_icon, "icon"},
+        {"spinner", spinner, "spinner::neutral"},
+    };
+    // Greyed: drawn half transparent.
+    const auto greyed = [](const GuiTest::ImageRecordingDriver::Image& image)
+    { return image.has_colors && image.color.getAlpha() < 255; };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        pane(c.widget);
+        ASSERT_FALSE(m_driver->m_images.empty());
+        for (const auto& image : m_driver->m_images)
+            EXPECT_FALSE(greyed(image)) << "an active widget is drawn greyed";
+        drawn();
+        c.widget->setDeactivated();
+        pane(c.widget);
+        ASSERT_FALSE(m_driver->m_images.empty());
+        for (const auto& image : m_driver->m_images)
+            EXPECT_TRUE(greyed(image)) << "not greyed";
+        EXPECT_EQ((Keys{c.body}), drawn());
+        c.widget->setActivated();
+    }
+}
+
 TEST_F(SkinDrawingTest, FramesOfSeveralPlayersOnOneItemGrowOutward)
 {
     RibbonWidget* square = ribbon(RIBBON_TOOLBAR, 2, true);

@@ -207,6 +207,49 @@ TEST_F(RaceModes, AKartThatOvertakesTheLeaderIsEliminatedFirst)
     EXPECT_EQ(1, world->getKart(0)->getPosition());
 }
 
+TEST_F(RaceModes, FollowTheLeaderEndsWhenTheOnlyPlayerIsOutAndARestartBringsEveryKartBack)
+{
+    using World5 = TestModeWorld<FollowTheLeaderRace>;
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_FOLLOW_LEADER, [] { return new World5(); });
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_FOLLOW_LEADER);
+    // The player (the last kart) drives slowest: the first to go, with three computer karts left
+    // behind the leader.
+    World5::speeds = {30, 26, 23, 20, 14};
+    start("meadow", 5, 1, 1);
+    auto* world = dynamic_cast<FollowTheLeaderRace*>(World::m_world);
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    ASSERT_TRUE(world->getKart(4)->getController()->isPlayerController());
+    const std::vector<float> intervals = world->getIntervals();
+
+    std::vector<unsigned int> eliminated;
+    const bool ended = runUntilResults(200.0f,
+                                       [&]
+                                       {
+                                           for (unsigned int i = 0; i < world->getNumKarts(); i++)
+                                               if (world->getKart(i)->isEliminated() &&
+                                                   std::find(eliminated.begin(), eliminated.end(), i) ==
+                                                       eliminated.end())
+                                                   eliminated.push_back(i);
+                                       });
+    ASSERT_TRUE(ended) << "the race went on; eliminated " << eliminated.size();
+    EXPECT_EQ(std::vector<unsigned int>({4}), eliminated) << "only the player is out";
+    EXPECT_EQ(4u, world->getCurrentNumKarts());
+    EXPECT_EQ(1, world->getKart(0)->getPosition()) << "the leader wins";
+    for (unsigned int i = 0; i < 4; i++)
+        EXPECT_TRUE(world->getKart(i)->hasFinishedRace()) << "kart " << i << " still racing";
+
+    // A restart: every kart races again, and the intervals start from the first one.
+    race_manager->rerunRace();
+    EXPECT_EQ(5u, world->getCurrentNumKarts());
+    for (unsigned int i = 0; i < 5; i++)
+    {
+        EXPECT_FALSE(world->getKart(i)->isEliminated()) << "kart " << i;
+        EXPECT_FALSE(world->getKart(i)->hasFinishedRace()) << "kart " << i;
+    }
+    EXPECT_EQ(intervals, world->getIntervals());
+    EXPECT_FALSE(world->isRaceOver());
+}
+
 class BattleArena : public RaceModes, public ::testing::WithParamInterface<const char*>
 {
 };
@@ -305,6 +348,23 @@ TEST_P(BattleArena, HitsCostLivesAndTiresUntilOneKartIsLeft)
 
 INSTANTIATE_TEST_SUITE_P(BothArenas, BattleArena, ::testing::Values("stone_ring", "ember_bowl"));
 
+TEST_F(RaceModes, ASinglePlayerBattleHasNoEnd)
+{
+    using Battle = TestModeWorld<ThreeStrikesBattle>;
+    Battle::rail = false;
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_3_STRIKES, [] { return new Battle(); });
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_3_STRIKES);
+    start("stone_ring", 1, 1, 1);
+    auto* battle = dynamic_cast<Battle*>(World::m_world);
+    ASSERT_NE(nullptr, battle) << race_manager->getStartError();
+    EXPECT_FALSE(runUntilResults(10.0f)) << "the lone kart's battle ended";
+    ASSERT_GE(battle->getPhase(), WorldStatus::PHASE_GO);
+    battle->kartHit(0);
+    EXPECT_EQ(2, battle->getKartLives(0));
+    EXPECT_FALSE(battle->isRaceOver());
+    EXPECT_FALSE(runUntilResults(2.0f));
+}
+
 TEST(BattleRescue, TheStartFarthestFromTheOthersWinsAndACrowdedArenaStillGivesOne)
 {
     const std::vector<Vec3> starts = {Vec3(0, 0, 0), Vec3(20, 0, 0), Vec3(-20, 0, 0), Vec3(0, 0, 30)};
@@ -400,7 +460,39 @@ TEST_F(RaceModes, ASoccerMatchOfFourCountsEverySecondGoalTriggerAndEndsAtTheTarg
     race_manager->rerunRace();
     EXPECT_EQ(0, soccer->getScore(0));
     EXPECT_EQ(0, soccer->getScore(1));
+    EXPECT_TRUE(soccer->getScorers(0).empty()) << "the last match's scorers are gone";
+    EXPECT_TRUE(soccer->getScorers(1).empty());
     EXPECT_TRUE(soccer->canScorePoints());
+}
+
+TEST_F(RaceModes, ASoccerRescueTakesTheFarthestStartThatNoKartStandsOn)
+{
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_SOCCER, [] { return new TestSoccer(); });
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_SOCCER);
+    TestSoccer::rail = false;
+    race_manager->setNumLocalPlayers(4);
+    start("soccer_field", 4, 4, 1);
+    auto* soccer = dynamic_cast<TestSoccer*>(World::m_world);
+    ASSERT_NE(nullptr, soccer) << race_manager->getStartError();
+    auto place = [&](unsigned int kart, float x, float z)
+    {
+        btTransform t = soccer->getKart(kart)->getTrans();
+        t.setOrigin(btVector3(x, 0.3f, z));
+        soccer->getKart(kart)->setTrans(t);
+    };
+    // The field's starts lie at x = ±10 (z = ±6) and ±20 (z = ±10). Kart 1 stands on the start at
+    // (-20, -10); karts 2 and 3 far off at (200, 200). By the sum of the distances (along x plus
+    // along z) that start is the farthest (860), but it is taken: next come (-10, -6) with 846,
+    // (-20, 10) with 840 and (-10, 6) with 834.
+    place(0, 0.0f, 0.0f);
+    place(1, -20.0f, -10.0f);
+    place(2, 200.0f, 200.0f);
+    place(3, 200.0f, 200.0f);
+    soccer->moveKartAfterRescue(soccer->getKart(0));
+    const Vec3 at = soccer->getKart(0)->getXYZ();
+    EXPECT_NEAR(-10.0f, at.getX(), 0.01f);
+    EXPECT_NEAR(-6.0f, at.getZ(), 0.01f);
+    EXPECT_NEAR(-20.0f, soccer->getKart(1)->getXYZ().getX(), 0.01f) << "the other karts stay";
 }
 
 TEST(SoccerStarts, RedTakesOddStartsAndBlueEvenOnes)
@@ -589,8 +681,13 @@ TEST_P(EggHuntTrack, APlayerWhoCollectsEveryEggEndsTheHunt)
     ASSERT_EQ(1u, info.size());
     EXPECT_EQ(irr::core::stringw(L"Eggs: 7 / 7"), info[0].m_text);
 
+    // A restart starts every kart's count from nothing, as the display shows.
     race_manager->rerunRace();
     EXPECT_EQ(0, hunt->getEggsCollected());
+    EXPECT_EQ(0, hunt->getEggsCollected(0));
+    hunt->getKartsDisplayInfo(&info);
+    ASSERT_EQ(1u, info.size());
+    EXPECT_EQ(irr::core::stringw(L"Eggs: 0 / 7"), info[0].m_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedEggTracks, EggHuntTrack, ::testing::Values("meadow", "jungle"));

@@ -22,6 +22,7 @@
 #include "input/keyboard_device.hpp"
 #include "io/file_manager.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "progression/grand_prix_manager.hpp"
 #include "progression/challenge_data.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/race_manager.hpp"
@@ -137,6 +138,8 @@ protected:
             d.reset();
         for (auto& d : m_pads)
             d.reset();
+        delete grand_prix_manager;
+        grand_prix_manager = nullptr;
         delete track_manager;
         track_manager = nullptr;
         delete unlock_manager;
@@ -492,6 +495,36 @@ TEST_F(SetupScreensTest, TrackListRandomItemAndTheTrackDialog)
     }
     EXPECT_EQ(n, seen.size()) << "each unlocked track once";
     EXPECT_EQ("random_track", std::string(UserConfigParams::m_last_track));
+}
+
+TEST_F(SetupScreensTest, TheTrackScreenOffersTheGrandPrixInEveryModeButTheEggHunt)
+{
+    race_manager->setNumLocalPlayers(1);
+    track_manager = new TrackManager();
+    track_manager->loadTrackList();
+    grand_prix_manager = new GrandPrixManager();
+    const size_t shipped = grand_prix_manager->getNumberOfGrandPrix();
+    ASSERT_GT(shipped, 0u) << "no grand prix shipped";
+    const struct
+    {
+        RaceManager::MinorRaceModeType mode;
+        size_t grand_prix;
+    } cases[] = {
+        {RaceManager::MINOR_MODE_NORMAL_RACE, shipped},
+        {RaceManager::MINOR_MODE_EASTER_EGG, 0},
+        {RaceManager::MINOR_MODE_TIME_TRIAL, shipped}, // the list comes back after an egg hunt
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE((int)c.mode);
+        race_manager->setMinorMode(c.mode);
+        StateManager::get()->resetAndGoToScreen(TracksScreen::getInstance());
+        auto* gps = TracksScreen::getInstance()->getWidget<DynamicRibbonWidget>("gps");
+        ASSERT_NE(nullptr, gps);
+        EXPECT_EQ(c.grand_prix, gps->getItems().size());
+        EXPECT_FALSE(items(TracksScreen::getInstance()->getWidget<DynamicRibbonWidget>("tracks")).empty())
+            << "the tracks are offered in every mode";
+    }
 }
 
 // Leaving the screen while a player's focus is on a panel's name spinner must leave no focus

@@ -330,3 +330,47 @@ TEST_F(InputOptionsTest, DeletingAKeyboardNeedsTwoAndGamepadsSwitchOnAndOff)
     click("back_to_device_list");
     EXPECT_EQ(2, listBox(widget<GUIEngine::ListWidget>("devices"))->getIcon(1));
 }
+
+TEST_F(InputOptionsTest, SensingAGamepadBindingTakesOnlyThatGamepadsButtonsAndAxes)
+{
+    restartInput({InputTestEnv::joystick(0, "PadA", 2, 8), InputTestEnv::joystick(1, "PadB", 2, 8)});
+    ASSERT_EQ(2, devices()->getGamepadConfigCount());
+    showDevices();
+    openBindings("gamepad0");
+    GamepadConfig* pad_a = devices()->getGamepadConfig(0);
+    ASSERT_EQ("PadA", pad_a->getName());
+    const Binding before = pad_a->getBinding(PA_NITRO);
+    ASSERT_NE(5, before.getId());
+
+    // A button of the other gamepad ends the sensing and binds nothing.
+    chooseAction("nitro");
+    ASSERT_TRUE(input_manager->isInMode(InputManager::IDM_SENSE_GAMEPAD));
+    OptionsScreenInput2::getInstance()->gotSensedInput(
+        Input(Input::IT_STICKBUTTON, 1, 5, Input::AD_NEUTRAL, Input::AR_HALF, 0));
+    EXPECT_FALSE(GUIEngine::ModalDialog::isADialogActive());
+    EXPECT_TRUE(input_manager->isInMode(InputManager::IDM_MENU));
+    EXPECT_EQ(before.getType(), pad_a->getBinding(PA_NITRO).getType());
+    EXPECT_EQ(before.getId(), pad_a->getBinding(PA_NITRO).getId());
+
+    // The gamepad's own button is bound and saved.
+    chooseAction("nitro");
+    OptionsScreenInput2::getInstance()->gotSensedInput(
+        Input(Input::IT_STICKBUTTON, 0, 5, Input::AD_NEUTRAL, Input::AR_HALF, 0));
+    EXPECT_EQ(Input::IT_STICKBUTTON, pad_a->getBinding(PA_NITRO).getType());
+    EXPECT_EQ(5, pad_a->getBinding(PA_NITRO).getId());
+
+    // An axis keeps its direction.
+    chooseAction("steerLeft");
+    OptionsScreenInput2::getInstance()->gotSensedInput(
+        Input(Input::IT_STICKMOTION, 0, 1, Input::AD_NEGATIVE, Input::AR_HALF, 0));
+    EXPECT_EQ(Input::IT_STICKMOTION, pad_a->getBinding(PA_STEER_LEFT).getType());
+    EXPECT_EQ(1, pad_a->getBinding(PA_STEER_LEFT).getId());
+    EXPECT_EQ(Input::AD_NEGATIVE, pad_a->getBinding(PA_STEER_LEFT).getDirection());
+
+    DeviceManager saved;
+    saved.initialize();
+    ASSERT_EQ(2, saved.getGamepadConfigCount());
+    EXPECT_EQ(5, saved.getGamepadConfig(0)->getBinding(PA_NITRO).getId());
+    EXPECT_EQ(1, saved.getGamepadConfig(0)->getBinding(PA_STEER_LEFT).getId());
+    EXPECT_EQ(Input::AD_NEGATIVE, saved.getGamepadConfig(0)->getBinding(PA_STEER_LEFT).getDirection());
+}

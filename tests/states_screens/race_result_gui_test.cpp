@@ -7,6 +7,7 @@
 #include "config/user_config.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/event_handler.hpp"
+#include "guiengine/modaldialog.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "progression/challenge.hpp"
 #include "progression/challenge_data.hpp"
@@ -53,15 +54,26 @@ protected:
         Env::TearDown();
     }
 
-    /** The race run to its end: karts finish in the order 2, 3 (the player), 0, 1. */
-    RaceDoubles::BareRace* finishedRace()
+    /** The race run to its end: karts finish in the given order (by default 2, 3 (the player),
+     *  0, 1), in the given mode. */
+    RaceDoubles::BareRace* finishedRace(const std::vector<unsigned int>& order = {2, 3, 0, 1},
+                                        RaceManager::MinorRaceModeType mode = RaceManager::MINOR_MODE_NORMAL_RACE)
     {
-        RaceDoubles::BareRace* world = startRace(4, 1);
+        RaceDoubles::BareRace* world = startRace(4, 1, "meadow", 3, mode);
+        if (m_from_overworld)
+        {
+            // The same race as a challenge of the story mode, started from the overworld.
+            delete world; // and its camera
+            World::m_world = nullptr;
+            race_manager->startNew(true);
+            world = static_cast<RaceDoubles::BareRace*>(World::m_world);
+            Camera::m_all_cameras.push_back(new Camera(0, world->getPlayerKart(0)));
+        }
         m_display = new RaceGUI();
         world->setRaceGUI(m_display);
         StateManager::get()->enterGameState();
         world->setPhase(WorldStatus::PHASE_RACE);
-        world->finishInOrder({2, 3, 0, 1}, {61.5f, 62.25f, 70.0f, 75.0f});
+        world->finishInOrder(order, {61.5f, 62.25f, 70.0f, 75.0f});
         world->setPhase(WorldStatus::PHASE_RESULT_DISPLAY);
         world->terminateRace();
         return world;
@@ -69,6 +81,7 @@ protected:
     RaceResultGUI* results() const { return dynamic_cast<RaceResultGUI*>(World::m_world->getRaceGUI()); }
 
     RaceGUI* m_display = nullptr;
+    bool m_from_overworld = false;
 };
 } // namespace
 
@@ -203,6 +216,66 @@ TEST_F(RaceResultTest, BackToTheMenuEndsTheRace)
     EXPECT_EQ(GUIEngine::MENU, StateManager::get()->getGameState());
     ASSERT_EQ(1u, StateManager::get()->getMenuStack().size());
     EXPECT_EQ("main.qvrgui", StateManager::get()->getMenuStack()[0]);
+}
+
+TEST_F(RaceResultTest, SetupNewRaceEndsTheRaceAndOpensTheRaceSetupOverTheMainMenu)
+{
+    finishedRace();
+    RaceResultGUI* gui = results();
+    gui->nextPhase();
+    gui->onUpdate(0.01f);
+    gui->onUpdate(0.01f);
+    ASSERT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState());
+    gui->eventCallback(gui->getWidget("top"), "top", 0);
+    EXPECT_EQ(nullptr, World::m_world) << "the race is over";
+    EXPECT_EQ(GUIEngine::MENU, StateManager::get()->getGameState());
+    // Escape on the race set-up goes back to the main menu.
+    EXPECT_EQ((std::vector<std::string>{"main.qvrgui", "racesetup.qvrgui"}), StateManager::get()->getMenuStack());
+}
+
+TEST_F(RaceResultTest, FollowTheLeaderListsEveryKartButTheLeader)
+{
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_FOLLOW_LEADER, [] { return new RaceDoubles::BareRace(); });
+    // The leader (ai0) first, then the player, ai2 and ai1.
+    finishedRace({0, 3, 2, 1}, RaceManager::MINOR_MODE_FOLLOW_LEADER);
+    RaceResultGUI* gui = results();
+    ASSERT_NE(nullptr, gui);
+    ASSERT_TRUE(race_manager->isFollowMode());
+    std::vector<std::wstring> names;
+    for (const auto& row : gui->getRows())
+        names.push_back(row.m_display_name.c_str());
+    EXPECT_EQ((std::vector<std::wstring>{L"p0", L"ai2", L"ai1"}), names);
+    ASSERT_EQ(3u, gui->getRows().size());
+    EXPECT_TRUE(gui->getRows()[0].m_is_local_player);
+}
+
+TEST_F(RaceResultTest, AChallengeRaceOffersARestartAndTheWayBackToTheChallengesButNoNewRace)
+{
+    // First a single race, whose results offer a new race set-up, left through the menu; the
+    // screen is the same one for the challenge race after it.
+    finishedRace();
+    RaceResultGUI* gui = results();
+    ASSERT_NE(nullptr, gui);
+    gui->nextPhase();
+    gui->onUpdate(0.01f);
+    gui->onUpdate(0.01f);
+    ASSERT_TRUE(gui->getWidget("top")->isVisible());
+    gui->eventCallback(gui->getWidget("bottom"), "bottom", 0);
+    ASSERT_EQ(nullptr, World::m_world);
+
+    m_from_overworld = true;
+    finishedRace();
+    ASSERT_TRUE(race_manager->raceWasStartedFromOverworld());
+    gui = results();
+    ASSERT_NE(nullptr, gui);
+    gui->nextPhase();
+    gui->onUpdate(0.01f);
+    gui->onUpdate(0.01f);
+    ASSERT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState());
+    EXPECT_FALSE(gui->getWidget("top")->isVisible());
+    EXPECT_EQ(L"Restart", std::wstring(gui->getWidget("middle")->getText().c_str()));
+    EXPECT_EQ(L"Back to challenge selection", std::wstring(gui->getWidget("bottom")->getText().c_str()));
+    EXPECT_TRUE(GUIEngine::isFocusedForPlayer(gui->getWidget("bottom"), 0));
 }
 
 TEST_F(RaceResultTest, LongHighscoreNamesScrollThroughTheirWindows)
@@ -494,4 +567,22 @@ TEST_F(RaceResultChallengeTest, TheRewardButtonKeepsTheFocusWhileUpIsHeldAndLead
         scene->continueButtonPressed();
         EXPECT_NE("feature_unlocked.qvrgui", StateManager::get()->getMenuStack().back());
     }
+}
+
+TEST_F(RaceResultGPTest, AbortAsksFirstThenEndsTheGrandPrixOnTheMainMenu)
+{
+    ASSERT_NE(nullptr, finishedGPRace()) << race_manager->getStartError();
+    RaceResultGUI* gui = results();
+    runToTheButtons(gui);
+    gui->eventCallback(gui->getWidget("bottom"), "bottom", 0);
+    EXPECT_TRUE(GUIEngine::ModalDialog::isADialogActive()) << "no question asked";
+    EXPECT_NE(nullptr, World::m_world) << "the grand prix ended before the answer";
+    EXPECT_EQ("race_result.qvrgui", StateManager::get()->getMenuStack().back());
+
+    gui->onConfirm();
+    EXPECT_FALSE(GUIEngine::ModalDialog::isADialogActive());
+    EXPECT_EQ(nullptr, World::m_world) << "the race is over";
+    EXPECT_EQ(GUIEngine::MENU, StateManager::get()->getGameState());
+    EXPECT_EQ((std::vector<std::string>{"main.qvrgui"}), StateManager::get()->getMenuStack());
+    GUIEngine::ModalDialog::dismiss();
 }
