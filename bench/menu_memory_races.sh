@@ -2,8 +2,8 @@
 # Resident memory of the game in the menus over many races in one process: the real game in a small
 # window on a private Xvfb runs demo races (computer karts, fixed 1/60 s steps) one after the other,
 # the demo coming back to the main menu after each; the resident memory is read each time the next
-# demo starts from the menu. Prints one line per race and the growth from race 10 to the last one,
-# and exits 1 when that growth is above 5 %.
+# demo starts from the menu. Prints one line per race and the growth from the tenth race on to the
+# last ones, and exits 1 when that growth is above 5 %.
 #
 #   bench/menu_memory_races.sh [BINARY] [RACES] [LAPS] [TRACKS]
 #
@@ -84,8 +84,21 @@ for race in $(seq 1 "$RACES"); do
   echo "race $race: $((kb / 1024)) MB resident in the menu before it ($(grep "Starting a demo race" "$log" | tail -1 | sed 's/.*on //'))"
 done
 
+# One sample swings by some 10 % with the heap's state (which track was last, what was freed in
+# which order): with enough races, the mean of races 10-19 is compared with that of the last ten.
 first=10
-[ "$RACES" -lt "$first" ] && first=1
-growth=$(awk -v a="${rss[$first]}" -v b="${rss[$RACES]}" 'BEGIN { printf "%.1f", (b - a) * 100.0 / a }')
-echo "growth from race $first to race $RACES: $growth % (${rss[$first]} kB -> ${rss[$RACES]} kB)"
+window=10
+if [ "$RACES" -lt 29 ]; then
+  window=1
+  [ "$RACES" -lt "$first" ] && first=1
+fi
+mean() { # mean resident kB of races $1 .. $1+window-1
+  local sum=0
+  for r in $(seq "$1" $(($1 + window - 1))); do sum=$((sum + rss[r])); done
+  echo $((sum / window))
+}
+before=$(mean "$first")
+after=$(mean $((RACES - window + 1)))
+growth=$(awk -v a="$before" -v b="$after" 'BEGIN { printf "%.1f", (b - a) * 100.0 / a }')
+echo "growth from races $first.. to the last $window of $RACES: $growth % ($before kB -> $after kB, means)"
 awk -v g="$growth" 'BEGIN { exit !(g <= 5.0) }'
