@@ -292,6 +292,10 @@ TEST_F(OverworldRace, TheHubsMusicPlaysFromItsFirstFrame)
     music_manager = new MusicManager();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(music_manager->initialized()) << "OpenAL's null device is expected (ALSOFT_DRIVERS=null)";
+    // The tracks find their music through the music manager when they are read.
+    delete track_manager;
+    track_manager = new TrackManager();
+    track_manager->loadTrackList();
     race_manager->setMinorMode(RaceManager::MINOR_MODE_OVERWORLD);
     race_manager->setDifficulty(RaceManager::DIFFICULTY_HARD);
     start("overworld", 1, 1, 1);
