@@ -223,82 +223,29 @@ void RibbonWidget::addComboChildren(int button_space, float start_zoom)
     }
 }
 
-namespace
-{
-/** The width of the slot a tab needs to show its caption whole: the caption in the font that
- *  `fitCaption` gives it (the small font for a caption that cannot wrap, else its widest word in
- *  the normal font), the icon and the margins around both. 0 for a tab without caption, or while
- *  no font is loaded. */
-int neededTabWidth(const Widget* child, int tab_height)
-{
-    gui::IGUIFont* font = getFont();
-    gui::IGUIFont* small = getSmallFont();
-    if (!font || !small || child->m_text.empty())
-        return 0;
-    const core::stringw& text = child->m_text;
-    const bool wraps = text.findFirst(L' ') >= 0 || text.findFirst(L'\u00AD') >= 0;
-    const s32 full = (s32)font->getDimension(text.c_str()).Width;
-    const s32 caption =
-        std::min(full, wraps ? widestWord(font, text) : (s32)small->getDimension(text.c_str()).Width);
-    const int margins = 2 + 2;
-    if (child->m_type == WT_ICON_BUTTON)
-        return caption + tab_height + 15 + 15 + margins;
-    return caption + margins;
-}
-} // namespace
-
-/** The tabs' slots: a tab without caption takes a narrow slot, one with a caption a slot twice as
- *  wide. When a caption would not fit its slot even in the small font (a long word such as a
- *  German "Benutzeroberfläche"), the captioned tabs share their room by what they need instead:
- *  each gets its need and an equal part of what is left, or, when the room is short, a part of
- *  the room in proportion to its need. */
-std::vector<int> RibbonWidget::tabSlots(int narrow) const
-{
-    std::vector<int> slots(m_children.size(), 0);
-    std::vector<int> needs(m_children.size(), 0);
-    int room = 0, need = 0, captioned = 0;
-    bool cut = false;
-    for (unsigned int i = 0; i < m_children.size(); i++)
-    {
-        const Widget* child = m_children.get(i);
-        slots[i] = child->m_text.empty() ? narrow / 2 * 2 : narrow * 2;
-        if (child->m_text.empty())
-            continue;
-        needs[i] = neededTabWidth(child, m_h);
-        cut = cut || needs[i] > slots[i];
-        room += slots[i];
-        need += needs[i];
-        captioned++;
-    }
-    if (!cut || need <= 0)
-        return slots;
-    int given = 0, last = -1;
-    for (unsigned int i = 0; i < m_children.size(); i++)
-    {
-        if (m_children.get(i)->m_text.empty())
-            continue;
-        slots[i] = need <= room ? needs[i] + (room - need) / captioned : (int)((long long)needs[i] * room / need);
-        given += slots[i];
-        last = (int)i;
-    }
-    slots[(size_t)last] += room - given; // what the divisions leave goes to the last tab
-    return slots;
-}
-
 void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
 {
     const float shares = with_label + 0.5f * without_label;
     const int wide = shares > 0 ? (int)((without_label + with_label) * button_space / shares) : 0;
     const int narrow = wide / 2;
-    const std::vector<int> slots = tabSlots(narrow);
     int position = 0;
     gui::IGUIEnvironment* env = getGUIEnv();
     for (unsigned int i = 0; i < m_children.size(); i++)
     {
         Widget* child = m_children[i];
-        // A slot runs from the running position; the tab keeps 2 pixels off each of its ends.
-        const core::rect<s32> area(position + 2, 0, position + slots[i] - 2, m_h);
-        position += slots[i];
+        core::rect<s32> area;
+        if (child->m_text.empty())
+        {
+            const int c = position + narrow / 2;
+            area = core::rect<s32>(c - narrow / 2 + 2, 0, c + narrow / 2 - 2, m_h);
+            position = c + narrow / 2;
+        }
+        else
+        {
+            const int c = position + narrow;
+            area = core::rect<s32>(c - narrow + 2, 0, c + narrow - 2, m_h);
+            position = c + narrow;
+        }
 
         gui::IGUIElement* tab = nullptr;
         if (child->m_type == WT_BUTTON)

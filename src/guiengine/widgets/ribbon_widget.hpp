@@ -108,6 +108,5 @@ private:
     bool validSelection(const int player_id) const;
     void addComboChildren(int button_space, float zoom);
     void addTabs(int button_space, int with_label, int without_label);
-    std::vector<int> tabSlots(int narrow) const;
 };
 } // namespace GUIEngine
