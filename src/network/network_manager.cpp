@@ -681,7 +681,12 @@ void NetworkManager::handleMessageAtClient(ENetPacket* packet)
                 ENetPacket* taken = packet;
                 packet = nullptr;
                 RaceInfoMessage m(taken);
-                m.apply(m_host_id, race_manager ? (int)race_manager->getNumLocalPlayers() : 0);
+                // The players this machine announced with its kart choices must be the ones the
+                // race seats for it.
+                const int local = m_num_local_players_sent >= 0
+                                      ? m_num_local_players_sent
+                                      : race_manager ? (int)race_manager->getNumLocalPlayers() : 0;
+                m.apply(m_host_id, local);
                 m_state = NET_RACE_INFO_RECEIVED;
             }
             catch (const MessageError& e)
@@ -817,6 +822,7 @@ void NetworkManager::sendCharacterSelected(const RemoteKartInfo& choice, int num
         return;
     CharacterSelectedMessage m(choice, num_local_players);
     m_kart_to_confirm = choice.getKartName();
+    m_num_local_players_sent = num_local_players;
     m_state = NET_AWAIT_CONFIRM;
     sendToServer(m.releasePacket());
 }

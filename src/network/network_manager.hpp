@@ -216,6 +216,8 @@ private:
     std::vector<ENetPeer*> m_peers;
     std::string m_kart_to_confirm;
     std::string m_leave_reason;
+    /** Client: the number of local players its kart choices announced (-1 before the first). */
+    int m_num_local_players_sent = -1;
     /** Server: the karts and tracks each client listed in its connect message, by host id. */
     std::vector<std::vector<std::string>> m_client_karts;
     std::vector<std::vector<std::string>> m_client_tracks;

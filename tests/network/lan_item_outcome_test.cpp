@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace ProjectileTestEnv;
@@ -27,8 +28,14 @@ protected:
     void SetUp() override
     {
         ProjectileTest::SetUp();
+        // Every kind of single powerup and of three is drawn as often (the weights alone: the
+        // test needs no models).
         powerup_manager = new PowerupManager();
-        powerup_manager->loadPowerups(*m_powerups, "powerup.xml");
+        std::string text = "<powerup>";
+        for (const char* c : {"first", "top33", "mid33", "end33", "last", "battle", "tuto"})
+            text += std::string("<") + c + " w=\"1 1 1 1 1 1 1 1 1 1\" w-multi=\"0 1 1 0 0 0 0 0 0 0\"/>";
+        const auto root = TestEnv::parseXmlText(text + "</powerup>", "powerup.xml");
+        powerup_manager->loadPowerups(*root, "powerup.xml");
         powerup_manager->updateWeightsForRace(2);
         network_manager = new NetworkManager();
     }

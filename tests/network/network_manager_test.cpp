@@ -497,17 +497,14 @@ TEST_F(LanTest, AClientThatCannotBuildTheRaceIsDroppedWithoutWaitingForIt)
                    c2->getState() == NetworkManager::NET_KART_SELECTION;
         },
         "the kart lists"));
-    // Client 1 claims two players, but this machine (whose race manager it shares) has one: the
-    // race information will give it a player it cannot seat.
-    for (int p = 0; p < 2; p++)
-    {
-        c1->sendCharacterSelected(RemoteKartInfo(p, "kart_b", L"Bo", 1), 2);
-        ASSERT_TRUE(pumpUntil(all(), [&] { return c1->getState() != NetworkManager::NET_AWAIT_CONFIRM; },
-                              "client 1's confirmation"));
-    }
+    // Client 1 announces two players but chooses a kart for one only; the server starts the race
+    // all the same, whose information then leaves out a player that client 1 announced.
+    c1->sendCharacterSelected(RemoteKartInfo(0, "kart_b", L"Bo", 1), 2);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return c1->getState() == NetworkManager::NET_KART_CONFIRMED; },
+                          "client 1's confirmation"));
     c2->sendCharacterSelected(RemoteKartInfo(0, "kart_a", L"Cy", 2), 1);
-    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getState() == NetworkManager::NET_ALL_KARTS_CHOSEN; },
-                          "all karts chosen"));
+    ASSERT_TRUE(pumpUntil(all(), [&] { return c2->getState() == NetworkManager::NET_KART_CONFIRMED; },
+                          "client 2's confirmation"));
     m_server->sendRaceInformationToClients();
     c1->waitForRaceInformation();
     c2->waitForRaceInformation();
@@ -527,7 +524,7 @@ TEST_F(LanTest, AClientThatCannotBuildTheRaceIsDroppedWithoutWaitingForIt)
     EXPECT_TRUE(m_server->isClientDropped(1));
     EXPECT_FALSE(m_server->isClientDropped(2));
     EXPECT_EQ(NetworkManager::ROLE_NONE, c1->getRole());
-    EXPECT_NE(std::string::npos, c1->getLeaveReason().find("local id 1")) << c1->getLeaveReason();
+    EXPECT_NE(std::string::npos, c1->getLeaveReason().find("leaves out")) << c1->getLeaveReason();
 }
 
 TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
