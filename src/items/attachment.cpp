@@ -17,6 +17,8 @@
 #include "karts/controllers/controller.hpp"
 #include "karts/explosion_animation.hpp"
 #include "karts/kart_properties.hpp"
+#include "network/network_manager.hpp"
+#include "network/race_state.hpp"
 #include "physics/triangle_mesh.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
@@ -295,13 +297,22 @@ void Attachment::update(float dt)
 // ----------------------------------------------------------------------------------------------
 void Attachment::hitBanana(Item* item, int new_attachment)
 {
+    // On the LAN server every banana is recorded for the clients, with the attachment chosen
+    // here (-1 when the banana gives none), so that they do not choose their own.
+    const auto record = [&](int outcome)
+    {
+        if (item && network_manager && network_manager->getMode() == NetworkManager::NW_SERVER && race_state)
+            race_state->recordItemEvent((int)m_kart->getWorldKartId(), item->getIndex(), outcome);
+    };
     if (isShield())
     {
+        record(-1);
         m_time_left = 0.0f;
         return;
     }
     if (race_manager && race_manager->isBattleMode())
     {
+        record(-1);
         if (World::m_world)
             World::m_world->kartHit(m_kart->getWorldKartId());
         ExplosionAnimation::create(m_kart);
@@ -337,6 +348,7 @@ void Attachment::hitBanana(Item* item, int new_attachment)
             new_attachment = rand() % 3;
         break;
     }
+    record(new_attachment);
     if (!add_new || !qvr_config)
         return;
     switch (new_attachment)

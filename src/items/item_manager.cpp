@@ -356,6 +356,13 @@ void ItemManager::collect(Item* item, AbstractKart* kart, int add_info)
     if (isGum(item->getType()) && kart->isShielded())
         return;
     item->collected(kart, kReturnTime);
+    // The server tells its clients what was collected. A banana's attachment and a bonus box's
+    // powerup are chosen by the kart's attachment and powerup, which record the collection
+    // themselves with the outcome; every other item has no outcome to share.
+    const Item::ItemType type = item->getType();
+    if (type != Item::ITEM_BANANA && type != Item::ITEM_BONUS_BOX && network_manager &&
+        network_manager->getMode() == NetworkManager::NW_SERVER && race_state)
+        race_state->recordItemEvent((int)kart->getWorldKartId(), item->getIndex(), -1);
     kart->collectedItem(item, add_info);
 }
 
@@ -389,12 +396,7 @@ void ItemManager::checkItemHit(AbstractKart* kart)
         if (item->isCollected() || item->isImmuneTo(kart))
             continue;
         if (item->hitKart(xyz))
-        {
-            // The server tells its clients what was collected: they do not decide it themselves.
-            if (network_manager && network_manager->getMode() == NetworkManager::NW_SERVER && race_state)
-                race_state->recordItemEvent((int)kart->getWorldKartId(), item->getIndex(), -1);
             collect(item, kart, -1);
-        }
     }
 }
 

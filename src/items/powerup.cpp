@@ -11,6 +11,8 @@
 #include "karts/abstract_kart.hpp"
 #include "karts/controllers/controller.hpp"
 #include "karts/kart_properties.hpp"
+#include "network/network_manager.hpp"
+#include "network/race_state.hpp"
 #include "physics/triangle_mesh.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
@@ -150,7 +152,29 @@ void Powerup::showMessage(const char* const texts[3], const irr::core::stringw* 
 }
 
 // ----------------------------------------------------------------------------------------------
-void Powerup::hitBonusBox(const Item& /*item*/, int /*add_info*/)
+int Powerup::encodeBoxOutcome(PowerupManager::PowerupType type, unsigned int n)
+{
+    if (type <= PowerupManager::POWERUP_NOTHING || type >= PowerupManager::POWERUP_MAX || n == 0)
+        return 0;
+    return (int)(std::min(n, 7u) << 4) | (int)type;
+}
+
+bool Powerup::decodeBoxOutcome(int extra, PowerupManager::PowerupType* type, unsigned int* n)
+{
+    *type = PowerupManager::POWERUP_NOTHING;
+    *n = 0;
+    if (extra <= 0 || extra > 0x7f)
+        return false;
+    const int kind = extra & 0x0f;
+    const unsigned int count = (unsigned int)(extra >> 4);
+    if (kind <= PowerupManager::POWERUP_NOTHING || kind >= PowerupManager::POWERUP_MAX || count == 0)
+        return false;
+    *type = (PowerupManager::PowerupType)kind;
+    *n = count;
+    return true;
+}
+
+void Powerup::hitBonusBox(const Item& item, int add_info)
 {
     if (!m_owner || !powerup_manager)
         return;
@@ -161,16 +185,31 @@ void Powerup::hitBonusBox(const Item& /*item*/, int /*add_info*/)
 
     const float now = World::m_world ? World::m_world->getTime() : 0.0f;
     PowerupManager::PowerupType type = PowerupManager::POWERUP_NOTHING;
-    for (int draw = 1; draw <= kMaxBallDraws; draw++)
+    if (add_info >= 0)
     {
-        type = powerup_manager->getRandomPowerup((unsigned int)std::max(position, 1), &n);
-        if (type != PowerupManager::POWERUP_RUBBERBALL)
-            break;
-        if (draw == kMaxBallDraws ||
-            now - powerup_manager->getBallCollectTime() > RubberBall::m_time_between_balls)
-        {
+        // The LAN server's draw: every machine gives the kart the same powerup.
+        decodeBoxOutcome(add_info, &type, &n);
+        if (type == PowerupManager::POWERUP_RUBBERBALL)
             powerup_manager->setBallCollectTime(now);
-            break;
+    }
+    else
+    {
+        for (int draw = 1; draw <= kMaxBallDraws; draw++)
+        {
+            type = powerup_manager->getRandomPowerup((unsigned int)std::max(position, 1), &n);
+            if (type != PowerupManager::POWERUP_RUBBERBALL)
+                break;
+            if (draw == kMaxBallDraws ||
+                now - powerup_manager->getBallCollectTime() > RubberBall::m_time_between_balls)
+            {
+                powerup_manager->setBallCollectTime(now);
+                break;
+            }
+        }
+        if (network_manager && network_manager->getMode() == NetworkManager::NW_SERVER && race_state)
+        {
+            n = std::min(n, 7u); // the most the outcome byte carries: every machine gets the same
+            race_state->recordItemEvent((int)m_owner->getWorldKartId(), item.getIndex(), encodeBoxOutcome(type, n));
         }
     }
     // An empty draw list gives nothing: the kart keeps what it has.

@@ -24,8 +24,16 @@ public:
     void reset();
     /** Adds `n` when `type` is the current kind, else replaces kind and count. */
     void set(PowerupManager::PowerupType type, int n = 1);
-    /** The owner collected a bonus box: draws a kind and count for its race position. */
+    /** The owner collected a bonus box: draws a kind and count for its race position, or, with
+     *  `add_info` 0 or more, takes the outcome a LAN server drew (see encodeBoxOutcome). On the
+     *  LAN server the collection is recorded in the race state with the outcome drawn. */
     void hitBonusBox(const Item& item, int add_info = -1);
+    /** A bonus box's outcome as one race-state byte: kind in the low 4 bits, count (at most 7)
+     *  above; 0 is "nothing". */
+    static int encodeBoxOutcome(PowerupManager::PowerupType type, unsigned int n);
+    /** The kind and count of an encoded outcome; false (nothing given) for a byte that is no
+     *  outcome: negative, an unknown kind, or a kind with count 0. */
+    static bool decodeBoxOutcome(int extra, PowerupManager::PowerupType* type, unsigned int* n);
     /** Uses one of the current kind. */
     void use();
     /** Places the sound at the owner and sets its volume for split screen. */

@@ -1013,7 +1013,10 @@ void Kart::updatePhysics(float dt)
 
     updateSliding();
 
-    if (m_body)
+    // A LAN client does not step the physics: its speed is the one the server's race state set
+    // this frame, which its body's velocity does not know.
+    const bool lan_client = network_manager && network_manager->getMode() == NetworkManager::NW_CLIENT;
+    if (m_body && !lan_client)
     {
         const btVector3& v = m_body->getLinearVelocity();
         m_speed = v.length();

@@ -112,13 +112,8 @@ KartUpdateMessage::KartUpdateMessage(ENetPacket* packet) : Message(packet, MSG_K
     for (int i = 0; i < k; i++)
     {
         getKartControl();
-        const Vec3 xyz = getVec3();
-        btQuaternion q = getQuaternion();
-        if (!std::isfinite(xyz.getX()) || !std::isfinite(xyz.getY()) || !std::isfinite(xyz.getZ()) ||
-            !std::isfinite(q.getX()) || !std::isfinite(q.getY()) || !std::isfinite(q.getZ()) ||
-            !std::isfinite(q.getW()) || q.length2() < 1e-6f)
-            throw MessageError("a kart transform that is not a number");
-        q.normalize();
+        const Vec3 xyz = getPhysicsPosition("a kart");
+        const btQuaternion q = getPhysicsRotation("a kart");
         transforms.emplace_back(q, xyz);
     }
     for (int i = 0; i < k; i++)

@@ -305,6 +305,37 @@ KartControl Message::getKartControl()
     return c;
 }
 
+Vec3 Message::getPhysicsPosition(const char* what)
+{
+    const Vec3 v = getVec3();
+    for (const float c : {v.getX(), v.getY(), v.getZ()})
+        if (!std::isfinite(c) || std::fabs(c) > MAX_COORDINATE)
+            throw MessageError(std::string(what) + " position that physics cannot use");
+    return v;
+}
+
+btQuaternion Message::getPhysicsRotation(const char* what)
+{
+    btQuaternion q = getQuaternion();
+    bool ok = std::isfinite(q.getX()) && std::isfinite(q.getY()) && std::isfinite(q.getZ()) &&
+              std::isfinite(q.getW());
+    // Parts near the float limit square to infinity: normalising would then give zero (or NaN).
+    const float length2 = ok ? (float)q.length2() : 0.0f;
+    ok = ok && std::isfinite(length2) && length2 > 1e-6f;
+    if (!ok)
+        throw MessageError(std::string(what) + " rotation that physics cannot use");
+    q.normalize();
+    return q;
+}
+
+float Message::getPhysicsSpeed(const char* what)
+{
+    const float speed = getFloat();
+    if (!std::isfinite(speed) || std::fabs(speed) > MAX_SPEED)
+        throw MessageError(std::string(what) + " speed that physics cannot use");
+    return speed;
+}
+
 // ---- sizes ----
 
 int Message::getStringLength(const std::string& s)

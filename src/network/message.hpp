@@ -49,6 +49,10 @@ public:
     /** Bytes of a position (three floats) and of a rotation (four floats). */
     static constexpr int POSITION_SIZE = 12;
     static constexpr int ROTATION_SIZE = 16;
+    /** The largest coordinate and speed a peer may send (metres, metres per second): far beyond
+     *  any track and kart, far below what overflows a float when squared or summed. */
+    static constexpr float MAX_COORDINATE = 1.0e7f;
+    static constexpr float MAX_SPEED = 1.0e4f;
 
     /** An outgoing message of `type`, with no packet yet. */
     explicit Message(MessageType type);
@@ -110,6 +114,14 @@ public:
     Vec3 getVec3();
     btQuaternion getQuaternion();
     KartControl getKartControl();
+    /** A position that physics can use: every coordinate finite and within MAX_COORDINATE, so
+     *  that sums and squared lengths stay finite too. Refused otherwise. */
+    Vec3 getPhysicsPosition(const char* what);
+    /** A rotation that physics can use, normalised: every part finite and a squared length that
+     *  is finite and not near zero (finite parts can still overflow it). Refused otherwise. */
+    btQuaternion getPhysicsRotation(const char* what);
+    /** A speed that physics can use: finite and within MAX_SPEED. Refused otherwise. */
+    float getPhysicsSpeed(const char* what);
 
     /** The bytes addString writes for `s`. */
     static int getStringLength(const std::string& s);

@@ -11,8 +11,11 @@
 #include "network/setup_messages.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
+#include "states_screens/race_gui_base.hpp"
+#include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
 #include "utils/log.hpp"
+#include "utils/translation.hpp"
 
 #include <enet/enet.h>
 
@@ -26,6 +29,25 @@ NetworkManager* network_manager = nullptr;
 
 namespace
 {
+/** Whether the two lists have an entry in common. */
+bool sharesAny(const std::vector<std::string>& ours, const std::vector<std::string>& theirs)
+{
+    for (const std::string& t : theirs)
+        if (std::find(ours.begin(), ours.end(), t) != ours.end())
+            return true;
+    return false;
+}
+
+/** The idents of the tracks this machine offers for a race. */
+std::vector<std::string> availableTracks()
+{
+    std::vector<std::string> tracks;
+    for (unsigned int i = 0; track_manager && i < track_manager->getNumberOfTracks(); i++)
+        if (track_manager->isAvailable(i))
+            tracks.push_back(track_manager->getTrack(i)->getIdent());
+    return tracks;
+}
+
 int64_t nowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -60,8 +82,16 @@ NetworkManager::NetworkManager()
 
 NetworkManager::~NetworkManager()
 {
+    // The peers hear at once that this machine leaves, instead of waiting for it to time out.
     if (m_host)
+    {
+        if (m_server)
+            enet_peer_disconnect_now(m_server, 0);
+        for (ENetPeer* peer : m_peers)
+            if (peer)
+                enet_peer_disconnect_now(peer, 0);
         enet_host_destroy(m_host);
+    }
     m_host = nullptr;
     enet_deinitialize();
 }
@@ -127,6 +157,8 @@ bool NetworkManager::initServer()
     m_dropped.assign(1, false);
     m_counted.assign(1, false);
     m_local_player_counts.assign(1, -1);
+    m_client_karts.assign(1, {});
+    m_client_tracks.assign(1, {});
     m_host_id = 0;
     return true;
 }
@@ -232,7 +264,7 @@ bool NetworkManager::serviceOnce(int timeout_ms)
         handleNewConnection(event.peer);
         break;
     case ENET_EVENT_TYPE_DISCONNECT:
-        handleDisconnection(event.peer);
+        handleDisconnection(event.peer, event.data);
         break;
     case ENET_EVENT_TYPE_RECEIVE:
         if (m_role == ROLE_SERVER)
@@ -273,16 +305,21 @@ void NetworkManager::handleNewConnection(ENetPeer* peer)
     m_dropped.push_back(false);
     m_counted.push_back(false);
     m_local_player_counts.push_back(-1);
+    m_client_karts.emplace_back();
+    m_client_tracks.emplace_back();
 }
 
-void NetworkManager::handleDisconnection(ENetPeer* peer)
+void NetworkManager::handleDisconnection(ENetPeer* peer, uint32_t reason)
 {
     if (m_role == ROLE_CLIENT)
     {
         if (peer == m_server)
         {
             m_server = nullptr;
-            endRaceForLostPeer("The server closed the connection.");
+            m_leave_reason = reason == DISCONNECT_REFUSED
+                                 ? "The server refused this machine (it has no kart or track in common with it)."
+                                 : "The server closed the connection.";
+            endRaceForLostPeer(m_leave_reason);
         }
         return;
     }
@@ -298,9 +335,75 @@ void NetworkManager::handleDisconnection(ENetPeer* peer)
         m_peers[(size_t)host] = nullptr;
         return;
     }
-    std::fprintf(stderr, "Disconnect while in race - close your eyes and hope for the best.\n");
     m_peers[(size_t)host] = nullptr;
+    if (reason == DISCONNECT_CANNOT_RACE)
+    {
+        // It refused the race information: nobody waits for it to load the race.
+        dropClient(host, "cannot take part in this race (it refused the race information)");
+        return;
+    }
+    std::fprintf(stderr, "Disconnect while in race - close your eyes and hope for the best.\n");
     dropClient(host, "left");
+}
+
+void NetworkManager::refuseClient(int host)
+{
+    ENetPeer* peer = m_peers[(size_t)host];
+    if (peer)
+    {
+        // A graceful disconnect: ENet resends it until the client has it.
+        enet_peer_disconnect_later(peer, DISCONNECT_REFUSED);
+        enet_host_flush(m_host);
+    }
+    if (m_announced[(size_t)host])
+        m_num_clients--;
+    m_announced[(size_t)host] = false;
+    m_dropped[(size_t)host] = true;
+}
+
+bool NetworkManager::isKartOnEveryClient(const std::string& ident) const
+{
+    if (kart_properties_manager && !kart_properties_manager->getKart(ident))
+        return false;
+    for (size_t h = 1; h < m_client_karts.size() && h < m_announced.size(); h++)
+    {
+        if (!m_announced[h] || m_dropped[h])
+            continue;
+        const std::vector<std::string>& karts = m_client_karts[h];
+        if (std::find(karts.begin(), karts.end(), ident) == karts.end())
+            return false;
+    }
+    return true;
+}
+
+void NetworkManager::leaveServer(const std::string& why, DisconnectReason code)
+{
+    Log::error("NetworkManager", "%s", why.c_str());
+    m_leave_reason = why;
+    if (m_host && m_server)
+    {
+        // A graceful disconnect is resent until the server acknowledges it; only when that does
+        // not happen in time is the connection dropped without acknowledgement.
+        enet_peer_disconnect(m_server, (enet_uint32)code);
+        const int64_t deadline = nowMs() + 2000;
+        bool acknowledged = false;
+        ENetEvent event;
+        while (!acknowledged && nowMs() < deadline)
+        {
+            const int r = enet_host_service(m_host, &event, 10);
+            if (r > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+            else if (r > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT)
+                acknowledged = true;
+            else if (r < 0)
+                break;
+        }
+        if (!acknowledged)
+            enet_peer_disconnect_now(m_server, (enet_uint32)code);
+    }
+    m_server = nullptr;
+    disableNetworking();
+    m_state = NET_IDLE;
 }
 
 bool NetworkManager::isClientDropped(int host) const
@@ -347,6 +450,10 @@ void NetworkManager::endRaceForLostPeer(const std::string& message)
     World* world = World::m_world;
     if (world && m_state == NET_RACING)
     {
+        // The players see why their race stops: the results follow after the usual delay.
+        if (RaceGUIBase* gui = world->getRaceGUI())
+            gui->addMessage(_("The connection to another machine was lost: the race ends."), nullptr, 5.0f,
+                            irr::video::SColor(255, 255, 64, 64), true, false);
         if (m_role == ROLE_SERVER)
         {
             // The remaining clients still get the result of the race.
@@ -429,10 +536,27 @@ void NetworkManager::handleMessageAtServer(ENetPacket* packet, ENetPeer* peer)
         {
             ConnectMessage m(packet);
             packet = nullptr;
+            // Taking a client's lists switches off here every kart and track it lacks: a list
+            // that shares nothing with this machine would leave no race to drive.
+            const char* lacking = nullptr;
+            if (kart_properties_manager && !sharesAny(kart_properties_manager->getAllAvailableKarts(), m.getKarts()))
+                lacking = "kart";
+            else if (track_manager && !sharesAny(availableTracks(), m.getTracks()))
+                lacking = "track";
+            if (lacking)
+            {
+                Log::error("NetworkManager",
+                           "Client %d (%s) refused: it lists %zu karts and %zu tracks, and no %s of this machine.",
+                           host, m.getId().c_str(), m.getKarts().size(), m.getTracks().size(), lacking);
+                refuseClient(host);
+                break;
+            }
             if (!m_announced[(size_t)host])
                 m_num_clients++;
             m_announced[(size_t)host] = true;
             m_client_names[(size_t)host] = m.getId();
+            m_client_karts[(size_t)host] = m.getKarts();
+            m_client_tracks[(size_t)host] = m.getTracks();
             if (track_manager)
                 track_manager->setUnavailableTracks(m.getTracks());
             if (kart_properties_manager)
@@ -446,10 +570,16 @@ void NetworkManager::handleMessageAtServer(ENetPacket* packet, ENetPeer* peer)
             packet = nullptr;
             RemoteKartInfo info = m.getKartInfo();
             info.setHostId(host);
-            if (kart_properties_manager && !kart_properties_manager->getKart(info.getKartName()))
+            if (!isKartOnEveryClient(info.getKartName()))
             {
-                Log::warn("NetworkManager", "Client %d chose the unknown kart '%s': refused.", host,
-                          info.getKartName().c_str());
+                // Confirmed to the chooser alone, as taken by the server: it chooses again, and
+                // no other machine hears of a kart it may not have.
+                Log::warn("NetworkManager", "Client %d chose kart '%s', which not every player has: refused.",
+                          host, info.getKartName().c_str());
+                CharacterConfirmMessage refusal(info.getKartName(), 0);
+                sendToHost(host, refusal.releasePacket());
+                if (m_host)
+                    enet_host_flush(m_host);
                 break;
             }
             if (!m_counted[(size_t)host])
@@ -530,6 +660,13 @@ void NetworkManager::handleMessageAtClient(ENetPacket* packet)
         {
             CharacterConfirmMessage m(packet);
             packet = nullptr;
+            if (kart_properties_manager && !kart_properties_manager->getKart(m.getKartName()))
+            {
+                // Another machine's kart that this one lacks: nothing here to mark as taken.
+                Log::warn("NetworkManager", "Ignored the server's confirmation of kart '%s': it is not installed here.",
+                          m.getKartName().c_str());
+                break;
+            }
             if (kart_properties_manager)
                 kart_properties_manager->selectKartName(m.getKartName());
             if (m_state == NET_AWAIT_CONFIRM && m.getKartName() == m_kart_to_confirm)
@@ -539,11 +676,26 @@ void NetworkManager::handleMessageAtClient(ENetPacket* packet)
         case NET_AWAIT_RACE_INFO:
             if (type == Message::MSG_KART_CONFIRM)
                 break; // a late confirmation of another machine's kart
+            try
             {
-                RaceInfoMessage m(packet);
+                ENetPacket* taken = packet;
                 packet = nullptr;
-                m.apply();
+                RaceInfoMessage m(taken);
+                // The players this machine announced with its kart choices must be the ones the
+                // race seats for it.
+                const int local = m_num_local_players_sent >= 0
+                                      ? m_num_local_players_sent
+                                      : race_manager ? (int)race_manager->getNumLocalPlayers() : 0;
+                m.apply(m_host_id, local);
                 m_state = NET_RACE_INFO_RECEIVED;
+            }
+            catch (const MessageError& e)
+            {
+                // This machine cannot build that race: the server hears it now instead of waiting
+                // for a world that will never load.
+                leaveServer(std::string("The race cannot start: the server's race information was refused (") +
+                                e.what() + ").",
+                            DISCONNECT_CANNOT_RACE);
             }
             break;
         case NET_START_BARRIER:
@@ -670,6 +822,7 @@ void NetworkManager::sendCharacterSelected(const RemoteKartInfo& choice, int num
         return;
     CharacterSelectedMessage m(choice, num_local_players);
     m_kart_to_confirm = choice.getKartName();
+    m_num_local_players_sent = num_local_players;
     m_state = NET_AWAIT_CONFIRM;
     sendToServer(m.releasePacket());
 }
@@ -905,7 +1058,7 @@ void NetworkManager::receiveUpdates()
         }
         if (event.type == ENET_EVENT_TYPE_DISCONNECT)
         {
-            handleDisconnection(event.peer);
+            handleDisconnection(event.peer, event.data);
             continue;
         }
         if (event.type != ENET_EVENT_TYPE_RECEIVE)
@@ -925,32 +1078,61 @@ void NetworkManager::receiveUpdates()
                 KartControlMessage m(packet, worldKartsOfHost(host));
                 m_messages_received++;
             }
-            else if (typeOf(packet) == Message::MSG_RACE_RESULT)
-            {
-                const unsigned int karts = World::m_world ? World::m_world->getNumKarts() : 0;
-                RaceResultMessage m(packet, karts);
-                m.apply();
-                m_state = NET_RESULT_RECEIVED;
-                if (World::m_world)
-                    World::m_world->enterRaceOverState();
-                beginRaceResultBarrier();
-                sendRaceResultAck(0);
-                return;
-            }
             else
             {
                 got[0] = true;
-                if (race_state)
-                    race_state->receive(packet);
-                else
-                    enet_packet_destroy(packet);
-                m_messages_received++;
+                if (handleRacePacketAtClient(packet))
+                    return;
             }
         }
         catch (const MessageError& e)
         {
             refuse(m_role == ROLE_SERVER ? "a client's kart controls" : "the server's race state", e);
         }
+    }
+}
+
+bool NetworkManager::handleRacePacketAtClient(ENetPacket* packet)
+{
+    if (typeOf(packet) == Message::MSG_RACE_RESULT)
+    {
+        const unsigned int karts = World::m_world ? World::m_world->getNumKarts() : 0;
+        RaceResultMessage m(packet, karts);
+        m.apply();
+        m_state = NET_RESULT_RECEIVED;
+        if (World::m_world)
+            World::m_world->enterRaceOverState();
+        beginRaceResultBarrier();
+        sendRaceResultAck(0);
+        return true;
+    }
+    if (race_state)
+        race_state->receive(packet);
+    else
+        enet_packet_destroy(packet);
+    m_messages_received++;
+    return false;
+}
+
+void NetworkManager::handlePacketFromServer(ENetPacket* packet)
+{
+    if (m_role != ROLE_CLIENT)
+    {
+        enet_packet_destroy(packet);
+        return;
+    }
+    if (m_state != NET_RACING)
+    {
+        handleMessageAtClient(packet);
+        return;
+    }
+    try
+    {
+        handleRacePacketAtClient(packet);
+    }
+    catch (const MessageError& e)
+    {
+        refuse("the server's race state", e);
     }
 }
 
@@ -1074,29 +1256,56 @@ bool NetworkManager::runCommandLineSetup()
 
     sendConnectMessage();
     initCharacterDataStructures();
-    if (!pollUntil([&] { return m_state == NET_KART_SELECTION; }, wait_ms))
+    // A server that refuses this machine or goes away ends each wait at once (the reason is in
+    // the log already).
+    const auto gone = [&] { return m_role == ROLE_NONE || !m_leave_reason.empty(); };
+    if (!pollUntil([&] { return m_state == NET_KART_SELECTION || gone(); }, wait_ms) || gone())
     {
-        Log::error("NetworkManager", "The server sent no kart list within %d s.", wait_ms / 1000);
+        if (!gone())
+            Log::error("NetworkManager", "The server sent no kart list within %d s.", wait_ms / 1000);
         return false;
     }
     for (int p = 0; race_manager && p < (int)race_manager->getNumLocalPlayers(); p++)
     {
-        sendCharacterSelected(p);
-        if (!pollUntil([&] { return m_state != NET_AWAIT_CONFIRM; }, wait_ms))
+        // A kart that went to another machine, or that not every machine has, is marked as
+        // taken here: the player then takes the first kart still free.
+        for (int attempt = 0;; attempt++)
         {
-            Log::error("NetworkManager", "The server did not confirm the kart choice within %d s.",
-                       wait_ms / 1000);
-            return false;
+            sendCharacterSelected(p);
+            if (!pollUntil([&] { return m_state != NET_AWAIT_CONFIRM || gone(); }, wait_ms) || gone())
+            {
+                if (!gone())
+                    Log::error("NetworkManager", "The server did not confirm the kart choice within %d s.",
+                               wait_ms / 1000);
+                return false;
+            }
+            if (m_state == NET_KART_CONFIRMED)
+                break;
+            std::string next;
+            if (kart_properties_manager)
+                for (const std::string& ident : kart_properties_manager->getAllAvailableKarts())
+                    if (kart_properties_manager->kartAvailable(kart_properties_manager->getKartId(ident)))
+                    {
+                        next = ident;
+                        break;
+                    }
+            if (next.empty() || attempt >= 20)
+            {
+                Log::error("NetworkManager", "No kart left for player %d: kart '%s' was refused.", p,
+                           m_kart_to_confirm.c_str());
+                return false;
+            }
+            Log::warn("NetworkManager", "Kart '%s' was refused; player %d takes '%s'.", m_kart_to_confirm.c_str(),
+                      p, next.c_str());
+            race_manager->setLocalKartInfo((unsigned int)p, next);
         }
-        if (m_state != NET_KART_CONFIRMED)
-            Log::warn("NetworkManager", "Kart '%s' went to another player; the server keeps the choice.",
-                      m_kart_to_confirm.c_str());
     }
     waitForRaceInformation();
-    if (!pollUntil([&] { return m_state == NET_RACE_INFO_RECEIVED || m_role == ROLE_NONE; }, wait_ms) ||
+    if (!pollUntil([&] { return m_state == NET_RACE_INFO_RECEIVED || gone(); }, wait_ms) ||
         m_state != NET_RACE_INFO_RECEIVED)
     {
-        Log::error("NetworkManager", "No race information from the server within %d s.", wait_ms / 1000);
+        if (!gone())
+            Log::error("NetworkManager", "No race information from the server within %d s.", wait_ms / 1000);
         return false;
     }
     // The players as the server numbered them; this machine's host id marks its own.

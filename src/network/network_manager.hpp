@@ -51,6 +51,15 @@ public:
         NET_RESULT_ACKNOWLEDGED = 13
     };
 
+    /** Why a peer disconnects, carried in ENet's disconnect data (0: no reason given). */
+    enum DisconnectReason
+    {
+        /** A client that refused the race information: it cannot take part in the race. */
+        DISCONNECT_CANNOT_RACE = 1,
+        /** The server refused a client (its connect message). */
+        DISCONNECT_REFUSED = 2
+    };
+
     /** How long a peer may stay silent during a race or a barrier before it is given up. */
     static constexpr int PEER_TIMEOUT_MS = 5000;
     /** How long the ready-set-go barrier waits for slow loaders. */
@@ -129,6 +138,10 @@ public:
     /** After the main loop: polls until the result barrier is done (at most PEER_TIMEOUT_MS). */
     void finishResultBarrier();
 
+    /** Client: a packet from the server, handled as a received one is in the current state (the
+     *  race's packets during the race, the set-up messages before). Takes the packet. */
+    void handlePacketFromServer(ENetPacket* packet);
+
     /** Client: sends these controls as this frame's control message. */
     void sendControls(const std::vector<KartControl>& controls);
     /** The world karts of host `host`'s players, in local order (from the race manager's
@@ -148,6 +161,10 @@ public:
     const std::vector<int>& getLocalPlayerCounts() const { return m_local_player_counts; }
     const std::string& getClientName(int host) const { return m_client_names.at((size_t)host); }
     bool isClientDropped(int host) const;
+    /** Client: why this machine left the LAN race (empty while it takes part). */
+    const std::string& getLeaveReason() const { return m_leave_reason; }
+    /** Server: whether every client still in the game has this kart. */
+    bool isKartOnEveryClient(const std::string& ident) const;
     /** The number of race state (client) or control (server) messages taken in this race. */
     int getMessagesReceived() const { return m_messages_received; }
 
@@ -157,9 +174,16 @@ private:
     /** The window was closed during a wait: no further wait starts. */
     bool m_window_closed = false;
     void handleNewConnection(ENetPeer* peer);
-    void handleDisconnection(ENetPeer* peer);
+    void handleDisconnection(ENetPeer* peer, uint32_t reason);
+    /** Server: refuses a client that sent its connect message: it is told and not counted. */
+    void refuseClient(int host);
+    /** Client: leaves the server, telling it `code`, and goes on without networking. */
+    void leaveServer(const std::string& why, DisconnectReason code);
     void handleMessageAtServer(ENetPacket* packet, ENetPeer* peer);
     void handleMessageAtClient(ENetPacket* packet);
+    /** Client, racing: the race state, or the race result (true: the race is over). Takes the
+     *  packet; a bad one ends in a MessageError. */
+    bool handleRacePacketAtClient(ENetPacket* packet);
     /** Hands a finished message's packet to ENet: to the server, or to every client. */
     void sendToServer(ENetPacket* packet);
     void broadcast(ENetPacket* packet);
@@ -191,6 +215,12 @@ private:
     ENetPeer* m_server = nullptr;
     std::vector<ENetPeer*> m_peers;
     std::string m_kart_to_confirm;
+    std::string m_leave_reason;
+    /** Client: the number of local players its kart choices announced (-1 before the first). */
+    int m_num_local_players_sent = -1;
+    /** Server: the karts and tracks each client listed in its connect message, by host id. */
+    std::vector<std::vector<std::string>> m_client_karts;
+    std::vector<std::vector<std::string>> m_client_tracks;
 
     /** Host ids that sent their connect message (counted once each). */
     std::vector<bool> m_announced;

@@ -3,12 +3,14 @@
 
 #include "config/qvr_config.hpp"
 #include "karts/abstract_kart.hpp"
+#include "karts/kart_properties_manager.hpp"
 #include "progression/grand_prix_data.hpp"
 #include "progression/grand_prix_manager.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
 #include "tracks/track_manager.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -151,17 +153,53 @@ RaceInfoMessage::RaceInfoMessage(ENetPacket* packet) : Message(packet, MSG_RACE_
     checkFullyRead("race information");
 }
 
-void RaceInfoMessage::apply() const
+void RaceInfoMessage::check(int my_host_id, int num_local_players) const
 {
-    const GrandPrixData* gp = nullptr;
     if (m_info.m_major_mode == RaceManager::MAJOR_MODE_GRAND_PRIX)
     {
-        gp = grand_prix_manager ? grand_prix_manager->getGrandPrix(m_info.m_grand_prix) : nullptr;
-        if (!gp)
+        if (!grand_prix_manager || !grand_prix_manager->getGrandPrix(m_info.m_grand_prix))
             throw MessageError("the server's grand prix '" + m_info.m_grand_prix + "' is not installed here");
     }
     else if (!track_manager || !track_manager->getTrack(m_info.m_track))
         throw MessageError("the server's track '" + m_info.m_track + "' is not installed here");
+
+    // Every kart is checked now: a missing one would only show when the world is built, after
+    // the server started waiting for this machine.
+    const auto installed = [](const std::string& ident)
+    { return kart_properties_manager && kart_properties_manager->getKart(ident); };
+    for (const RemoteKartInfo& p : m_info.m_players)
+        if (!installed(p.getKartName()))
+            throw MessageError("player " + std::to_string(p.getGlobalPlayerId()) + "'s kart '" +
+                               p.getKartName() + "' is not installed here");
+    for (const std::string& ai : m_info.m_ai_karts)
+        if (!installed(ai))
+            throw MessageError("the AI kart '" + ai + "' is not installed here");
+
+    if (my_host_id < 0)
+        return;
+    std::vector<bool> seen((size_t)std::max(num_local_players, 0), false);
+    for (const RemoteKartInfo& p : m_info.m_players)
+    {
+        if (p.getHostId() != my_host_id)
+            continue;
+        const int local = p.getLocalPlayerId();
+        if (local < 0 || local >= num_local_players || seen[(size_t)local])
+            throw MessageError("it gives this machine (host " + std::to_string(my_host_id) +
+                               ") a player with local id " + std::to_string(local) + ", but it has " +
+                               std::to_string(num_local_players) + " player(s)");
+        seen[(size_t)local] = true;
+    }
+    if (std::find(seen.begin(), seen.end(), false) != seen.end())
+        throw MessageError("it leaves out some of this machine's " + std::to_string(num_local_players) +
+                           " player(s) (host " + std::to_string(my_host_id) + ")");
+}
+
+void RaceInfoMessage::apply(int my_host_id, int num_local_players) const
+{
+    check(my_host_id, num_local_players);
+    const GrandPrixData* gp = m_info.m_major_mode == RaceManager::MAJOR_MODE_GRAND_PRIX
+                                  ? grand_prix_manager->getGrandPrix(m_info.m_grand_prix)
+                                  : nullptr;
 
     race_manager->setMajorMode((RaceManager::MajorRaceModeType)m_info.m_major_mode);
     race_manager->setMinorMode((RaceManager::MinorRaceModeType)m_info.m_minor_mode);

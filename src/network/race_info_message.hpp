@@ -34,9 +34,13 @@ public:
     explicit RaceInfoMessage(ENetPacket* packet);
 
     const RaceInfo& getInfo() const { return m_info; }
-    /** Sets the race manager up for the received race. A grand prix or track this machine does
-     *  not have, or more players than karts, is refused (MessageError) and nothing is changed. */
-    void apply() const;
+    /** Sets the race manager up for the received race. A grand prix, track or kart (a player's
+     *  or an AI's) that this machine does not have is refused (MessageError) and nothing is
+     *  changed. With `my_host_id` 0 or more, the players of that host must also be exactly this
+     *  machine's `num_local_players` players, local ids 0 to num_local_players - 1, each once. */
+    void apply(int my_host_id = -1, int num_local_players = 0) const;
+    /** The checks of apply alone. */
+    void check(int my_host_id = -1, int num_local_players = 0) const;
 
     /** The race of the race manager, with these players. */
     static RaceInfo fromRaceManager(const std::vector<RemoteKartInfo>& players);

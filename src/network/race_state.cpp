@@ -95,17 +95,6 @@ struct KartRecord
     btTransform m_trans;
     float m_speed;
 };
-
-bool finite(const Vec3& v)
-{
-    return std::isfinite(v.getX()) && std::isfinite(v.getY()) && std::isfinite(v.getZ());
-}
-
-bool finite(const btQuaternion& q)
-{
-    return std::isfinite(q.getX()) && std::isfinite(q.getY()) && std::isfinite(q.getZ()) &&
-           std::isfinite(q.getW()) && q.length2() > 1e-6f;
-}
 } // namespace
 
 void RaceState::receive(ENetPacket* packet)
@@ -123,12 +112,9 @@ void RaceState::receive(ENetPacket* packet)
     for (KartRecord& k : karts)
     {
         k.m_control = getKartControl();
-        const Vec3 xyz = getVec3();
-        btQuaternion rotation = getQuaternion();
-        k.m_speed = getFloat();
-        if (!finite(xyz) || !finite(rotation) || !std::isfinite(k.m_speed))
-            throw MessageError("a kart transform or speed that is not a number");
-        rotation.normalize();
+        const Vec3 xyz = getPhysicsPosition("a kart");
+        const btQuaternion rotation = getPhysicsRotation("a kart");
+        k.m_speed = getPhysicsSpeed("a kart");
         k.m_trans = btTransform(rotation, xyz);
     }
     const int m = getChar();
@@ -161,12 +147,9 @@ void RaceState::receive(ENetPacket* packet)
     flyables.reserve((size_t)f);
     for (int i = 0; i < f; i++)
     {
-        const Vec3 xyz = getVec3();
-        btQuaternion rotation = getQuaternion();
+        const Vec3 xyz = getPhysicsPosition("a projectile");
+        const btQuaternion rotation = getPhysicsRotation("a projectile");
         const bool exploded = getChar() == 1;
-        if (!finite(xyz) || !finite(rotation))
-            throw MessageError("a projectile transform that is not a number");
-        rotation.normalize();
         flyables.emplace_back(xyz, rotation, exploded);
     }
     const int c = getChar();

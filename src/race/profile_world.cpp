@@ -205,7 +205,7 @@ void ProfileWorld::enterRaceOverState()
     {
         AbstractKart* kart = m_karts[i];
         if (!kart->hasFinishedRace() && !kart->isEliminated())
-            kart->finishedRace(estimateFinishTimeForKart(kart));
+            finishWithEstimate(kart);
     }
     // A LAN server sends the finished race to its clients before the program ends.
     if (network_manager && network_manager->getMode() == NetworkManager::NW_SERVER)

@@ -57,7 +57,7 @@ void StandardRace::endRaceEarly()
         if (!kart->getController() || !kart->getController()->isPlayerController())
         {
             setKartPosition((unsigned int)kart_id, i - (unsigned int)active_players.size());
-            kart->finishedRace(estimateFinishTimeForKart(kart));
+            finishWithEstimate(kart);
         }
         else
         {

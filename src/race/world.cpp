@@ -46,6 +46,7 @@
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
+#include <algorithm>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <cmath>
@@ -229,6 +230,7 @@ void World::reset()
     m_faster_music_active = false;
     m_eliminated_karts = 0;
     m_eliminated_players = 0;
+    m_estimated_finish.clear();
     m_highscore_rank = -1;
     m_highscore_time = -1;
     m_highscore_kart.clear();
@@ -578,6 +580,20 @@ void World::updateCurrentWorld(float dt)
     }
 }
 
+void World::finishWithEstimate(AbstractKart* kart)
+{
+    if (!kart || kart->hasFinishedRace())
+        return;
+    m_estimated_finish.push_back(kart->getWorldKartId());
+    kart->finishedRace(estimateFinishTimeForKart(kart));
+}
+
+bool World::hasEstimatedFinish(const AbstractKart* kart) const
+{
+    return kart && std::find(m_estimated_finish.begin(), m_estimated_finish.end(), kart->getWorldKartId()) !=
+                       m_estimated_finish.end();
+}
+
 void World::terminateRace()
 {
     m_pause_requested = false;
@@ -585,7 +601,7 @@ void World::terminateRace()
     for (AbstractKart* kart : m_karts)
     {
         if (!kart->hasFinishedRace() && !kart->isEliminated())
-            kart->finishedRace(estimateFinishTimeForKart(kart));
+            finishWithEstimate(kart);
     }
     m_highscore_rank = -1;
     m_highscore_time = -1;
@@ -706,7 +722,10 @@ void World::updateHighscores(int* best_highscore_rank, int* best_finish_time, st
             continue;
         AbstractKart* kart = m_karts[index[pos]];
         Controller* controller = kart->getController();
-        if (!controller || !controller->isPlayerController() || !kart->hasFinishedRace())
+        // A race cut short (a LAN peer lost, the race left early) estimates the times of the
+        // karts still driving: only a time driven to the line is a highscore.
+        if (!controller || !controller->isPlayerController() || !kart->hasFinishedRace() ||
+            hasEstimatedFinish(kart))
             continue;
         Highscores* highscores = getHighscores();
         if (!highscores)

@@ -88,6 +88,11 @@ public:
     virtual void createRaceGUI();
     /** The time a kart that has not finished is given when the race ends. */
     virtual float estimateFinishTimeForKart(AbstractKart* /*kart*/) { return getTime(); }
+    /** Finishes a kart that has not crossed the line with its estimated time. Such a time is a
+     *  guess: it ranks the kart in the results but never enters the highscores. */
+    void finishWithEstimate(AbstractKart* kart);
+    /** Whether the kart's finish time is an estimate (finishWithEstimate). */
+    bool hasEstimatedFinish(const AbstractKart* kart) const;
     /** The identifier of the race mode ("STANDARD", "CUTSCENE", ...). */
     virtual std::string getIdent() const { return m_ident; }
     virtual unsigned int getNumberOfRescuePositions() const { return 0; }
@@ -214,4 +219,6 @@ protected:
     int m_highscore_time = -1;
     std::string m_highscore_kart;
     std::string m_highscore_player;
+    /** The world ids of the karts finished with an estimated time in this race. */
+    std::vector<unsigned int> m_estimated_finish;
 };

@@ -340,9 +340,23 @@ TEST_F(RaceStateTest, ABadStateIsRefusedWholeAndMovesNoKart)
 {
     RaceState server(6);
     server.recordCollision(1, -1);
+    server.getFlyables().push_back(FlyableInfo(Vec3(1, 2, 3), btQuaternion(0, 0, 0, 1), false));
     server.serialise();
     const Bytes good = bytesOf(server);
     m_world.kart(0)->setXYZ(Vec3(55.0f, 0.0f, 0.0f));
+    // Kart 0's record starts at byte 2: control (9 bytes), position (12), rotation (16), speed
+    // (4). The projectile's record follows the karts, the item count and the projectile count.
+    const size_t kart0_rotation = 2 + 9 + 12, kart0_speed = kart0_rotation + 16;
+    const size_t projectile = 2 + 41 * 6 + 1 + 2, projectile_rotation = projectile + 12;
+    // Four finite parts of 1.7e38 (0x7f000000): the squared length overflows to infinity.
+    const auto hugeRotationAt = [](size_t at)
+    {
+        return [at](Bytes& b)
+        {
+            for (size_t i = 0; i < 4; i++)
+                b[at + 4 * i] = 0x7f, b[at + 4 * i + 1] = 0, b[at + 4 * i + 2] = 0, b[at + 4 * i + 3] = 0;
+        };
+    };
 
     struct Case
     {
@@ -357,6 +371,13 @@ TEST_F(RaceStateTest, ABadStateIsRefusedWholeAndMovesNoKart)
         {"odd collision byte count", [](Bytes& b) { b[b.size() - 3] = 1; }},
         {"an extra byte at the end", [](Bytes& b) { b.push_back(0); }},
         {"a position that is not a number", [](Bytes& b) { b[11] = 0x7f, b[12] = 0xc0; }},
+        {"a position of 1.7e38", [](Bytes& b) { b[11] = 0x7f, b[12] = 0, b[13] = 0, b[14] = 0; }},
+        {"a kart rotation whose squared length overflows", hugeRotationAt(kart0_rotation)},
+        {"a kart rotation of zero length", [&](Bytes& b) { std::fill_n(b.begin() + (long)kart0_rotation, 16, 0); }},
+        {"an infinite speed", [&](Bytes& b) { b[kart0_speed] = 0x7f, b[kart0_speed + 1] = 0x80; }},
+        {"a speed of 1.7e38", [&](Bytes& b) { b[kart0_speed] = 0x7f, b[kart0_speed + 1] = 0; }},
+        {"a projectile rotation whose squared length overflows", hugeRotationAt(projectile_rotation)},
+        {"a projectile position that is not a number", [&](Bytes& b) { b[projectile] = 0xff, b[projectile + 1] = 0xc0; }},
     };
     for (const Case& c : cases)
     {

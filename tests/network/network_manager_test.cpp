@@ -4,7 +4,9 @@
 #include "karts/kart_properties_manager.hpp"
 #include "network/kart_control_message.hpp"
 #include "network/network_manager.hpp"
+#include "network/race_info_message.hpp"
 #include "network/race_state.hpp"
+#include "network/setup_messages.hpp"
 #include "race/race_manager.hpp"
 
 #include "network/net_test_world.hpp"
@@ -124,7 +126,406 @@ protected:
     int m_saved_port = 0;
     std::string m_saved_address;
 };
+
+/** A peer played by the test: a bare ENet host that sends the messages the test builds and
+ *  keeps what it receives. Either a server (`listen`) or a client (`connectTo`). */
+class ScriptedPeer
+{
+public:
+    ScriptedPeer() = default;
+    ~ScriptedPeer()
+    {
+        stopBackground();
+        for (ENetPacket* p : m_received)
+            enet_packet_destroy(p);
+        if (m_host)
+            enet_host_destroy(m_host);
+    }
+    /** Listens on a free port of the loopback interface; returns the port. */
+    int listen()
+    {
+        ENetAddress address;
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = 0;
+        m_host = enet_host_create(&address, 4, 0, 0, 0);
+        EXPECT_NE(nullptr, m_host);
+        return m_host ? (int)m_host->address.port : 0;
+    }
+    /** Starts connecting to `port` (the connection completes while both ends are serviced). */
+    void connectTo(int port)
+    {
+        m_host = enet_host_create(nullptr, 1, 0, 0, 0);
+        ASSERT_NE(nullptr, m_host);
+        ENetAddress address;
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = (enet_uint16)port;
+        ASSERT_NE(nullptr, enet_host_connect(m_host, &address, 2, 0));
+        enet_host_flush(m_host);
+    }
+    /** Handles every pending event without waiting. */
+    void service()
+    {
+        ENetEvent event;
+        while (enet_host_service(m_host, &event, 0) > 0)
+        {
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+                m_peer = event.peer;
+            else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                m_received.push_back(event.packet);
+            else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            {
+                m_disconnected = true;
+                m_disconnect_data = event.data;
+            }
+        }
+    }
+    /** Services the host on a thread of its own until stopBackground (while the main thread
+     *  drives a manager that waits for this peer's answer). */
+    void serviceInBackground()
+    {
+        m_running = true;
+        m_thread = std::thread(
+            [this]
+            {
+                while (m_running)
+                {
+                    service();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+    }
+    void stopBackground()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void send(Message& m)
+    {
+        ASSERT_NE(nullptr, m_peer) << "no connection to send on";
+        enet_peer_send(m_peer, 0, m.releasePacket());
+        enet_host_flush(m_host);
+    }
+    /** The packets received so far, in order (this peer owns them). */
+    std::vector<ENetPacket*> m_received;
+    // Written by the background thread, read by the test.
+    std::atomic<ENetPeer*> m_peer{nullptr};
+    std::atomic<bool> m_disconnected{false};
+    std::atomic<uint32_t> m_disconnect_data{0};
+
+private:
+    ENetHost* m_host = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+};
+
+/** A real client against a server played by the test. */
+class ScriptedServerTest : public ProgressEnv::ProgressTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgressTest::SetUp();
+        race_manager = new RaceManager();
+        race_manager->setNumLocalPlayers(1);
+        race_manager->setLocalKartInfo(0, "kart_a");
+        m_saved_port = UserConfigParams::m_server_port;
+        m_saved_address = UserConfigParams::m_server_address;
+    }
+    void TearDown() override
+    {
+        m_client.reset();
+        m_server.reset();
+        delete race_manager;
+        race_manager = nullptr;
+        UserConfigParams::m_server_port = m_saved_port;
+        UserConfigParams::m_server_address = m_saved_address;
+        ProgressTest::TearDown();
+    }
+    /** A fresh scripted server and a real client connected to it, the client told host id 1. */
+    void connect()
+    {
+        m_client.reset();
+        m_server = std::make_unique<ScriptedPeer>();
+        UserConfigParams::m_server_port = m_server->listen();
+        UserConfigParams::m_server_address = std::string("127.0.0.1");
+        m_client = std::make_unique<NetworkManager>();
+        m_client->becomeClient();
+        m_server->serviceInBackground();
+        ASSERT_TRUE(m_client->initialiseConnections()) << "the client did not connect";
+        ASSERT_TRUE(pumpUntil({m_client.get()}, [&] { return m_server->m_peer != nullptr; },
+                              "the scripted server's connection event"));
+        m_server->stopBackground();
+        KartListMessage list(1, {"kart_a", "kart_b"});
+        m_server->send(list);
+        ASSERT_TRUE(pumpUntil({m_client.get()},
+                              [&] { return m_client->getState() == NetworkManager::NET_KART_SELECTION; },
+                              "the kart list"));
+    }
+    std::unique_ptr<ScriptedPeer> m_server;
+    std::unique_ptr<NetworkManager> m_client;
+    int m_saved_port = 0;
+    std::string m_saved_address;
+};
+
+/** A race on "alpha" for client host 1's one player and the server's, with `ai` as AI karts. */
+RaceInfo raceFor(const std::string& client_kart, int client_local_id, const std::vector<std::string>& ai)
+{
+    RaceInfo info;
+    info.m_num_karts = 2 + (int)ai.size();
+    info.m_track = "alpha";
+    info.m_num_laps = 1;
+    info.m_players = {RemoteKartInfo(0, "kart_b", L"Srv", 0), RemoteKartInfo(client_local_id, client_kart, L"Cli", 1)};
+    info.m_players[0].setGlobalPlayerId(0);
+    info.m_players[1].setGlobalPlayerId(1);
+    info.m_ai_karts = ai;
+    return info;
+}
 } // namespace
+
+TEST_F(ScriptedServerTest, AClientIgnoresTheConfirmationOfAKartItDoesNotHave)
+{
+    connect();
+    m_client->sendCharacterSelected(0);
+    ASSERT_EQ(NetworkManager::NET_AWAIT_CONFIRM, m_client->getState());
+    // Another machine's kart that this one lacks, then one it has, then this player's own.
+    for (const auto& confirm : {std::make_pair("no_such_kart", 2), std::make_pair("kart_b", 2),
+                                std::make_pair("kart_a", 1)})
+    {
+        CharacterConfirmMessage m(confirm.first, confirm.second);
+        m_server->send(m);
+    }
+    ASSERT_TRUE(pumpUntil({m_client.get()},
+                          [&] { return m_client->getState() != NetworkManager::NET_AWAIT_CONFIRM; },
+                          "the confirmation of the client's own kart"));
+    EXPECT_EQ(NetworkManager::NET_KART_CONFIRMED, m_client->getState());
+    EXPECT_EQ(NetworkManager::ROLE_CLIENT, m_client->getRole());
+    // The confirmations that could be applied were: both karts are taken here.
+    for (const char* kart : {"kart_a", "kart_b"})
+        EXPECT_FALSE(kart_properties_manager->kartAvailable(kart_properties_manager->getKartId(kart))) << kart;
+}
+
+TEST_F(ScriptedServerTest, ARaceThisMachineCannotBuildIsRefusedAtOnceAndTheServerIsTold)
+{
+    struct Case
+    {
+        const char* what;
+        RaceInfo race;
+        const char* named; // what the reason must name
+    };
+    RaceInfo unknown_track = raceFor("kart_a", 0, {});
+    unknown_track.m_track = "no_such_track";
+    RaceInfo left_out = raceFor("kart_a", 0, {});
+    left_out.m_players[1].setHostId(2);
+    const Case cases[] = {
+        {"an AI kart this machine lacks", raceFor("kart_a", 0, {"kart_b", "no_such_kart"}), "no_such_kart"},
+        {"a player's kart this machine lacks", raceFor("no_such_kart", 0, {}), "no_such_kart"},
+        {"a local id this machine's one player does not have", raceFor("kart_a", 1, {}), "local id 1"},
+        {"no player of this machine", left_out, "leaves out"},
+        {"a track this machine lacks", unknown_track, "no_such_track"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        connect();
+        race_manager->setTrack("beta");
+        m_client->waitForRaceInformation();
+        RaceInfoMessage m(c.race);
+        m_server->send(m);
+        m_server->serviceInBackground();
+        const bool left = pumpUntil({m_client.get()},
+                                    [&] { return m_client->getRole() == NetworkManager::ROLE_NONE; },
+                                    "the client to leave");
+        ASSERT_TRUE(pumpUntil({}, [&] { return m_server->m_disconnected.load(); }, "the server to hear of it"));
+        m_server->stopBackground();
+        ASSERT_TRUE(left);
+        EXPECT_EQ((uint32_t)NetworkManager::DISCONNECT_CANNOT_RACE, m_server->m_disconnect_data.load());
+        EXPECT_NE(std::string::npos, m_client->getLeaveReason().find(c.named)) << m_client->getLeaveReason();
+        EXPECT_NE(NetworkManager::NET_RACE_INFO_RECEIVED, m_client->getState());
+        EXPECT_EQ("beta", race_manager->getTrackName()) << "a refused race changed the race set-up";
+    }
+
+    // The same race with everything in place is taken.
+    connect();
+    m_client->waitForRaceInformation();
+    RaceInfoMessage good(raceFor("kart_a", 0, {"kart_b"}));
+    m_server->send(good);
+    ASSERT_TRUE(pumpUntil({m_client.get()},
+                          [&] { return m_client->getState() == NetworkManager::NET_RACE_INFO_RECEIVED; },
+                          "the race information"));
+    EXPECT_EQ("alpha", race_manager->getTrackName());
+    EXPECT_EQ(NetworkManager::ROLE_CLIENT, m_client->getRole());
+}
+
+TEST_F(LanTest, TheServerRefusesAKartThatAClientLacksAndNamesItToNoOtherClient)
+{
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setLocalKartInfo(0, "kart_a");
+    NetworkManager* c1 = connectClient();
+    c1->sendConnectMessage();
+    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getNumClients() == 1; }, "client 1's connect message"));
+    // Client 2, played by the test, has kart_a only.
+    ScriptedPeer c2;
+    c2.connectTo(m_server->getPort());
+    ASSERT_TRUE(pumpUntil(
+        all(),
+        [&]
+        {
+            c2.service();
+            return c2.m_peer != nullptr;
+        },
+        "client 2's connection"));
+    ConnectMessage hello("Dee@lab", {"alpha", "beta"}, {"kart_a"});
+    c2.send(hello);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getNumClients() == 2; }, "client 2's connect message"));
+
+    c1->initCharacterDataStructures();
+    m_server->initCharacterDataStructures();
+    ASSERT_TRUE(pumpUntil(all(), [&] { return c1->getState() == NetworkManager::NET_KART_SELECTION; },
+                          "client 1's kart list"));
+    // Client 1 asks for kart_b all the same: refused to it alone, as a kart someone else has.
+    c1->sendCharacterSelected(RemoteKartInfo(0, "kart_b", L"Bo", 1), 1);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return c1->getState() != NetworkManager::NET_AWAIT_CONFIRM; },
+                          "the answer to kart_b"));
+    EXPECT_EQ(NetworkManager::NET_KART_SELECTION, c1->getState()) << "kart_b was confirmed";
+    EXPECT_TRUE(m_server->getKartInfo().empty()) << "the server kept the refused choice";
+    c1->sendCharacterSelected(RemoteKartInfo(0, "kart_a", L"Bo", 1), 1);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return c1->getState() == NetworkManager::NET_KART_CONFIRMED; },
+                          "the confirmation of kart_a"));
+
+    // Client 2 heard of kart_a only: its kart list, then kart_a's confirmation (in order, on one
+    // reliable channel).
+    ASSERT_TRUE(pumpUntil(
+        all(),
+        [&]
+        {
+            c2.service();
+            return c2.m_received.size() >= 2;
+        },
+        "client 2's kart list and a confirmation"));
+    EXPECT_EQ(Message::MSG_KART_SELECTION, c2.m_received[0]->data[0]);
+    CharacterConfirmMessage confirm(c2.m_received[1]);
+    c2.m_received.erase(c2.m_received.begin() + 1);
+    EXPECT_EQ("kart_a", confirm.getKartName());
+    EXPECT_EQ(1, confirm.getHostId());
+}
+
+TEST_F(LanTest, AClientWithoutAKartOrTrackInCommonIsRefusedAndSwitchesNothingOff)
+{
+    const std::vector<std::string> karts = {"kart_a", "kart_b"};
+    const std::vector<std::string> tracks = {"alpha", "beta", "emberhold"};
+    ASSERT_EQ(karts, kart_properties_manager->getAllAvailableKarts());
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> tracks, karts;
+    };
+    const Case cases[] = {
+        {"no karts", tracks, {}},
+        {"no tracks", {}, karts},
+        {"only karts this machine lacks", tracks, {"zz_1", "zz_2"}},
+        {"only tracks this machine lacks", {"nowhere"}, karts},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScriptedPeer client;
+        client.connectTo(m_server->getPort());
+        ASSERT_TRUE(pumpUntil(
+            all(),
+            [&]
+            {
+                client.service();
+                return client.m_peer != nullptr;
+            },
+            "the connection"));
+        ConnectMessage hello("Odd@lab", c.tracks, c.karts);
+        client.send(hello);
+        ASSERT_TRUE(pumpUntil(
+            all(),
+            [&]
+            {
+                client.service();
+                return client.m_disconnected.load();
+            },
+            "the refusal"));
+        EXPECT_EQ((uint32_t)NetworkManager::DISCONNECT_REFUSED, client.m_disconnect_data.load());
+        EXPECT_EQ(0, m_server->getNumClients());
+        EXPECT_EQ(karts, kart_properties_manager->getAllAvailableKarts()) << "a refused client switched karts off";
+        for (unsigned int t = 0; t < track_manager->getNumberOfTracks(); t++)
+            EXPECT_TRUE(track_manager->isAvailable(t)) << "a refused client switched a track off";
+    }
+
+    // A client with something in common is taken, and switches off what it lacks.
+    ScriptedPeer partial;
+    partial.connectTo(m_server->getPort());
+    ASSERT_TRUE(pumpUntil(
+        all(),
+        [&]
+        {
+            partial.service();
+            return partial.m_peer != nullptr;
+        },
+        "the connection"));
+    ConnectMessage hello("Dee@lab", {"alpha"}, {"kart_a"});
+    partial.send(hello);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getNumClients() == 1; }, "the connect message"));
+    EXPECT_EQ(std::vector<std::string>{"kart_a"}, kart_properties_manager->getAllAvailableKarts());
+    EXPECT_FALSE(partial.m_disconnected.load());
+}
+
+TEST_F(LanTest, AClientThatCannotBuildTheRaceIsDroppedWithoutWaitingForIt)
+{
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setLocalKartInfo(0, "kart_a");
+    race_manager->setTrack("alpha");
+    race_manager->setNumLaps(1);
+    race_manager->setNumKarts(4);
+    NetworkManager* c1 = connectClient();
+    NetworkManager* c2 = connectClient();
+    c1->sendConnectMessage();
+    c2->sendConnectMessage();
+    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getNumClients() == 2; }, "both connect messages"));
+    c1->initCharacterDataStructures();
+    c2->initCharacterDataStructures();
+    m_server->initCharacterDataStructures();
+    ASSERT_TRUE(pumpUntil(
+        all(),
+        [&]
+        {
+            return c1->getState() == NetworkManager::NET_KART_SELECTION &&
+                   c2->getState() == NetworkManager::NET_KART_SELECTION;
+        },
+        "the kart lists"));
+    // Client 1 announces two players but chooses a kart for one only; the server starts the race
+    // all the same, whose information then leaves out a player that client 1 announced.
+    c1->sendCharacterSelected(RemoteKartInfo(0, "kart_b", L"Bo", 1), 2);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return c1->getState() == NetworkManager::NET_KART_CONFIRMED; },
+                          "client 1's confirmation"));
+    c2->sendCharacterSelected(RemoteKartInfo(0, "kart_a", L"Cy", 2), 1);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return c2->getState() == NetworkManager::NET_KART_CONFIRMED; },
+                          "client 2's confirmation"));
+    m_server->sendRaceInformationToClients();
+    c1->waitForRaceInformation();
+    c2->waitForRaceInformation();
+    ASSERT_TRUE(pumpUntil(all(), [&] { return c2->getState() == NetworkManager::NET_RACE_INFO_RECEIVED; },
+                          "client 2's race information"));
+    c2->worldLoaded();
+    // Well within the load deadline of the start barrier: client 1 said it cannot race.
+    ASSERT_LT(30, NetworkManager::LOAD_TIMEOUT_MS / 1000);
+    ASSERT_TRUE(pumpUntil(
+        all(),
+        [&]
+        {
+            return m_server->getState() == NetworkManager::NET_RACING &&
+                   c2->getState() == NetworkManager::NET_RACING;
+        },
+        "the race to start without client 1", 30.0));
+    EXPECT_TRUE(m_server->isClientDropped(1));
+    EXPECT_FALSE(m_server->isClientDropped(2));
+    EXPECT_EQ(NetworkManager::ROLE_NONE, c1->getRole());
+    EXPECT_NE(std::string::npos, c1->getLeaveReason().find("leaves out")) << c1->getLeaveReason();
+}
 
 TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
 {
