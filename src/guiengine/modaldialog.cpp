@@ -31,6 +31,9 @@ Screen* g_screen_below = nullptr;
 Widget* g_focus_below = nullptr;
 /** The row selected in that widget when it is a list (a list loses its selection with the focus). */
 int g_row_below = -1;
+/** How many rows that list had: a dialog that added or removed rows (a player removed) leaves the
+ *  selection as the screen set it, since the old row number now names another row. */
+int g_rows_below = -1;
 /** Whether the element and every engine element above it are visible: a hidden widget (a
  *  result screen's button before its animation ends) takes no focus. */
 bool isShown(const irr::gui::IGUIElement* element)
@@ -84,8 +87,10 @@ void giveFocusBack(ModalDialog* dialog)
         // A focused list without a selected row ignores Return: it gets its row back, or its first.
         if (ListWidget* list = dynamic_cast<ListWidget*>(target))
         {
-            const int row = target == g_focus_below && g_row_below >= 0 ? g_row_below : 0;
-            if (list->getSelectionID() < 0 && list->getItemCount() > 0)
+            const bool same_list = target == g_focus_below;
+            const int row = same_list && g_row_below >= 0 ? g_row_below : 0;
+            const bool rows_changed = same_list && g_rows_below != list->getItemCount();
+            if (!rows_changed && list->getSelectionID() < 0 && list->getItemCount() > 0)
                 list->setSelectionID(row < list->getItemCount() ? row : 0);
         }
     }
@@ -167,6 +172,7 @@ void ModalDialog::doInit(const float percent_width, const float percent_height)
     g_focus_below = getFocusForPlayer(0);
     const ListWidget* list_below = dynamic_cast<const ListWidget*>(g_focus_below);
     g_row_below = list_below ? list_below->getSelectionID() : -1;
+    g_rows_below = list_below ? list_below->getItemCount() : -1;
 
     pointer_was_shown = irr_driver ? irr_driver->isPointerShown() : true;
     if (irr_driver)
