@@ -134,21 +134,26 @@ TEST_F(MainMenuTest, AddonsOpensTheAddonsScreen)
     EXPECT_EQ("main.qvrgui", stack());
 }
 
-TEST_F(MainMenuTest, QuitAndEscapeEndTheProgram)
+// Each way out in its own test: an emptied stack closes the GUI engine, as the game's end does,
+// so no menu can be shown again in the same window afterwards.
+TEST_F(MainMenuTest, QuitEndsTheProgram)
 {
-    for (bool escape : {false, true})
-    {
-        SCOPED_TRACE(escape);
-        delete main_loop;
-        main_loop = new MainLoop();
-        showMenu();
-        if (escape)
-            StateManager::get()->escapePressed();
-        else
-            choose("menu_bottomrow", "quit");
-        EXPECT_TRUE(StateManager::get()->getMenuStack().empty());
-        EXPECT_TRUE(main_loop->isAborted());
-    }
+    delete main_loop;
+    main_loop = new MainLoop();
+    showMenu();
+    choose("menu_bottomrow", "quit");
+    EXPECT_TRUE(StateManager::get()->getMenuStack().empty());
+    EXPECT_TRUE(main_loop->isAborted());
+}
+
+TEST_F(MainMenuTest, EscapeEndsTheProgram)
+{
+    delete main_loop;
+    main_loop = new MainLoop();
+    showMenu();
+    StateManager::get()->escapePressed();
+    EXPECT_TRUE(StateManager::get()->getMenuStack().empty());
+    EXPECT_TRUE(main_loop->isAborted());
 }
 
 TEST_F(MainMenuTest, TheDisabledAddonsEntryExplainsWhy)
