@@ -17,33 +17,10 @@ BINARY=${1:-build/rel/quavaro}
 RACES=${2:-100}
 LAPS=${3:-1}
 TRACKS=${4:-meadow,jungle,seaside,canyon}
-if [ ! -x "$BINARY" ]; then
-  echo "menu_memory_races: no game binary at $BINARY" >&2
-  exit 2
-fi
-BINARY=$(realpath "$BINARY")
-ROOT=$PWD
-
-work=$(mktemp -d)
-XVFB_PID=""
-GAME_PID=""
-cleanup() {
-  if [ -n "$GAME_PID" ]; then kill "$GAME_PID" 2>/dev/null || true; fi
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "menu_memory_races: Xvfb did not start" >&2
-  exit 2
-fi
+BENCH_NAME=menu_memory_races
+XVFB_SCREEN=640x480x24
+# shellcheck source=bench/private_xvfb.sh
+. bench/private_xvfb.sh
 
 # A remembered player who answered the internet question: the game opens on the main menu.
 mkdir -p "$work/save"

@@ -11,33 +11,10 @@ cd "$(dirname "$0")/.."
 
 BINARY=${1:-build/rel/quavaro}
 RUNS=${2:-3}
-if [ ! -x "$BINARY" ]; then
-  echo "startup_time: no game binary at $BINARY" >&2
-  exit 2
-fi
-BINARY=$(realpath "$BINARY")
-ROOT=$PWD
-
-work=$(mktemp -d)
-XVFB_PID=""
-GAME_PID=""
-cleanup() {
-  if [ -n "$GAME_PID" ]; then kill "$GAME_PID" 2>/dev/null || true; fi
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "startup_time: Xvfb did not start" >&2
-  exit 2
-fi
+BENCH_NAME=startup_time
+XVFB_SCREEN=1280x1024x24
+# shellcheck source=bench/private_xvfb.sh
+. bench/private_xvfb.sh
 ticks=$(getconf CLK_TCK)
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
