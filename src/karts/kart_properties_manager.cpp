@@ -183,8 +183,9 @@ bool KartPropertiesManager::testAndSetKart(int id)
     return true;
 }
 
-void KartPropertiesManager::setUnavailableKarts(const std::vector<std::string>& karts)
+std::vector<std::string> KartPropertiesManager::setUnavailableKarts(const std::vector<std::string>& karts)
 {
+    std::vector<std::string> disabled;
     for (size_t i = 0; i < m_karts_properties.size(); i++)
     {
         if (!m_kart_available[i])
@@ -193,8 +194,25 @@ void KartPropertiesManager::setUnavailableKarts(const std::vector<std::string>& 
         if (std::find(karts.begin(), karts.end(), ident) == karts.end())
         {
             m_kart_available[i] = false;
+            disabled.push_back(ident);
             Log::error("Kart_Properties_Manager", "Kart '%s' not available on all clients, disabled.",
                        ident.c_str());
+        }
+    }
+    return disabled;
+}
+
+void KartPropertiesManager::reEnableKarts(const std::vector<std::string>& karts)
+{
+    for (size_t i = 0; i < m_karts_properties.size(); i++)
+    {
+        if (m_kart_available[i])
+            continue;
+        const std::string& ident = m_karts_properties[i]->getIdent();
+        if (std::find(karts.begin(), karts.end(), ident) != karts.end())
+        {
+            m_kart_available[i] = true;
+            Log::info("Kart_Properties_Manager", "Kart '%s' available again.", ident.c_str());
         }
     }
 }

@@ -62,8 +62,12 @@ public:
     bool kartAvailable(int id) const;
     /** kartAvailable, and when it holds the kart becomes taken. */
     bool testAndSetKart(int id);
-    /** Disables every kart whose ident is not in `karts` (the karts all LAN machines have). */
-    void setUnavailableKarts(const std::vector<std::string>& karts);
+    /** Disables every kart whose ident is not in `karts` (the karts all LAN machines have).
+     *  Returns the idents it disabled now (not those that were already off). */
+    std::vector<std::string> setUnavailableKarts(const std::vector<std::string>& karts);
+    /** Makes the named karts available again (a LAN machine that lacked them has left); idents
+     *  of karts that are not installed are ignored. */
+    void reEnableKarts(const std::vector<std::string>& karts);
     /** The idents of the karts every machine has, in id order. */
     std::vector<std::string> getAllAvailableKarts() const;
 

@@ -333,6 +333,7 @@ void NetworkManager::handleDisconnection(ENetPeer* peer, uint32_t reason)
         m_announced[(size_t)host] = false;
         m_dropped[(size_t)host] = true;
         m_peers[(size_t)host] = nullptr;
+        reEnableWhatNoClientLacks();
         return;
     }
     m_peers[(size_t)host] = nullptr;
@@ -359,6 +360,35 @@ void NetworkManager::refuseClient(int host)
         m_num_clients--;
     m_announced[(size_t)host] = false;
     m_dropped[(size_t)host] = true;
+}
+
+void NetworkManager::reEnableWhatNoClientLacks()
+{
+    // What another client still in the game lacks stays off; the rest comes back. A race already
+    // running keeps its karts and track: this only widens the choice of the next set-up.
+    auto lackedByOthers = [&](const std::vector<std::vector<std::string>>& lists, const std::string& ident)
+    {
+        for (size_t h = 1; h < lists.size() && h < m_announced.size(); h++)
+            if (m_announced[h] && !m_dropped[h] &&
+                std::find(lists[h].begin(), lists[h].end(), ident) == lists[h].end())
+                return true;
+        return false;
+    };
+    std::vector<std::string> karts, tracks;
+    auto split = [&](std::vector<std::string>& disabled, const std::vector<std::vector<std::string>>& lists,
+                     std::vector<std::string>& back_on)
+    {
+        std::vector<std::string> still_off;
+        for (const std::string& ident : disabled)
+            (lackedByOthers(lists, ident) ? still_off : back_on).push_back(ident);
+        disabled.swap(still_off);
+    };
+    split(m_lan_disabled_karts, m_client_karts, karts);
+    split(m_lan_disabled_tracks, m_client_tracks, tracks);
+    if (kart_properties_manager && !karts.empty())
+        kart_properties_manager->reEnableKarts(karts);
+    if (track_manager && !tracks.empty())
+        track_manager->reEnableTracks(tracks);
 }
 
 bool NetworkManager::isKartOnEveryClient(const std::string& ident) const
@@ -419,6 +449,7 @@ void NetworkManager::dropClient(int host, const char* why)
     if (m_peers[(size_t)host])
         enet_peer_disconnect_now(m_peers[(size_t)host], 0);
     m_peers[(size_t)host] = nullptr;
+    reEnableWhatNoClientLacks();
     const std::string message =
         "Client " + std::to_string(host) + " (" + m_client_names[(size_t)host] + ") " + why;
     switch (m_state)
@@ -558,9 +589,11 @@ void NetworkManager::handleMessageAtServer(ENetPacket* packet, ENetPeer* peer)
             m_client_karts[(size_t)host] = m.getKarts();
             m_client_tracks[(size_t)host] = m.getTracks();
             if (track_manager)
-                track_manager->setUnavailableTracks(m.getTracks());
+                for (const std::string& t : track_manager->setUnavailableTracks(m.getTracks()))
+                    m_lan_disabled_tracks.push_back(t);
             if (kart_properties_manager)
-                kart_properties_manager->setUnavailableKarts(m.getKarts());
+                for (const std::string& k : kart_properties_manager->setUnavailableKarts(m.getKarts()))
+                    m_lan_disabled_karts.push_back(k);
             break;
         }
         case NET_KART_SELECTION:

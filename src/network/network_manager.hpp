@@ -189,6 +189,9 @@ private:
     void broadcast(ENetPacket* packet);
     void sendToHost(int host, ENetPacket* packet);
     int hostOf(ENetPeer* peer) const;
+    /** Server: switches on again the karts and tracks that clients switched off and that every
+     *  client still in the game has (called when a client leaves). */
+    void reEnableWhatNoClientLacks();
     /** Gives a client up: counted out of the barriers and the race, which ends with a message. */
     void dropClient(int host, const char* why);
     /** Ends the running race (the peer is gone). */
@@ -221,6 +224,10 @@ private:
     /** Server: the karts and tracks each client listed in its connect message, by host id. */
     std::vector<std::vector<std::string>> m_client_karts;
     std::vector<std::vector<std::string>> m_client_tracks;
+    /** Server: the karts and tracks that clients' connect messages switched off and that are
+     *  still off. */
+    std::vector<std::string> m_lan_disabled_karts;
+    std::vector<std::string> m_lan_disabled_tracks;
 
     /** Host ids that sent their connect message (counted once each). */
     std::vector<bool> m_announced;

@@ -48,8 +48,9 @@ std::vector<std::string> TrackManager::getAllTrackIdentifiers() const
     return all;
 }
 
-void TrackManager::setUnavailableTracks(const std::vector<std::string>& tracks)
+std::vector<std::string> TrackManager::setUnavailableTracks(const std::vector<std::string>& tracks)
 {
+    std::vector<std::string> disabled;
     for (size_t i = 0; i < m_tracks.size(); i++)
     {
         if (!m_track_avail[i])
@@ -58,7 +59,24 @@ void TrackManager::setUnavailableTracks(const std::vector<std::string>& tracks)
         if (std::find(tracks.begin(), tracks.end(), ident) == tracks.end())
         {
             m_track_avail[i] = false;
+            disabled.push_back(ident);
             fprintf(stderr, "Track '%s' not available on all clients, disabled.\n", ident.c_str());
+        }
+    }
+    return disabled;
+}
+
+void TrackManager::reEnableTracks(const std::vector<std::string>& tracks)
+{
+    for (size_t i = 0; i < m_tracks.size(); i++)
+    {
+        if (m_track_avail[i])
+            continue;
+        const std::string& ident = m_tracks[i]->getIdent();
+        if (std::find(tracks.begin(), tracks.end(), ident) != tracks.end())
+        {
+            m_track_avail[i] = true;
+            fprintf(stderr, "Track '%s' available again.\n", ident.c_str());
         }
     }
 }

@@ -47,8 +47,11 @@ public:
 
     bool isAvailable(unsigned int index) const { return m_track_avail[index]; }
     /** Every available track not named in `tracks` becomes unavailable (a track that some LAN
-     *  player does not have). */
-    void setUnavailableTracks(const std::vector<std::string>& tracks);
+     *  player does not have). Returns the idents it disabled now. */
+    std::vector<std::string> setUnavailableTracks(const std::vector<std::string>& tracks);
+    /** Makes the named tracks available again (a LAN machine that lacked them has left); idents
+     *  no track has are ignored. */
+    void reEnableTracks(const std::vector<std::string>& tracks);
     /** Makes every track read its cached materials again on its next load. */
     void removeAllCachedData();
     /** Adds the last track of the list to its groups. */

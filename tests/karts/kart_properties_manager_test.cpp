@@ -192,11 +192,22 @@ TEST_F(KartPropertiesManagerTest, AvailabilitySelectionLocksAndOtherMachines)
     EXPECT_FALSE(kart_properties_manager->testAndSetKart(1));
 
     testing::internal::CaptureStdout();
-    kart_properties_manager->setUnavailableKarts({"a", "b", "d"});
+    const std::vector<std::string> disabled = kart_properties_manager->setUnavailableKarts({"a", "b", "d"});
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("Kart 'c' not available on all clients, disabled.")) << out;
+    EXPECT_EQ(std::vector<std::string>{"c"}, disabled);
     EXPECT_FALSE(kart_properties_manager->kartAvailable(2));
     EXPECT_EQ((std::vector<std::string>{"a", "b", "d"}), kart_properties_manager->getAllAvailableKarts());
+    // A kart already off is not named again.
+    EXPECT_EQ(std::vector<std::string>{"d"}, kart_properties_manager->setUnavailableKarts({"a", "b"}));
+
+    // Back on: only the named karts; an unknown ident is ignored, and a locked kart stays locked.
+    testing::internal::CaptureStdout();
+    kart_properties_manager->reEnableKarts({"c", "zz", "b"});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), kart_properties_manager->getAllAvailableKarts());
+    EXPECT_TRUE(kart_properties_manager->kartAvailable(2));
+    EXPECT_FALSE(kart_properties_manager->testAndSetKart(1));
 }
 
 struct RemoveCase

@@ -8,6 +8,8 @@
 #include "network/race_state.hpp"
 #include "network/setup_messages.hpp"
 #include "race/race_manager.hpp"
+#include "tracks/track.hpp"
+#include "tracks/track_manager.hpp"
 
 #include "network/net_test_world.hpp"
 #include "progression/progress_env.hpp"
@@ -19,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -199,6 +202,13 @@ public:
         m_running = false;
         if (m_thread.joinable())
             m_thread.join();
+    }
+    /** Starts a graceful disconnect (ENet resends it until the other end acknowledges it). */
+    void leave()
+    {
+        ASSERT_NE(nullptr, m_peer) << "no connection to leave";
+        enet_peer_disconnect(m_peer, 0);
+        enet_host_flush(m_host);
     }
     void send(Message& m)
     {
@@ -472,6 +482,95 @@ TEST_F(LanTest, AClientWithoutAKartOrTrackInCommonIsRefusedAndSwitchesNothingOff
     ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getNumClients() == 1; }, "the connect message"));
     EXPECT_EQ(std::vector<std::string>{"kart_a"}, kart_properties_manager->getAllAvailableKarts());
     EXPECT_FALSE(partial.m_disconnected.load());
+}
+
+TEST_F(LanTest, AClientThatLeavesSwitchesOnAgainWhatItAloneLacked)
+{
+    // The server has kart_a, kart_b and the tracks alpha, beta, emberhold. Client 1 lacks kart_b
+    // and emberhold, client 2 lacks beta and emberhold: whoever leaves first, emberhold stays off
+    // until both are gone. The departure is tried while connections are accepted and during
+    // kart selection (where a leaving client is given up rather than uncounted).
+    const std::vector<std::string> all_karts = {"kart_a", "kart_b"};
+    auto availableTracks = [&]
+    {
+        std::vector<std::string> tracks;
+        for (unsigned int t = 0; t < track_manager->getNumberOfTracks(); t++)
+            if (track_manager->isAvailable(t))
+                tracks.push_back(track_manager->getTrack(t)->getIdent());
+        std::sort(tracks.begin(), tracks.end());
+        return tracks;
+    };
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setLocalKartInfo(0, "kart_a");
+    for (const bool in_kart_selection : {false, true})
+    {
+        SCOPED_TRACE(in_kart_selection ? "leaving during kart selection" : "leaving while accepting");
+        if (in_kart_selection)
+        {
+            // A fresh server: the first one's host ids and counts are spent.
+            m_server.reset();
+            UserConfigParams::m_server_port = 0;
+            m_server = std::make_unique<NetworkManager>();
+            m_server->becomeServer();
+            ASSERT_TRUE(m_server->initialiseConnections());
+        }
+        ASSERT_EQ(all_karts, kart_properties_manager->getAllAvailableKarts());
+        ASSERT_EQ((std::vector<std::string>{"alpha", "beta", "emberhold"}), availableTracks());
+
+        ScriptedPeer c1, c2;
+        auto join = [&](ScriptedPeer& peer, ConnectMessage& hello, int clients, const char* what)
+        {
+            peer.connectTo(m_server->getPort());
+            ASSERT_TRUE(pumpUntil(
+                all(),
+                [&]
+                {
+                    peer.service();
+                    return peer.m_peer != nullptr;
+                },
+                what));
+            peer.send(hello);
+            ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getNumClients() == clients; }, what));
+        };
+        ConnectMessage hello1("Ann@lab1", {"alpha", "beta"}, {"kart_a"});
+        ConnectMessage hello2("Bo@lab2", {"alpha"}, {"kart_a", "kart_b"});
+        join(c1, hello1, 1, "client 1's connect message");
+        join(c2, hello2, 2, "client 2's connect message");
+        EXPECT_EQ(std::vector<std::string>{"kart_a"}, kart_properties_manager->getAllAvailableKarts());
+        EXPECT_EQ(std::vector<std::string>{"alpha"}, availableTracks());
+        if (in_kart_selection)
+        {
+            m_server->initCharacterDataStructures();
+            ASSERT_EQ(NetworkManager::NET_KART_SELECTION, m_server->getState());
+        }
+
+        // Client 1 leaves: kart_b comes back (only client 1 lacked it); beta and emberhold, which
+        // client 2 lacks, stay off.
+        c1.leave();
+        ASSERT_TRUE(pumpUntil(
+            all(),
+            [&]
+            {
+                c1.service();
+                return in_kart_selection ? m_server->isClientDropped(1) : m_server->getNumClients() == 1;
+            },
+            "client 1's departure"));
+        EXPECT_EQ(all_karts, kart_properties_manager->getAllAvailableKarts());
+        EXPECT_EQ(std::vector<std::string>{"alpha"}, availableTracks());
+
+        // Client 2 leaves too: everything is on again.
+        c2.leave();
+        ASSERT_TRUE(pumpUntil(
+            all(),
+            [&]
+            {
+                c2.service();
+                return in_kart_selection ? m_server->isClientDropped(2) : m_server->getNumClients() == 0;
+            },
+            "client 2's departure"));
+        EXPECT_EQ(all_karts, kart_properties_manager->getAllAvailableKarts());
+        EXPECT_EQ((std::vector<std::string>{"alpha", "beta", "emberhold"}), availableTracks());
+    }
 }
 
 TEST_F(LanTest, AClientThatCannotBuildTheRaceIsDroppedWithoutWaitingForIt)

@@ -229,9 +229,12 @@ TEST_F(TrackManagerTest, TracksMissingOnSomeClientsBecomeUnavailable)
     loadList();
 
     testing::internal::CaptureStderr();
-    track_manager->setUnavailableTracks({"a", "c"});
-    track_manager->setUnavailableTracks({"a"});
+    const std::vector<std::string> first = track_manager->setUnavailableTracks({"a", "c"});
+    const std::vector<std::string> second = track_manager->setUnavailableTracks({"a"});
     const std::string err = testing::internal::GetCapturedStderr();
+    // Each call names what it switched off itself.
+    EXPECT_EQ(std::vector<std::string>{"b"}, first);
+    EXPECT_EQ(std::vector<std::string>{"c"}, second);
     EXPECT_TRUE(track_manager->isAvailable(0));
     EXPECT_FALSE(track_manager->isAvailable(1));
     EXPECT_FALSE(track_manager->isAvailable(2));
@@ -239,4 +242,12 @@ TEST_F(TrackManagerTest, TracksMissingOnSomeClientsBecomeUnavailable)
     EXPECT_EQ("Track 'b' not available on all clients, disabled.\n"
               "Track 'c' not available on all clients, disabled.\n",
               err);
+
+    // Switching back on touches only the named tracks; unknown names are ignored.
+    testing::internal::CaptureStderr();
+    track_manager->reEnableTracks({"c", "nowhere"});
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(track_manager->isAvailable(0));
+    EXPECT_FALSE(track_manager->isAvailable(1));
+    EXPECT_TRUE(track_manager->isAvailable(2));
 }
