@@ -55,64 +55,84 @@ std::string EasterEggHunt::chooseDifficulty(const std::vector<std::string>& avai
     return std::string();
 }
 
+bool EasterEggHunt::placesEggs(const XMLNode* root)
+{
+    if (!root || root->getName() != "EasterEggHunt")
+        return false;
+    for (unsigned int i = 0; i < root->getNumNodes(); i++)
+    {
+        const XMLNode* level = root->getNode(i);
+        if (std::find(std::begin(DIFFICULTY_NAMES), std::end(DIFFICULTY_NAMES), level->getName()) ==
+            std::end(DIFFICULTY_NAMES))
+            continue;
+        for (unsigned int j = 0; j < level->getNumNodes(); j++)
+            if (level->getNode(j)->getName() == "easter-egg")
+                return true;
+    }
+    return false;
+}
+
 void EasterEggHunt::readData(const std::string& filename)
 {
     m_number_of_eggs = 0;
+    // Whatever the file holds, the hunt is timed from 0.
+    setClockMode(CLOCK_STOPWATCH, 0.0f);
     std::error_code no_file;
     if (!std::filesystem::exists(filename, no_file))
     {
         // A track without eggs: nothing to find, so the hunt is over at once (0 of 0 found).
         Log::warn("EasterEggHunt", "The track has no egg file '%s': the hunt has no eggs and ends at once.",
                   filename.c_str());
-        setClockMode(CLOCK_STOPWATCH, 0.0f);
         return;
     }
+    // A file that is there but does not parse is refused: the race cannot start on it, and the
+    // player hears why instead of racing a hunt that is over before it began.
     std::unique_ptr<XMLNode> root(file_manager ? file_manager->createXMLTree(filename) : nullptr);
     if (!root)
         throw std::runtime_error("Can't load easter egg file '" + filename + "': the file cannot be read.");
+    // An empty file, or text without any element, is no XML document at all.
+    if (root->getName().empty())
+        throw std::runtime_error("Can't load easter egg file '" + filename + "': the file holds no XML element.");
+    // Parts the hunt does not know are reported and left out; what remains is placed.
     if (root->getName() != "EasterEggHunt")
     {
-        Log::error("EasterEggHunt", "Can't load easter egg file '%s' - no EasterEggHunt element.", filename.c_str());
-        throw std::runtime_error("Can't load easter egg file '" + filename + "' - no EasterEggHunt element.");
+        Log::warn("EasterEggHunt", "Can't load easter egg file '%s' - no EasterEggHunt element.", filename.c_str());
+        return;
     }
     std::vector<std::string> available;
     for (unsigned int i = 0; i < root->getNumNodes(); i++)
     {
         const std::string& name = root->getNode(i)->getName();
         if (std::find(std::begin(DIFFICULTY_NAMES), std::end(DIFFICULTY_NAMES), name) == std::end(DIFFICULTY_NAMES))
-            throw std::runtime_error("Unknown node '" + name + "' in easter egg file '" + filename + "'.");
-        available.push_back(name);
+            Log::warn("EasterEggHunt", "Unknown node '%s' in easter egg file '%s' - ignored.", name.c_str(),
+                      filename.c_str());
+        else
+            available.push_back(name);
     }
     const int difficulty = race_manager ? (int)race_manager->getDifficulty() : 0;
     const std::string chosen = chooseDifficulty(available, difficulty);
     if (chosen.empty())
-        throw std::runtime_error("Easter egg file '" + filename + "' has no eggs for any difficulty.");
+    {
+        Log::warn("EasterEggHunt", "Easter egg file '%s' has no difficulty element: no eggs.", filename.c_str());
+        return;
+    }
     const XMLNode* level = nullptr;
     for (unsigned int i = 0; i < root->getNumNodes() && !level; i++)
         if (root->getNode(i)->getName() == chosen)
             level = root->getNode(i);
-    // Check every child first: a broken level places nothing.
     for (unsigned int i = 0; i < level->getNumNodes(); i++)
     {
-        const std::string& name = level->getNode(i)->getName();
-        if (name != "easter-egg")
+        const XMLNode* egg = level->getNode(i);
+        if (egg->getName() != "easter-egg")
         {
-            Log::error("EasterEggHunt", "Unknown node '%s' in easter egg level '%s' of '%s'.", name.c_str(),
-                       chosen.c_str(), filename.c_str());
-            throw std::runtime_error("Unknown node '" + name + "' in easter egg level '" + chosen + "' of '" +
-                                     filename + "'.");
+            Log::warn("EasterEggHunt", "Unknown node '%s' in easter egg level '%s' - ignored.", egg->getName().c_str(),
+                      chosen.c_str());
+            continue;
         }
-    }
-    if (level->getNumNodes() == 0)
-        throw std::runtime_error("Easter egg file '" + filename + "' places no egg at difficulty '" + chosen +
-                                 "'.");
-    for (unsigned int i = 0; i < level->getNumNodes(); i++)
-    {
         if (m_track)
-            m_track->itemCommand(level->getNode(i));
+            m_track->itemCommand(egg);
         m_number_of_eggs++;
     }
-    setClockMode(CLOCK_STOPWATCH, 0.0f);
 }
 
 void EasterEggHunt::collectedEasterEgg(const AbstractKart* kart)

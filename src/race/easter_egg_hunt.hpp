@@ -8,6 +8,7 @@
 #include <vector>
 
 class AbstractKart;
+class XMLNode;
 
 /**
  * The track loader hands the track's "easter_eggs.xml" to readData, which places the eggs of the
@@ -29,10 +30,15 @@ public:
     void checkForWrongDirection(unsigned int /*kart_index*/) override {}
     void getKartsDisplayInfo(std::vector<KartDisplayInfo>* info) override;
 
-    /** Reads the egg file and places its eggs for the race's difficulty.
-     *  @throws std::runtime_error naming the file when it is missing or broken (another root, an
-     *  unknown element) or places no egg: a hunt without eggs cannot start. */
+    /** Reads the egg file and places its eggs for the race's difficulty. A missing file, a file
+     *  with another root element or without a difficulty element places no egg (the hunt is
+     *  over at once); elements of unknown names are reported and skipped.
+     *  @throws std::runtime_error naming the file when it is there but cannot be read or parsed,
+     *  or holds no element at all. */
     void readData(const std::string& filename);
+    /** Whether an egg file's tree places at least one egg at some difficulty (the track offers
+     *  the hunt then); false for a tree that readData ignores. */
+    static bool placesEggs(const XMLNode* root);
     /** A kart found an egg. */
     virtual void collectedEasterEgg(const AbstractKart* kart);
 

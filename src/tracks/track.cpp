@@ -136,17 +136,7 @@ void Track::loadTrackInfo()
     std::error_code no_file;
     std::unique_ptr<XMLNode> eggs(std::filesystem::exists(egg_file, no_file) ? file_manager->createXMLTree(egg_file)
                                                                             : nullptr);
-    if (eggs)
-    {
-        for (unsigned int i = 0; i < eggs->getNumNodes(); i++)
-        {
-            if (eggs->getNode(i)->getNumNodes() > 0)
-            {
-                m_has_easter_eggs = true;
-                break;
-            }
-        }
-    }
+    m_has_easter_eggs = EasterEggHunt::placesEggs(eggs.get());
 }
 
 void Track::getMusicInformation(const std::vector<std::string>& filenames,

@@ -549,49 +549,74 @@ TEST(EggHuntDifficulty, TheNearestHarderThenEasierLevelIsChosen)
         EXPECT_EQ(c.expected, EasterEggHunt::chooseDifficulty(c.available, c.difficulty)) << c.difficulty;
 }
 
-TEST_F(RaceModes, EggFilesAreReadForTheDifficultyAndBrokenOnesAreRefusedNamingTheFile)
+TEST_F(RaceModes, EggFilesAreReadForTheDifficultyStrayPartsIgnoredAndUnreadableOnesRefused)
 {
     race_manager->setMinorMode(RaceManager::MINOR_MODE_EASTER_EGG);
     TestEnv::TempDir dir;
+    // A file that cannot be parsed is refused with its name; one that parses but is not what the
+    // hunt expects places what it can (possibly nothing) and says what it left out.
     struct Case
     {
+        const char* what;
         const char* xml;
         RaceManager::Difficulty difficulty;
         int eggs; // -1: refused
+        const char* said; // part of the message, or nullptr
     } cases[] = {
-        {"<EasterEggHunt><easy><easter-egg x='1' z='2'/></easy><hard><easter-egg x='1' z='2'/>"
+        {"the next harder level", "<EasterEggHunt><easy><easter-egg x='1' z='2'/></easy><hard><easter-egg x='1' z='2'/>"
          "<easter-egg x='3' z='2'/></hard></EasterEggHunt>",
-         RaceManager::DIFFICULTY_MEDIUM, 2},
-        {"<EasterEggHunt><easy><easter-egg x='1' z='2'/></easy></EasterEggHunt>", RaceManager::DIFFICULTY_BEST, 1},
-        {"<Eggs><easy><easter-egg x='1' z='2'/></easy></Eggs>", RaceManager::DIFFICULTY_EASY, -1},
-        {"<EasterEggHunt><easy><egg x='1' z='2'/></easy></EasterEggHunt>", RaceManager::DIFFICULTY_EASY, -1},
-        {"<EasterEggHunt><normal><easter-egg x='1'/></normal></EasterEggHunt>", RaceManager::DIFFICULTY_EASY, -1},
-        {"<EasterEggHunt><easy/></EasterEggHunt>", RaceManager::DIFFICULTY_EASY, -1},
-        {"<EasterEggHunt/>", RaceManager::DIFFICULTY_EASY, -1},
+         RaceManager::DIFFICULTY_MEDIUM, 2, nullptr},
+        {"the next easier level", "<EasterEggHunt><easy><easter-egg x='1' z='2'/></easy></EasterEggHunt>",
+         RaceManager::DIFFICULTY_BEST, 1, nullptr},
+        {"another root", "<Eggs><easy><easter-egg x='1' z='2'/></easy></Eggs>", RaceManager::DIFFICULTY_EASY, 0,
+         "- no EasterEggHunt element."},
+        {"an unknown egg element", "<EasterEggHunt><easy><easter-egg x='1'/><egg x='1' z='2'/><easter-egg x='2'/>"
+         "</easy></EasterEggHunt>",
+         RaceManager::DIFFICULTY_EASY, 2, "Unknown node 'egg' in easter egg level 'easy' - ignored."},
+        {"an unknown level beside a known one", "<EasterEggHunt><normal><easter-egg x='1'/></normal>"
+         "<hard><easter-egg x='5'/></hard></EasterEggHunt>",
+         RaceManager::DIFFICULTY_EASY, 1, "Unknown node 'normal'"},
+        {"only unknown levels", "<EasterEggHunt><normal><easter-egg x='1'/></normal></EasterEggHunt>",
+         RaceManager::DIFFICULTY_EASY, 0, "no difficulty element"},
+        {"an empty level", "<EasterEggHunt><easy/><hard><easter-egg x='1'/></hard></EasterEggHunt>",
+         RaceManager::DIFFICULTY_EASY, 0, nullptr},
+        {"no level", "<EasterEggHunt/>", RaceManager::DIFFICULTY_EASY, 0, "no difficulty element"},
+        {"an empty file", "", RaceManager::DIFFICULTY_EASY, -1, nullptr},
+        {"a truncated file", "<EasterEggHunt><easy><easter-egg x='1' z='2'/>", RaceManager::DIFFICULTY_EASY, -1,
+         nullptr},
+        {"no XML", "eggs: 3\n", RaceManager::DIFFICULTY_EASY, -1, nullptr},
+        {"a half tag", "<EasterEggHunt><easy><easter-egg x='1", RaceManager::DIFFICULTY_EASY, -1, nullptr},
     };
     int n = 0;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.xml);
+        SCOPED_TRACE(c.what);
         const std::string file = dir.write("eggs" + std::to_string(n++) + ".xml", c.xml);
         race_manager->setDifficulty(c.difficulty);
         EasterEggHunt hunt;
-        if (c.eggs < 0)
-        {
-            try
-            {
-                hunt.readData(file);
-                ADD_FAILURE() << "accepted";
-            }
-            catch (const std::runtime_error& e)
-            {
-                EXPECT_NE(std::string::npos, std::string(e.what()).find(file)) << e.what();
-            }
-        }
-        else
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        bool refused = false;
+        try
         {
             hunt.readData(file);
+        }
+        catch (const std::runtime_error& e)
+        {
+            refused = true;
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(file)) << e.what();
+        }
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.eggs < 0, refused);
+        if (!refused)
+        {
             EXPECT_EQ(c.eggs, hunt.getNumberOfEggs());
+            // No egg left to find: the hunt is over at once.
+            EXPECT_EQ(c.eggs == 0, hunt.isRaceOver());
+        }
+        if (c.said)
+        {
+            EXPECT_NE(std::string::npos, said.find(c.said)) << said;
         }
         World::m_world = nullptr;
     }

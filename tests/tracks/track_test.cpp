@@ -178,6 +178,10 @@ TEST_F(TrackFileTest, EasterEggsNeedAnEggInTheEggFile)
         {"<EasterEggHunt><easy/><medium></medium></EasterEggHunt>", false},
         {"<EasterEggHunt><easy/><hard><easter-egg x=\"1\" z=\"2\"/></hard></EasterEggHunt>", true},
         {"", false},
+        // What the hunt ignores offers no hunt: another root, an unknown level or element.
+        {"<Eggs><easy><easter-egg x=\"1\"/></easy></Eggs>", false},
+        {"<EasterEggHunt><normal><easter-egg x=\"1\"/></normal></EasterEggHunt>", false},
+        {"<EasterEggHunt><easy><egg x=\"1\"/></easy></EasterEggHunt>", false},
     };
     int n = 0;
     for (const Case& c : cases)
