@@ -11,6 +11,8 @@
 #include "config/user_config.hpp"
 #include "graphics/camera.hpp"
 #include "graphics/irr_driver.hpp"
+#include "input/device_manager.hpp"
+#include "input/input_manager.hpp"
 #include "items/powerup_manager.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/abstract_kart_animation.hpp"
@@ -556,10 +558,22 @@ void World::updateCurrentWorld(float dt)
         race_manager->setNumLocalPlayers(1);
         race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
         race_manager->setMinorMode(RaceManager::MINOR_MODE_TUTORIAL);
+        race_manager->setIsChallenge(false);
         race_manager->setNumKarts(1);
+        race_manager->setAIKartOverride("");
+        race_manager->setAISuperPower(0);
         race_manager->setTrack("tutorial");
         race_manager->setDifficulty(RaceManager::DIFFICULTY_EASY);
         race_manager->setReverseTrack(false);
+
+        // The tutorial's one player is the current player on the first keyboard, whoever was in
+        // the race before (the main menu's visit empties that list; without a GUI nothing did).
+        DeviceManager* devices = input_manager ? input_manager->getDeviceManager() : nullptr;
+        InputDevice* keyboard = devices && devices->getKeyboardCount() > 0 ? devices->getKeyboard(0) : nullptr;
+        PlayerProfile* profile = unlock_manager ? unlock_manager->getCurrentPlayer() : nullptr;
+        StateManager::get()->resetActivePlayers();
+        StateManager::get()->createActivePlayer(profile, keyboard);
+
         std::string kart = UserConfigParams::m_default_kart;
         if (!KartChoice::isKnownKart(kart))
         {
@@ -568,8 +582,14 @@ void World::updateCurrentWorld(float dt)
             kart = UserConfigParams::m_default_kart;
         }
         race_manager->setLocalKartInfo(0, kart);
+        if (devices)
+        {
+            devices->setAssignMode(ASSIGN_FIXED);
+            devices->setOnlyPlayer(StateManager::get()->getActivePlayer(0));
+        }
         StateManager::get()->enterGameState();
         NetworkManager::setupPlayerKartInfo();
+        // The tutorial's end leads back to the overworld it was entered from.
         race_manager->startNew(true);
     }
     else if (from_overworld)

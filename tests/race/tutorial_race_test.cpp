@@ -2,7 +2,14 @@
 // whose start points along the course are where a rescued kart goes back to.
 #include "race_world_env.hpp"
 
+#include "config/player_profile.hpp"
+#include "config/user_config.hpp"
+#include "input/device_manager.hpp"
+#include "input/input_manager.hpp"
+#include "karts/kart_properties_manager.hpp"
+#include "progression/unlock_manager.hpp"
 #include "race/tutorial_world.hpp"
+#include "states_screens/state_manager.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,4 +73,88 @@ TEST_F(TutorialRaceTest, TheTutorialRunsOnItsTrackAndRescuesToTheNearestCourseSt
         const btTransform rescue = world->getRescueTransform((unsigned int)index);
         EXPECT_LT((rescue.getOrigin() - start.getOrigin()).length(), 1e-4f);
     }
+}
+
+TEST_F(TutorialRaceTest, EnteringTheTutorialFromARaceSeatsTheCurrentPlayerOnTheFirstKeyboard)
+{
+    // The shipped karts, the input devices and two player profiles, the second one current.
+    kart_properties_manager = new KartPropertiesManager();
+    kart_properties_manager->unloadAllKarts();
+    KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
+    testing::internal::CaptureStderr();
+    kart_properties_manager->loadAllKarts(false);
+    testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStdout();
+    input_manager = new InputManager();
+    testing::internal::GetCapturedStdout();
+    DeviceManager* devices = input_manager->getDeviceManager();
+    ASSERT_GT(devices->getKeyboardCount(), 0);
+    PlayerProfile ann(L"Ann"), bo(L"Bo");
+    UserConfigParams::m_all_players.push_back(&ann);
+    UserConfigParams::m_all_players.push_back(&bo);
+    new UnlockManager();
+    unlock_manager->createSlotsIfNeeded();
+    unlock_manager->setCurrentGameSlotId(bo.getUniqueId());
+    ASSERT_EQ(&bo, unlock_manager->getCurrentPlayer());
+
+    // A race of two players from before (no menu visit emptied the list in between), a challenge
+    // with a computer kart and super powers, and a default kart that is not installed.
+    StateManager::get()->createActivePlayer(&ann, nullptr);
+    StateManager::get()->createActivePlayer(&ann, nullptr);
+    devices->setAssignMode(ASSIGN_DETECT_NEW);
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_TUTORIAL, [] { return new BoxTutorial(); });
+    start("tutorial", 1, 1, 1);
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    race_manager->setIsChallenge(true);
+    race_manager->setAIKartOverride("pim");
+    race_manager->setAISuperPower(2);
+    UserConfigParams::m_default_kart = std::string("no_such_kart");
+
+    World::m_world->scheduleTutorial();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    World::updateCurrentWorld(1.0f / 60.0f);
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+
+    auto* tutorial = dynamic_cast<TutorialWorld*>(World::m_world);
+    ASSERT_NE(nullptr, tutorial) << race_manager->getStartError();
+    EXPECT_EQ("tutorial", tutorial->getTrack()->getIdent());
+    EXPECT_EQ(RaceManager::MINOR_MODE_TUTORIAL, race_manager->getMinorMode());
+    EXPECT_EQ(RaceManager::MAJOR_MODE_SINGLE, race_manager->getMajorMode());
+    EXPECT_EQ(RaceManager::DIFFICULTY_EASY, race_manager->getDifficulty());
+    EXPECT_FALSE(race_manager->isChallenge());
+    EXPECT_EQ("", race_manager->getAIKartOverride());
+    EXPECT_EQ(0, race_manager->getAISuperPower());
+    EXPECT_TRUE(race_manager->raceWasStartedFromOverworld()) << "the tutorial's end must lead back to the overworld";
+    ASSERT_EQ(1u, tutorial->getNumKarts());
+    EXPECT_EQ(1u, tutorial->getNumPlayers());
+
+    // One active player: the current profile on the first keyboard, tied both ways, and the
+    // device manager's only player.
+    ASSERT_EQ(1, StateManager::get()->activePlayerCount());
+    StateManager::ActivePlayer* player = StateManager::get()->getActivePlayer(0);
+    EXPECT_EQ(&bo, player->getProfile());
+    EXPECT_EQ(devices->getKeyboard(0), player->getDevice());
+    EXPECT_EQ(player, devices->getKeyboard(0)->getPlayer());
+    EXPECT_EQ(ASSIGN_FIXED, devices->getAssignMode());
+
+    // The missing default kart is reported and the setting falls back to its default.
+    EXPECT_NE(std::string::npos, said.find("Cannot find kart 'no_such_kart', will revert to default.")) << said;
+    EXPECT_EQ("pim", std::string(UserConfigParams::m_default_kart));
+    EXPECT_EQ("pim", race_manager->getPlayerKart(0).getKartName());
+
+    delete World::m_world;
+    World::m_world = nullptr;
+    StateManager::get()->setGameState(GUIEngine::MENU);
+    devices->setOnlyPlayer(nullptr);
+    StateManager::get()->resetActivePlayers();
+    delete input_manager;
+    input_manager = nullptr;
+    delete unlock_manager;
+    UserConfigParams::m_all_players.remove(&ann);
+    UserConfigParams::m_all_players.remove(&bo);
+    UserConfigParams::m_default_kart.revertToDefaults();
+    kart_properties_manager->unloadAllKarts();
+    delete kart_properties_manager;
+    kart_properties_manager = nullptr;
 }
