@@ -46,6 +46,8 @@ public:
     {
         video::SColor color;
         core::rect<s32> pos;
+        /** A clipping rectangle was given. */
+        bool clipped = false;
     };
     using QuavaroTest::RecordingVideoDriver::RecordingVideoDriver;
     std::vector<Image> m_images;
@@ -72,7 +74,7 @@ public:
     void draw2DRectangle(video::SColor color, const core::rect<s32>& pos,
                          const core::rect<s32>* clip) override
     {
-        m_rects.push_back({color, pos});
+        m_rects.push_back({color, pos, clip != nullptr});
         QuavaroTest::RecordingVideoDriver::draw2DRectangle(color, pos, clip);
     }
 };

@@ -123,7 +123,7 @@ TEST(CutsceneRules, FadeSubtitlesAndSkipping)
     EXPECT_EQ(0u, CutsceneGUI::fadeColor(0.0f).getAlpha());
     EXPECT_EQ(255u, CutsceneGUI::fadeColor(1.0f).getAlpha());
     EXPECT_EQ(255u, CutsceneGUI::fadeColor(1.7f).getAlpha());
-    EXPECT_EQ(128u, CutsceneGUI::fadeColor(0.5f).getAlpha());
+    EXPECT_EQ(127u, CutsceneGUI::fadeColor(0.5f).getAlpha()) << "level × 255, truncated";
 }
 
 TEST_F(CutsceneRace, TheIntroPlaysOnItsCameraPathAndLeavesNoNodes)

@@ -37,6 +37,8 @@ struct DrawnText
     bool hcenter;
     bool vcenter;
     const void* font;
+    /** A clipping rectangle was given. */
+    bool clipped = false;
 };
 
 /** A font that records what it draws and measures every character 10 pixels wide. */
@@ -45,9 +47,9 @@ class RecordingFont : public gui::IGUIFont
 public:
     RecordingFont(std::vector<DrawnText>* log, u32 height) : m_log(log), m_height(height) {}
     void draw(const core::stringw& text, const core::rect<s32>& position, video::SColor color, bool hcenter,
-              bool vcenter, const core::rect<s32>*) override
+              bool vcenter, const core::rect<s32>* clip) override
     {
-        m_log->push_back({text.c_str(), position, color, hcenter, vcenter, this});
+        m_log->push_back({text.c_str(), position, color, hcenter, vcenter, this, clip != nullptr});
     }
     core::dimension2d<u32> getDimension(const wchar_t* text) const override
     {
