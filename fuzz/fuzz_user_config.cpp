@@ -6,11 +6,14 @@
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "io/file_manager.hpp"
+#include "io/xml_cut_short.hpp"
+#include "io/xml_node.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace
@@ -19,8 +22,8 @@ struct Settings
 {
     /** The path of "config.xml". */
     std::string path;
-    /** The file as the game writes it with every setting at its default. */
-    std::string defaults;
+    /** The file as the game writes it with every setting at its default, read once. */
+    std::unique_ptr<XMLNode> defaults;
 };
 
 void writeFile(const std::string& path, const char* data, size_t size)
@@ -60,9 +63,9 @@ const Settings& setUp()
         Settings made;
         made.path = user_config->getFilePath();
         user_config->saveConfig();
-        std::ifstream in(made.path, std::ios::binary);
-        made.defaults.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (made.defaults.empty())
+        bool cut_short = false;
+        made.defaults.reset(XMLCut::readPrefix(made.path, &cut_short));
+        if (!made.defaults || cut_short)
         {
             std::cerr << "fuzz_user_config: the default settings could not be written\n";
             std::abort();
@@ -72,13 +75,11 @@ const Settings& setUp()
     return settings;
 }
 
-/** Puts every setting back to its default, so that no input sees what the one before it read. */
+/** Puts every setting back to its default, so that no input sees what the one before it read:
+ *  from the default tree kept in memory, which costs a fraction of reading the file again. */
 void resetToDefaults(const Settings& settings)
 {
-    UserConfigParams::m_all_players.deleteAll();
-    UserConfigParams::m_saved_grand_prix_list.deleteAll();
-    writeFile(settings.path, settings.defaults.data(), settings.defaults.size());
-    user_config->loadConfig();
+    user_config->readSettings(settings.defaults.get());
     UserConfigParams::m_all_players.deleteAll();
     UserConfigParams::m_saved_grand_prix_list.deleteAll();
 }
@@ -103,5 +104,10 @@ QUAVARO_FUZZ_TARGET(user_config)
     }
     UserConfigParams::m_all_players.deleteAll();
     UserConfigParams::m_saved_grand_prix_list.deleteAll();
+    // The copies kept of broken inputs go too: with ten of them each broken input would be
+    // compared with every one.
+    std::error_code ec;
+    for (int n = 0; n <= 9; n++)
+        std::filesystem::remove(settings.path + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n)), ec);
     return 0;
 }

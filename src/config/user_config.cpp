@@ -539,7 +539,7 @@ bool UserConfig::loadConfig()
         keepBackup(filename);
         return false;
     }
-    if (cut_short || !SettingsFile::readsWhole(filename))
+    if (cut_short)
     {
         // Cut short (a full disk, a crash while copying): what was read before the cut is used,
         // the players it holds among it, and the whole file is kept as it was.
@@ -575,6 +575,13 @@ bool UserConfig::loadConfig()
         return false;
     }
 
+    readSettings(root);
+    delete root;
+    return true;
+}
+
+void UserConfig::readSettings(const XMLNode* root)
+{
     // Copy the list: reading never adds or removes entries, but stay safe if it did.
     const std::vector<UserConfigParam*> entries = allParams();
     for (UserConfigParam* entry : entries)
@@ -592,9 +599,6 @@ bool UserConfig::loadConfig()
     root->getNodes("SavedGP", saved_gps);
     for (const XMLNode* node : saved_gps)
         UserConfigParams::m_saved_grand_prix_list.push_back(new SavedGrandPrix(node));
-
-    delete root;
-    return true;
 }
 
 void UserConfig::postLoadInit()

@@ -411,6 +411,9 @@ public:
 
     /** Reads the file; false when it is missing, unreadable, foreign or too old. */
     bool loadConfig();
+    /** Takes every setting, player and saved grand prix from a settings tree (the root element
+     *  of "config.xml"); a setting the tree does not name keeps its value. */
+    void readSettings(const XMLNode* root);
     /** Gives every guest profile the translated guest name. */
     void postLoadInit();
     /** Appends a guest profile and one named after the user. */

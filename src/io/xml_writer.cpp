@@ -1,6 +1,7 @@
 // XMLWriter: UTF-32LE output of wide text.
 #include "io/xml_writer.hpp"
 
+#include <cstdint>
 #include <cwchar>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,15 @@ XMLWriter::~XMLWriter()
 // ----------------------------------------------------------------------------
 void XMLWriter::write(const wchar_t* txt, size_t length)
 {
+    static_assert(sizeof(wchar_t) == 4, "wide characters are UTF-32 units");
+    const uint16_t probe = 1;
+    if (*(const unsigned char*)&probe == 1)
+    {
+        // A little-endian machine holds wide text as UTF-32LE already: written as it is, with
+        // no copy for each of the many short pieces a settings file is made of.
+        m_base.write(reinterpret_cast<const char*>(txt), (std::streamsize)(length * 4));
+        return;
+    }
     // Assembled in a buffer so that a long text is one stream write.
     std::string bytes;
     bytes.resize(length * 4);
