@@ -86,6 +86,18 @@ private:
         return true;
     }
 
+    /** The loader reads the data of such a chunk and goes on right after it, not at the chunk's
+     *  stated end: bytes left over would be read as the next chunk, so there must be none. */
+    bool exactly(size_t bytes, size_t begin, size_t end, uint16_t id)
+    {
+        if (!needs(bytes, begin, end, id))
+            return false;
+        if (end - begin > bytes)
+            return fail("chunk " + hex(id) + " at byte " + std::to_string(begin - HEADER) + " holds " +
+                        std::to_string(end - begin - bytes) + " bytes after its data");
+        return true;
+    }
+
     bool chunk(uint16_t id, size_t begin, size_t end, int depth, TriMesh* mesh, uint32_t faces)
     {
         if (depth > MAX_DEPTH)
@@ -125,7 +137,7 @@ private:
             if (!needs(2, begin, end, id))
                 return false;
             const uint32_t count = readU16(m_data + begin);
-            if (!needs(2 + size_t(count) * (id == 0x4110 ? 12 : 8), begin, end, id))
+            if (!exactly(2 + size_t(count) * (id == 0x4110 ? 12 : 8), begin, end, id))
                 return false;
             if (!mesh)
                 return fail("chunk " + hex(id) + " at byte " + std::to_string(begin - HEADER) +
@@ -168,7 +180,7 @@ private:
             if (!name(begin, end, id, name_length) || !needs(name_length + 2, begin, end, id))
                 return false;
             const uint32_t count = readU16(m_data + begin + name_length);
-            if (!needs(name_length + 2 + 2 * size_t(count), begin, end, id))
+            if (!exactly(name_length + 2 + 2 * size_t(count), begin, end, id))
                 return false;
             for (uint32_t i = 0; i < count; i++)
             {
@@ -179,21 +191,21 @@ private:
             return true;
         }
         case 0x4150: // smoothing groups: one number per face
-            return needs(4 * size_t(faces), begin, end, id);
+            return exactly(4 * size_t(faces), begin, end, id);
         case 0x4160: // the object's coordinate system
-            return needs(48, begin, end, id);
+            return exactly(48, begin, end, id);
         case 0xA000: // a material's name
         case 0xA300: // a map's file name
-            return name(begin, end, id, name_length);
+            return name(begin, end, id, name_length) && exactly(name_length, begin, end, id);
         case 0x0010: case 0x0013: // colours as floats
-            return needs(12, begin, end, id);
+            return exactly(12, begin, end, id);
         case 0x0011: case 0x0012: // colours as bytes
-            return needs(3, begin, end, id);
+            return exactly(3, begin, end, id);
         case 0x0030: // a percentage as a whole number
-            return needs(2, begin, end, id);
+            return exactly(2, begin, end, id);
         case 0x0031: // a percentage as a float
         case 0x0002: case 0x3D3E: case 0x0100: // version numbers and the scale
-            return needs(4, begin, end, id);
+            return exactly(4, begin, end, id);
         default: // anything else is skipped by the loader
             return true;
         }

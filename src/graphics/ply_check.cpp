@@ -235,10 +235,13 @@ public:
     }
 
 private:
-    bool checkCount(double count, const std::string& what)
+    bool checkCount(double count, const Property& p, const std::string& what)
     {
         if (!(count >= 0 && count <= double(m_size)))
             return fail("a list of " + what + " has a bad length");
+        // The loader reads the first three corners of a face whatever its count says.
+        if (p.is_index && count < 3)
+            return fail(what + " has fewer than three corners");
         return true;
     }
 
@@ -265,7 +268,7 @@ private:
                 continue;
             }
             double count = 0;
-            if (!binary(p.count_size, false, true, big, count) || !checkCount(count, what))
+            if (!binary(p.count_size, false, true, big, count) || !checkCount(count, p, what))
                 return false;
             for (uint64_t i = 0; i < uint64_t(count); i++)
                 if (!binary(p.size, p.is_float, p.is_signed, big, value) ||
@@ -304,7 +307,7 @@ private:
                 continue;
             }
             double count = 0;
-            if (!number(count) || !checkCount(count, what))
+            if (!number(count) || !checkCount(count, p, what))
                 return false;
             for (uint64_t i = 0; i < uint64_t(count); i++)
                 if (!number(value) || (p.is_index && !checkIndex(value, vertices, what)))

@@ -157,6 +157,12 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
     std::string material_group = std::string("mat\0", 4);
     putU16(material_group, 1);
     putU16(material_group, 5);
+    std::string tds_padded_vertices;
+    putU16(tds_padded_vertices, 3);
+    tds_padded_vertices.append(36, '\0');
+    tds_padded_vertices += "abcd";
+    std::string ply_two_corners = plyBinary();
+    ply_two_corners[ply_two_corners.size() - 13] = 2;
     std::string deep = "xof 0302txt 0032\n";
     for (int i = 0; i < 100; i++)
         deep += "Frame {\n";
@@ -193,6 +199,9 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
         {"m.3ds", "two vertex lists", file3ds(vertices3ds() + vertices3ds() + faces3ds(0, 1, 2)), "more than one"},
         {"m.3ds", "too few texture coordinates",
          file3ds(vertices3ds() + chunk3ds(0x4140, bad_tcoords) + faces3ds(0, 1, 2)), "1 texture coordinates for 3"},
+        // The loader reads the next chunk right after the data it knows, not at the chunk's end.
+        {"m.3ds", "bytes after the vertices", file3ds(chunk3ds(0x4110, tds_padded_vertices) + faces3ds(0, 1, 2)),
+         "holds 4 bytes after its data"},
         {"m.3ds", "vertices outside a mesh", chunk3ds(0x4D4D, vertices3ds()), "outside a triangle mesh"},
         {"m.3ds", "no 3ds", "MN" + tds_file.substr(2), "no .3ds model"},
         // .ply
@@ -200,6 +209,9 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
         {"m.ply", "negative vertex", plyAscii("3 0 -1 2"), "names vertex -1 of 3"},
         {"m.ply", "too few values", plyAscii("3 0 1"), "too few values"},
         {"m.ply", "too many values", plyAscii("3 0 1 2 7"), "too many values"},
+        // The loader reads three corners of every face.
+        {"m.ply", "two corners", plyAscii("2 0 1"), "fewer than three corners"},
+        {"m.ply", "binary two corners", ply_two_corners, "fewer than three corners"},
         {"m.ply", "negative list", plyAscii("-3 0 1 2"), "bad length"},
         {"m.ply", "word", plyAscii("3 0 one 2"), "'one', no number"},
         {"m.ply", "missing face", StringUtils::replace(plyAscii(), "element face 1", "element face 2"),
