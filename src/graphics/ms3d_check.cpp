@@ -177,9 +177,8 @@ bool checkMS3DStructure(const unsigned char* data, size_t size, std::string& err
     }
     r.seek(materials_at + MATERIAL_SIZE * materials);
 
-    // Animation: speed, current time, frame count, then the joints. Older files end here.
-    if (r.atEnd())
-        return true;
+    // Animation: speed, current time, frame count, then the joints. The loader reads them
+    // whether the file holds them or not.
     unsigned joints = 0;
     if (!r.skip(12, "the animation") || !r.u16(joints, "the joints"))
         return false;

@@ -266,6 +266,8 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
         {"m.ms3d", "missing material", ms3d(2, 0, 0), "group 0 names material 0 of 0"},
         {"m.ms3d", "missing group", patch(ms3d(), 14 + 2 + 45 + 2 + 69, 1, 1), "triangle 0 names group 1 of 1"},
         {"m.ms3d", "cut", ms3d().substr(0, 60), "ends within the vertices"},
+        // The loader reads the animation's settings and joint count after the materials.
+        {"m.ms3d", "no animation", ms3d().substr(0, ms3d().size() - 14), "ends within the animation"},
         {"m.ms3d", "group name", ms3d_nameless, "group 0 has no end"},
         {"m.ms3d", "missing joint", patch(ms3d(), 14 + 2 + 13, 0, 1), "vertex 0 names joint 0 of 0"},
         {"m.ms3d", "version", patch(ms3d(), 10, 5), "no version 3 or 4"},
