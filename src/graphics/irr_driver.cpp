@@ -2,16 +2,21 @@
 #include "graphics/irr_driver.hpp"
 
 #include "config/user_config.hpp"
+#include "graphics/3ds_check.hpp"
 #include "graphics/b3d_check.hpp"
 #include "graphics/camera.hpp"
 #include "graphics/graphics_rebuild.hpp"
 #include "graphics/material_manager.hpp"
+#include "graphics/md2_check.hpp"
 #include "graphics/mesh_formats.hpp"
+#include "graphics/ms3d_check.hpp"
 #include "graphics/obj_check.hpp"
 #include "graphics/per_camera_node.hpp"
+#include "graphics/ply_check.hpp"
 #include "graphics/post_processing.hpp"
 #include "graphics/texture_filtering.hpp"
 #include "graphics/window_close_watch.hpp"
+#include "graphics/x_check.hpp"
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/screen.hpp"
@@ -538,16 +543,14 @@ std::vector<c8> readAll(io::IReadFile* file)
 const char* refusedMeshFormat(const std::string& extension)
 {
     // Each entry was found with a file of a few dozen bytes; tests/fixtures/models/refused keeps
-    // one such file per format and a test shows the engine's loader still failing on it.
+    // one such file per format and a test shows the engine's loader still failing on it. These
+    // formats have no check of their own before the loader (see checkedMeshFormat): none of the
+    // game's models uses them, and each loader reads much that a check would have to follow.
     static const struct
     {
         const char* extension;
         const char* problem;
     } refused[] = {
-        {"3ds", "never ends on a chunk of length zero"},
-        {"x", "crashes on a face that names a missing vertex"},
-        {"md2", "crashes on a triangle that names a missing vertex"},
-        {"ply", "crashes on a face that names a missing vertex"},
         {"bsp", "never ends on lump offsets past the end of the file"},
         {"lwo", "crashes on a polygon that names a missing point"},
         {"oct", "aborts on counts larger than the file"},
@@ -560,6 +563,33 @@ const char* refusedMeshFormat(const std::string& extension)
     for (const auto& r : refused)
         if (extension == r.extension)
             return r.problem;
+    return nullptr;
+}
+
+// ----------------------------------------------------------------------------
+MeshCheck checkedMeshFormat(const std::string& extension)
+{
+    // The engine's loaders of these formats take the counts, offsets and numbers of a file
+    // unchecked: a small crafted file crashes or stalls them (tests/fixtures/models/refused keeps
+    // one per format). A file is checked first and only reaches the loader when it is whole.
+    static const struct
+    {
+        const char* extension;
+        MeshCheck check;
+    } checked[] = {
+        {"obj", [](const unsigned char* d, size_t n, std::string& e)
+         { return checkOBJFaces(reinterpret_cast<const char*>(d), n, e); }},
+        {"x", [](const unsigned char* d, size_t n, std::string& e)
+         { return checkXStructure(reinterpret_cast<const char*>(d), n, e); }},
+        {"ply", [](const unsigned char* d, size_t n, std::string& e)
+         { return checkPLYStructure(reinterpret_cast<const char*>(d), n, e); }},
+        {"3ds", check3DSStructure},
+        {"md2", checkMD2Structure},
+        {"ms3d", checkMS3DStructure},
+    };
+    for (const auto& c : checked)
+        if (extension == c.extension)
+            return c.check;
     return nullptr;
 }
 
@@ -614,9 +644,9 @@ scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
             }
         }
     }
-    else if (extension == "obj")
+    else if (const MeshCheck check = checkedMeshFormat(extension))
     {
-        // The engine's loader takes the face numbers unchecked: they are checked first.
+        // The file is read once, checked, and the loader gets the very bytes that were checked.
         mesh = m_scene_manager->getMeshCache()->getMeshByName(filename.c_str());
         if (!mesh)
         {
@@ -626,7 +656,7 @@ scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
                 const std::vector<c8> data = readAll(file);
                 file->drop();
                 std::string error;
-                if (!checkOBJFaces(data.data(), data.size(), error))
+                if (!check(reinterpret_cast<const unsigned char*>(data.data()), data.size(), error))
                 {
                     Log::error("irr_driver", "Mesh <%s> is broken: %s.", filename.c_str(), error.c_str());
                     return nullptr;

@@ -78,9 +78,11 @@ TEST_F(MeshTextureTest, MissingOrBrokenModelGivesNullAndAMessage)
         // The engine's own loader would read these out of bounds.
         {"far_corner.obj", true, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 40000\n"},
         {"empty_face.obj", true, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf\n"},
-        // Formats whose engine loader a small file crashes or stalls never reach the engine.
+        // Checked formats: whole files without any geometry.
         {"model.3ds", true, "MM\x06\0\0\0"s},
         {"model.x", true, "xof 0302txt 0032\n"},
+        // A format whose engine loader a small file crashes never reaches the engine.
+        {"model.md3", true, "IDP3"},
         // A format no loader of the engine knows.
         {"model.qvrmodel", true, "nothing"},
     };
@@ -108,7 +110,8 @@ TEST_F(MeshTextureTest, CheckedObjModelsLoad)
 
 TEST_F(MeshTextureTest, ModelsOfTheEnginesOtherFormatsLoad)
 {
-    // A triangle in two formats the engine reads with its own loaders, any case of extension.
+    // A triangle in two formats the engine reads with its own loaders (the first after a check),
+    // any case of extension.
     for (const char* name : {"triangle.ms3d", "triangle.stl"})
     {
         SCOPED_TRACE(name);
@@ -127,7 +130,8 @@ TEST_F(MeshTextureTest, ModelsOfTheEnginesOtherFormatsLoad)
 
 namespace
 {
-/** The files that made the game refuse a format: each crashes or stalls the engine's own loader. */
+/** Files that crash or stall the engine's own loader: each is refused, by its format or by the
+ *  check its format passes first. */
 std::vector<std::string> refusedModels()
 {
     std::vector<std::string> files;
@@ -139,7 +143,7 @@ std::vector<std::string> refusedModels()
 }
 } // namespace
 
-TEST_F(MeshTextureTest, EachRefusedFormatIsRefusedWithItsReason)
+TEST_F(MeshTextureTest, EachRefusedFileIsRefusedWithItsReason)
 {
     const std::vector<std::string> files = refusedModels();
     ASSERT_FALSE(files.empty());
@@ -147,21 +151,27 @@ TEST_F(MeshTextureTest, EachRefusedFormatIsRefusedWithItsReason)
     {
         SCOPED_TRACE(file);
         const std::string extension = StringUtils::toLowerCase(StringUtils::getExtension(file));
-        ASSERT_NE(nullptr, refusedMeshFormat(extension)) << "a file kept for a format that loads";
+        const bool format_refused = refusedMeshFormat(extension) != nullptr;
+        ASSERT_TRUE(format_refused || checkedMeshFormat(extension))
+            << "a crash file kept for a format the engine reads unchecked";
+        EXPECT_FALSE(format_refused && checkedMeshFormat(extension)) << "a format both checked and refused";
         const std::string path = write("models/" + StringUtils::getBasename(file), TestEnv::readFile(file));
         CaptureStdout();
         EXPECT_EQ(irr_driver->getMesh(path), nullptr);
         const std::string out = GetCapturedStdout();
-        EXPECT_TRUE(contains(out, "the engine's ." + extension + " loader")) << out;
+        EXPECT_TRUE(contains(out, format_refused ? "the engine's ." + extension + " loader" : "Mesh <" + path + "> is broken: "))
+            << out;
     }
 }
 
 TEST(MeshFormatEvidence, TheEnginesOwnLoaderStillFailsOnEveryRefusedFile)
 {
     // Each file goes to the bare engine in a process of its own (a small program without the
-    // game). A run that loads it and ends normally means the engine was mended: that format can
-    // be loaded again. The probe itself must work: it loads a model the engine reads well. A
-    // sanitizer's report in the probe stays unnamed: naming its frames only takes time.
+    // game). A run that loads it and ends normally means the engine was mended: a refused format
+    // can be loaded again, a check can be eased. The probe itself must work: it loads a model the
+    // engine reads well. A sanitizer's report in the probe stays unnamed: naming its frames only
+    // takes time. The files of checked formats must fail their check: the check is what keeps
+    // them from that loader.
     const auto probe = [](const std::string& file)
     {
         const pid_t child = fork();
@@ -186,7 +196,15 @@ TEST(MeshFormatEvidence, TheEnginesOwnLoaderStillFailsOnEveryRefusedFile)
     {
         SCOPED_TRACE(file);
         const std::string result = probe(file);
-        EXPECT_NE("status 0", result) << "the engine's loader now survives this file: its format can be loaded again";
+        EXPECT_NE("status 0", result) << "the engine's loader now survives this file";
+        const std::string extension = StringUtils::toLowerCase(StringUtils::getExtension(file));
+        if (const MeshCheck check = checkedMeshFormat(extension))
+        {
+            const std::string bytes = TestEnv::readFile(file);
+            std::string error;
+            EXPECT_FALSE(check(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), error))
+                << "the check lets through a file that crashes the engine's loader";
+        }
     }
 }
 

@@ -1,0 +1,16 @@
+// Fuzz entry point: the check that a .ply model (text or binary) passes before the engine's loader reads it.
+#include "fuzz/fuzz_target.hpp"
+
+#include "graphics/ply_check.hpp"
+
+#include <cstdlib>
+#include <string>
+
+QUAVARO_FUZZ_TARGET(ply_model)
+{
+    // Any bytes end in a verdict, and a refusal always says why.
+    std::string error;
+    if (!checkPLYStructure(reinterpret_cast<const char*>(data), size, error) && error.empty())
+        std::abort();
+    return 0;
+}
