@@ -34,7 +34,9 @@ CHALLENGES = [
     dict(id="seaside_leader", major="single", minor="followtheleader", track="seaside", trophies=8,
          levels=[dict(karts=5, position=3), dict(karts=6, position=2), dict(karts=7, position=1)],
          unlock=[("kart", "oskar")]),
-    dict(id="green_cup", major="grandprix", minor="quickrace", gp="green_cup", trophies=16,
+    # The first cup is open from the start, like every grand prix no challenge gives: a grand
+    # prix whose challenge asks for trophies is locked until the player holds them.
+    dict(id="green_cup", major="grandprix", minor="quickrace", gp="green_cup", trophies=0,
          levels=[dict(karts=4, position=1), dict(karts=5, position=1), dict(karts=6, position=1)],
          unlock=[("gp", "ember_cup")]),
     dict(id="seaside_nitro", major="single", minor="quickrace", track="seaside", laps=3, trophies=8,

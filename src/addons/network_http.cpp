@@ -11,6 +11,7 @@
 #include "utils/constants.hpp"
 #include "utils/log.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/translation.hpp"
 
 #include <curl/curl.h>
 
@@ -21,6 +22,21 @@
 
 namespace
 {
+// The ticker's texts when the exchange with the add-ons server fails. They are set on the
+// download thread in English and translated by the news manager where the ticker shows them.
+const char* const SERVER_UNREACHABLE =
+    N_("The add-ons server could not be reached (is the internet connection up?): no news and no add-ons for now.");
+const char* const NEWS_NOT_DOWNLOADED = N_("The news could not be downloaded from the add-ons server.");
+const char* const LIST_NOT_DOWNLOADED = N_("The add-ons list could not be downloaded from the add-ons server.");
+
+/** Whether a transfer failed before any server answered: no address for its name, no connection,
+ *  or no answer in time. */
+bool serverUnreachable(int status)
+{
+    return status == CURLE_COULDNT_RESOLVE_PROXY || status == CURLE_COULDNT_RESOLVE_HOST ||
+           status == CURLE_COULDNT_CONNECT || status == CURLE_OPERATION_TIMEDOUT;
+}
+
 /** What the progress callback needs: the service (for the abort-all flag) and the request. */
 struct Transfer
 {
@@ -484,7 +500,7 @@ int NetworkHttp::init(bool force)
             status = downloadFileInternal(&again);
         }
         if (status != 0)
-            error_text = "Can't download news file, check terminal for details.";
+            error_text = serverUnreachable(status) ? SERVER_UNREACHABLE : NEWS_NOT_DOWNLOADED;
         else
             markUpdated();
     }
@@ -530,9 +546,14 @@ int NetworkHttp::init(bool force)
             m_settings.news_last_updated = now();
             m_settings_changed = true;
         }
+        // A news file that names no list gives 7 as well: only a list that was asked for can
+        // have failed for want of a connection.
+        std::string list_file;
+        if (const XMLNode* include = xml ? xml->getNode("include") : nullptr)
+            include->get("file", &list_file);
         status = xml ? loadAddonsList(xml.get(), news_path, force) : 7;
         if (status != 0)
-            error_text = "Can't download addons list, check terminal for details.";
+            error_text = !list_file.empty() && serverUnreachable(status) ? SERVER_UNREACHABLE : LIST_NOT_DOWNLOADED;
     }
     if (error_text == nullptr)
         return 0;

@@ -4,6 +4,7 @@
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "guiengine/abstract_state_manager.hpp"
+#include "guiengine/element_visibility.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
@@ -60,17 +61,6 @@ bool isInside(const gui::IGUIElement* element, const gui::IGUIElement* window)
     return false;
 }
 
-/** Whether the element and every engine element above it are visible: a hidden widget (a
- *  result screen's button before its animation ends) takes no focus. */
-bool isShown(const irr::gui::IGUIElement* element)
-{
-    for (const irr::gui::IGUIElement* e = element; e != nullptr; e = e->getParent())
-    {
-        if (!e->isVisible())
-            return false;
-    }
-    return element != nullptr;
-}
 
 /** Whether the element or one of its ancestors groups its children for tab navigation. */
 bool inTabGroup(const gui::IGUIElement* element)

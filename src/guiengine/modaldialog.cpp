@@ -2,6 +2,7 @@
 #include "guiengine/modaldialog.hpp"
 
 #include "graphics/irr_driver.hpp"
+#include "guiengine/element_visibility.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/layout_manager.hpp"
 #include "guiengine/screen.hpp"
@@ -34,17 +35,6 @@ int g_row_below = -1;
 /** How many rows that list had: a dialog that added or removed rows (a player removed) leaves the
  *  selection as the screen set it, since the old row number now names another row. */
 int g_rows_below = -1;
-/** Whether the element and every engine element above it are visible: a hidden widget (a
- *  result screen's button before its animation ends) takes no focus. */
-bool isShown(const irr::gui::IGUIElement* element)
-{
-    for (const irr::gui::IGUIElement* e = element; e != nullptr; e = e->getParent())
-    {
-        if (!e->isVisible())
-            return false;
-    }
-    return element != nullptr;
-}
 
 irr::gui::IGUIEnvironment* environment()
 {

@@ -211,16 +211,31 @@ void OverWorld::onFirePressed(Controller* /*controller*/)
         new SelectChallengeDialog(0.8f, 0.8f, c->m_challenge_id);
 }
 
-void OverWorld::onMouseClick(int x, int y)
+const OverworldChallenge* OverWorld::challengeAt(const std::vector<OverworldChallenge>& list,
+                                                 const std::function<Vec3(const Vec3&)>& to_map, int map_left,
+                                                 int map_bottom, int icon_size, const OverworldChallenge* hovered,
+                                                 int x, int y)
 {
-    RaceGUIOverworld* gui = dynamic_cast<RaceGUIOverworld*>(m_race_gui);
-    const OverworldChallenge* challenge = gui ? gui->getHoveredChallenge() : nullptr;
-    if (UserConfigParams::logGUI() && !challenge)
-        std::cout << "[OverWorld] click at " << x << " " << y << ": no challenge under the mouse" << std::endl;
-    if (!challenge || m_karts.empty())
+    const OverworldChallenge* found = nullptr;
+    for (const OverworldChallenge& c : list)
+    {
+        if (c.m_challenge_id == "tutorial")
+            continue;
+        const Vec3 at = to_map(Vec3(c.m_position));
+        const irr::core::recti rect =
+            RaceGUIOverworld::iconRect(map_left, map_bottom, at.getX(), at.getY(), icon_size, &c == hovered);
+        if (rect.isPointInside(irr::core::vector2di(x, y)))
+            found = &c;
+    }
+    return found;
+}
+
+void OverWorld::moveKartToChallenge(const OverworldChallenge& challenge)
+{
+    if (m_karts.empty() || !m_karts[0])
         return;
     AbstractKart* kart = m_karts[0];
-    const Vec3 target(challenge->m_position);
+    const Vec3 target(challenge.m_position);
     kart->setXYZ(target);
     const int index = getRescuePositionIndex(kart);
     if (index < 0)
@@ -229,7 +244,33 @@ void OverWorld::onMouseClick(int x, int y)
     const Vec3 start(t.getOrigin());
     t.setRotation(btQuaternion(btVector3(0, 1, 0), headingTowards(start, target)));
     moveKartTo(kart, t);
+}
+
+void OverWorld::onMouseClick(int x, int y)
+{
+    RaceGUIOverworld* gui = dynamic_cast<RaceGUIOverworld*>(m_race_gui);
+    if (!gui || !m_track || m_karts.empty())
+        return;
+    // The icon is looked up at the click itself: the display's hover follows the pointer only
+    // from frame to frame, and a click that comes with no motion before it (the pointer already
+    // there, or put there by another program) must still find its icon.
+    const Track* track = m_track;
+    const auto to_map = [track](const Vec3& xyz) {
+        Vec3 at;
+        track->mapPoint2MiniMap(xyz, &at);
+        return at;
+    };
+    const OverworldChallenge* challenge =
+        challengeAt(m_track->getChallengeList(), to_map, gui->getMapLeft(), gui->getLayout().map_bottom,
+                    gui->getLayout().marker_challenge_size, gui->getHoveredChallenge(), x, y);
+    if (!challenge)
+    {
+        if (UserConfigParams::logGUI())
+            std::cout << "[OverWorld] click at " << x << " " << y << ": no challenge under the mouse" << std::endl;
+        return;
+    }
+    moveKartToChallenge(*challenge);
     if (UserConfigParams::logGUI())
         std::cout << "[OverWorld] click at " << x << " " << y << ": kart 0 moved to '" << challenge->m_challenge_id
-                  << "', now at " << place(kart->getXYZ()) << std::endl;
+                  << "', now at " << place(m_karts[0]->getXYZ()) << std::endl;
 }

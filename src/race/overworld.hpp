@@ -4,6 +4,7 @@
 #include "race/world_with_rank.hpp"
 #include "utils/vec3.hpp"
 
+#include <functional>
 #include <vector>
 
 struct OverworldChallenge;
@@ -35,6 +36,15 @@ public:
                                                                     const Vec3& kart_xyz);
     /** The heading (radians about the vertical axis) that looks from `from` towards `to`. */
     static float headingTowards(const Vec3& from, const Vec3& to);
+    /** The entry whose icon on the hub's mini-map covers the window point (x, y), or null. Each
+     *  icon is `icon_size` pixels wide at its entry's mini-map point (`to_map`) on the map whose
+     *  left and lower edges are given; the `hovered` entry's icon is drawn larger and counts at
+     *  that size. The tutorial has no icon. Where icons overlap the last in list order wins, as
+     *  for the display's hover. */
+    static const OverworldChallenge* challengeAt(const std::vector<OverworldChallenge>& list,
+                                                 const std::function<Vec3(const Vec3&)>& to_map, int map_left,
+                                                 int map_bottom, int icon_size, const OverworldChallenge* hovered,
+                                                 int x, int y);
 
     void update(float dt) override;
     bool isRaceOver() override { return false; }
@@ -52,6 +62,8 @@ public:
 
     /** Puts kart 0 at the start point nearest to `xyz` (facing like that start). */
     void moveKartNear(const Vec3& xyz);
+    /** Puts kart 0 at the start point nearest to the entry, facing it (a click on its icon). */
+    void moveKartToChallenge(const OverworldChallenge& challenge);
 
 private:
     bool m_return_to_garage = false;

@@ -165,6 +165,15 @@ void KartSelectionScreen::init()
     tabs->setActivated();
 
     m_kart_widgets.deleteAll();
+    if (DeviceManager* dm = deviceManager())
+    {
+        // The players of the last visit or race are about to be deleted: no device and no
+        // single-player binding may keep naming them (a gamepad that the single player used is
+        // tied to that player behind its back), or their input would reach a deleted player
+        // instead of joining. The single-player mode binds the new first player again.
+        dm->setOnlyPlayer(nullptr);
+        dm->setAssignMode(ASSIGN_NONE);
+    }
     StateManager::get()->resetActivePlayers();
     if (DeviceManager* dm = deviceManager())
         dm->setAssignMode(ASSIGN_DETECT_NEW);
@@ -607,7 +616,11 @@ void KartSelectionScreen::allPlayersDone()
     if (DeviceManager* dm = deviceManager())
     {
         dm->setAssignMode(ASSIGN_FIXED);
-        dm->setOnlyPlayer(m_multiplayer ? nullptr : StateManager::get()->getActivePlayer(0));
+        // A player left alone (the others left the multi-player selection) races like a single
+        // player, with every device: otherwise only the device they joined with would drive, and
+        // the keys of the first keyboard would do nothing in the race.
+        const bool alone = count == 1;
+        dm->setOnlyPlayer(m_multiplayer && !alone ? nullptr : StateManager::get()->getActivePlayer(0));
     }
 
     if (m_from_overworld || m_go_to_overworld_next)

@@ -166,15 +166,28 @@ TEST_F(NetworkHttpTest, FailuresPutTheManagerIntoItsErrorState)
         bool list_missing;
         const wchar_t* ticker;
     } cases[] = {
-        {"news 404", "", false, L"Can't download news file, check terminal for details."},
-        {"no include", newsFile(""), false, L"Can't download addons list, check terminal for details."},
+        {"news 404", "", false, L"The news could not be downloaded from the add-ons server."},
+        {"no include", newsFile(""), false, L"The add-ons list could not be downloaded from the add-ons server."},
         {"list 404", newsFile("  <include file=\"addons.xml\" mtime=\"5\"/>\n"), true,
-         L"Can't download addons list, check terminal for details."},
+         L"The add-ons list could not be downloaded from the add-ons server."},
+        {"server down", "", false,
+         L"The add-ons server could not be reached (is the internet connection up?): no news and no add-ons for "
+         L"now."},
     };
     for (const Case& c : cases)
     {
         HttpTestServer server;
         UserConfigParams::m_server_addons = server.url() + "/dl/xml";
+        if (std::string(c.what) == "server down")
+        {
+            // A port that was just closed: the connection is refused at once.
+            std::string closed;
+            {
+                HttpTestServer gone;
+                closed = gone.url();
+            }
+            UserConfigParams::m_server_addons = closed + "/dl/xml";
+        }
         UserConfigParams::m_news_last_updated = 0;
         if (!c.news.empty())
             server.set("/dl/xml/news.xml", c.news);

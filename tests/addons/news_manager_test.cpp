@@ -86,8 +86,8 @@ TEST_F(NewsManagerTest, TheTickerShowsTheJoinedNewsAndTheImportantMessageOnce)
     EXPECT_EQ(irr::core::stringw(L""), m_news.getImportantMessage());
 
     // An error text replaces the news until it is cleared.
-    m_news.setErrorMessage(L"Can't download news file, check terminal for details.");
-    EXPECT_EQ(irr::core::stringw(L"Can't download news file, check terminal for details."), m_news.getNextNewsMessage());
+    m_news.setErrorMessage(L"The news could not be downloaded from the add-ons server.");
+    EXPECT_EQ(irr::core::stringw(L"The news could not be downloaded from the add-ons server."), m_news.getNextNewsMessage());
     m_news.setErrorMessage(L"");
     EXPECT_EQ(irr::core::stringw(L"A  +++  B"), m_news.getNextNewsMessage());
 }

@@ -227,6 +227,47 @@ TEST_F(ShippedProgression, PlayingTheChallengesOpensEverythingAndTheFinalTrackLa
     EXPECT_EQ("emberhold", unlock_manager->getChallenge(last_solved)->getTrackId());
 }
 
+TEST_F(ShippedProgression, ANewPlayerCanRaceTheFirstGrandPrixAndWinsTheOthersInAFewChallenges)
+{
+    // A grand prix is locked while its own challenge asks for more trophies than the player holds
+    // or while another challenge still has it as its reward: a new player must find one open.
+    std::vector<std::string> open;
+    for (unsigned int i = 0; i < grand_prix_manager->getNumberOfGrandPrix(); i++)
+        if (!slot()->isLocked(grand_prix_manager->getGrandPrixAt(i)->getId()))
+            open.push_back(grand_prix_manager->getGrandPrixAt(i)->getId());
+    EXPECT_EQ(std::vector<std::string>{"green_cup"}, open);
+
+    // Winning the open challenges at easy (in id order) opens the next grand prix soon.
+    int solved = 0;
+    const auto locked_gps = [&] {
+        int n = 0;
+        for (unsigned int i = 0; i < grand_prix_manager->getNumberOfGrandPrix(); i++)
+            n += slot()->isLocked(grand_prix_manager->getGrandPrixAt(i)->getId());
+        return n;
+    };
+    const int locked_at_start = locked_gps();
+    while (locked_gps() == locked_at_start && solved < 20)
+    {
+        std::string next;
+        for (const auto& entry : slot()->getChallengeState())
+        {
+            const ChallengeData* c = entry.second->getData();
+            const std::string& where = c->isGrandPrix() ? c->getGPId() : c->getTrackId();
+            if (!entry.second->isSolvedAtAnyDifficulty() && c->getNumTrophies() <= slot()->getPoints() &&
+                !slot()->isLocked(where))
+            {
+                next = entry.first;
+                break;
+            }
+        }
+        ASSERT_FALSE(next.empty()) << "no challenge left to play after " << solved;
+        slot()->unlockFeature(slot()->getChallenge(next), RaceManager::DIFFICULTY_EASY, false);
+        unlock_manager->updateActiveChallengeList();
+        solved++;
+    }
+    EXPECT_LE(solved, 3) << "challenges won before a second grand prix opens";
+}
+
 TEST_F(ShippedProgression, AChallengeOnARewardAsksForNoMoreTrophiesThanItsOpenerLeaves)
 {
     // The game locks the track (or grand prix) of every challenge the player has not got the

@@ -174,10 +174,7 @@ TEST_F(ChallengeRace, AGrandPrixWonAloneWithEnoughKartsSolvesItsChallenge)
     // A shortened "green_cup" (one lap each) that the player wins.
     const GrandPrixData* shipped = grand_prix_manager->getGrandPrix("green_cup");
     ASSERT_NE(nullptr, shipped);
-    // The challenge needs 16 points first: two others are solved.
-    for (const char* id : {"jungle_race", "meadow_time"})
-        slot()->getChallenge(id)->setSolved(RaceManager::DIFFICULTY_EASY);
-    slot()->computeActive();
+    // The first cup is open to a new player; the next one is its reward.
     ASSERT_FALSE(slot()->isLocked("green_cup"));
     ASSERT_TRUE(slot()->isLocked("ember_cup"));
 

@@ -253,6 +253,73 @@ TEST_F(OverworldRace, FireStartsTheTutorialAtItsOrbAndNothingFarAway)
     EXPECT_TRUE(world->isTutorialRequested());
 }
 
+TEST(OverworldClick, AClickFindsTheIconUnderItWithoutAHover)
+{
+    // Three entries: two whose icons overlap, one apart; the tutorial has no icon.
+    const std::vector<OverworldChallenge> list = {
+        entry("first", 0, 0, false, false), entry("apart", 200, 0, false, false),
+        entry("overlapping", 8, 0, false, false), entry("tutorial", 0, 200, false, false)};
+    // The map point of an entry: its x and z, a map of 20 x 20 pixels to the left and lower edge.
+    const auto to_map = [](const Vec3& xyz) { return Vec3(xyz.getX() / 2.0f + 20.0f, xyz.getZ() / 2.0f + 20.0f, 0); };
+    const int left = 10, bottom = 400, size = 12;
+    const auto at = [&](int x, int y, const OverworldChallenge* hovered) {
+        const OverworldChallenge* c = OverWorld::challengeAt(list, to_map, left, bottom, size, hovered, x, y);
+        return std::string(c ? c->m_challenge_id : "-");
+    };
+    const auto centre = [&](const OverworldChallenge& c) {
+        const Vec3 p = to_map(Vec3(c.m_position));
+        return RaceGUIOverworld::iconRect(left, bottom, p.getX(), p.getY(), size, false).getCenter();
+    };
+    const irr::core::vector2di apart = centre(list[1]);
+    const irr::core::recti apart_icon =
+        RaceGUIOverworld::iconRect(left, bottom, to_map(Vec3(list[1].m_position)).getX(),
+                                   to_map(Vec3(list[1].m_position)).getY(), size, false);
+    struct Case
+    {
+        const char* what;
+        int x, y;
+        const OverworldChallenge* hovered;
+        const char* found;
+    };
+    const Case cases[] = {
+        // No frame has seen the pointer: the click alone finds the icon under it.
+        {"centre, nothing hovered", apart.X, apart.Y, nullptr, "apart"},
+        {"corner", apart_icon.UpperLeftCorner.X, apart_icon.UpperLeftCorner.Y, nullptr, "apart"},
+        // Beside the icon: only the hovered icon, drawn larger, reaches there.
+        {"beside", apart_icon.LowerRightCorner.X + 2, apart.Y, nullptr, "-"},
+        {"beside, hovered", apart_icon.LowerRightCorner.X + 2, apart.Y, &list[1], "apart"},
+        {"beside, another hovered", apart_icon.LowerRightCorner.X + 2, apart.Y, &list[0], "-"},
+        // Overlapping icons: the later entry wins, as the display's hover does.
+        {"overlap", centre(list[0]).X + 2, centre(list[0]).Y, nullptr, "overlapping"},
+        {"tutorial", centre(list[3]).X, centre(list[3]).Y, nullptr, "-"},
+        {"off the map", 1000, 5, nullptr, "-"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.found, at(c.x, c.y, c.hovered)) << c.what;
+}
+
+TEST_F(OverworldRace, AClickedChallengeTakesTheKartToItsStartFacingIt)
+{
+    OverWorld* world = startHub();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    for (const char* id : {"jungle_race", "meadow_time"})
+    {
+        SCOPED_TRACE(id);
+        const OverworldChallenge* target = find(world->getTrack(), id);
+        ASSERT_NE(nullptr, target);
+        world->moveKartToChallenge(*target);
+        const AbstractKart* kart = world->getKart(0);
+        EXPECT_TRUE(RaceGUIOverworld::standsAt(kart->getXYZ().toIrrVector(), target->m_position));
+        const Vec3 ahead = kart->getTrans().getBasis() * Vec3(0, 0, 1);
+        const Vec3 towards = Vec3(target->m_position) - kart->getXYZ();
+        if (towards.getX() * towards.getX() + towards.getZ() * towards.getZ() > 0.25f)
+        {
+            const float dot = ahead.getX() * towards.getX() + ahead.getZ() * towards.getZ();
+            EXPECT_GT(dot, 0.0f) << "the kart looks away from the challenge";
+        }
+    }
+}
+
 TEST_F(OverworldRace, ComingBackStartsAtTheStartNearestToWhereTheKartLeft)
 {
     OverWorld* world = startHub();

@@ -191,6 +191,56 @@ TEST_F(RaceManagerTest, RandomKartListFillsTheFieldWithAIKarts)
     race_manager = new RaceManager();
 }
 
+TEST_F(RaceManagerTest, ComputerDriversTakeDifferentKartsWhileFreeOnesRemain)
+{
+    loadShippedKarts();
+    const std::string saved_group = UserConfigParams::m_last_used_kart_group;
+    const unsigned int karts = kart_properties_manager->getNumberOfKarts();
+    ASSERT_GE(karts, 5u);
+    // The player chose from a group of one kart: the random choice alone would give that kart to
+    // every computer driver.
+    UserConfigParams::m_last_used_kart_group = "villains";
+    ASSERT_EQ(1u, kart_properties_manager->getKartsInGroup("villains").size());
+    struct Case
+    {
+        int num_karts;
+        std::vector<std::string> default_list;
+    };
+    const Case cases[] = {{5, {}}, {(int)karts, {}}, {4, {"bruno"}}, {(int)karts + 2, {}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.num_karts);
+        delete race_manager;
+        race_manager = new RaceManager();
+        setUpKarts(c.num_karts, 1);
+        race_manager->setLocalKartInfo(0, "pim");
+        RemoteKartInfo info = race_manager->getLocalKartInfo(0);
+        race_manager->setPlayerKart(0, info);
+        race_manager->setDefaultAIKartList(c.default_list);
+        race_manager->computeRandomKartList();
+        const std::vector<std::string>& list = race_manager->getAIKartList();
+        ASSERT_EQ((size_t)c.num_karts - 1, list.size());
+        std::map<std::string, int> uses = {{"pim", 1}};
+        for (const std::string& kart : list)
+        {
+            EXPECT_NE(nullptr, kart_properties_manager->getKart(kart)) << kart;
+            uses[kart]++;
+        }
+        if ((unsigned int)c.num_karts <= karts)
+        {
+            for (const auto& [kart, n] : uses)
+                EXPECT_EQ(1, n) << kart << " is driven " << n << " times while other karts are free";
+        }
+        else
+        {
+            EXPECT_EQ(karts, uses.size()) << "every kart is in the race before any is repeated";
+        }
+        for (size_t i = 0; i < c.default_list.size(); i++)
+            EXPECT_EQ(c.default_list[i], list[i]) << "a kart asked for by name stays";
+    }
+    UserConfigParams::m_last_used_kart_group = saved_group;
+}
+
 TEST_F(RaceManagerTest, UnknownDefaultAIKartsAreDropped)
 {
     loadShippedKarts();
@@ -220,19 +270,22 @@ TEST_F(RaceManagerTest, KartStatusOrderLapsAndNames)
               irr::core::stringw(RaceManager::getNameOf(RaceManager::MINOR_MODE_NORMAL_RACE)));
 }
 
-TEST_F(RaceManagerTest, StartNewPutsAIKartsFirstAndPlayersFromTheLast)
+TEST_F(RaceManagerTest, StartNewPutsAIKartsFirstThenThePlayersInTheirOrder)
 {
     setUpKarts(4, 2);
     race_manager->startNew(false);
     ASSERT_NE(nullptr, World::m_world);
     EXPECT_EQ(1, BareRace::inits);
     EXPECT_EQ(1, BareRace::resets);
-    EXPECT_EQ((std::vector<std::string>{"bruno", "kessa", "p1", "p0"}), idents());
+    // Player 0's kart comes first among the players': its camera is made first and takes the
+    // top view of the split screen.
+    EXPECT_EQ((std::vector<std::string>{"bruno", "kessa", "p0", "p1"}), idents());
     const std::vector<RaceManager::KartStatus>& status = race_manager->getKartStatus();
     EXPECT_EQ(RaceManager::KT_AI, status[0].m_kart_type);
     EXPECT_EQ(-1, status[0].m_local_player_id);
     EXPECT_EQ(RaceManager::KT_PLAYER, status[2].m_kart_type);
-    EXPECT_EQ(1, status[2].m_local_player_id);
+    EXPECT_EQ(0, status[2].m_local_player_id);
+    EXPECT_EQ(1, status[3].m_local_player_id);
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(i, status[i].m_gp_rank);
     EXPECT_EQ(4u, World::m_world->getNumKarts());

@@ -17,7 +17,9 @@
 #include "guiengine/widgets/ribbon_widget.hpp"
 #include "guiengine/widgets/spinner_widget.hpp"
 #include "input/gamepad_config.hpp"
+#include "input/device_manager.hpp"
 #include "input/gamepad_device.hpp"
+#include "input/input_manager.hpp"
 #include "input/keyboard_config.hpp"
 #include "input/keyboard_device.hpp"
 #include "io/file_manager.hpp"
@@ -295,6 +297,98 @@ TEST_F(SetupScreensTest, SinglePlayerModeTakesNoSecondPlayer)
     ASSERT_NE(nullptr, spinner);
     EXPECT_EQ(0, spinner->getMax());
     EXPECT_EQ(irr::core::stringw(L"Ann"), spinner->getStringValue());
+}
+
+namespace
+{
+/** The game's input manager for one test: the default keyboard, and a second keyboard
+ *  configuration that accelerates with W and selects with E. */
+class TwoKeyboards
+{
+public:
+    TwoKeyboards()
+    {
+        testing::internal::CaptureStdout();
+        input_manager = new InputManager();
+        testing::internal::GetCapturedStdout();
+        m_devices = input_manager->getDeviceManager();
+        m_devices->addEmptyKeyboard();
+        m_devices->getKeyboardConfig(1)->setBinding(PA_ACCEL, Input::IT_KEYBOARD, irr::KEY_KEY_W);
+        m_devices->getKeyboardConfig(1)->setBinding(PA_MENU_SELECT, Input::IT_KEYBOARD, irr::KEY_KEY_E);
+    }
+    ~TwoKeyboards()
+    {
+        delete input_manager;
+        input_manager = nullptr;
+    }
+    DeviceManager* devices() const { return m_devices; }
+    /** The player and action a full press of the key gives in the mode. */
+    std::pair<StateManager::ActivePlayer*, PlayerAction> press(int key, InputManager::InputDriverMode mode) const
+    {
+        StateManager::ActivePlayer* player = nullptr;
+        PlayerAction action = PA_BEFORE_FIRST;
+        int value = Input::MAX_VALUE;
+        if (!m_devices->translateInput(Input::IT_KEYBOARD, 0, key, Input::AD_POSITIVE, &value, mode, &player, &action))
+            ADD_FAILURE() << "key " << key << " maps to nothing";
+        return {player, action};
+    }
+
+private:
+    DeviceManager* m_devices = nullptr;
+};
+} // namespace
+
+TEST_F(SetupScreensTest, APlayerLeftAloneInTheMultiPlayerSelectionDrivesWithEveryKeyboard)
+{
+    TwoKeyboards input;
+    DeviceManager* dm = input.devices();
+    // The main menu was left with the second keyboard's select key: the first player joins with it.
+    input.press(irr::KEY_KEY_E, InputManager::IDM_MENU);
+    ASSERT_EQ(dm->getKeyboard(1), dm->getLatestUsedDevice());
+    KartSelectionScreen* s = openKartSelection(true);
+    ASSERT_EQ(1, StateManager::get()->activePlayerCount());
+    StateManager::ActivePlayer* master = StateManager::get()->getActivePlayer(0);
+    EXPECT_EQ(dm->getKeyboard(1), master->getDevice());
+
+    // A second player joins on the first keyboard and leaves again after the first confirmed.
+    ASSERT_TRUE(s->playerJoin(dm->getKeyboard(0), false));
+    ASSERT_TRUE(karts(s)->setSelection("pim", 0, true));
+    s->playerConfirm(0);
+    ASSERT_TRUE(s->playerQuit(StateManager::get()->getActivePlayer(1)));
+    ASSERT_EQ(RaceSetupScreen::getInstance(), GUIEngine::getCurrentScreen());
+    ASSERT_EQ(1u, race_manager->getNumLocalPlayers());
+
+    // In the race the arrows of the first keyboard drive the lone player as well as W does.
+    for (int key : {(int)irr::KEY_UP, (int)irr::KEY_KEY_W})
+    {
+        const auto [player, action] = input.press(key, InputManager::IDM_IN_GAME);
+        EXPECT_EQ(master, player) << "key " << key << " drives nobody";
+        EXPECT_EQ(PA_ACCEL, action) << "key " << key;
+    }
+}
+
+TEST_F(SetupScreensTest, OpeningTheSelectionLetsGoOfTheLastRacesPlayers)
+{
+    TwoKeyboards input;
+    DeviceManager* dm = input.devices();
+    // As after a single player's race: player 0 is the single player, and a gamepad the player
+    // touched is tied to it.
+    StateManager::get()->createActivePlayer(UserConfigParams::m_all_players[0], dm->getKeyboard(0));
+    StateManager::ActivePlayer* last = StateManager::get()->getActivePlayer(0);
+    dm->setAssignMode(ASSIGN_FIXED);
+    dm->setOnlyPlayer(last);
+    auto* pad = new GamePadDevice(0, "Pad A", 6, 12, m_pad_configs[0].get());
+    dm->addGamepad(pad);
+    pad->setPlayer(last);
+
+    openKartSelection(true);
+    ASSERT_EQ(1, StateManager::get()->activePlayerCount());
+    StateManager::ActivePlayer* master = StateManager::get()->getActivePlayer(0);
+    EXPECT_EQ(nullptr, pad->getPlayer()) << "the gamepad still names a player of the last race";
+    // The second keyboard is free to join: its select key belongs to no player yet.
+    EXPECT_EQ(nullptr, input.press(irr::KEY_KEY_E, InputManager::IDM_MENU).first);
+    // The first keyboard is the new first player's.
+    EXPECT_EQ(master, input.press(irr::KEY_RETURN, InputManager::IDM_MENU).first);
 }
 
 TEST_F(SetupScreensTest, ARandomOrLockedSelectionShowsInThePanel)
