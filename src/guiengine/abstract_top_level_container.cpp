@@ -1,5 +1,6 @@
 // AbstractTopLevelContainer: look-ups by id, first and last focusable widgets, adding the tree.
 #include "guiengine/abstract_top_level_container.hpp"
+#include "guiengine/element_visibility.hpp"
 
 #include <iostream>
 
@@ -60,18 +61,6 @@ namespace
 bool searchInside(const Widget* w)
 {
     return !w->m_children.empty() && w->m_type != WT_RIBBON && w->m_type != WT_SPINNER;
-}
-
-/** Whether the element and every engine element above it are visible: a hidden widget (a
- *  result screen's button before its animation ends) takes no focus. */
-bool isShown(const irr::gui::IGUIElement* element)
-{
-    for (const irr::gui::IGUIElement* e = element; e != nullptr; e = e->getParent())
-    {
-        if (!e->isVisible())
-            return false;
-    }
-    return element != nullptr;
 }
 
 bool focusableElement(const Widget* w)
