@@ -460,18 +460,19 @@ void layoutRow(PtrVector<Widget>& children, Widget* parent, bool horizontal)
         }
     }
 }
-/** A right-to-left reader looks for a check box at the right end of its label: a row that holds a
- *  check box is laid out in mirror image (each child keeps its size, its distance from the right
- *  edge becomes its distance from the left edge), so that the box comes right of its label and the
- *  right-aligned label text ends beside the box instead of running over it. */
-void mirrorCheckBoxRow(PtrVector<Widget>& children, Widget* parent)
+/** A right-to-left reader reads a setting's caption first, at the right, and its control after
+ *  it: a row that holds a check box or a spinner is laid out in mirror image (each child keeps its
+ *  size, its distance from the right edge becomes its distance from the left edge), so that the
+ *  caption stands right of its box or spinner and its right-aligned text ends beside the control
+ *  instead of running over it. */
+void mirrorSettingRow(PtrVector<Widget>& children, Widget* parent)
 {
     if (!translations || !translations->isRTLLanguage())
         return;
-    bool has_check_box = false;
+    bool has_control = false;
     for (unsigned int i = 0; i < children.size(); i++)
-        has_check_box = has_check_box || children[i]->m_type == WT_CHECKBOX;
-    if (!has_check_box)
+        has_control = has_control || children[i]->m_type == WT_CHECKBOX || children[i]->m_type == WT_SPINNER;
+    if (!has_control)
         return;
     int ax, ay, aw, ah;
     innerArea(parent, &ax, &ay, &aw, &ah);
@@ -495,7 +496,7 @@ void LayoutManager::doCalculateLayout(PtrVector<Widget>& widgets, AbstractTopLev
         if (layout == "horizontal-row")
         {
             layoutRow(widgets, parent, true);
-            mirrorCheckBoxRow(widgets, parent);
+            mirrorSettingRow(widgets, parent);
         }
         else if (layout == "vertical-row")
             layoutRow(widgets, parent, false);

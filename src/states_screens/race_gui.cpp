@@ -358,8 +358,10 @@ void RaceGUI::drawRankLap(const AbstractKart* kart, const core::recti& viewport)
     World* world = World::m_world;
     if (!world || kart->hasFinishedRace())
         return;
+    // The lines keep 10 pixels from the right edge: a right-to-left language aligns them to the
+    // rectangle's right side, which would otherwise touch the screen's edge.
     core::recti pos(viewport.LowerRightCorner.X - m_rank_lap_width - 10, viewport.UpperLeftCorner.Y,
-                    viewport.LowerRightCorner.X, viewport.LowerRightCorner.Y);
+                    viewport.LowerRightCorner.X - 10, viewport.LowerRightCorner.Y);
     const unsigned int players = race_manager ? race_manager->getNumPlayers() : 1;
     // The timer stands in the screen's top right corner (unless three players moved it down).
     if (viewport.UpperLeftCorner.Y == 0 && viewport.LowerRightCorner.X == (int)UserConfigParams::m_width &&

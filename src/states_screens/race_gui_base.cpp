@@ -385,8 +385,8 @@ void RaceGUIBase::drawGlobalMusicDescription()
     const core::stringw title = core::stringw(L"\"") + mi->getTitle() + L"\"";
     core::stringw composer;
     if (!mi->getComposer().empty())
-        // I18N: race display: the music's title, then this word and the composer's name
-        composer = _("by") + L" " + mi->getComposer();
+        // I18N: race display, the line under the music's title: %s is the composer's name
+        composer = _("by %s", mi->getComposer());
 
     gui::IGUIFont* font = GUIEngine::getFont();
     const int cap = (int)(2 * w / 3.0);

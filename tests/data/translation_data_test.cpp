@@ -276,6 +276,27 @@ TEST_F(ShippedData, OnlyHebrewIsWrittenRightToLeft)
     }
 }
 
+TEST_F(ShippedData, TheMusicCreditPutsTheComposerWhereTheLanguageReadsIt)
+{
+    // The race display's line under the music title, as drawn (display order, left to right).
+    const std::pair<const char*, std::wstring> languages[] = {
+        {"de", L"von Ann Lee"},
+        {"fr", L"par Ann Lee"},
+        // Read from the right: the Hebrew word first, then the (left-to-right) name at its left.
+        {"he", L"Ann Lee \u05EA\u05D0\u05DE"},
+    };
+    for (const auto& [code, shown] : languages)
+    {
+        SCOPED_TRACE(code);
+        TestEnv::ScopedEnv language("LANGUAGE", std::string(code));
+        Translations service;
+        translations = &service;
+        const irr::core::stringw line = _("by %s", irr::core::stringw(L"Ann Lee"));
+        translations = nullptr;
+        EXPECT_EQ(shown, std::wstring(line.c_str()));
+    }
+}
+
 TEST(TranslationData, UpdateToolExtractsTheCodeTextsAndKeepsTranslations)
 {
     TestEnv::TempDir dir;

@@ -8,11 +8,17 @@
 #include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
+#include "guiengine/widgets/check_box_widget.hpp"
+#include "guiengine/widgets/spinner_widget.hpp"
+#include "support/test_env.hpp"
+#include "tinygettext/std_file_system.hpp"
+#include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <map>
+#include <memory>
 #include <string>
 
 using namespace GUIEngine;
@@ -405,5 +411,55 @@ TEST(LayoutTest, AbsurdNumbersStayInRange)
     {
         EXPECT_LE(std::abs((long long)row->m_children[(int)i]->m_x), 2000000000LL);
         EXPECT_GE(row->m_children[(int)i]->m_w, 1);
+    }
+}
+
+TEST(LayoutTest, RightToLeftSettingRowsAreMirrored)
+{
+    // Each row: [control][10 px spacer][caption] from the left, or a row of two plain buttons.
+    struct Case
+    {
+        const char* what;
+        Widget* (*control)();
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"check box row", []() -> Widget* { return new CheckBoxWidget(); }, true},
+        {"spinner row", []() -> Widget* { return new SpinnerWidget(); }, true},
+        {"row of buttons", []() -> Widget* { return new ButtonWidget(); }, false},
+    };
+    for (bool hebrew : {false, true})
+    {
+        TestEnv::ScopedEnv language("LANGUAGE", std::string(hebrew ? "he" : "en"));
+        auto files = std::make_unique<TinyGettextTest::StdFileSystem>();
+        Translations catalogs(std::string(QUAVARO_TEST_FIXTURES) + "/translation/catalogs", std::move(files));
+        ASSERT_EQ(hebrew, catalogs.isRTLLanguage());
+        translations = &catalogs;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (hebrew ? " in Hebrew" : " in English"));
+            Area screen(1000, 800);
+            Widget* row = make(new Widget(WT_DIV), {{PROP_X, "100"},
+                                                    {PROP_Y, "0"},
+                                                    {PROP_WIDTH, "600"},
+                                                    {PROP_HEIGHT, "50"},
+                                                    {PROP_LAYOUT, "horizontal-row"}});
+            Widget* control = make(c.control(), {{PROP_WIDTH, "200"}, {PROP_HEIGHT, "40"}});
+            Widget* spacer = make(new Widget(WT_NONE), {{PROP_WIDTH, "10"}, {PROP_HEIGHT, "10"}});
+            Widget* caption = make(new ButtonWidget(), {{PROP_PROPORTION, "1"}, {PROP_HEIGHT, "100%"}});
+            row->m_children.push_back(control);
+            row->m_children.push_back(spacer);
+            row->m_children.push_back(caption);
+            screen.widgets().push_back(row);
+            LayoutManager::calculateLayout(screen.widgets(), &screen);
+            const bool mirror = hebrew && c.mirrored;
+            // Sizes stay; in mirror image the control ends at the row's right edge.
+            EXPECT_EQ(200, control->m_w);
+            EXPECT_EQ(390, caption->m_w);
+            EXPECT_EQ(mirror ? 500 : 100, control->m_x);
+            EXPECT_EQ(mirror ? 490 : 300, spacer->m_x);
+            EXPECT_EQ(mirror ? 100 : 310, caption->m_x);
+        }
+        translations = nullptr;
     }
 }

@@ -105,9 +105,13 @@ TrackInfoDialog::TrackInfoDialog(const std::string& focus_item, const std::strin
         if (race_manager)
             race_manager->setNumLaps(laps->getValue());
     }
-    else if (laps)
+    else
     {
-        laps->setVisible(false);
+        // Modes without laps show neither the spinner nor its caption.
+        if (laps)
+            laps->setVisible(false);
+        if (Widget* text = getWidget("lap-text"))
+            text->setVisible(false);
     }
 
     CheckBoxWidget* reverse = getWidget<CheckBoxWidget>("reverse");

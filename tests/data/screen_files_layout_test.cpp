@@ -1,0 +1,419 @@
+// Every shipped screen and dialog file laid out on the real OpenGL driver with the shipped skin,
+// fonts and catalogs, at 640x480, 1024x768 and 1920x1080, in English and in German (the language
+// with the longest texts): each text wider (or taller) than its widget and each pair of sibling
+// widgets that overlap is reported by file, widget, window size and language. Screens are laid out
+// as their files give them (the texts and rows their code fills in later are not there); dialogs in
+// the window share their code opens them with.
+#include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
+#include "graphics/material_manager.hpp"
+#include "guiengine/engine.hpp"
+#include "guiengine/modaldialog.hpp"
+#include "guiengine/screen.hpp"
+#include "guiengine/widgets/icon_button_widget.hpp"
+#include "guiengine/widgets/label_widget.hpp"
+#include "guiengine/widgets/ribbon_widget.hpp"
+#include "guiengine/widgets/spinner_widget.hpp"
+#include "io/file_manager.hpp"
+#include "race/race_manager.hpp"
+#include "states_screens/dialogs/track_info_dialog.hpp"
+#include "states_screens/state_manager.hpp"
+#include "support/game_dirs.hpp"
+#include "support/leak_check_off.hpp"
+#include "support/test_env.hpp"
+#include "utils/translation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace irr;
+
+namespace
+{
+struct Case
+{
+    const char* language;
+    int w, h;
+};
+
+/** A shipped file and, for a dialog, the share of the window its code gives it. */
+struct ScreenFile
+{
+    const char* file;
+    bool dialog;
+    float w, h;
+    GUIEngine::ModalDialogLocation location;
+};
+
+const ScreenFile SCREEN_FILES[] = {
+    {"addons_loading.qvrgui", true, 0.8f, 0.8f, GUIEngine::LOCATION_CENTER},
+    {"addons_screen.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"arenas.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"confirm_dialog.qvrgui", true, 0.6f, 0.6f, GUIEngine::LOCATION_CENTER},
+    {"confirm_resolution_dialog.qvrgui", true, 0.7f, 0.7f, GUIEngine::LOCATION_CENTER},
+    {"credits.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"custom_video_settings.qvrgui", true, 0.8f, 0.8f, GUIEngine::LOCATION_CENTER},
+    {"enter_player_name_dialog.qvrgui", true, 0.5f, 0.4f, GUIEngine::LOCATION_CENTER},
+    {"feature_unlocked.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"grand_prix_lose.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"grand_prix_win.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"help1.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"help2.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"help3.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"help4.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"karts.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"main.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"options_audio.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"options_device.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"options_input.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"options_players.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"options_ui.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"options_video.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"overworld_dialog.qvrgui", true, 0.8f, 0.6f, GUIEngine::LOCATION_CENTER},
+    {"press_a_key_dialog.qvrgui", true, 0.4f, 0.4f, GUIEngine::LOCATION_CENTER},
+    {"race_paused_dialog.qvrgui", true, 0.8f, 0.6f, GUIEngine::LOCATION_CENTER},
+    {"race_result.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"racesetup.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"select_challenge.qvrgui", true, 0.8f, 0.8f, GUIEngine::LOCATION_CENTER},
+    {"soccer_setup.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"story_mode_lobby.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"track_info_dialog.qvrgui", true, 0.8f, 0.7f, GUIEngine::LOCATION_CENTER},
+    {"tracks.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
+    {"tutorial_message_dialog.qvrgui", true, 0.85f, 0.25f, GUIEngine::LOCATION_BOTTOM},
+};
+
+/** Files whose faults at some size or language are not mended yet: the test lists their faults
+ *  without failing, so that they can be mended one by one. Every other file must be clean; a file
+ *  leaves this list once it is. */
+const std::set<std::string> NOT_YET_MENDED = {
+    "addons_screen.qvrgui", "arenas.qvrgui", "confirm_resolution_dialog.qvrgui", "custom_video_settings.qvrgui",
+    "help1.qvrgui", "help2.qvrgui", "help3.qvrgui", "help4.qvrgui", "karts.qvrgui", "main.qvrgui",
+    "options_audio.qvrgui", "options_device.qvrgui", "options_input.qvrgui", "options_players.qvrgui",
+    "options_ui.qvrgui", "options_video.qvrgui", "overworld_dialog.qvrgui", "press_a_key_dialog.qvrgui",
+    "race_paused_dialog.qvrgui", "race_result.qvrgui", "racesetup.qvrgui", "select_challenge.qvrgui",
+    "soccer_setup.qvrgui", "story_mode_lobby.qvrgui", "track_info_dialog.qvrgui", "tracks.qvrgui",
+};
+
+/** A dialog that only shows its file. */
+class FileDialog : public GUIEngine::ModalDialog
+{
+public:
+    FileDialog(const ScreenFile& f) : ModalDialog(f.w, f.h, f.location) { loadFromFile(f.file); }
+};
+
+std::string name(const GUIEngine::Widget* w)
+{
+    if (!w->getID().empty())
+        return w->getID();
+    std::string text = core::stringc(w->getText()).c_str();
+    return text.empty() ? "(type " + std::to_string(int(w->getType())) + ")" : "\"" + text + "\"";
+}
+
+std::string textOf(const gui::IGUIStaticText* text)
+{
+    return std::string("\"") + core::stringc(text->getText()).c_str() + "\"";
+}
+
+/** Whether a widget shows: divisions have no engine element and show with their parent. */
+bool shown(GUIEngine::Widget* w)
+{
+    return w->getIrrlichtElement() ? w->isVisible() : true;
+}
+
+/** Collects what does not fit in one laid-out widget tree. */
+class Checker
+{
+public:
+    explicit Checker(std::string where) : m_where(std::move(where)) {}
+
+    void check(PtrVector<GUIEngine::Widget>& list)
+    {
+        for (unsigned int i = 0; i < list.size(); i++)
+        {
+            GUIEngine::Widget* w = list[i];
+            if (!shown(w))
+                continue;
+            checkText(w);
+            for (unsigned int j = i + 1; j < list.size(); j++)
+                checkOverlap(w, list[j]);
+            // A ribbon places its children's elements itself (their widget rectangles are not
+            // used): only their captions are checked, with the ribbon's.
+            if (w->getType() == GUIEngine::WT_RIBBON)
+                for (unsigned int k = 0; k < w->m_children.size(); k++)
+                    checkText(w->m_children[k]);
+            else if (w->getType() != GUIEngine::WT_DYNAMIC_RIBBON)
+                check(w->m_children);
+        }
+    }
+
+    const std::vector<std::string>& problems() const { return m_problems; }
+
+private:
+    void report(const GUIEngine::Widget* w, const std::string& what)
+    {
+        m_problems.push_back(m_where + " " + name(w) + ": " + what);
+    }
+
+    /** A static text's lines, measured with the font it is drawn with (the game's fonts, not the
+     *  engine's built-in one), against its own rectangle; a wrapped text is broken at spaces. */
+    void checkStatic(const GUIEngine::Widget* w, const gui::IGUIStaticText* text)
+    {
+        if (!text || !text->isVisible() || core::stringw(text->getText()).size() == 0)
+            return;
+        gui::IGUIFont* font = text->getOverrideFont() ? text->getOverrideFont() : GUIEngine::getFont();
+        const core::recti area = text->getRelativePosition();
+        const std::wstring all = text->getText();
+        int width = 0;
+        int lines = 0;
+        std::wstring line;
+        auto measure = [&](const std::wstring& t) { return int(font->getDimension(t.c_str()).Width); };
+        std::wistringstream words(all);
+        if (!text->isWordWrapEnabled())
+        {
+            width = measure(all);
+            lines = 1;
+        }
+        else
+        {
+            for (std::wstring word; words >> word;)
+            {
+                const std::wstring longer = line.empty() ? word : line + L" " + word;
+                if (!line.empty() && measure(longer) > area.getWidth())
+                {
+                    width = std::max(width, measure(line));
+                    lines++;
+                    line = word;
+                }
+                else
+                    line = longer;
+            }
+            width = std::max(width, measure(line));
+            lines++;
+        }
+        const int height = lines * int(font->getDimension(L"X").Height);
+        if (width > area.getWidth())
+            report(w, textOf(text) + " is " + std::to_string(width) + " px wide in " +
+                          std::to_string(area.getWidth()) + " px");
+        if (height > area.getHeight())
+            report(w, textOf(text) + " is " + std::to_string(height) + " px high in " +
+                          std::to_string(area.getHeight()) + " px");
+    }
+
+    void checkText(GUIEngine::Widget* w)
+    {
+        switch (w->getType())
+        {
+        case GUIEngine::WT_LABEL:
+        {
+            // A spinner's body is a plain widget of this kind over a static text. A scrolling line
+            // (the news) runs through its widget on purpose.
+            auto* label = dynamic_cast<GUIEngine::LabelWidget*>(w);
+            gui::IGUIElement* element = w->getIrrlichtElement();
+            if ((!label || label->getScrollSpeed() == 0.0f) && element &&
+                element->getType() == gui::EGUIET_STATIC_TEXT)
+                checkStatic(w, static_cast<const gui::IGUIStaticText*>(element));
+            break;
+        }
+        case GUIEngine::WT_BUTTON:
+        {
+            const core::stringw text = w->getText();
+            const int width = int(GUIEngine::getFont()->getDimension(text.c_str()).Width);
+            if (text.size() > 0 && width > w->m_w)
+                report(w, std::string("\"") + core::stringc(text).c_str() + "\" is " + std::to_string(width) +
+                              " px wide in " + std::to_string(w->m_w) + " px");
+            break;
+        }
+        case GUIEngine::WT_ICON_BUTTON:
+            checkStatic(w, static_cast<GUIEngine::IconButtonWidget*>(w)->getLabel());
+            break;
+        case GUIEngine::WT_RIBBON:
+            for (const gui::IGUIStaticText* caption : static_cast<GUIEngine::RibbonWidget*>(w)->getLabels())
+                checkStatic(w, caption);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void checkOverlap(GUIEngine::Widget* a, GUIEngine::Widget* b)
+    {
+        if (!shown(b) || a->getType() == GUIEngine::WT_NONE || b->getType() == GUIEngine::WT_NONE)
+            return;
+        const core::recti ra(a->m_x, a->m_y, a->m_x + a->m_w, a->m_y + a->m_h);
+        const core::recti rb(b->m_x, b->m_y, b->m_x + b->m_w, b->m_y + b->m_h);
+        if (ra.getArea() <= 0 || rb.getArea() <= 0)
+            return;
+        core::recti both = ra;
+        both.clipAgainst(rb);
+        if (both.isValid() && both.getWidth() > 0 && both.getHeight() > 0)
+        {
+            std::ostringstream what;
+            what << "overlaps " << name(b) << " by " << both.getWidth() << "x" << both.getHeight() << " px";
+            report(a, what.str());
+        }
+    }
+
+    std::string m_where;
+    std::vector<std::string> m_problems;
+};
+
+/** The game's GUI on the real driver in a window of the case's size, in the case's language. */
+class ShippedGui : public ::testing::Test
+{
+protected:
+    void start(const Case& c)
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        UserConfigParams::m_width = c.w;
+        UserConfigParams::m_height = c.h;
+        UserConfigParams::m_fullscreen = false;
+        m_language = std::make_unique<TestEnv::ScopedEnv>("LANGUAGE", std::string(c.language));
+        m_dirs = std::make_unique<TestEnv::GameDirs>(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+        m_leak_check_off = std::make_unique<TestEnv::LeakCheckOff>();
+        TestEnv::startFileManager();
+        file_manager->reInit();
+        translations = new Translations();
+        irr_driver->initDevice();
+        ASSERT_EQ(video::EDT_OPENGL, irr_driver->getVideoDriver()->getDriverType());
+        GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
+        material_manager = new MaterialManager();
+        race_manager = new RaceManager();
+        m_started = true;
+    }
+    void TearDown() override
+    {
+        if (!m_started)
+            return;
+        GUIEngine::ModalDialog::dismiss();
+        GUIEngine::cleanUp();
+        GUIEngine::deallocate();
+        StateManager::deallocate();
+        delete race_manager;
+        race_manager = nullptr;
+        delete material_manager;
+        material_manager = nullptr;
+        delete translations;
+        translations = nullptr;
+        TestEnv::stopFileManager();
+        UserConfigParams::m_width.revertToDefaults();
+        UserConfigParams::m_height.revertToDefaults();
+        UserConfigParams::m_fullscreen.revertToDefaults();
+    }
+
+    bool m_started = false;
+    std::unique_ptr<TestEnv::ScopedEnv> m_language;
+    std::unique_ptr<TestEnv::GameDirs> m_dirs;
+    std::unique_ptr<TestEnv::LeakCheckOff> m_leak_check_off;
+};
+
+class ScreenFilesLayout : public ShippedGui, public ::testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override { start(GetParam()); }
+};
+
+class TrackDialogLayout : public ShippedGui
+{
+protected:
+    void SetUp() override { start(Case{"en", 1024, 768}); }
+};
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    return std::string(info.param.language) + "_" + std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+}
+} // namespace
+
+TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
+{
+    const Case& c = GetParam();
+    const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+    // The layout follows the window the X server granted: a smaller screen than asked for would
+    // check another size under this one's name.
+    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
+    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
+        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height
+                     << " only, not " << size;
+    // The files shipped are the files listed: a new screen file is checked too.
+    std::vector<std::string> shipped;
+    for (const auto& entry : fs::directory_iterator(TestEnv::repositoryDataDir() + "/gui"))
+        if (entry.path().extension() == ".qvrgui")
+            shipped.push_back(entry.path().filename().string());
+    std::vector<std::string> listed;
+    for (const ScreenFile& f : SCREEN_FILES)
+        listed.push_back(f.file);
+    std::sort(shipped.begin(), shipped.end());
+    EXPECT_EQ(shipped, listed) << "a screen file is missing from the list (or the list names a removed one)";
+
+    std::vector<std::string> problems;
+    for (const ScreenFile& f : SCREEN_FILES)
+    {
+        Checker checker(std::string(f.file) + " " + size + " " + c.language + ":");
+        if (f.dialog)
+        {
+            auto* dialog = new FileDialog(f);
+            irr_driver->update(0.05f);
+            checker.check(dialog->getWidgets());
+            GUIEngine::ModalDialog::dismiss();
+        }
+        else
+        {
+            GUIEngine::Screen screen(f.file);
+            screen.loadFromFile();
+            ASSERT_TRUE(screen.isLoaded()) << f.file;
+            GUIEngine::setCurrentScreen(&screen);
+            screen.addWidgets();
+            irr_driver->update(0.05f);
+            checker.check(screen.getWidgets());
+            GUIEngine::clear();
+            GUIEngine::setCurrentScreen(nullptr);
+            screen.unload();
+        }
+        if (NOT_YET_MENDED.count(f.file))
+            for (const std::string& p : checker.problems())
+                std::printf("not yet mended: %s\n", p.c_str());
+        else
+            problems.insert(problems.end(), checker.problems().begin(), checker.problems().end());
+    }
+    std::string all;
+    for (const std::string& p : problems)
+        all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, ScreenFilesLayout,
+                         testing::Values(Case{"en", 640, 480}, Case{"en", 1024, 768}, Case{"en", 1920, 1080},
+                                         Case{"de", 640, 480}, Case{"de", 1024, 768}, Case{"de", 1920, 1080}),
+                         caseName);
+
+TEST_F(TrackDialogLayout, TheLapCountCaptionGoesWithItsSpinner)
+{
+    const std::pair<RaceManager::MinorRaceModeType, bool> modes[] = {
+        {RaceManager::MINOR_MODE_NORMAL_RACE, true},   {RaceManager::MINOR_MODE_TIME_TRIAL, true},
+        {RaceManager::MINOR_MODE_FOLLOW_LEADER, false}, {RaceManager::MINOR_MODE_EASTER_EGG, false},
+        {RaceManager::MINOR_MODE_3_STRIKES, false},    {RaceManager::MINOR_MODE_SOCCER, false},
+    };
+    for (const auto& [mode, laps] : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        race_manager->setMinorMode(mode);
+        auto* dialog = new TrackInfoDialog("meadow", "meadow", L"Meadow", nullptr, 0.8f, 0.7f);
+        GUIEngine::Widget* spinner = dialog->getWidget<GUIEngine::SpinnerWidget>("lapcountspinner");
+        GUIEngine::Widget* caption = dialog->getWidget("lap-text");
+        ASSERT_NE(nullptr, spinner);
+        ASSERT_NE(nullptr, caption);
+        EXPECT_EQ(laps, spinner->isVisible());
+        EXPECT_EQ(laps, caption->isVisible()) << "the caption shows exactly when its spinner does";
+        GUIEngine::ModalDialog::dismiss();
+    }
+}
