@@ -207,10 +207,7 @@ private:
 };
 } // namespace
 
-// Disabled: on the current code the lane keeper's two meadow laps take 218–423 s of race time
-// (about 130 s before), over the easy limit of 3:10, even on an idle machine; run it on demand
-// with --gtest_also_run_disabled_tests while that is found.
-TEST(StoryWindow, DISABLED_ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsCup)
+TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsCup)
 {
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());

@@ -78,6 +78,8 @@ public:
         const float soon = last.angle + LEAD_FRAMES * rate;
         m_reports += fresh;
         m_last = last;
+        if (m_rescue_down && m_reports - m_rescue_reports >= 2 && !setKey(display, "BackSpace", false, &m_rescue_down))
+            return false;
         // Off the throttle while the road ahead lies far to a side: a slower kart turns on a tighter
         // line, and each late key (a loaded machine answers slowly) takes it less far astray.
         const bool sharp = (last.angle > 0.6f || last.angle < -0.6f) && last.speed > 8.0f;
@@ -108,11 +110,27 @@ public:
         }
         else if (seconds - m_slow_since > 5.0 && m_reports - m_slow_reports > 50)
         {
-            if (!xdotool(display, "key BackSpace"))
-                return false;
-            m_rescues++;
-            m_slow_since = seconds;
-            m_slow_reports = m_reports;
+            return rescue(display, seconds);
+        }
+        // Crawling: a kart caught on the scenery beside the road (or on its side) can creep on
+        // a few metres at a time for a minute, never long enough in one place for the rule
+        // above. Every report is one race step, so the distance of the last CRAWL_REPORTS
+        // reports is the kart's progress in a fixed race time, whatever the machine's speed.
+        // The first reports read may go back to before the start (and the world before this
+        // race): the watch starts at the newest one.
+        if (!m_progress_started)
+        {
+            m_progress_started = true;
+            m_progress = last;
+            m_progress_reports = m_reports;
+        }
+        const float px = last.x - m_progress.x, pz = last.z - m_progress.z;
+        if (m_reports - m_progress_reports >= CRAWL_REPORTS)
+        {
+            if (px * px + pz * pz < CRAWL_DISTANCE * CRAWL_DISTANCE)
+                return rescue(display, seconds);
+            m_progress = last;
+            m_progress_reports = m_reports;
         }
         return true;
     }
@@ -122,7 +140,8 @@ public:
     bool release(const std::string& display)
     {
         const bool steering = releaseSteering(display);
-        const bool up = setKey(display, "Up", false, &m_up);
+        const bool rescue_key = setKey(display, "BackSpace", false, &m_rescue_down);
+        const bool up = setKey(display, "Up", false, &m_up) && rescue_key;
         if (m_keyboard)
             m_keyboard->close();
         m_keyboard.reset();
@@ -136,6 +155,29 @@ public:
 private:
     /** How many frames ahead the steering looks (see drive()). */
     static constexpr float LEAD_FRAMES = 3.0f;
+    /** A kart that got less than CRAWL_DISTANCE metres in CRAWL_REPORTS reports (5 s of race
+     *  at the window tests' fixed step; a kart on the road goes 50 m and more) is rescued. */
+    static constexpr int CRAWL_REPORTS = 100;
+    static constexpr float CRAWL_DISTANCE = 20.0f;
+    static constexpr int RESCUE_GRACE_REPORTS = 40;
+
+    /** Rescues the kart and starts both watches again, the progress one with some reports of
+     *  grace for the rescue itself and the start from standstill. */
+    bool rescue(const std::string& display, double seconds)
+    {
+        // The kart reads the rescue key once a frame: a press released within the same frame
+        // (xdotool's "key", on a slow frame) is never seen. It stays down until two more frames
+        // have reported.
+        if (!setKey(display, "BackSpace", true, &m_rescue_down))
+            return false;
+        m_rescue_reports = m_reports;
+        m_rescues++;
+        m_slow_since = seconds;
+        m_slow_reports = m_reports;
+        m_progress = m_last;
+        m_progress_reports = m_reports + RESCUE_GRACE_REPORTS;
+        return true;
+    }
 
     /** `last`: the newest report; `before`: the one before it, when `fresh` is 2 or more. */
     void readNewReports(KartReport* last, KartReport* before, int* fresh)
@@ -192,7 +234,9 @@ private:
     std::string m_partial;
     bool m_focused = false;
     std::unique_ptr<FakeKeyboard> m_keyboard;
-    bool m_up = false, m_left = false, m_right = false;
+    bool m_up = false, m_left = false, m_right = false, m_rescue_down = false;
+    /** The report count when the rescue key went down. */
+    int m_rescue_reports = 0;
     int m_steer = 0;
     int m_reports = 0;
     int m_rescues = 0;
@@ -202,5 +246,9 @@ private:
     KartReport m_last;
     /** Where the kart was when it last got 5 m away from the place before. */
     KartReport m_anchor;
+    /** Where the kart was CRAWL_REPORTS reports ago at most, and the report count then. */
+    KartReport m_progress;
+    int m_progress_reports = 0;
+    bool m_progress_started = false;
 };
 } // namespace TestEnv
