@@ -5,8 +5,66 @@
 #include "utils/vec3.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace irr;
+
+namespace
+{
+/** Moves the preview camera back along its view line until the main node and its children fit
+ *  in the picture at every angle they turn to. */
+void frameModel(scene::ISceneNode* main_node, scene::ICameraSceneNode* camera)
+{
+    // The model turns about the vertical through the main node's origin.
+    main_node->updateAbsolutePosition();
+    const core::vector3df axis = main_node->getAbsolutePosition();
+    core::aabbox3df box = main_node->getTransformedBoundingBox();
+    for (scene::ISceneNode* child : main_node->getChildren())
+    {
+        child->updateAbsolutePosition();
+        box.addInternalBox(child->getTransformedBoundingBox());
+    }
+    core::vector3df corners[8];
+    box.getEdges(corners);
+
+    // The camera keeps its view line and backs away along it until the box, turned to every
+    // angle the view shows, stays inside the picture with a little room at the edges; a model
+    // that already fits keeps the usual picture.
+    const core::vector3df target = camera->getTarget();
+    const core::vector3df up = camera->getUpVector();
+    core::vector3df back = camera->getPosition() - target;
+    const float start = back.getLength();
+    back.normalize();
+    core::matrix4 projection;
+    projection.buildProjectionMatrixPerspectiveFovLH(camera->getFOV(), camera->getAspectRatio(),
+                                                      camera->getNearValue(), camera->getFarValue());
+    auto fits = [&](float distance) {
+        core::matrix4 view;
+        view.buildCameraLookAtMatrixLH(target + back * distance, target, up);
+        const core::matrix4 m = projection * view;
+        for (int angle = 0; angle < 360; angle += 5)
+        {
+            const float a = core::degToRad(float(angle));
+            const float c = std::cos(a), s = std::sin(a);
+            for (const core::vector3df& corner : corners)
+            {
+                const float x = corner.X - axis.X, z = corner.Z - axis.Z;
+                const core::vector3df turned(axis.X + c * x + s * z, corner.Y, axis.Z - s * x + c * z);
+                f32 out[4];
+                m.transformVect(out, turned);
+                if (out[3] <= 0.0f || std::fabs(out[0]) > 0.95f * out[3] || std::fabs(out[1]) > 0.95f * out[3])
+                    return false;
+            }
+        }
+        return true;
+    };
+    float distance = start;
+    while (!fits(distance) && distance < 100.0f * start)
+        distance += 0.01f * start;
+    camera->setPosition(target + back * distance);
+    camera->setTarget(target);
+}
+} // namespace
 
 IrrDriver::RTTProvider::RTTProvider(const core::dimension2du& dimension, const std::string& texture_name,
                                     bool persistent)
@@ -118,6 +176,15 @@ void IrrDriver::RTTProvider::setupRTTScene(PtrVector<scene::IMesh, NON_OWNING>& 
     m_camera->setUpVector(core::vector3df(0.0f, 1.0f, 0.0f));
     m_camera->setTarget(core::vector3df(0.0f, 10.0f, 0.0f));
     m_camera->setFOV(0.87266463f);
+    // The picture has the texture's shape, not the window's: a square view drawn with the
+    // window's 4:3 would show the model squeezed sideways.
+    if (m_render_target_texture)
+    {
+        const core::dimension2du size = m_render_target_texture->getSize();
+        if (size.Width > 0 && size.Height > 0)
+            m_camera->setAspectRatio(float(size.Width) / float(size.Height));
+    }
+    frameModel(m_rtt_main_node, m_camera);
     m_camera->updateAbsolutePosition();
 
     // Shown only while rendering into the texture.

@@ -8,6 +8,8 @@
 #include "graphics/irr_driver.hpp"
 #include "graphics/explosion.hpp"
 #include "graphics/material.hpp"
+#include "graphics/particle_emitter.hpp"
+#include "graphics/particle_kind.hpp"
 #include "network/network_manager.hpp"
 #include "network/race_state.hpp"
 #include "graphics/shadow.hpp"
@@ -136,6 +138,8 @@ Kart::~Kart()
     m_kart_gfx = nullptr;
     delete m_slipstream;
     m_slipstream = nullptr;
+    delete m_sky_particles_emitter;
+    m_sky_particles_emitter = nullptr;
     delete m_stars;
     m_stars = nullptr;
     delete m_shadow;
@@ -213,7 +217,7 @@ void Kart::init(RaceManager::KartType type)
 }
 
 // ----------------------------------------------------------------------------------------------
-void Kart::loadData(RaceManager::KartType /*type*/, bool animated)
+void Kart::loadData(RaceManager::KartType type, bool animated)
 {
     if (m_kart_model)
     {
@@ -223,8 +227,20 @@ void Kart::loadData(RaceManager::KartType /*type*/, bool animated)
     if (!m_attachment)
         m_attachment = new Attachment(this);
     createPhysics();
+    Track* track = World::m_world ? World::m_world->getTrack() : nullptr;
+    // Snow and other weather particles fall only around the local players' karts: a wide box
+    // high up and ahead of the kart, so the player drives into them; the track's height map
+    // keeps them from falling through the ground.
+    if (type == RaceManager::KT_PLAYER && UserConfigParams::m_weather_effects && irr_driver && track &&
+        track->getSkyParticles())
+    {
+        ParticleKind* sky = track->getSkyParticles();
+        sky->setBoxSizeX(150.0f);
+        sky->setBoxSizeZ(150.0f);
+        m_sky_particles_emitter = new ParticleEmitter(sky, Vec3(0.0f, 40.0f, 100.0f), m_node);
+        m_sky_particles_emitter->addHeightMapAffector(track);
+    }
     m_slipstream = new SlipStream(this);
-    const Track* track = World::m_world ? World::m_world->getTrack() : nullptr;
     const SkiddingProperties* sp = m_kart_properties->getSkiddingProperties();
     if (sp && sp->hasSkidmarks())
     {
@@ -235,8 +251,7 @@ void Kart::loadData(RaceManager::KartType /*type*/, bool animated)
         m_shadow =
             new Shadow(m_kart_properties->getShadowTexture(), m_node, m_kart_properties->getShadowScale(),
                        m_kart_properties->getShadowXOffset(), m_kart_properties->getShadowYOffset());
-    // The weather particles come with their subsystem; the world's kartAdded hook with the race
-    // flow.
+    // The world's kartAdded hook comes with the race flow.
 }
 
 // ----------------------------------------------------------------------------------------------

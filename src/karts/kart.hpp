@@ -136,6 +136,9 @@ public:
     KartGFX* getKartGFX() const { return m_kart_gfx; }
     Stars* getStars() const { return m_stars; }
     Shadow* getShadow() const { return m_shadow; }
+    /** The weather particles falling around a local player's kart; null for other karts and on
+     *  tracks without weather particles. */
+    ParticleEmitter* getSkyParticles() const { return m_sky_particles_emitter; }
     bool isShadowEnabled() const { return m_shadow_enabled; }
     /** Null when the kart leaves no skid marks. */
     SkidMarks* getSkidMarks() const { return m_skidmarks; }
@@ -209,6 +212,8 @@ protected:
     /** Updates the kart's skid marks (with the bubble-gum colour while stuck in gum). */
     void updateSkidMarks(float dt);
     ParticleEmitter* m_collision_particles = nullptr;
+    /** Owned; the track's weather particles around a local player's kart, else null. */
+    ParticleEmitter* m_sky_particles_emitter = nullptr;
     float m_wheel_rotation = 0.0f;
     float m_wheel_rotation_dt = 0.0f;
     float m_finish_time = 0.0f;

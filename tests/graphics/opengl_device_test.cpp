@@ -92,6 +92,9 @@ TEST_F(OpenGLDeviceTest, RendersAModelIntoATexture)
     std::vector<Vec3> positions = {Vec3(0, 0, 0)};
     std::vector<Vec3> scales = {Vec3(1, 1, 1)};
     rtt.setupRTTScene(meshes, positions, scales, {-1});
+    // The preview camera takes the square texture's shape, not the 4:3 window's.
+    ASSERT_NE(irr_driver->getSceneManager()->getActiveCamera(), nullptr);
+    EXPECT_FLOAT_EQ(1.0f, irr_driver->getSceneManager()->getActiveCamera()->getAspectRatio());
 
     video::IVideoDriver* driver = irr_driver->getVideoDriver();
     driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
