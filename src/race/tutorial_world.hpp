@@ -10,6 +10,12 @@ class TutorialWorld : public StandardRace
 public:
     TutorialWorld();
 
+    /** Sets up and starts the tutorial race: the current player alone on the first keyboard, in
+     *  their default kart, with nothing left over from a challenge or an earlier race (its
+     *  challenge flag, computer kart override, super power, players). With `from_overworld`
+     *  the tutorial's end leads back to the story's hub. */
+    static void startTutorial(bool from_overworld);
+
     unsigned int getNumberOfRescuePositions() const override
     {
         return WorldWithRank::getNumberOfRescuePositions();

@@ -35,6 +35,7 @@
 #include "race/overworld.hpp"
 #include "race/replay_play.hpp"
 #include "race/replay_recorder.hpp"
+#include "race/tutorial_world.hpp"
 #include "states_screens/dialogs/race_paused_dialog.hpp"
 #include "states_screens/main_menu_screen.hpp"
 #include "guiengine/engine.hpp"
@@ -555,42 +556,8 @@ void World::updateCurrentWorld(float dt)
         StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
     if (tutorial)
     {
-        race_manager->setNumLocalPlayers(1);
-        race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
-        race_manager->setMinorMode(RaceManager::MINOR_MODE_TUTORIAL);
-        race_manager->setIsChallenge(false);
-        race_manager->setNumKarts(1);
-        race_manager->setAIKartOverride("");
-        race_manager->setAISuperPower(0);
-        race_manager->setTrack("tutorial");
-        race_manager->setDifficulty(RaceManager::DIFFICULTY_EASY);
-        race_manager->setReverseTrack(false);
-
-        // The tutorial's one player is the current player on the first keyboard, whoever was in
-        // the race before (the main menu's visit empties that list; without a GUI nothing did).
-        DeviceManager* devices = input_manager ? input_manager->getDeviceManager() : nullptr;
-        InputDevice* keyboard = devices && devices->getKeyboardCount() > 0 ? devices->getKeyboard(0) : nullptr;
-        PlayerProfile* profile = unlock_manager ? unlock_manager->getCurrentPlayer() : nullptr;
-        StateManager::get()->resetActivePlayers();
-        StateManager::get()->createActivePlayer(profile, keyboard);
-
-        std::string kart = UserConfigParams::m_default_kart;
-        if (!KartChoice::isKnownKart(kart))
-        {
-            Log::warn("World", "Cannot find kart '%s', will revert to default.", kart.c_str());
-            UserConfigParams::m_default_kart.revertToDefaults();
-            kart = UserConfigParams::m_default_kart;
-        }
-        race_manager->setLocalKartInfo(0, kart);
-        if (devices)
-        {
-            devices->setAssignMode(ASSIGN_FIXED);
-            devices->setOnlyPlayer(StateManager::get()->getActivePlayer(0));
-        }
-        StateManager::get()->enterGameState();
-        NetworkManager::setupPlayerKartInfo();
         // The tutorial's end leads back to the overworld it was entered from.
-        race_manager->startNew(true);
+        TutorialWorld::startTutorial(true);
     }
     else if (from_overworld)
     {

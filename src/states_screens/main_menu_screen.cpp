@@ -19,6 +19,7 @@
 #include "race/cutscene_world.hpp"
 #include "race/overworld.hpp"
 #include "race/race_manager.hpp"
+#include "race/tutorial_world.hpp"
 #include "states_screens/credits.hpp"
 #include "states_screens/dialogs/message_dialog.hpp"
 #include "states_screens/help_screen_1.hpp"
@@ -136,38 +137,7 @@ void MainMenuScreen::onUpdate(float dt)
 
 void MainMenuScreen::startTutorial()
 {
-    race_manager->setNumLocalPlayers(1);
-    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
-    race_manager->setMinorMode(RaceManager::MINOR_MODE_TUTORIAL);
-    race_manager->setNumKarts(1);
-    race_manager->setTrack("tutorial");
-    race_manager->setDifficulty(RaceManager::DIFFICULTY_EASY);
-    race_manager->setReverseTrack(false);
-
-    // The tutorial always runs on the first keyboard, whatever device chose it.
-    DeviceManager* devices = input_manager ? input_manager->getDeviceManager() : nullptr;
-    InputDevice* keyboard = devices && devices->getKeyboardCount() > 0 ? devices->getKeyboard(0) : nullptr;
-    PlayerProfile* profile = unlock_manager ? unlock_manager->getCurrentPlayer() : nullptr;
-    StateManager::get()->resetActivePlayers();
-    StateManager::get()->createActivePlayer(profile, keyboard);
-
-    const std::string kart = UserConfigParams::m_default_kart;
-    if (kart_properties_manager == nullptr || kart_properties_manager->getKart(kart) == nullptr)
-    {
-        std::fprintf(stderr, "[MainMenuScreen] WARNING: cannot find kart '%s', will revert to default\n",
-                     kart.c_str());
-        UserConfigParams::m_default_kart.revertToDefaults();
-    }
-    race_manager->setLocalKartInfo(0, UserConfigParams::m_default_kart);
-
-    if (devices != nullptr)
-    {
-        devices->setAssignMode(ASSIGN_FIXED);
-        devices->setOnlyPlayer(StateManager::get()->getActivePlayer(0));
-    }
-    StateManager::get()->enterGameState();
-    NetworkManager::setupPlayerKartInfo();
-    race_manager->startNew(false);
+    TutorialWorld::startTutorial(false);
 }
 
 void MainMenuScreen::eventCallback(GUIEngine::Widget* widget, const std::string& /*name*/, const int /*player_id*/)

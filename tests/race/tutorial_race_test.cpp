@@ -9,6 +9,7 @@
 #include "karts/kart_properties_manager.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/tutorial_world.hpp"
+#include "states_screens/main_menu_screen.hpp"
 #include "states_screens/state_manager.hpp"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,18 @@ public:
 };
 
 class TutorialRaceTest : public ShippedRace
+{
+};
+
+/** How the tutorial is entered: from a race (the overworld's tutorial entry asks the running world
+ *  for it) or from the menus, which start it at once. */
+struct TutorialEntry
+{
+    const char* name;
+    bool from_race;
+};
+
+class TutorialEntryTest : public ShippedRace, public testing::WithParamInterface<TutorialEntry>
 {
 };
 } // namespace
@@ -75,8 +88,9 @@ TEST_F(TutorialRaceTest, TheTutorialRunsOnItsTrackAndRescuesToTheNearestCourseSt
     }
 }
 
-TEST_F(TutorialRaceTest, EnteringTheTutorialFromARaceSeatsTheCurrentPlayerOnTheFirstKeyboard)
+TEST_P(TutorialEntryTest, EnteringTheTutorialSeatsTheCurrentPlayerOnTheFirstKeyboardAndForgetsTheChallenge)
 {
+    const TutorialEntry entry = GetParam();
     // The shipped karts, the input devices and two player profiles, the second one current.
     kart_properties_manager = new KartPropertiesManager();
     kart_properties_manager->unloadAllKarts();
@@ -110,10 +124,19 @@ TEST_F(TutorialRaceTest, EnteringTheTutorialFromARaceSeatsTheCurrentPlayerOnTheF
     race_manager->setAISuperPower(2);
     UserConfigParams::m_default_kart = std::string("no_such_kart");
 
-    World::m_world->scheduleTutorial();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    World::updateCurrentWorld(1.0f / 60.0f);
+    if (entry.from_race)
+    {
+        World::m_world->scheduleTutorial();
+        World::updateCurrentWorld(1.0f / 60.0f);
+    }
+    else
+    {
+        delete World::m_world;
+        World::m_world = nullptr;
+        MainMenuScreen::startTutorial();
+    }
     const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
 
     auto* tutorial = dynamic_cast<TutorialWorld*>(World::m_world);
@@ -125,7 +148,8 @@ TEST_F(TutorialRaceTest, EnteringTheTutorialFromARaceSeatsTheCurrentPlayerOnTheF
     EXPECT_FALSE(race_manager->isChallenge());
     EXPECT_EQ("", race_manager->getAIKartOverride());
     EXPECT_EQ(0, race_manager->getAISuperPower());
-    EXPECT_TRUE(race_manager->raceWasStartedFromOverworld()) << "the tutorial's end must lead back to the overworld";
+    // Only the tutorial entered from the overworld's race leads back there at its end.
+    EXPECT_EQ(entry.from_race, race_manager->raceWasStartedFromOverworld());
     ASSERT_EQ(1u, tutorial->getNumKarts());
     EXPECT_EQ(1u, tutorial->getNumPlayers());
 
@@ -158,3 +182,7 @@ TEST_F(TutorialRaceTest, EnteringTheTutorialFromARaceSeatsTheCurrentPlayerOnTheF
     delete kart_properties_manager;
     kart_properties_manager = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(FromARaceAndFromTheMenus, TutorialEntryTest,
+                         testing::Values(TutorialEntry{"FromARace", true}, TutorialEntry{"FromTheMenus", false}),
+                         [](const testing::TestParamInfo<TutorialEntry>& info) { return std::string(info.param.name); });
