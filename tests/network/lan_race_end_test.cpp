@@ -83,12 +83,7 @@ protected:
 
 TEST_F(LanRaceEnd, ALostClientEndsTheRaceWithAMessageAndNoEstimatedTimeIsAHighscore)
 {
-    UserConfigParams::m_race_now = true; // straight into the race
-    TestEnv::TempDir scores;
-    TestEnv::ScopedEnv env("QUAVARO_HIGHSCOREDIR", scores.path().string());
-    highscore_manager = new HighscoreManager();
-    start("meadow", 3, 1, 1);
-    UserConfigParams::m_race_now = false;
+    startWithOwnHighscores("meadow", 3, 1, 1);
     ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
     TestRace* world = race();
     World::updateCurrentWorld(DT);
@@ -144,12 +139,7 @@ TEST_F(LanRaceEnd, ALostClientEndsTheRaceWithAMessageAndNoEstimatedTimeIsAHighsc
 
 TEST_F(LanRaceEnd, ATimeDrivenToTheLineIsStillAHighscoreWhenOtherKartsAreEstimated)
 {
-    UserConfigParams::m_race_now = true;
-    TestEnv::TempDir scores;
-    TestEnv::ScopedEnv env("QUAVARO_HIGHSCOREDIR", scores.path().string());
-    highscore_manager = new HighscoreManager();
-    start("meadow", 3, 1, 1);
-    UserConfigParams::m_race_now = false;
+    startWithOwnHighscores("meadow", 3, 1, 1);
     ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
     TestRace* world = race();
     World::updateCurrentWorld(DT);

@@ -116,6 +116,29 @@ protected:
         return m_clients.back().get();
     }
 
+    /** Two clients connected, their connect messages counted by the server and every peer in
+     *  kart selection; false (with the failed wait reported) when a step did not come. */
+    bool twoClientsInKartSelection(NetworkManager** c1, NetworkManager** c2)
+    {
+        *c1 = connectClient();
+        *c2 = connectClient();
+        (*c1)->sendConnectMessage();
+        (*c2)->sendConnectMessage();
+        if (!pumpUntil(all(), [&] { return m_server->getNumClients() == 2; }, "both connect messages"))
+            return false;
+        (*c1)->initCharacterDataStructures();
+        (*c2)->initCharacterDataStructures();
+        m_server->initCharacterDataStructures();
+        return pumpUntil(
+            all(),
+            [&]
+            {
+                return (*c1)->getState() == NetworkManager::NET_KART_SELECTION &&
+                       (*c2)->getState() == NetworkManager::NET_KART_SELECTION;
+            },
+            "the kart lists");
+    }
+
     std::vector<NetworkManager*> all()
     {
         std::vector<NetworkManager*> v{m_server.get()};
@@ -580,22 +603,9 @@ TEST_F(LanTest, AClientThatCannotBuildTheRaceIsDroppedWithoutWaitingForIt)
     race_manager->setTrack("alpha");
     race_manager->setNumLaps(1);
     race_manager->setNumKarts(4);
-    NetworkManager* c1 = connectClient();
-    NetworkManager* c2 = connectClient();
-    c1->sendConnectMessage();
-    c2->sendConnectMessage();
-    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getNumClients() == 2; }, "both connect messages"));
-    c1->initCharacterDataStructures();
-    c2->initCharacterDataStructures();
-    m_server->initCharacterDataStructures();
-    ASSERT_TRUE(pumpUntil(
-        all(),
-        [&]
-        {
-            return c1->getState() == NetworkManager::NET_KART_SELECTION &&
-                   c2->getState() == NetworkManager::NET_KART_SELECTION;
-        },
-        "the kart lists"));
+    NetworkManager* c1 = nullptr;
+    NetworkManager* c2 = nullptr;
+    ASSERT_TRUE(twoClientsInKartSelection(&c1, &c2));
     // Client 1 announces two players but chooses a kart for one only; the server starts the race
     // all the same, whose information then leaves out a player that client 1 announced.
     c1->sendCharacterSelected(RemoteKartInfo(0, "kart_b", L"Bo", 1), 2);
@@ -636,27 +646,12 @@ TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
     race_manager->setNumLaps(1);
     race_manager->setNumKarts(6);
 
-    NetworkManager* c1 = connectClient();
-    NetworkManager* c2 = connectClient();
-    c1->sendConnectMessage();
-    c2->sendConnectMessage();
-    ASSERT_TRUE(pumpUntil(
-        all(), [&] { return m_server->getNumClients() == 2; }, "both connect messages"));
+    // Connection and kart selection.
+    NetworkManager* c1 = nullptr;
+    NetworkManager* c2 = nullptr;
+    ASSERT_TRUE(twoClientsInKartSelection(&c1, &c2));
     EXPECT_EQ(2, m_server->getNumClients()) << "a connect message counts its client once";
     EXPECT_NE("NOT SET YET", m_server->getClientName(1));
-
-    // Kart selection.
-    c1->initCharacterDataStructures();
-    c2->initCharacterDataStructures();
-    m_server->initCharacterDataStructures();
-    ASSERT_TRUE(pumpUntil(
-        all(),
-        [&]
-        {
-            return c1->getState() == NetworkManager::NET_KART_SELECTION &&
-                   c2->getState() == NetworkManager::NET_KART_SELECTION;
-        },
-        "the kart lists"));
     EXPECT_EQ(1, c1->getMyHostId());
     EXPECT_EQ(2, c2->getMyHostId());
 

@@ -13,6 +13,7 @@
 #include "items/item_manager.hpp"
 #include "physics/physics.hpp"
 #include "physics/qvr_dynamics_world.hpp"
+#include "progression/highscore_manager.hpp"
 #include "race/race_manager.hpp"
 #include "race/standard_race.hpp"
 #include "race/world.hpp"
@@ -279,6 +280,20 @@ protected:
     }
     static TestRace* race() { return static_cast<TestRace*>(World::m_world); }
 
+    /** `start` straight into the race (no countdown), with a highscore manager that keeps its
+     *  file in a temporary folder of this test's own; the test deletes the manager. */
+    void startWithOwnHighscores(const std::string& track, int karts, int players, int laps)
+    {
+        m_scores = std::make_unique<TestEnv::TempDir>();
+        m_scores_env = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_HIGHSCOREDIR", m_scores->path().string());
+        UserConfigParams::m_race_now = true;
+        highscore_manager = new HighscoreManager();
+        start(track, karts, players, laps);
+        UserConfigParams::m_race_now = false;
+    }
+
     TestEnv::GameDirs m_dirs;
+    std::unique_ptr<TestEnv::TempDir> m_scores;
+    std::unique_ptr<TestEnv::ScopedEnv> m_scores_env;
 };
 } // namespace RaceWorldEnv

@@ -108,12 +108,7 @@ TEST_F(ShippedRace, PhasesClockPauseAndKartsAtTheStart)
 
 TEST_F(ShippedRace, RescueEliminationHighscoresAndTheEndOfTheRace)
 {
-    UserConfigParams::m_race_now = true; // straight into the race
-    TestEnv::TempDir scores;
-    TestEnv::ScopedEnv env("QUAVARO_HIGHSCOREDIR", scores.path().string());
-    highscore_manager = new HighscoreManager();
-    start("meadow", 3, 1, 1);
-    UserConfigParams::m_race_now = false;
+    startWithOwnHighscores("meadow", 3, 1, 1);
     ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
     TestRace* world = race();
     EXPECT_EQ(WorldStatus::PHASE_RACE, world->getPhase());
@@ -178,12 +173,7 @@ TEST_F(ShippedRace, RescueEliminationHighscoresAndTheEndOfTheRace)
 
 TEST_F(ShippedRace, WithTwoPlayersTheBetterHighscoreRankIsReported)
 {
-    UserConfigParams::m_race_now = true;
-    TestEnv::TempDir scores;
-    TestEnv::ScopedEnv env("QUAVARO_HIGHSCOREDIR", scores.path().string());
-    highscore_manager = new HighscoreManager();
-    start("meadow", 3, 2, 1);
-    UserConfigParams::m_race_now = false;
+    startWithOwnHighscores("meadow", 3, 2, 1);
     ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
     TestRace* world = race();
     World::updateCurrentWorld(DT);
