@@ -21,6 +21,7 @@
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
+#include "shipped_gui.hpp"
 #include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,8 @@ using namespace irr;
 
 namespace
 {
-struct Case
-{
-    const char* language;
-    int w, h;
-};
+using ShippedGuiEnv::Case;
+using ShippedGuiEnv::ShippedGui;
 
 /** A shipped file and, for a dialog, the share of the window its code gives it. */
 struct ScreenFile
@@ -267,55 +265,6 @@ private:
 };
 
 /** The game's GUI on the real driver in a window of the case's size, in the case's language. */
-class ShippedGui : public ::testing::Test
-{
-protected:
-    void start(const Case& c)
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        UserConfigParams::m_width = c.w;
-        UserConfigParams::m_height = c.h;
-        UserConfigParams::m_fullscreen = false;
-        m_language = std::make_unique<TestEnv::ScopedEnv>("LANGUAGE", std::string(c.language));
-        m_dirs = std::make_unique<TestEnv::GameDirs>(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
-        m_leak_check_off = std::make_unique<TestEnv::LeakCheckOff>();
-        TestEnv::startFileManager();
-        file_manager->reInit();
-        translations = new Translations();
-        irr_driver->initDevice();
-        ASSERT_EQ(video::EDT_OPENGL, irr_driver->getVideoDriver()->getDriverType());
-        GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
-        material_manager = new MaterialManager();
-        race_manager = new RaceManager();
-        m_started = true;
-    }
-    void TearDown() override
-    {
-        if (!m_started)
-            return;
-        GUIEngine::ModalDialog::dismiss();
-        GUIEngine::cleanUp();
-        GUIEngine::deallocate();
-        StateManager::deallocate();
-        delete race_manager;
-        race_manager = nullptr;
-        delete material_manager;
-        material_manager = nullptr;
-        delete translations;
-        translations = nullptr;
-        TestEnv::stopFileManager();
-        UserConfigParams::m_width.revertToDefaults();
-        UserConfigParams::m_height.revertToDefaults();
-        UserConfigParams::m_fullscreen.revertToDefaults();
-    }
-
-    bool m_started = false;
-    std::unique_ptr<TestEnv::ScopedEnv> m_language;
-    std::unique_ptr<TestEnv::GameDirs> m_dirs;
-    std::unique_ptr<TestEnv::LeakCheckOff> m_leak_check_off;
-};
-
 class ScreenFilesLayout : public ShippedGui, public ::testing::WithParamInterface<Case>
 {
 protected:

@@ -15,6 +15,7 @@
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
 #include "support/window_picture.hpp"
+#include "shipped_gui.hpp"
 #include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
@@ -29,52 +30,12 @@ using namespace irr;
 
 namespace
 {
-struct Case
-{
-    const char* language;
-    int w, h;
-};
+using ShippedGuiEnv::Case;
 
-class TranslatedOptionsWindow : public ::testing::TestWithParam<Case>
+class TranslatedOptionsWindow : public ShippedGuiEnv::ShippedGui, public ::testing::WithParamInterface<Case>
 {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        const Case& c = GetParam();
-        UserConfigParams::m_width = c.w;
-        UserConfigParams::m_height = c.h;
-        UserConfigParams::m_fullscreen = false;
-        m_language = std::make_unique<TestEnv::ScopedEnv>("LANGUAGE", std::string(c.language));
-        m_dirs = std::make_unique<TestEnv::GameDirs>(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
-        m_leak_check_off = std::make_unique<TestEnv::LeakCheckOff>();
-        TestEnv::startFileManager();
-        file_manager->reInit();
-        translations = new Translations();
-        irr_driver->initDevice();
-        ASSERT_EQ(video::EDT_OPENGL, irr_driver->getVideoDriver()->getDriverType());
-        GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
-        material_manager = new MaterialManager();
-        m_started = true;
-    }
-    void TearDown() override
-    {
-        if (!m_started)
-            return;
-        GUIEngine::ModalDialog::dismiss();
-        GUIEngine::cleanUp();
-        GUIEngine::deallocate();
-        StateManager::deallocate();
-        delete material_manager;
-        material_manager = nullptr;
-        delete translations;
-        translations = nullptr;
-        TestEnv::stopFileManager();
-        UserConfigParams::m_width.revertToDefaults();
-        UserConfigParams::m_height.revertToDefaults();
-        UserConfigParams::m_fullscreen.revertToDefaults();
-    }
+    void SetUp() override { start(GetParam()); }
 
     /** Draws a few frames and keeps a picture of the last one as options_ui-LANG-WxH.png. */
     void picture()
@@ -89,11 +50,6 @@ protected:
         if (TestEnv::savePicture(irr_driver->getVideoDriver(), rgb, c.w, c.h, file))
             std::printf("picture: %s\n", file.c_str());
     }
-
-    bool m_started = false;
-    std::unique_ptr<TestEnv::ScopedEnv> m_language;
-    std::unique_ptr<TestEnv::GameDirs> m_dirs;
-    std::unique_ptr<TestEnv::LeakCheckOff> m_leak_check_off;
 };
 
 std::string caseName(const testing::TestParamInfo<Case>& info)

@@ -1,0 +1,85 @@
+// A window with the shipped skin, fonts and catalogs in one language at one size, the set-up of
+// the tests that lay out or draw the game's screens as players see them.
+#pragma once
+
+#include "config/user_config.hpp"
+#include "graphics/irr_driver.hpp"
+#include "graphics/material_manager.hpp"
+#include "guiengine/engine.hpp"
+#include "guiengine/modaldialog.hpp"
+#include "io/file_manager.hpp"
+#include "race/race_manager.hpp"
+#include "states_screens/state_manager.hpp"
+#include "support/game_dirs.hpp"
+#include "support/leak_check_off.hpp"
+#include "support/test_env.hpp"
+#include "utils/translation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ShippedGuiEnv
+{
+/** A language and a window size. */
+struct Case
+{
+    const char* language;
+    int w, h;
+};
+
+/** Opens the window in `start` (skipped without an X display) and closes everything it made in
+ *  TearDown. */
+class ShippedGui : public ::testing::Test
+{
+protected:
+    void start(const Case& c)
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        UserConfigParams::m_width = c.w;
+        UserConfigParams::m_height = c.h;
+        UserConfigParams::m_fullscreen = false;
+        m_language = std::make_unique<TestEnv::ScopedEnv>("LANGUAGE", std::string(c.language));
+        m_dirs = std::make_unique<TestEnv::GameDirs>(std::filesystem::path(TestEnv::repositoryDataDir()).parent_path().string());
+        m_leak_check_off = std::make_unique<TestEnv::LeakCheckOff>();
+        TestEnv::startFileManager();
+        file_manager->reInit();
+        translations = new Translations();
+        irr_driver->initDevice();
+        ASSERT_EQ(irr::video::EDT_OPENGL, irr_driver->getVideoDriver()->getDriverType());
+        GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
+        material_manager = new MaterialManager();
+        race_manager = new RaceManager();
+        m_started = true;
+    }
+    void TearDown() override
+    {
+        if (!m_started)
+            return;
+        GUIEngine::ModalDialog::dismiss();
+        GUIEngine::cleanUp();
+        GUIEngine::deallocate();
+        StateManager::deallocate();
+        delete race_manager;
+        race_manager = nullptr;
+        delete material_manager;
+        material_manager = nullptr;
+        delete translations;
+        translations = nullptr;
+        TestEnv::stopFileManager();
+        UserConfigParams::m_width.revertToDefaults();
+        UserConfigParams::m_height.revertToDefaults();
+        UserConfigParams::m_fullscreen.revertToDefaults();
+    }
+
+    bool m_started = false;
+    std::unique_ptr<TestEnv::ScopedEnv> m_language;
+    std::unique_ptr<TestEnv::GameDirs> m_dirs;
+    std::unique_ptr<TestEnv::LeakCheckOff> m_leak_check_off;
+};
+
+} // namespace ShippedGuiEnv
