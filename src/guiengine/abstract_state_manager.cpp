@@ -144,6 +144,7 @@ void AbstractStateManager::resetAndSetStack(Screen* screens[])
         top = screens[i];
     }
     setGameState(MENU);
+    logSwitch("resetAndSetStack", top->getName());
     switchToScreen(top->getName().c_str());
     top->init();
     onTopMostScreenChanged();

@@ -341,11 +341,12 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
  * The end of the story in the real window: a player whose progress opens the final challenge
  * ("emberhold") clicks its icon, starts it at easy and, driven by the lane keeper, wins it; the
  * result screen's "You completed a challenge!" plays the end cutscene, whose end shows the credits
- * over the main menu. Three laps against the boss take minutes and depend on the lane keeper
- * winning, so this runs on demand (--gtest_also_run_disabled_tests, with QUAVARO_TEST_SCREENSHOTS
- * set to keep the pictures); the road itself is checked without a window by StoryEnd.
+ * over the main menu. The shipped challenge's three laps against the boss would take minutes and
+ * depend on the lane keeper beating it, so an add-on folder of the player's replaces the challenge
+ * (a later challenge of the same name takes the place of the shipped one) by one lap alone on the
+ * jungle; the shipped challenge's own race is checked without a window by StoryEnd.
  */
-TEST(StoryWindow, DISABLED_TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
+TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
 {
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const char* const FINAL = "emberhold";
@@ -370,7 +371,7 @@ TEST(StoryWindow, DISABLED_TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
             {"the easy difficulty: the race", "Return", std::string("[SelectChallengeDialog] starting '") + FINAL + "'",
              60},
             {"the race under way", "", "World: Go!", 400},
-            KeyStep{"three laps driven to the result screen", "", "switching to screen race_result.qvrgui", 1100}
+            KeyStep{"one lap driven to the result screen", "", "switching to screen race_result.qvrgui", 1100}
                 .drivenBy(
                     [&](const std::string& display, unsigned long window, double seconds, bool arrived)
                     { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); })
@@ -385,7 +386,23 @@ TEST(StoryWindow, DISABLED_TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
 
     // Three challenges solved at easy: 24 trophies open the final challenge's force field, and
     // "seaside_nitro" opens its track.
-    ASSERT_TRUE(dirs.writeRememberedPlayerSettings("    <Video max_fps=\"20\" />\n"));
+    ASSERT_TRUE(dirs.writeRememberedPlayerSettings());
+    {
+        // The final challenge in short: challenge files in the folders of installed tracks are
+        // read after the shipped ones. The host folder is a copy of a small shipped track.
+        const fs::path host = dirs.home() / "Quavaro" / "Addons" / "tracks" / "final_challenge_host";
+        fs::create_directories(host.parent_path());
+        fs::copy(fs::path(TestEnv::repositoryDataDir()) / "tracks" / "endcutscene", host, fs::copy_options::recursive);
+        std::ofstream challenge(host / (std::string(FINAL) + ".challenge"));
+        challenge << "<?xml version=\"1.0\"?>\n<challenge version=\"2\">\n"
+                     "  <mode major=\"single\" minor=\"quickrace\"/>\n"
+                     "  <track id=\"jungle\" laps=\"1\"/>\n"
+                     "  <requirements trophies=\"16\"/>\n";
+        for (const char* level : {"easy", "medium", "hard"})
+            challenge << "  <" << level << "><karts number=\"1\"/><requirements position=\"1\"/></" << level << ">\n";
+        challenge << "  <unlock kart=\"zorvek\"/>\n  <unlock difficulty=\"difficulty_best\"/>\n</challenge>\n";
+        ASSERT_TRUE(challenge.good());
+    }
     {
         std::ofstream progress(dirs.configDir() / "challenges.xml");
         progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
@@ -399,7 +416,8 @@ TEST(StoryWindow, DISABLED_TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
 
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--debug=gui", "--log=0", "--gamepad-debug", "--windowed", "--screensize", "640x480"};
+    options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
+                    "--screensize", "640x480", TestEnv::FIXED_STEP};
     options.detect_leaks = false;
     options.live_output = &output;
     options.while_open = road.callback();
