@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -102,7 +103,83 @@ protected:
     bool m_weather_effects = true;
     std::vector<std::unique_ptr<Kart>> m_shipped;
 };
+
+/** Sees the particles of a system after the emitter's own affectors have run: added last, it
+ *  records each living particle's place and opacity at the last step. */
+class ParticleRecorder : public scene::IParticleAffector
+{
+public:
+    struct Flake
+    {
+        core::vector3df pos;
+        u32 alpha;
+    };
+    void affect(u32 now, scene::SParticle* particles, u32 count) override
+    {
+        m_flakes.clear();
+        for (u32 i = 0; i < count; i++)
+            if (particles[i].endTime > now)
+                m_flakes.push_back({particles[i].pos, particles[i].color.getAlpha()});
+    }
+    scene::E_PARTICLE_AFFECTOR_TYPE getType() const override { return scene::EPAT_NONE; }
+    const std::vector<Flake>& flakes() const { return m_flakes; }
+
+private:
+    std::vector<Flake> m_flakes;
+};
 } // namespace
+
+TEST_F(KartWeatherTest, TheShippedSnowFallsIntoTheDriversView)
+{
+    // The shipped snow of the mountain pass, falling for twelve seconds around a kart standing on
+    // the arena, seen by a camera behind it: flakes must come down in front of the driver, near
+    // enough not to have faded away. Snow that melts in the air 25 m up, or that fades out before
+    // it comes near the camera, leaves the picture empty.
+    UserConfigParams::m_weather_effects = true;
+    m_dirs.tmp().write("data/data/gfx/snow.xml", TestEnv::readFile(TestEnv::repositoryDataDir() + "/gfx/snow.xml"));
+    loadTrack("<weather particles=\"snow.xml\"/>");
+    Kart* player = kart(RaceManager::KT_PLAYER);
+    ASSERT_NE(player->getSkyParticles(), nullptr);
+    scene::IParticleSystemSceneNode* node = player->getSkyParticles()->getNode();
+    ASSERT_NE(node, nullptr);
+    scene::ISceneManager* scene = irr_driver->getSceneManager();
+    player->getNode()->updateAbsolutePosition();
+    const core::vector3df kart = player->getNode()->getAbsolutePosition();
+    const core::vector3df eye = kart + core::vector3df(0, 2, -6);
+    scene::ICameraSceneNode* camera = scene->addCameraSceneNode(nullptr, eye, kart + core::vector3df(0, 1, 20));
+    scene->setActiveCamera(camera);
+    ParticleRecorder* recorder = new ParticleRecorder();
+    node->addAffector(recorder);
+    // The engine moves its particles by its own clock when it draws the scene: twelve seconds
+    // of that clock in 50 ms frames.
+    ITimer* timer = irr_driver->getDevice()->getTimer();
+    const bool was_stopped = timer->isStopped();
+    const u32 start = timer->getTime();
+    timer->stop();
+    for (u32 t = 0; t <= 12000; t += 50)
+    {
+        timer->setTime(start + t);
+        scene->drawAll();
+    }
+    if (!was_stopped)
+        timer->start();
+
+    int seen = 0;
+    float lowest = 1e9f;
+    for (const ParticleRecorder::Flake& f : recorder->flakes())
+    {
+        lowest = std::min(lowest, f.pos.Y - kart.Y);
+        const core::vector3df to = f.pos - eye;
+        // In front of the camera, inside a 45 degree cone, within 40 m, and not faded away.
+        if (f.alpha > 0 && to.Z > 1.0f && to.getLength() < 40.0f &&
+            std::hypot(to.X, to.Y) < to.Z * std::tan(core::PI / 4.0f))
+            seen++;
+    }
+    EXPECT_GE(seen, 20) << "of " << recorder->flakes().size() << " flakes in the air, the lowest "
+                        << lowest << " m above the kart";
+    recorder->drop();
+    camera->remove();
+}
 
 TEST_F(KartWeatherTest, APlayerKartOnASnowyTrackOwnsFallingSnow)
 {
