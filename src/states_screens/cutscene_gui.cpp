@@ -2,6 +2,7 @@
 #include "states_screens/cutscene_gui.hpp"
 
 #include "config/user_config.hpp"
+#include "graphics/referee.hpp"
 #include "guiengine/engine.hpp"
 #include "states_screens/race_gui_draw.hpp"
 
@@ -38,4 +39,12 @@ void CutsceneGUI::renderGlobal(float /*dt*/)
     if (font && (int)font->getDimension(m_subtitle.c_str()).Width > w && GUIEngine::getSmallFont())
         font = GUIEngine::getSmallFont();
     RaceGUIDraw::text(font, m_subtitle, rect, video::SColor(255, 255, 255, 255), true, true, true, nullptr);
+}
+
+void CutsceneGUI::update(float /*dt*/)
+{
+    // The base display would hang the referee with its start lights over the scene's origin,
+    // which the cutscene's camera may well see.
+    if (m_referee)
+        m_referee->removeFromSceneGraph();
 }

@@ -22,6 +22,9 @@ public:
 
     /** The fade and the subtitle, and nothing else. */
     void renderGlobal(float dt) override;
+    /** A cutscene has no start: the start referee, which the base display puts into the scene
+     *  when the world is reset, is taken out again before the scene is drawn. */
+    void update(float dt) override;
     /** A cutscene has no mini-map: the track's render target is the smallest there is. */
     irr::core::dimension2du getMiniMapSize() const override { return irr::core::dimension2du(1, 1); }
     /** Nothing is drawn per kart in a cutscene. */

@@ -33,6 +33,10 @@ GameSlot* slotWithCompletedChallenges()
 /** How high each slot's kart rises (slot 1 is the winner's) and how fast. */
 const float RISE_LIMIT[3] = {-2.645f, -2.47f, -2.82f};
 const float RISE_SPEED[3] = {0.325f, 0.5f, 0.15f};
+/** The height the camera looks at. Low enough that the karts on the podium stand in the upper
+ *  two thirds of the picture, clear of the "Continue" button below them (looking at -2 put the
+ *  second and third place behind it). */
+const float LOOK_Y = -2.6f;
 } // namespace
 
 GrandPrixWin::GrandPrixWin() : Screen("grand_prix_win.qvrgui", /*pause_race*/ true)
@@ -110,7 +114,7 @@ void GrandPrixWin::init()
     irr_driver->getSceneManager()->setActiveCamera(m_camera);
     m_look_x = 1.5f;
     m_look_z = 0.0f;
-    m_camera->setTarget(core::vector3df(m_look_x, -2.0f, m_look_z));
+    m_camera->setTarget(core::vector3df(m_look_x, LOOK_Y, m_look_z));
     m_camera->setFOV(0.8726646f);
     m_camera->updateAbsolutePosition();
 
@@ -232,7 +236,7 @@ void GrandPrixWin::onUpdate(float dt)
             m_cam_y -= s;
         if (m_camera)
         {
-            m_camera->setTarget(core::vector3df(m_look_x, -2.0f, m_look_z));
+            m_camera->setTarget(core::vector3df(m_look_x, LOOK_Y, m_look_z));
             m_camera->setPosition(core::vector3df(m_cam_x, m_cam_y, m_cam_z));
             m_camera->setUpVector(core::vector3df(0.0f, 1.0f, 0.0f));
             m_camera->updateAbsolutePosition();

@@ -4,6 +4,9 @@
 #include "guiengine/skin_config.hpp"
 #include "guiengine/qvr_modified_sprite_bank.hpp"
 #include "guiengine/widgets/button_widget.hpp"
+#include "support/test_env.hpp"
+#include "tinygettext/std_file_system.hpp"
+#include "utils/translation.hpp"
 
 #include "gui_test_support.hpp"
 #include "widget_test_support.hpp"
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -279,4 +283,57 @@ TEST(ListWidgetLifeTest, AListDeletedWhileShownDeletesItsHeadersOnce)
     list->addColumn(L"b", 1);
     list->add();
     delete list; // the sanitizer catches a double delete
+}
+
+TEST_F(ListTest, RightToLeftRowsKeepTheirTextOffTheRightEdge)
+{
+    // The test font records where the list box asks it to draw; the game's font draws a line of
+    // a right-to-left language right-aligned in that box and a left-to-right one from its left.
+    // A right-to-left row must keep at least the margin a left-to-right row keeps on the left.
+    int ltr_margin = -1;
+    for (bool hebrew : {false, true})
+    {
+        SCOPED_TRACE(hebrew ? "Hebrew" : "English");
+        TestEnv::ScopedEnv language("LANGUAGE", std::string(hebrew ? "he" : "en"));
+        Translations catalogs(std::string(QUAVARO_TEST_FIXTURES) + "/translation/catalogs",
+                              std::make_unique<TinyGettextTest::StdFileSystem>());
+        ASSERT_EQ(hebrew, catalogs.isRTLLanguage());
+        translations = &catalogs;
+        list.add();
+        list.addItem("ann", L"Ann");
+        list.addItem("bob", L"Bob");
+        list.renameItem(1, L"Bert");
+        gui.font.drawn.clear();
+        box()->draw();
+        const FixedFont::Drawn* row = nullptr;
+        for (const FixedFont::Drawn& d : gui.font.drawn)
+            if (core::stringw(d.text).trim() == L"Ann")
+                row = &d;
+        ASSERT_NE(nullptr, row) << "the row is drawn";
+        const core::stringw text = row->text;
+        int leading = 0, trailing = 0;
+        while (leading < (int)text.size() && text[leading] == L' ')
+            leading++;
+        while (trailing < (int)text.size() && text[text.size() - 1 - trailing] == L' ')
+            trailing++;
+        const core::rect<s32> edge = box()->getAbsolutePosition();
+        if (!hebrew)
+        {
+            ltr_margin = row->position.UpperLeftCorner.X + leading * FixedFont::CHAR_W - edge.UpperLeftCorner.X;
+            EXPECT_GT(ltr_margin, 0);
+        }
+        else
+        {
+            const int rtl_margin = edge.LowerRightCorner.X - (row->position.LowerRightCorner.X - trailing * FixedFont::CHAR_W);
+            EXPECT_GE(rtl_margin, ltr_margin) << "the row's text ends at the right edge";
+        }
+        // The rows still answer with their names.
+        list.selectItemWithLabel(L"Bert");
+        EXPECT_EQ(1, list.getSelectionID());
+        EXPECT_TRUE(list.getSelectionLabel() == L"Bert");
+        list.setSelectionID(0);
+        EXPECT_TRUE(list.getSelectionLabel() == L"Ann");
+        removeElements();
+        translations = nullptr;
+    }
 }

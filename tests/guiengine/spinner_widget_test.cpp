@@ -179,12 +179,16 @@ TEST_F(SpinnerTest, DeactivatedShowsADashAndIgnoresTheArrows)
     add(s, {{PROP_MIN_VALUE, "1"}, {PROP_MAX_VALUE, "5"}});
     s->setDeactivated();
     EXPECT_EQ("-", body(s));
+    // The dash is drawn once, by the body: a caption on the spinner's own button would be drawn
+    // over it a few pixels off and read as "=".
+    EXPECT_EQ(std::wstring(), std::wstring(s->getIrrlichtElement()->getText())) << "own caption";
     EXPECT_EQ(EVENT_BLOCK, s->rightPressed(0));
     EXPECT_EQ(EVENT_BLOCK, s->leftPressed(0));
     EXPECT_EQ(EVENT_BLOCK, s->transmitEvent(s, "right", 0));
     EXPECT_EQ(3, s->getValue());
     s->setActivated();
     EXPECT_EQ("3", body(s)) << "an activated spinner shows the plain number";
+    EXPECT_EQ(std::wstring(), std::wstring(s->getIrrlichtElement()->getText())) << "own caption";
     EXPECT_EQ(EVENT_LET, s->rightPressed(0));
     EXPECT_EQ(4, s->getValue());
 }

@@ -4,6 +4,7 @@
 #include "race_world_env.hpp"
 
 #include "graphics/irr_driver.hpp"
+#include "graphics/referee.hpp"
 #include "race/cutscene_world.hpp"
 #include "states_screens/cutscene_gui.hpp"
 #include "tracks/track.hpp"
@@ -196,4 +197,43 @@ TEST_F(CutsceneRace, TheSecondPartFollowsTheFirstUnlessSkipped)
     play(4.0);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(nullptr, World::m_world) << "a skipped first part ends the sequence";
+}
+
+TEST_F(CutsceneRace, NoStartRefereeStandsInACutscene)
+{
+    // The start referee with its traffic light belongs to a race's start: the overlay of a
+    // cutscene is built like a race display, but the scene must not show the referee.
+    const bool was_loaded = Referee::isLoaded();
+    if (!was_loaded)
+        Referee::init();
+    ASSERT_TRUE(Referee::isLoaded());
+    testing::internal::CaptureStderr();
+    CutsceneWorld::playSequence({"endcutscene"});
+    CutsceneWorld* world = cutscene();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    RaceGUIBase* gui = world->getRaceGUI();
+    ASSERT_NE(nullptr, gui);
+    ASSERT_NE(nullptr, gui->getReferee()) << "the display made its referee";
+    // Each frame the driver updates the display before it draws the scene.
+    for (int frame = 0; frame < 75; frame++)
+    {
+        g_now += 0.04;
+        World::updateCurrentWorld(0.04f);
+        if (World::m_world != world)
+            break;
+        gui->update(0.04f);
+        irr::scene::ISceneNode* referee = gui->getReferee()->getSceneNode();
+        const bool shown = referee != nullptr && referee->getParent() != nullptr;
+        EXPECT_FALSE(shown) << "the referee stands in the cutscene's scene at frame " << frame;
+        if (shown)
+            break;
+    }
+    if (World::m_world == world)
+    {
+        world->escapePressed();
+        play(4.0);
+    }
+    testing::internal::GetCapturedStderr();
+    if (!was_loaded)
+        Referee::cleanup();
 }

@@ -5,6 +5,8 @@
 #include "states_screens/grand_prix_win.hpp"
 
 #include "config/qvr_config.hpp"
+#include "guiengine/abstract_top_level_container.hpp"
+#include "guiengine/layout_manager.hpp"
 #include "graphics/material_manager.hpp"
 #include "io/file_manager.hpp"
 #include "karts/kart_properties.hpp"
@@ -17,7 +19,9 @@
 #include "tracks/track_manager.hpp"
 
 #include "menu_env.hpp"
+#include "support/shipped_screen_file.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -121,7 +125,110 @@ void expectNear(const core::vector3df& expected, const core::vector3df& actual, 
     EXPECT_NEAR(expected.Y, actual.Y, tolerance) << what;
     EXPECT_NEAR(expected.Z, actual.Z, tolerance) << what;
 }
+/** A screen of a given size to lay a screen file out on. */
+class ScreenArea : public GUIEngine::AbstractTopLevelContainer
+{
+public:
+    ScreenArea(int w, int h) : m_w(w), m_h(h) {}
+    int getWidth() override { return m_w; }
+    int getHeight() override { return m_h; }
+
+private:
+    int m_w, m_h;
+};
+
+/** Grows `box` by the world boxes of the meshes in `node` and below it. */
+void addMeshBoxes(scene::ISceneNode* node, core::aabbox3df* box, bool* empty)
+{
+    const scene::ESCENE_NODE_TYPE type = node->getType();
+    if (node->isVisible() && (type == scene::ESNT_MESH || type == scene::ESNT_ANIMATED_MESH))
+    {
+        const core::aabbox3df b = node->getTransformedBoundingBox();
+        if (*empty)
+            *box = b;
+        else
+            box->addInternalBox(b);
+        *empty = false;
+    }
+    for (scene::ISceneNode* child : node->getChildren())
+        addMeshBoxes(child, box, empty);
+}
+
+/** The part of a w x h screen that the meshes of `node` cover, seen through `camera` (the
+ *  smallest rectangle around the projected corners of their world box). */
+core::recti onScreen(const scene::ICameraSceneNode* camera, scene::ISceneNode* node, int w, int h)
+{
+    core::aabbox3df box;
+    bool empty = true;
+    node->updateAbsolutePosition();
+    for (scene::ISceneNode* child : node->getChildren())
+        child->updateAbsolutePosition();
+    addMeshBoxes(node, &box, &empty);
+    core::matrix4 projection, view;
+    projection.buildProjectionMatrixPerspectiveFovLH(camera->getFOV(), (float)w / (float)h, camera->getNearValue(),
+                                                     camera->getFarValue());
+    view.buildCameraLookAtMatrixLH(camera->getAbsolutePosition(), camera->getTarget(), camera->getUpVector());
+    const core::matrix4 m = projection * view;
+    core::vector3df corners[8];
+    box.getEdges(corners);
+    core::recti r(w, h, 0, 0);
+    for (const core::vector3df& c : corners)
+    {
+        f32 p[4] = {c.X, c.Y, c.Z, 1.0f};
+        m.multiplyWith1x4Matrix(p);
+        const int x = (int)std::lround((p[0] / p[3] + 1.0f) * 0.5f * (float)w);
+        const int y = (int)std::lround((1.0f - p[1] / p[3]) * 0.5f * (float)h);
+        r.UpperLeftCorner.X = std::min(r.UpperLeftCorner.X, x);
+        r.UpperLeftCorner.Y = std::min(r.UpperLeftCorner.Y, y);
+        r.LowerRightCorner.X = std::max(r.LowerRightCorner.X, x);
+        r.LowerRightCorner.Y = std::max(r.LowerRightCorner.Y, y);
+    }
+    return r;
+}
+
+std::string describe(const core::recti& r)
+{
+    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ")-(" +
+           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
+}
 } // namespace
+
+TEST_F(UnlockScenes, ThePodiumKartsStayClearOfTheContinueButton)
+{
+    const std::vector<std::string> karts = twoKarts();
+    ASSERT_EQ(2u, karts.size());
+    GrandPrixWin* win = GrandPrixWin::getInstance();
+    StateManager::get()->pushScreen(win);
+    const std::string idents[3] = {karts[0], karts[1], karts[0]};
+    win->setKarts(idents);
+    for (int i = 0; i < 3; i++)
+        ASSERT_NE(nullptr, win->getKartNode(i));
+    // Long enough for the karts to arrive, turn and rise and for the camera to come to rest.
+    float clock = 0.0f;
+    runUntil(win, clock, 30.0f);
+
+    PtrVector<GUIEngine::Widget> widgets;
+    ShippedScreenFile::parse(irr_driver->getDevice(), "grand_prix_win.qvrgui", widgets);
+    for (const core::dimension2di size : {core::dimension2di(640, 480), core::dimension2di(1024, 768),
+                                          core::dimension2di(1920, 1080)})
+    {
+        SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
+        ScreenArea screen(size.Width, size.Height);
+        GUIEngine::LayoutManager::calculateLayout(widgets, &screen);
+        GUIEngine::Widget* button = ShippedScreenFile::find(widgets, "continue");
+        ASSERT_NE(nullptr, button);
+        const core::recti button_rect(button->m_x, button->m_y, button->m_x + button->m_w, button->m_y + button->m_h);
+        for (int i = 0; i < 3; i++)
+        {
+            const core::recti kart = onScreen(win->getCamera(), win->getKartNode(i), size.Width, size.Height);
+            SCOPED_TRACE("kart " + std::to_string(i) + " at " + describe(kart) + ", button at " + describe(button_rect));
+            EXPECT_GT(kart.getWidth(), 0);
+            EXPECT_GE(kart.UpperLeftCorner.Y, 0) << "the kart stands inside the picture";
+            EXPECT_FALSE(kart.isRectCollided(button_rect)) << "the button covers the kart";
+        }
+    }
+    widgets.deleteAll();
+}
 
 TEST_F(UnlockScenes, TheChestOpensBetweenOneAndThreeSecondsAndTheTrophyRisesStraightUp)
 {

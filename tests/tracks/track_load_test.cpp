@@ -27,6 +27,7 @@
 #include "race/world.hpp"
 #include "tracks/b3d_fixture.hpp"
 #include "tracks/check_manager.hpp"
+#include "tracks/quad.hpp"
 #include "tracks/quad_graph.hpp"
 #include "tracks/track_load_env.hpp"
 #include "tracks/track_object.hpp"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -769,6 +771,72 @@ TEST_P(ShippedTrackLoadTest, LoadsForARaceAndCleansUpWithoutGrowth)
                 << "meshes " << engineCounts().meshes << " vs " << after_first.meshes << ", textures "
                 << engineCounts().textures << " vs " << after_first.textures << ", nodes "
                 << engineCounts().nodes << " vs " << after_first.nodes;
+    }
+    race_manager = nullptr;
+}
+
+namespace
+{
+std::string where(const btVector3& p)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "(%.2f, %.2f, %.2f)", p.getX(), p.getY(), p.getZ());
+    return text;
+}
+} // namespace
+
+// The result screen watches the karts after the finish through the track's end cameras: each
+// must stand in the open air and see both the road beside it and the lap line, not the inside
+// of a hill.
+TEST_P(ShippedTrackLoadTest, EndCamerasStandAboveTheGroundAndSeeTheRoadAndTheFinish)
+{
+    TrackLoadEnv::ShippedData data;
+    RaceManager races;
+    race_manager = &races;
+    races.setNumKarts(4);
+    Track* track = track_manager->getTrack(GetParam());
+    ASSERT_NE(track, nullptr);
+    if (track->isCutscene())
+        GTEST_SKIP() << "a cutscene has its own camera";
+    {
+        TrackLoadEnv::LoadWorld world(track);
+        track->loadTrackModel(false, 0);
+        if (QuadGraph::m_quad_graph)
+        {
+            const TriangleMesh* mesh = track->getTriangleMesh();
+            const QuadGraph* graph = QuadGraph::m_quad_graph;
+            const btVector3 up(0, 1, 0);
+            // The karts cross the lap line at the start of the first quad; they are about a
+            // metre high.
+            const btVector3 finish = graph->getQuadOfNode(0).getCenter() + up;
+            EXPECT_FALSE(Camera::m_end_cameras.empty());
+            for (size_t c = 0; c < Camera::m_end_cameras.size(); c++)
+            {
+                const btVector3 camera = Camera::m_end_cameras[c].m_position;
+                SCOPED_TRACE("end camera " + std::to_string(c) + " at " + where(camera));
+                btVector3 road = graph->getQuadOfNode(0).getCenter();
+                for (unsigned int j = 1; j < graph->getNumNodes(); j++)
+                {
+                    const btVector3 centre = graph->getQuadOfNode(j).getCenter();
+                    if ((centre - camera).length2() < (road - camera).length2())
+                        road = centre;
+                }
+                road += up;
+                btVector3 hit;
+                const Material* material = nullptr;
+                EXPECT_FALSE(mesh->castRay(camera, camera + 300.0f * up, &hit, &material))
+                    << "the camera is under the ground: a surface above it at " << where(hit);
+                EXPECT_TRUE(mesh->castRay(camera, camera - 100.0f * up, &hit, &material))
+                    << "no ground under the camera";
+                EXPECT_FALSE(mesh->castRay(camera, road, &hit, &material))
+                    << "the view of the road at " << where(road) << " is blocked at " << where(hit);
+                EXPECT_FALSE(mesh->castRay(camera, finish, &hit, &material))
+                    << "the view of the lap line at " << where(finish) << " is blocked at " << where(hit);
+            }
+        }
+        else
+            EXPECT_TRUE(Camera::m_end_cameras.empty()) << "a track without laps has no end cameras";
+        track->cleanup();
     }
     race_manager = nullptr;
 }

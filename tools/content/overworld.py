@@ -84,15 +84,35 @@ def track_children(desc, road):
                      % (_vec(centre), ident))
         lines.append('    <static-object model="force_field.b3d" xyz="%s" hpr="0 0 0" if="trophies"/>'
                      % _vec(centre))
-    garage = desc.get("garage")
-    if garage:
-        f, side = garage
-        i = _sample(path, f)
-        p = path.point(i, side * (hw + 9.0))
-        heading = math.degrees(math.atan2(path.fwd[i][0], path.fwd[i][1]))
+    place = garage_place(desc, road)
+    if place:
+        xyz, heading = place
         lines.append('    <static-object model="garage.b3d" xyz="%s" hpr="0 %s 0"/>'
-                     % (_vec((p[0], p[1] - 0.2, p[2])), _fmt(heading, 1)))
+                     % (_vec(xyz), _fmt(heading, 1)))
     return lines
+
+
+def garage_place(desc, road):
+    """Where the garage stands (x, y, z) and its heading in degrees, or None without one."""
+    garage = desc.get("garage")
+    if not garage:
+        return None
+    path = road.main
+    f, side = garage
+    i = _sample(path, f)
+    p = path.point(i, side * (road.hw + 9.0))
+    return (p[0], p[1] - 0.2, p[2]), math.degrees(math.atan2(path.fwd[i][0], path.fwd[i][1]))
+
+
+def obstacles(desc, road):
+    """The hub's buildings as upright cylinders (x, z, radius, top height) that a camera must
+    neither stand in nor look through."""
+    place = garage_place(desc, road)
+    if not place:
+        return []
+    (x, y, z), _ = place
+    # The garage is 10 x 8 metres, its ridge 4 + 2.6 metres above its floor.
+    return [(x, z, math.hypot(5.0, 4.0) + 0.5, y + 7.0)]
 
 
 def scene_objects(desc, road):

@@ -809,13 +809,52 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
                  ' p1="%s" p2="%s"/>' % (k + 1, nxt, vec(p1, 2), vec(p2, 2)))
     L.append("  </checks>")
     L.append("  <end-cameras>")
+    # Houses are about 8 x 6 metres and 7.6 high; the hub adds its buildings.
+    obstacles = [(x, z, 5.5, y + 8.0) for x, y, z, _ in houses or []] + hub.obstacles(desc, road)
     for i, side in ((8, 1), (n - 12, -1)):
-        p = path.point(i, side * (hw + 8.0))
         L.append('    <camera type="static_follow_kart" xyz="%s" distance="45"/>'
-                 % vec((p[0], p[1] + 4.0, p[2]), 2))
+                 % vec(end_camera_place(path, terrain, obstacles, hw, i, side), 2))
     L.append("  </end-cameras>")
     L.append("</scene>")
     _write_text(os.path.join(out_dir, "scene.xml"), "\n".join(L) + "\n")
+
+
+def inside_obstacle(obstacles, x, y, z):
+    """Whether a point lies in one of the upright cylinders (x, z, radius, top height)."""
+    return any(math.hypot(x - ox, z - oz) < r and y < top for ox, oz, r, top in obstacles)
+
+
+def sight_is_clear(terrain, obstacles, a, b, clearance=0.5):
+    """Whether the straight line from a to b passes above the terrain and outside the obstacles
+    all the way (checked every half metre from a on; the last metre before b is left out, b
+    stands just above the road)."""
+    length = math.sqrt(sum((b[k] - a[k]) ** 2 for k in range(3)))
+    steps = int(length / 0.5)
+    for k in range(0, steps):
+        t = k / steps
+        if t * length > length - 1.0:
+            break
+        x, y, z = (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t)
+        if y < terrain.sample(x, z) + clearance or inside_obstacle(obstacles, x, y, z):
+            return False
+    return True
+
+
+def end_camera_place(path, terrain, obstacles, hw, i, side):
+    """Where the end camera beside sample i stands: off the road on the given side, a few metres
+    above the road or the ground there, whichever is higher, and with a free view over the
+    terrain both of the road beside it and of the lap line, so that it shows the karts after
+    the finish instead of the inside of a hill. Beside a cliff the camera comes closer to the
+    road and higher until both are in sight; it never stands in a building or looks through
+    one. If nothing works it hovers over the road."""
+    targets = (path.point(i, 0.0, 1.0), path.point(0, 0.0, 1.0))
+    for off in (8.0, 5.0, 3.0, 1.0):
+        for rise in (4.0, 6.0, 9.0, 13.0, 18.0):
+            x, y, z = path.point(i, side * (hw + off))
+            cam = (x, max(y, terrain.sample(x, z)) + rise, z)
+            if all(sight_is_clear(terrain, obstacles, cam, t) for t in targets):
+                return cam
+    return path.point(i, 0.0, 8.0)
 
 
 def lamp_posts(theme, road, terrain):

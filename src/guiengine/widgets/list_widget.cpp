@@ -5,6 +5,7 @@
 #include "guiengine/qvr_modified_sprite_bank.hpp"
 #include "guiengine/skin_config.hpp"
 #include "guiengine/widgets/button_widget.hpp"
+#include "utils/translation.hpp"
 
 using namespace irr;
 
@@ -24,6 +25,16 @@ video::SColor plainRowColour()
 {
     const auto it = SkinConfig::m_colors.find("text::neutral");
     return it != SkinConfig::m_colors.end() ? it->second : BLACK;
+}
+/** The text the engine list box shows for a row. The list box puts a few pixels between the
+ *  left edge and the text of a row; in a right-to-left language the font right-aligns the text
+ *  on the row's right edge instead, where it would touch the border: a trailing blank keeps it
+ *  off that edge as the left-to-right rows are kept off the left one. */
+core::stringw shownText(const core::stringw& label)
+{
+    if (translations && translations->isRTLLanguage())
+        return label + L" ";
+    return label;
 }
 } // namespace
 
@@ -149,12 +160,12 @@ void ListWidget::addItem(const std::string& internal_name, const core::stringw& 
     item.m_label = name;
     if (m_use_icons && icon != -1)
     {
-        item.m_engine_index = (int)list->addItem(name.c_str(), icon);
+        item.m_engine_index = (int)list->addItem(shownText(name).c_str(), icon);
         list->setItemOverrideColor(item.m_engine_index, gui::EGUI_LBC_ICON, WHITE);
         list->setItemOverrideColor(item.m_engine_index, gui::EGUI_LBC_ICON_HIGHLIGHT, WHITE);
     }
     else
-        item.m_engine_index = (int)list->addItem(name.c_str());
+        item.m_engine_index = (int)list->addItem(shownText(name).c_str());
     m_items.push_back(item);
 }
 
@@ -164,7 +175,7 @@ void ListWidget::renameItem(const int row, const core::stringw& name, const int 
     if (!list || row < 0 || row >= (int)m_items.size())
         return;
     m_items[row].m_label = name;
-    list->setItem(row, name.c_str(), icon);
+    list->setItem(row, shownText(name).c_str(), icon);
     setRowColors(row, plainRowColour(), WHITE);
 }
 
@@ -234,9 +245,9 @@ core::stringw ListWidget::getSelectionLabel() const
 {
     const gui::IGUIListBox* list = getListBox();
     const int id = getSelectionID();
-    if (!list || id < 0 || id >= (int)list->getItemCount())
+    if (!list || id < 0 || id >= (int)list->getItemCount() || id >= (int)m_items.size())
         return core::stringw();
-    return list->getListItem(id);
+    return m_items[id].m_label;
 }
 
 void ListWidget::selectItemWithLabel(const core::stringw& name)
@@ -244,9 +255,9 @@ void ListWidget::selectItemWithLabel(const core::stringw& name)
     gui::IGUIListBox* list = getListBox();
     if (!list)
         return;
-    for (u32 i = 0; i < list->getItemCount(); i++)
+    for (u32 i = 0; i < list->getItemCount() && i < m_items.size(); i++)
     {
-        if (name == list->getListItem(i))
+        if (name == m_items[i].m_label)
         {
             list->setSelected((s32)i);
             return;

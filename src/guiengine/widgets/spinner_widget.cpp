@@ -35,6 +35,16 @@ Widget* makeChild(SpinnerWidget* spinner, WidgetType type, const char* id)
     child->m_properties[PROP_ID] = id;
     return child;
 }
+
+/** Stores the widget text that the body puts the value into. The spinner's own button keeps
+ *  its empty caption: the engine would otherwise draw the same text a second time over the
+ *  body, a few pixels off, and a "-" would read as "=". */
+void setTextForTheBody(SpinnerWidget* spinner, const wchar_t* text)
+{
+    spinner->setText(text);
+    if (irr::gui::IGUIElement* own = spinner->getIrrlichtElement())
+        own->setText(L"");
+}
 } // namespace
 
 SpinnerWidget::SpinnerWidget(bool gauge) : Widget(WT_SPINNER), m_gauge(gauge)
@@ -278,14 +288,14 @@ void SpinnerWidget::move(const int x, const int y, const int w, const int h)
 void SpinnerWidget::setActivated()
 {
     Widget::setActivated();
-    setText(L"");
+    setTextForTheBody(this, L"");
     setValue(m_value);
 }
 
 void SpinnerWidget::setDeactivated()
 {
     Widget::setDeactivated();
-    setText(L"-");
+    setTextForTheBody(this, L"-");
     setValue(m_value);
 }
 } // namespace GUIEngine
