@@ -36,6 +36,40 @@ int fit(double v)
 }
 } // namespace
 
+int LayoutManager::wrappedLineCount(irr::gui::IGUIFont* font, const irr::core::stringw& text, int width)
+{
+    int lines = 1;
+    irr::core::stringw line, word;
+    for (irr::u32 i = 0; i <= text.size(); i++)
+    {
+        const bool end = i == text.size();
+        if (!end && text[i] != L' ' && text[i] != L'\n')
+        {
+            word += text[i];
+            continue;
+        }
+        if (!word.empty())
+        {
+            const irr::core::stringw longer = line.empty() ? word : line + L" " + word;
+            if (!line.empty() && (int)font->getDimension(longer.c_str()).Width > width)
+            {
+                lines++;
+                line = word;
+            }
+            else
+                line = longer;
+        }
+        word = L"";
+        // A line break in the text starts a new line.
+        if (!end && text[i] == L'\n')
+        {
+            lines++;
+            line = L"";
+        }
+    }
+    return lines;
+}
+
 int LayoutManager::atoi_p(const char* val)
 {
     const char* text = val ? val : "";

@@ -3,7 +3,17 @@
 
 #include "utils/ptr_vector.hpp"
 
+#include <irrString.h>
+
 #include <string>
+
+namespace irr
+{
+namespace gui
+{
+class IGUIFont;
+}
+} // namespace irr
 
 namespace GUIEngine
 {
@@ -38,5 +48,9 @@ public:
     static void calculateLayout(PtrVector<Widget>& widgets, AbstractTopLevelContainer* top_level);
     static void doCalculateLayout(PtrVector<Widget>& widgets, AbstractTopLevelContainer* top_level,
                                   Widget* parent);
+
+    /** The lines `text` takes in `font` when it is wrapped at spaces into `width` pixels, as a
+     *  word-wrapped static text breaks it (a word wider than the width keeps a line of its own). */
+    static int wrappedLineCount(irr::gui::IGUIFont* font, const irr::core::stringw& text, int width);
 };
 } // namespace GUIEngine

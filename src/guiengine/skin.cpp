@@ -616,13 +616,18 @@ void Skin::drawRibbonChild(const rect<s32>& r, Widget* w, const bool pressed, bo
         BoxRenderParams& params = element(key);
         // Tabs in the upper half of the screen hang down from the top: drawn upside down.
         params.m_vertical_flip = r.UpperLeftCorner.Y < (s32)(renderTargetSize().Height / 2);
+        // The selected tab reaches further away from its page than the others. It does so inside
+        // the tab row: the others are drawn shorter on that side, instead of the selected one
+        // growing out of the row over the widget before it (the screen's title above a tab row
+        // that hangs from the top).
         rect<s32> dest = r;
-        if (selected)
+        if (!selected)
         {
+            const s32 lift = std::min<s32>(10, r.getHeight() / 4);
             if (params.m_vertical_flip)
-                dest.UpperLeftCorner.Y -= 10;
+                dest.UpperLeftCorner.Y += lift;
             else
-                dest.LowerRightCorner.Y += 10;
+                dest.LowerRightCorner.Y -= lift;
         }
         drawBoxFromStretchableTexture(w, dest, params, ribbon->m_deactivated || w->m_deactivated);
         if (driver)

@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,18 +86,6 @@ const ScreenFile SCREEN_FILES[] = {
     {"track_info_dialog.qvrgui", true, 0.8f, 0.7f, GUIEngine::LOCATION_CENTER},
     {"tracks.qvrgui", false, 0, 0, GUIEngine::LOCATION_CENTER},
     {"tutorial_message_dialog.qvrgui", true, 0.85f, 0.25f, GUIEngine::LOCATION_BOTTOM},
-};
-
-/** Files whose faults at some size or language are not mended yet: the test lists their faults
- *  without failing, so that they can be mended one by one. Every other file must be clean; a file
- *  leaves this list once it is. */
-const std::set<std::string> NOT_YET_MENDED = {
-    "addons_screen.qvrgui", "arenas.qvrgui", "confirm_resolution_dialog.qvrgui", "custom_video_settings.qvrgui",
-    "help1.qvrgui", "help2.qvrgui", "help3.qvrgui", "help4.qvrgui", "karts.qvrgui", "main.qvrgui",
-    "options_audio.qvrgui", "options_device.qvrgui", "options_input.qvrgui", "options_players.qvrgui",
-    "options_ui.qvrgui", "options_video.qvrgui", "overworld_dialog.qvrgui", "press_a_key_dialog.qvrgui",
-    "race_paused_dialog.qvrgui", "race_result.qvrgui", "racesetup.qvrgui", "select_challenge.qvrgui",
-    "soccer_setup.qvrgui", "story_mode_lobby.qvrgui", "track_info_dialog.qvrgui", "tracks.qvrgui",
 };
 
 /** A dialog that only shows its file. */
@@ -328,11 +315,7 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
             GUIEngine::setCurrentScreen(nullptr);
             screen.unload();
         }
-        if (NOT_YET_MENDED.count(f.file))
-            for (const std::string& p : checker.problems())
-                std::printf("not yet mended: %s\n", p.c_str());
-        else
-            problems.insert(problems.end(), checker.problems().begin(), checker.problems().end());
+        problems.insert(problems.end(), checker.problems().begin(), checker.problems().end());
     }
     std::string all;
     for (const std::string& p : problems)

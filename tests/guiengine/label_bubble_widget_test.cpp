@@ -107,6 +107,48 @@ TEST(LabelWidgetTest, LooksAndNavigation)
     EXPECT_EQ(getTitleFont(), title_text->getOverrideFont());
 }
 
+TEST(LabelWidgetTest, AWrappedTextTallerThanItsLabelTakesTheSmallFont)
+{
+    NullWidgetGui gui;
+    const FixedGuiFonts fonts; // 10 pixels a character, 10 a line
+    const gui::IGUIFont* small = &FixedGuiFonts::smallFont();
+    // Labels 100 pixels wide and two lines high.
+    const struct
+    {
+        const wchar_t* text;
+        bool wrap;
+        bool small_font;
+    } cases[] = {
+        {L"aaaa bbbb cccc", true, false},          // two lines: fits
+        {L"aaaa bbbb cccc dddd eeee", true, true}, // three lines
+        {L"aaaa\nbbbb\ncccc", true, true},         // three lines by its line breaks
+        {L"aaaa bbbb cccc dddd eeee", false, false}, // not wrapped: one line, left as it is
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(narrow(c.text));
+        LabelWidget label;
+        if (c.wrap)
+            label.m_properties[PROP_WORD_WRAP] = "true";
+        label.m_text = c.text;
+        place(&label, 0, 0, 100, 20)->add();
+        auto* text = static_cast<gui::IGUIStaticText*>(label.getIrrlichtElement());
+        EXPECT_EQ(c.small_font ? small : nullptr, text->getOverrideFont());
+        // A new text is fitted again: a short one goes back to the normal font.
+        label.setText(L"aaaa bbbb cccc dddd eeee", false);
+        EXPECT_EQ(c.wrap ? small : nullptr, text->getOverrideFont());
+        label.setText(L"aaaa", false);
+        EXPECT_EQ(nullptr, text->getOverrideFont());
+    }
+
+    // A title keeps the title font however long its text.
+    LabelWidget title(true, false);
+    title.m_properties[PROP_WORD_WRAP] = "true";
+    title.m_text = L"aaaa bbbb cccc dddd eeee";
+    place(&title, 0, 0, 100, 20)->add();
+    EXPECT_EQ(getTitleFont(), static_cast<gui::IGUIStaticText*>(title.getIrrlichtElement())->getOverrideFont());
+}
+
 namespace
 {
 class BubbleTest : public ::testing::Test

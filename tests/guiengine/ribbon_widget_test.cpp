@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace GUIEngine;
 using irr::core::rect;
 using irr::s32;
@@ -226,16 +228,17 @@ TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenWrappingCannotMakeItFit)
         {L"Tiny Bits", false},     // too wide, but each word fits a line of its own
         {L"User Interface", true}, // wrapping leaves "Interface" wider than the tab
         {L"Controlling", true},    // no place to break it
+        {L"Big Box Of Odd Bits And Ends", true}, // every word fits, but four lines are taller than the tab
     };
     RibbonWidget* tabs = new RibbonWidget(RIBBON_TABS);
     tabs->m_properties[PROP_ID] = "tabs";
     for (const Case& c : cases)
         tabs->addIconChild(c.caption, "t", 32, 32, "gui/main_help.png");
-    place(tabs, 0, 0, 520, 30);
+    place(tabs, 0, 0, 600, 30);
     m_screen->addWidget(tabs);
 
-    ASSERT_EQ(4u, tabs->getLabels().size());
-    for (size_t i = 0; i < 4; i++)
+    ASSERT_EQ(std::size(cases), tabs->getLabels().size());
+    for (size_t i = 0; i < std::size(cases); i++)
     {
         irr::gui::IGUIStaticText* label = tabs->getLabels()[i];
         const int width = label->getRelativePosition().getWidth();

@@ -470,7 +470,7 @@ TEST_F(SkinDrawingTest, AnEmptySlotCarryingTheFocusMarkDrawsNothing)
     EXPECT_EQ(Keys{"icon"}, drawn()) << "without the focus mark its image shows";
 }
 
-TEST_F(SkinDrawingTest, TabsInTheUpperHalfHangUpsideDownAndASelectedTabGrowsAwayFromItsPage)
+TEST_F(SkinDrawingTest, TabsInTheUpperHalfHangUpsideDownAndASelectedTabReachesFurtherFromItsPage)
 {
     for (int top : {20, 500})
     {
@@ -480,17 +480,27 @@ TEST_F(SkinDrawingTest, TabsInTheUpperHalfHangUpsideDownAndASelectedTabGrowsAway
         tabs->addTextChild(L"B", "b");
         place(tabs, 0, top, 400, 40);
         m_screen->addWidget(tabs);
+        const rect<s32> row(0, top, 400, top + 40);
         Widget* selected = tabs->m_children[0];
+        Widget* other = tabs->m_children[1];
         const rect<s32> area = selected->getIrrlichtElement()->getAbsolutePosition();
+        const rect<s32> other_area = other->getIrrlichtElement()->getAbsolutePosition();
         pane(selected);
         const bool flipped = top < 300;
         EXPECT_EQ(flipped, SkinConfig::m_render_params["tab::down"].m_vertical_flip);
-        rect<s32> expected = area;
+        // The selected tab is drawn in its whole rectangle, never out of the tab row (where it
+        // would cover the title above the row).
+        EXPECT_EQ(area, selected->m_skin_dest_rect);
+        EXPECT_EQ(row.UpperLeftCorner.Y, selected->m_skin_dest_rect.UpperLeftCorner.Y);
+        EXPECT_EQ(row.LowerRightCorner.Y, selected->m_skin_dest_rect.LowerRightCorner.Y);
+        // The others stop 10 pixels short of it on the side away from the page.
+        pane(other);
+        rect<s32> expected = other_area;
         if (flipped)
-            expected.UpperLeftCorner.Y -= 10;
+            expected.UpperLeftCorner.Y += 10;
         else
-            expected.LowerRightCorner.Y += 10;
-        EXPECT_EQ(expected, selected->m_skin_dest_rect);
+            expected.LowerRightCorner.Y -= 10;
+        EXPECT_EQ(expected, other->m_skin_dest_rect);
     }
 }
 

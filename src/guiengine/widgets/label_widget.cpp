@@ -2,12 +2,30 @@
 #include "guiengine/widgets/label_widget.hpp"
 
 #include "guiengine/engine.hpp"
+#include "guiengine/layout_manager.hpp"
 #include "guiengine/skin.hpp"
 
 using namespace irr;
 
 namespace GUIEngine
 {
+namespace
+{
+/** A word-wrapped text whose lines in the normal font are taller than its rectangle is written in
+ *  the small font (a paragraph in a small window); it goes back to the normal font once its text
+ *  fits again. Titles keep the title font. */
+void fitWrappedText(gui::IGUIStaticText* text, const core::stringw& content)
+{
+    gui::IGUIFont* font = getFont();
+    if (!font || !getSmallFont() || !text->isWordWrapEnabled())
+        return;
+    const core::recti area = text->getRelativePosition();
+    const int lines = LayoutManager::wrappedLineCount(font, content, area.getWidth());
+    const bool too_tall = lines * (int)font->getDimension(L"X").Height > area.getHeight();
+    text->setOverrideFont(too_tall ? getSmallFont() : nullptr);
+}
+} // namespace
+
 LabelWidget::LabelWidget(bool title, bool bright) : Widget(WT_LABEL), m_has_color(bright)
 {
     m_title_font = title;
@@ -53,6 +71,8 @@ void LabelWidget::add()
         text->setOverrideColor(video::SColor(255, 255, 255, 255));
         text->setOverrideFont(getTitleFont());
     }
+    else if (m_scroll_speed == 0.0f)
+        fitWrappedText(text, m_text);
 
     m_id = m_element->getID();
     m_element->setTabStop(false);
@@ -85,6 +105,8 @@ void LabelWidget::setText(const wchar_t* text, bool expand_if_needed)
     if (m_scroll_speed > 0)
         m_scroll_offset = (float)m_w;
     Widget::setText(text);
+    if (m_element && !m_title_font && m_scroll_speed == 0.0f)
+        fitWrappedText(static_cast<gui::IGUIStaticText*>(m_element), text ? text : L"");
 }
 
 void LabelWidget::setText(const core::stringw& text, bool expand_if_needed)

@@ -24,6 +24,9 @@ namespace
 {
 const std::string g_empty_id;
 
+/** Room left of a tab's icon, between its icon and caption and right of its caption. */
+const int TAB_MARGIN = 5;
+
 std::string property(const Widget* w, Property p)
 {
     auto it = w->m_properties.find(p);
@@ -62,19 +65,38 @@ s32 widestWord(gui::IGUIFont* font, const core::stringw& text)
 }
 
 /** A caption that does not fit takes the small font when it cannot be broken at a space or soft
- *  hyphen, or when one of its words is wider than the rectangle by itself (wrapping would cut that
- *  word: "User Interface" in a narrow options tab). */
-void fitCaption(gui::IGUIElement* element, const core::stringw& text, s32 width)
+ *  hyphen, when one of its words is wider than the rectangle by itself (wrapping would cut that
+ *  word: "User Interface" in a narrow options tab), or when its wrapped lines are taller than the
+ *  rectangle (two lines in a tab one line high). */
+void fitCaption(gui::IGUIElement* element, const core::stringw& text, s32 width, s32 height)
 {
     gui::IGUIFont* font = getFont();
     if (!font || (s32)font->getDimension(text.c_str()).Width <= width)
         return;
-    if (widestWord(font, text) <= width)
+    if (widestWord(font, text) <= width &&
+        LayoutManager::wrappedLineCount(font, text, width) * (s32)font->getDimension(L"X").Height <= height)
         return;
     if (element->getType() == gui::EGUIET_BUTTON)
         static_cast<gui::IGUIButton*>(element)->setOverrideFont(getSmallFont());
     else if (element->getType() == gui::EGUIET_STATIC_TEXT)
         static_cast<gui::IGUIStaticText*>(element)->setOverrideFont(getSmallFont());
+}
+
+/** Whether a caption can be shown whole in a rectangle of this size: on one line, or wrapped at
+ *  spaces, in the normal or else in the small font. */
+bool captionFits(const core::stringw& text, s32 width, s32 height)
+{
+    for (gui::IGUIFont* font : {getFont(), getSmallFont()})
+    {
+        if (!font)
+            continue;
+        if ((s32)font->getDimension(text.c_str()).Width <= width)
+            return true;
+        if (widestWord(font, text) <= width &&
+            LayoutManager::wrappedLineCount(font, text, width) * (s32)font->getDimension(L"X").Height <= height)
+            return true;
+    }
+    return false;
 }
 
 /** The height of the image an item shows, for sizing: its icon under the data directory, else the
@@ -215,6 +237,12 @@ void RibbonWidget::addComboChildren(int button_space, float start_zoom)
         child->m_h = (int)new_h;
         child->m_parent = m_element;
         child->add();
+        // A caption that wraps under its image has room for two lines: one that needs more, or
+        // that has a word wider than its item, is written in the small font.
+        gui::IGUIStaticText* label = static_cast<IconButtonWidget*>(child)->getLabel();
+        if (label && label->isWordWrapEnabled())
+            fitCaption(label, child->m_text, label->getRelativePosition().getWidth(),
+                       label->getRelativePosition().getHeight());
         child->m_x = old_x;
         child->m_y = old_y;
         child->m_w = old_w;
@@ -251,16 +279,27 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
         if (child->m_type == WT_BUTTON)
         {
             tab = env->addButton(area, m_element, getNewNoFocusID(), child->m_text.c_str(), L"");
-            fitCaption(tab, child->m_text, area.getWidth());
+            fitCaption(tab, child->m_text, area.getWidth(), area.getHeight());
         }
         else if (child->m_type == WT_ICON_BUTTON)
         {
             const int tab_id = getNewNoFocusID();
             tab = env->addButton(area, m_element, tab_id, L"", L"");
             const int tab_w = area.getWidth();
-            const core::rect<s32> image_area = child->m_text.empty()
-                                                   ? core::rect<s32>(tab_w / 2 - m_h / 2, 0, tab_w / 2 - m_h / 2 + m_h, m_h)
-                                                   : core::rect<s32>(15, 0, 15 + m_h, m_h);
+            // The icon of a captioned tab takes at most a quarter of the tab, so that a narrow tab
+            // (five of them across a 640 pixels wide window) keeps room for its caption.
+            const int icon_side = child->m_text.empty() ? m_h : std::min(m_h, tab_w / 4);
+            const int icon_y = (m_h - icon_side) / 2;
+            // A one-word caption that does not fit beside the icon even in the small font
+            // ("Oberfläche" in a German options tab at 640x480) cannot be wrapped either: it has
+            // the tab to itself, the icon is left out.
+            const bool one_word = child->m_text.findFirst(L' ') < 0 && child->m_text.findFirst(L'\u00AD') < 0;
+            const bool icon_shown = child->m_text.empty() || !one_word ||
+                                    captionFits(child->m_text, tab_w - 3 * TAB_MARGIN - icon_side, m_h) ||
+                                    !captionFits(child->m_text, tab_w - 2 * TAB_MARGIN, m_h);
+            const core::rect<s32> image_area =
+                child->m_text.empty() ? core::rect<s32>(tab_w / 2 - m_h / 2, 0, tab_w / 2 - m_h / 2 + m_h, m_h)
+                                      : core::rect<s32>(TAB_MARGIN, icon_y, TAB_MARGIN + icon_side, icon_y + icon_side);
             gui::IGUIButton* image = env->addButton(image_area, tab, tab_id, L"", L"");
             const std::string icon = property(child, PROP_ICON);
             video::IVideoDriver* driver = getDriver();
@@ -277,14 +316,16 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
             image->setUseAlphaChannel(true);
             image->setDrawBorder(false);
             image->setTabStop(false);
+            image->setVisible(icon_shown);
 
-            const core::rect<s32> label_area(m_h + 15, 0, tab_w - 15, m_h);
+            const int label_x = icon_shown ? 2 * TAB_MARGIN + icon_side : TAB_MARGIN;
+            const core::rect<s32> label_area(label_x, 0, tab_w - TAB_MARGIN, m_h);
             gui::IGUIStaticText* label =
                 env->addStaticText(child->m_text.c_str(), label_area, false, true, tab, tab_id, false);
             label->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
             label->setNotClipped(true);
             label->setTabStop(false);
-            fitCaption(label, child->m_text, label_area.getWidth());
+            fitCaption(label, child->m_text, label_area.getWidth(), label_area.getHeight());
             m_labels.push_back(label);
         }
         else
