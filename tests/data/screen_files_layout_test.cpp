@@ -16,6 +16,7 @@
 #include "guiengine/widgets/spinner_widget.hpp"
 #include "io/file_manager.hpp"
 #include "race/race_manager.hpp"
+#include "states_screens/credits.hpp"
 #include "states_screens/dialogs/track_info_dialog.hpp"
 #include "states_screens/state_manager.hpp"
 #include "support/game_dirs.hpp"
@@ -321,6 +322,51 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
     for (const std::string& p : problems)
         all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+}
+
+TEST_P(ScreenFilesLayout, EveryLineOfTheCreditsFitsTheirBox)
+{
+    // The credits draw each name and detail line on one line of its own, without wrapping: a
+    // name in the box's width, a detail 32 px further right, so each must fit what is left of the
+    // box there (the translators' section of the language included).
+    const Case& c = GetParam();
+    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
+    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
+        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    GUIEngine::Screen screen("credits.qvrgui");
+    screen.loadFromFile();
+    ASSERT_TRUE(screen.isLoaded());
+    GUIEngine::setCurrentScreen(&screen);
+    screen.addWidgets();
+    GUIEngine::Widget* area = screen.getWidget("animated_area");
+    ASSERT_NE(area, nullptr);
+    const int box = area->m_w - 30;
+    GUIEngine::clear();
+    GUIEngine::setCurrentScreen(nullptr);
+    screen.unload();
+
+    CreditsScreen credits;
+    ASSERT_TRUE(credits.readCreditsFile(TestEnv::repositoryDataDir() + "/CREDITS"));
+    gui::IGUIFont* font = GUIEngine::getFont();
+    ASSERT_NE(font, nullptr);
+    std::vector<std::string> too_wide;
+    auto check = [&](const core::stringw& text, int room) {
+        const int width = int(font->getDimension(text.c_str()).Width);
+        if (width > room)
+            too_wide.push_back(std::string("\"") + core::stringc(text).c_str() + "\" is " + std::to_string(width) +
+                               " px wide in " + std::to_string(room));
+    };
+    for (unsigned int i = 0; i < credits.getSections().size(); i++)
+        for (const CreditsEntry& entry : credits.getSections().get(i)->m_entries)
+        {
+            check(entry.m_name, box);
+            for (const core::stringw& line : entry.m_subentries)
+                check(line, box - 32);
+        }
+    std::string all;
+    for (const std::string& t : too_wide)
+        all += t + "\n";
+    EXPECT_TRUE(too_wide.empty()) << "credits lines wider than their box:\n" << all;
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, ScreenFilesLayout,
