@@ -1,6 +1,12 @@
 // libFuzzer entry: forwards to the one fuzz target linked into this executable.
 #include "fuzz/fuzz_target.hpp"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzTargets::ownsProcess() = true;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const FuzzTargets::EntryFunction entry = FuzzTargets::registry().begin()->second;
