@@ -20,3 +20,12 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libvorbisfile.so\n";
 }
+
+// Freed memory is held back 64 MB deep instead of 256: one input frees far less than that, so a
+// use after free within an input is still caught, while the allocator hands out memory it has
+// touched before instead of fresh pages (which cost the settings and scene targets a large part of
+// their time). ASAN_OPTIONS in the environment still decides over this.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=64";
+}
