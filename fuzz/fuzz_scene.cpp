@@ -65,18 +65,53 @@ const std::string& trackFolder()
     }();
     return folder;
 }
+
+/** The folder's track, read once like the game's track list does: each race loads and cleans up
+ *  the model of the same object. */
+Track& sharedTrack()
+{
+    static Track* track = new Track(trackFolder() + "track.xml");
+    return *track;
+}
+
+/** The material list the track's materials go on for each load, made once. */
+MaterialManager* sharedMaterials()
+{
+    static MaterialManager* materials = new MaterialManager();
+    return materials;
+}
+
+/** In a fuzz executable the track folder stays mounted for the whole run: the track's own push
+ *  and pop of its folder then cost no listing of it. */
+void holdTrackFolder()
+{
+    static const bool held = []
+    {
+        if (FuzzTargets::ownsProcess())
+        {
+            file_manager->pushTextureSearchPath(trackFolder());
+            return true;
+        }
+        return false;
+    }();
+    (void)held;
+}
 } // namespace
 
 QUAVARO_FUZZ_TARGET(scene)
 {
-    const std::string dir = trackFolder();
+    const std::string& dir = trackFolder();
     FuzzGameFolder::writeBytes(dir + "scene.xml", data, size);
-    const bool own_materials = material_manager == nullptr;
-    if (own_materials)
-        material_manager = new MaterialManager();
+    holdTrackFolder();
+    // The target's own material list stands in only when the process has none: the test binary
+    // replays this among tests that make and delete theirs.
+    MaterialManager* const outside_materials = material_manager;
+    if (outside_materials == nullptr)
+        material_manager = sharedMaterials();
+    const unsigned int materials_before = material_manager->getNumMaterials();
     Physics* physics = sharedPhysics();
+    Track& track = sharedTrack();
     {
-        Track track(dir + "track.xml");
         FuzzWorld world(&track, physics);
         try
         {
@@ -94,17 +129,20 @@ QUAVARO_FUZZ_TARGET(scene)
             // A rejected scene is an expected outcome; the load has cleaned up after itself.
         }
     }
-    // Whatever the load did, the track took all it added to the physics world away again.
+    // Whatever the load did, the track took all it added to the physics world away again, and
+    // its materials with it.
     if (physics->getDynamicsWorld()->getNumCollisionObjects() != 0)
     {
         std::fprintf(stderr, "fuzz_scene: the track left %d bodies in the physics world\n",
                      physics->getDynamicsWorld()->getNumCollisionObjects());
         std::abort();
     }
-    if (own_materials)
+    if (material_manager->getNumMaterials() != materials_before)
     {
-        delete material_manager;
-        material_manager = nullptr;
+        std::fprintf(stderr, "fuzz_scene: the track left %u materials behind\n",
+                     material_manager->getNumMaterials() - materials_before);
+        std::abort();
     }
+    material_manager = outside_materials;
     return 0;
 }

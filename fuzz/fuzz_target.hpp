@@ -30,6 +30,15 @@ struct Registrar
     Registrar(const char* name, EntryFunction entry) { registry()[name] = entry; }
 };
 
+/** True in a libFuzzer executable, which runs one target and nothing else, so a target may keep
+ *  what it set up in the game's globals from one input to the next. The test binary replays every
+ *  target among its other tests: there a target puts back each global it set. */
+inline bool& ownsProcess()
+{
+    static bool owns = false;
+    return owns;
+}
+
 /** Raises the log level while a target runs (most inputs are rejected with a message) and puts
  *  it back afterwards: the test binary runs every other test in the same process. */
 class QuietLog

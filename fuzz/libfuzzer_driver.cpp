@@ -1,6 +1,12 @@
 // libFuzzer entry: forwards to the one fuzz target linked into this executable.
 #include "fuzz/fuzz_target.hpp"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzTargets::ownsProcess() = true;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const FuzzTargets::EntryFunction entry = FuzzTargets::registry().begin()->second;
@@ -13,4 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libvorbisfile.so\n";
+}
+
+// Freed memory is held back 64 MB deep instead of 256: one input frees far less than that, so a
+// use after free within an input is still caught, while the allocator hands out memory it has
+// touched before instead of fresh pages (which cost the settings and scene targets a large part of
+// their time). ASAN_OPTIONS in the environment still decides over this.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=64";
 }

@@ -48,13 +48,13 @@ irr::core::stringw widen(const std::string& text)
     return out;
 }
 
-/** Four spaces per level, plus the four of every entry. */
-irr::core::stringw indent(int level)
+/** Four spaces per level, plus the four of every entry (groups nest one level, so at most 12). */
+const wchar_t* indent(int level)
 {
-    irr::core::stringw out;
-    for (int i = 0; i < 4 + 4 * level; i++)
-        out.append(L' ');
-    return out;
+    static const wchar_t spaces[] = L"                    ";
+    const int count = 4 + 4 * (level < 0 ? 0 : level);
+    const int available = (int)(sizeof(spaces) / sizeof(spaces[0])) - 1;
+    return spaces + available - (count < available ? count : available);
 }
 } // namespace
 
@@ -82,14 +82,14 @@ void UserConfigParam::registerTopLevel()
 
 void UserConfigParam::writeInner(XMLWriter& stream, int level) const
 {
-    stream << indent(level) << widen(m_xml_name) << L"=\"" << toXmlText() << L"\"\n";
+    stream << indent(level) << m_xml_name << L"=\"" << toXmlText() << L"\"\n";
 }
 
 void UserConfigParam::writeValueElement(XMLWriter& stream) const
 {
     if (!m_comment.empty())
-        stream << L"    <!-- " << widen(m_comment) << L" -->\n";
-    stream << L"    <" << widen(m_xml_name) << L" value=\"" << toXmlText() << L"\" />\n\n";
+        stream << L"    <!-- " << m_comment << L" -->\n";
+    stream << L"    <" << m_xml_name << L" value=\"" << toXmlText() << L"\" />\n\n";
 }
 
 const XMLNode* UserConfigParam::findOwnChild(const XMLNode* node) const
@@ -123,29 +123,29 @@ void GroupUserConfigParam::write(XMLWriter& stream) const
 
     if (any_comment)
     {
-        stream << L"    <!-- " << widen(m_comment);
+        stream << L"    <!-- " << m_comment;
         for (const UserConfigParam* attribute : m_attributes)
         {
             if (attribute->getComment().empty())
                 continue;
-            stream << L"\n             " << widen(attribute->getName()) << L" : "
-                   << widen(attribute->getComment());
+            stream << L"\n             " << attribute->getName() << L" : "
+                   << attribute->getComment();
         }
         stream << L" -->\n";
     }
-    stream << L"    <" << widen(m_xml_name) << L"\n";
+    stream << L"    <" << m_xml_name << L"\n";
     for (const UserConfigParam* attribute : m_attributes)
         attribute->writeInner(stream, 1);
     stream << L"    >\n";
     for (const GroupUserConfigParam* child : m_children)
         child->writeInner(stream, 1);
-    stream << L"    </" << widen(m_xml_name) << L">\n\n";
+    stream << L"    </" << m_xml_name << L">\n\n";
 }
 
 void GroupUserConfigParam::writeInner(XMLWriter& stream, int level) const
 {
     // Child groups are one empty element inside their parent; only one level of nesting.
-    stream << indent(level) << L"<" << widen(m_xml_name) << L"\n";
+    stream << indent(level) << L"<" << m_xml_name << L"\n";
     for (const UserConfigParam* attribute : m_attributes)
         attribute->writeInner(stream, level + 1);
     stream << indent(level) << L"/>\n";

@@ -314,8 +314,24 @@ irr::io::path FileManager::createAbsoluteFilename(const std::string& path) const
 }
 
 // ----------------------------------------------------------------------------
+namespace
+{
+/** How often `path` is on the texture and model search paths together. */
+size_t timesOnSearchPaths(const std::string& path, const std::vector<std::string>& textures,
+                          const std::vector<std::string>& models)
+{
+    return (size_t)(std::count(textures.begin(), textures.end(), path) +
+                    std::count(models.begin(), models.end(), path));
+}
+} // namespace
+
+// ----------------------------------------------------------------------------
 void FileManager::addToEngine(const std::string& path)
 {
+    // A folder is mounted once however often it is pushed (a track folder is both a texture and
+    // a model path): mounting lists the whole folder, and a second mount of it finds nothing new.
+    if (timesOnSearchPaths(path, m_texture_search_path, m_model_search_path) > 1)
+        return;
     const irr::u32 before = m_file_system->getFileArchiveCount();
     m_file_system->addFileArchive(createAbsoluteFilename(path), /*ignoreCase*/ false, /*ignorePaths*/ false,
                                   irr::io::EFAT_FOLDER, "");
@@ -327,6 +343,9 @@ void FileManager::addToEngine(const std::string& path)
 // ----------------------------------------------------------------------------
 void FileManager::removeFromEngine(const std::string& path)
 {
+    // Still pushed under the other kind (or twice): it stays mounted until its last pop.
+    if (timesOnSearchPaths(path, m_texture_search_path, m_model_search_path) > 0)
+        return;
     m_file_system->removeFileArchive(createAbsoluteFilename(path));
 }
 

@@ -63,6 +63,21 @@ XMLWriter& XMLWriter::operator<<(const wchar_t* txt)
 }
 
 // ----------------------------------------------------------------------------
+XMLWriter& XMLWriter::operator<<(const std::string& txt)
+{
+    // Widened in pieces on the stack: a settings file writes hundreds of these per save.
+    wchar_t piece[256];
+    for (size_t from = 0; from < txt.size(); from += 256)
+    {
+        const size_t count = txt.size() - from < 256 ? txt.size() - from : 256;
+        for (size_t i = 0; i < count; i++)
+            piece[i] = (wchar_t)(unsigned char)txt[from + i];
+        write(piece, count);
+    }
+    return *this;
+}
+
+// ----------------------------------------------------------------------------
 bool XMLWriter::close()
 {
     if (!m_base.is_open())

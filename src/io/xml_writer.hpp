@@ -4,6 +4,7 @@
 #include <irrlicht.h>
 
 #include <fstream>
+#include <string>
 
 /** A thin output file for XML text: callers compose the markup themselves (declaration, tags,
  *  quoted and escaped attributes, line breaks) and hand it over as wide text; every character
@@ -25,6 +26,9 @@ public:
     XMLWriter& operator<<(const irr::core::stringw& txt);
     /** Writes the characters up to, not including, the terminator. */
     XMLWriter& operator<<(const wchar_t* txt);
+    /** Writes each byte as the character of that code, without decoding: for the fixed ASCII
+     *  names and comments of a file, which then need no wide copy each time they are written. */
+    XMLWriter& operator<<(const std::string& txt);
 
     /** Flushes and closes the file; false when anything could not be written (a full disk, for
      *  one), so that callers never take a truncated file for a saved one, and when the file

@@ -342,6 +342,41 @@ TEST_F(IoTest, PushAndPopKeepOrderAndTheEngineArchiveCount)
     EXPECT_EQ(file_manager->getTextureFile("both.png"), "");
 }
 
+TEST_F(IoTest, AFolderOnBothSearchPathsStaysMountedUntilItsLastPop)
+{
+    irr::io::IFileSystem* engine = irr_driver->getDevice()->getFileSystem();
+    write("T/road.png", "t");
+    const irr::u32 archives = engine->getFileArchiveCount();
+    auto readBare = [engine]() {
+        irr::io::IReadFile* file = engine->createAndOpenFile("road.png");
+        if (!file)
+            return '\0';
+        char c = 0;
+        file->read(&c, 1);
+        file->drop();
+        return c;
+    };
+
+    // A track folder is pushed for its textures and for its models, and its models are popped
+    // first: the textures inside its models are still looked up by bare name after that.
+    for (const bool models_first : {false, true})
+    {
+        SCOPED_TRACE(models_first ? "models pushed first" : "textures pushed first");
+        if (models_first)
+            file_manager->pushModelSearchPath(tmp() + "T/");
+        file_manager->pushTextureSearchPath(tmp() + "T/");
+        if (!models_first)
+            file_manager->pushModelSearchPath(tmp() + "T/");
+        EXPECT_EQ(engine->getFileArchiveCount(), archives + 1);
+        file_manager->popModelSearchPath();
+        EXPECT_EQ(engine->getFileArchiveCount(), archives + 1);
+        EXPECT_EQ(readBare(), 't');
+        file_manager->popTextureSearchPath();
+        EXPECT_EQ(engine->getFileArchiveCount(), archives);
+        EXPECT_EQ(readBare(), '\0');
+    }
+}
+
 TEST_F(IoTest, ReInitHoldsOneReferenceOnTheFileSystem)
 {
     irr::io::IFileSystem* engine = irr_driver->getDevice()->getFileSystem();
