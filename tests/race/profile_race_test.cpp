@@ -35,6 +35,7 @@ struct KartLine
     int start = 0;
     int end = 0;
     float time = 0.0f;
+    float skid_time = 0.0f;
     int rescues = 0;
 };
 
@@ -65,6 +66,7 @@ std::vector<KartLine> kartLines(const std::string& output)
         kart.start = std::stoi(values[1]);
         kart.end = std::stoi(values[2]);
         kart.time = std::stof(values[3]);
+        kart.skid_time = std::stof(values[6]);
         kart.rescues = std::stoi(values[8]);
         lines.push_back(kart);
     }
@@ -96,7 +98,8 @@ protected:
 } // namespace
 
 // Eight computer-driven karts drive two laps: every kart finishes, at a place of its own, without
-// being rescued again and again, and the run leaves the player's sound switched on.
+// being rescued again and again, skids through some of the bends, and the run leaves the player's
+// sound switched on.
 TEST_P(ProfileRace, EightKartsFinishTwoLaps)
 {
     const TestEnv::GameDirs dirs(repositoryRoot());
@@ -119,8 +122,11 @@ TEST_P(ProfileRace, EightKartsFinishTwoLaps)
         EXPECT_FALSE(places[karts[i].end]) << "two karts at place " << karts[i].end;
         places[karts[i].end] = true;
         EXPECT_GT(karts[i].time, 10.0f) << karts[i].name;
-        std::printf("  %s: place %d, %.1f s, %d rescues\n", karts[i].name.c_str(), karts[i].end, karts[i].time,
-                    karts[i].rescues);
+        std::printf("  %s: place %d, %.1f s, %.1f s skidding, %d rescues\n", karts[i].name.c_str(), karts[i].end,
+                    karts[i].time, karts[i].skid_time, karts[i].rescues);
+        // Every track has bends long enough for a skid bonus, and a computer driver at this
+        // difficulty skids through most of those it takes.
+        EXPECT_GT(karts[i].skid_time, 0.0f) << karts[i].name;
         // A kart stuck in a loop of rescues would pile them up; a computer driver needs at most a
         // couple on a lap.
         EXPECT_LE(karts[i].rescues, 2 * kLaps) << karts[i].name;
