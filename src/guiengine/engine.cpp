@@ -634,6 +634,16 @@ void requestRedraw()
     g_redraw_requested = true;
 }
 
+namespace
+{
+/** Whether a pulsing focus halo is shown anew after `undrawn` seconds without a drawn frame: when
+ *  its size changed and a step of HALO_STEP_SECONDS is over (each step redraws the whole window). */
+bool haloStepDue(float undrawn)
+{
+    return undrawn >= HALO_STEP_SECONDS && glowChangesAfter(undrawn);
+}
+} // namespace
+
 bool menuFrameNeedsDrawing(float dt)
 {
     Screen* screen = Private::g_current_screen;
@@ -648,7 +658,7 @@ bool menuFrameNeedsDrawing(float dt)
     screen->onUpdate(dt);
     g_screen_updated = true;
     if (g_redraw_requested || Private::g_current_screen != screen || !mayLeaveFrameUndrawn(screen) ||
-        frameSignature(screen) != g_drawn_signature || glowChangesAfter(g_undrawn_time + dt))
+        frameSignature(screen) != g_drawn_signature || haloStepDue(g_undrawn_time + dt))
         return true;
     g_screen_updated = false;
     g_undrawn_time += dt;

@@ -13,6 +13,12 @@ void requestRedraw();
  *  one gets its picture back by then. */
 constexpr float MAX_UNDRAWN_SECONDS = 0.5f;
 
+/** The shortest time in seconds between two frames of an idle menu that show a focus halo pulsing:
+ *  about nine steps a second at the menus' 35 frames a second. A soft halo's pulse looks the same
+ *  that way, while each frame shown redraws the whole window, which costs a software renderer
+ *  some 25 ms. */
+constexpr float HALO_STEP_SECONDS = 0.1f;
+
 /**
  * Whether the menu frame of this step must be drawn. An idle menu keeps its last picture: a frame
  * is left undrawn only on a screen known to draw nothing by itself, in the menus, with no dialog,
@@ -20,8 +26,9 @@ constexpr float MAX_UNDRAWN_SECONDS = 0.5f;
  * last drawn frame and less than MAX_UNDRAWN_SECONDS passed. Then the screen's per-frame update
  * runs here, and the frame is still drawn when that update changed the widgets, the engine's
  * elements, the focus or the window from the last drawn frame, or when a focus halo would pulse to
- * another size (render then does not update the screen a second time, and its frame time is the
- * time since the last drawn frame, so that the pulse keeps its pace).
+ * another size and HALO_STEP_SECONDS passed since the last drawn frame (render then does not update
+ * the screen a second time, and its frame time is the time since the last drawn frame, so that the
+ * pulse keeps its pace).
  */
 bool menuFrameNeedsDrawing(float dt);
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -208,7 +209,7 @@ TEST_F(IdleFrameTest, AResizedWindowIsDrawnAgain)
     EXPECT_EQ(0u, frames(2));
 }
 
-TEST_F(IdleFrameTest, APulsingFocusHaloIsDrawnWheneverItsSizeChangesAndKeepsItsPace)
+TEST_F(IdleFrameTest, APulsingFocusHaloIsDrawnInSteadyStepsAndKeepsItsPace)
 {
     // The main menu focuses its top row, whose halo pulses (a full pulse takes 2.1 s).
     show("main.qvrgui");
@@ -227,9 +228,10 @@ TEST_F(IdleFrameTest, APulsingFocusHaloIsDrawnWheneverItsSizeChangesAndKeepsItsP
         every_frame.push_back(m_driver->m_watched_at[0]);
     }
     // The same frames again with idle frames left undrawn. The halo's phase goes on from where the
-    // first run left it, so the second run is compared with itself: a drawn frame shows another
-    // halo than the one before it (or comes after the longest time without one), and the halo
-    // pulses as far as in the first run.
+    // first run left it, so the second run is compared with itself: a drawn frame comes at least
+    // the halo's step after the one before it and shows another halo (or comes after the longest
+    // time without one), and the halo pulses about as far as in the first run.
+    const int step_frames = int(std::ceil(GUIEngine::HALO_STEP_SECONDS / DT));
     int drawn = 0, undrawn_in_a_row = 0;
     core::rect<s32> last = every_frame.back();
     std::vector<core::rect<s32>> shown;
@@ -245,15 +247,21 @@ TEST_F(IdleFrameTest, APulsingFocusHaloIsDrawnWheneverItsSizeChangesAndKeepsItsP
         drawn++;
         ASSERT_EQ(1u, m_driver->m_watched_at.size());
         const core::rect<s32> halo = m_driver->m_watched_at[0];
+        if (i > 0)
+        {
+            EXPECT_GE(undrawn_in_a_row + 1, step_frames) << "frame " << i << " came too soon after the last";
+        }
         if (undrawn_in_a_row + 1 < int(GUIEngine::MAX_UNDRAWN_SECONDS / DT))
+        {
             EXPECT_NE(last, halo) << "frame " << i << " was drawn with the same halo";
+        }
         last = halo;
         shown.push_back(halo);
         undrawn_in_a_row = 0;
     }
-    // About half the frames change the halo's size by a pixel at least.
-    EXPECT_GT(drawn, 20);
-    EXPECT_LT(drawn, 70);
+    // One frame in each step at most, and a step whenever the size changed (it changes in most).
+    EXPECT_LE(drawn, 80 / step_frames + 1);
+    EXPECT_GE(drawn, 80 / step_frames / 2);
     auto widest = [](const std::vector<core::rect<s32>>& rects) {
         s32 w = 0;
         for (const core::rect<s32>& r : rects)
@@ -266,8 +274,10 @@ TEST_F(IdleFrameTest, APulsingFocusHaloIsDrawnWheneverItsSizeChangesAndKeepsItsP
             w = std::min(w, r.getWidth());
         return w;
     };
-    EXPECT_EQ(widest(every_frame), widest(shown));
-    EXPECT_EQ(narrowest(every_frame), narrowest(shown));
+    // Steps of a tenth of a second miss the very top and bottom of the pulse by a few pixels.
+    EXPECT_NEAR(widest(every_frame), widest(shown), 6);
+    EXPECT_NEAR(narrowest(every_frame), narrowest(shown), 6);
+    EXPECT_GT(widest(shown) - narrowest(shown), 20) << "the halo hardly pulses";
 }
 
 TEST_F(IdleFrameTest, WhatMovesOrIsNotKnownToBeStaticIsDrawnEveryFrame)
