@@ -1,7 +1,7 @@
 // Benchmark of the idle menu's frame: a screen file on a 1024 × 768 window, drawn by IrrDriver::update
 // as the menu loop draws it, nothing changing between frames. The main menu's focus glow pulses, so
-// it draws every frame; the help page has nothing moving and leaves its idle frames undrawn, which
-// its pair (every frame asked to be drawn) compares with. Mesa's software
+// it draws a frame in each of the halo's steps; the help page has nothing moving and leaves its idle
+// frames undrawn, which its pair (every frame asked to be drawn) compares with. Mesa's software
 // renderer is asked to work in the calling thread, so that the CPU time per frame includes the
 // rasteriser's: at the menus' 35 frames a second, 7.1 ms of CPU per frame is a quarter of a core.
 // Needs an X display (DISPLAY).
