@@ -19,6 +19,7 @@
 #include "graphics/x_check.hpp"
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/engine.hpp"
+#include "guiengine/redraw.hpp"
 #include "guiengine/screen.hpp"
 #include "io/file_manager.hpp"
 #include "karts/kart_properties_manager.hpp"
@@ -1225,6 +1226,9 @@ void IrrDriver::update(float dt)
     }
     else
     {
+        // An idle menu keeps the picture it showed: nothing is drawn or presented this frame.
+        if (!m_request_screenshot && !GUIEngine::menuFrameNeedsDrawing(dt))
+            return;
         m_video_driver->beginScene(true, true, MENU_BACKGROUND);
     }
 

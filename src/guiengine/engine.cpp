@@ -1,6 +1,7 @@
 // GUIEngine: set-up on a window, the per-frame update and drawing, screen switches, each player's
 // focus, the loading screen, the menu messages and the tear-down.
 #include "guiengine/engine.hpp"
+#include "guiengine/redraw.hpp"
 
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 using namespace irr;
 
@@ -53,6 +55,123 @@ void dropFont(gui::IGUIFont*& font)
         font->drop();
     font = nullptr;
 }
+
+// ---- frames left undrawn in an idle menu ----
+
+/** Set by every input event, by requestRedraw and by anything that draws outside the menu frame:
+ *  the next menu frame is drawn. */
+bool g_redraw_requested = true;
+/** The static screen the last drawn frame showed, null when it showed anything else. */
+const Screen* g_drawn_screen = nullptr;
+/** The frame signature of the last drawn frame (see frameSignature). */
+size_t g_drawn_signature = 0;
+/** Seconds since the last drawn frame. */
+float g_undrawn_time = 0.0f;
+/** menuFrameNeedsDrawing ran the screen's update of this frame already. */
+bool g_screen_updated = false;
+unsigned long g_drawn_frames = 0;
+
+/** The screens whose pictures change only through their widgets and the engine's elements: their
+ *  per-frame updates move, retext or badge widgets but draw nothing themselves. */
+bool isStaticScreen(const std::string& name)
+{
+    static const char* const STATIC_SCREENS[] = {
+        "main.qvrgui",          "story_mode_lobby.qvrgui", "help1.qvrgui",          "help2.qvrgui",
+        "help3.qvrgui",         "help4.qvrgui",            "options_audio.qvrgui",  "options_video.qvrgui",
+        "options_players.qvrgui", "options_device.qvrgui", "racesetup.qvrgui",      "tracks.qvrgui",
+        "arenas.qvrgui"};
+    for (const char* n : STATIC_SCREENS)
+        if (name == n)
+            return true;
+    return false;
+}
+
+void mix(size_t& h, size_t v)
+{
+    h ^= v + size_t(0x9e3779b97f4a7c15ULL) + (h << 6) + (h >> 2);
+}
+
+void mixRect(size_t& h, const core::recti& r)
+{
+    mix(h, size_t(r.UpperLeftCorner.X));
+    mix(h, size_t(r.UpperLeftCorner.Y));
+    mix(h, size_t(r.LowerRightCorner.X));
+    mix(h, size_t(r.LowerRightCorner.Y));
+}
+
+/** What the engine draws of an element and its children: place, clipping, visibility, state and
+ *  text (a scrolling news line moves its text element). */
+void mixElement(size_t& h, gui::IGUIElement* e)
+{
+    mix(h, reinterpret_cast<size_t>(e));
+    mix(h, e->isVisible());
+    if (!e->isVisible())
+        return;
+    mix(h, e->isEnabled());
+    mixRect(h, e->getAbsolutePosition());
+    mixRect(h, e->getAbsoluteClippingRect());
+    if (const wchar_t* text = e->getText())
+        mix(h, std::hash<std::wstring_view>{}(std::wstring_view(text)));
+    const core::list<gui::IGUIElement*>& children = e->getChildren();
+    for (auto it = children.begin(); it != children.end(); ++it)
+        mixElement(h, *it);
+}
+
+/** What the skin reads from the widgets besides their elements. */
+void mixWidgets(size_t& h, PtrVector<Widget>& widgets)
+{
+    for (unsigned int i = 0; i < widgets.size(); i++)
+    {
+        Widget* w = widgets.get(i);
+        mix(h, reinterpret_cast<size_t>(w));
+        mix(h, size_t(w->m_x));
+        mix(h, size_t(w->m_y));
+        mix(h, size_t(w->m_w));
+        mix(h, size_t(w->m_h));
+        mix(h, size_t(w->m_badges));
+        mix(h, w->m_deactivated);
+        mixWidgets(h, w->m_children);
+    }
+}
+
+/** A digest of everything a static screen's frame shows: the window's size and state, the engine's
+ *  elements, the screen's widgets and each player's focus. */
+size_t frameSignature(Screen* screen)
+{
+    size_t h = 0;
+    if (Private::g_driver)
+    {
+        const core::dimension2du size = Private::g_driver->getScreenSize();
+        mix(h, size.Width);
+        mix(h, size.Height);
+    }
+    if (Private::g_device)
+    {
+        mix(h, Private::g_device->isWindowActive());
+        mix(h, Private::g_device->isWindowFocused());
+        mix(h, Private::g_device->isWindowMinimized());
+    }
+    if (Private::g_env)
+    {
+        mixElement(h, Private::g_env->getRootGUIElement());
+        mix(h, reinterpret_cast<size_t>(Private::g_env->getFocus()));
+    }
+    for (Widget* focus : Private::g_focus_for_player)
+        mix(h, reinterpret_cast<size_t>(focus));
+    mixWidgets(h, screen->getWidgets());
+    return h;
+}
+
+/** Whether the current state allows a menu frame to stay undrawn at all. */
+bool mayLeaveFrameUndrawn(Screen* screen)
+{
+    AbstractStateManager* states = Private::g_state_manager;
+    return Private::g_skin && Private::g_env && Private::g_driver && screen && states &&
+           states->getGameState() == MENU && !screen->needs3D() && isStaticScreen(screen->getName()) &&
+           !ModalDialog::isADialogActive() && gui_messages.empty() && needsUpdate.size() == 0 &&
+           !g_focus_in_text_box && !UserConfigParams::m_display_fps && !UserConfigParams::m_profiler_enabled;
+}
+
 
 /** The open dialog as a widget container, or null (look-ups search it before the screen). */
 AbstractTopLevelContainer* dialogContainer()
@@ -130,6 +249,8 @@ void clearShownScreen()
 
 void clear()
 {
+    g_drawn_screen = nullptr;
+    g_redraw_requested = true;
     clearShownScreen();
     gui_messages.clear();
 }
@@ -322,6 +443,8 @@ void init(IrrlichtDevice* device, video::IVideoDriver* driver, AbstractStateMana
 
 void cleanUp()
 {
+    g_drawn_screen = nullptr;
+    g_redraw_requested = true;
     // The environment still holds the skin and releases it with itself.
     Private::g_skin = nullptr;
     for (unsigned int i = 0; i < g_loaded_screens.size(); i++)
@@ -428,7 +551,10 @@ void renderMessages(float dt)
 
 void render(float dt)
 {
-    g_latest_dt = dt;
+    // After frames left undrawn, what moves (the focus halos) moves by the time since the last
+    // drawn frame.
+    g_latest_dt = dt + g_undrawn_time;
+    beginGlowCount();
     Skin* skin = Private::g_skin;
     if (!skin)
         return;
@@ -478,16 +604,70 @@ void render(float dt)
             ModalDialog::EventScope scope;
             dialog->onUpdate(dt);
         }
-        else if ((screen = Private::g_current_screen) != nullptr)
+        else if ((screen = Private::g_current_screen) != nullptr && !g_screen_updated)
             screen->onUpdate(dt);
         skin->drawTooltips();
         renderMessages(dt);
     }
+    g_screen_updated = false;
 
     if (UserConfigParams::m_display_fps && irr_driver)
         irr_driver->displayFPS();
     if (driver)
         driver->enableMaterial2D(false);
+
+    // What this frame showed, for the idle frames after it.
+    g_drawn_frames++;
+    g_undrawn_time = 0.0f;
+    screen = Private::g_current_screen;
+    if (mayLeaveFrameUndrawn(screen))
+    {
+        g_drawn_screen = screen;
+        g_drawn_signature = frameSignature(screen);
+    }
+    else
+        g_drawn_screen = nullptr;
+}
+
+void requestRedraw()
+{
+    g_redraw_requested = true;
+}
+
+namespace
+{
+/** Whether a pulsing focus halo is shown anew after `undrawn` seconds without a drawn frame: when
+ *  its size changed and a step of HALO_STEP_SECONDS is over (each step redraws the whole window). */
+bool haloStepDue(float undrawn)
+{
+    return undrawn >= HALO_STEP_SECONDS && glowChangesAfter(undrawn);
+}
+} // namespace
+
+bool menuFrameNeedsDrawing(float dt)
+{
+    Screen* screen = Private::g_current_screen;
+    const bool requested = g_redraw_requested;
+    g_redraw_requested = false;
+    g_screen_updated = false;
+    if (requested || !mayLeaveFrameUndrawn(screen) || screen != g_drawn_screen ||
+        g_undrawn_time + dt >= MAX_UNDRAWN_SECONDS)
+        return true;
+    // The frame's update of the screen: a news line moves, a badge changes.
+    g_latest_dt = dt;
+    screen->onUpdate(dt);
+    g_screen_updated = true;
+    if (g_redraw_requested || Private::g_current_screen != screen || !mayLeaveFrameUndrawn(screen) ||
+        frameSignature(screen) != g_drawn_signature || haloStepDue(g_undrawn_time + dt))
+        return true;
+    g_screen_updated = false;
+    g_undrawn_time += dt;
+    return false;
+}
+
+unsigned long getDrawnFrameCount()
+{
+    return g_drawn_frames;
 }
 
 float getLatestDt()
@@ -499,6 +679,8 @@ float getLatestDt()
 
 void renderLoading(bool clear_icons)
 {
+    // A loading picture replaces the menu's: the next menu frame is drawn.
+    g_drawn_screen = nullptr;
     if (clear_icons)
         g_loading_icons.clear();
     video::IVideoDriver* driver = getDriver();

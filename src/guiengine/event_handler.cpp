@@ -6,6 +6,7 @@
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/element_visibility.hpp"
 #include "guiengine/engine.hpp"
+#include "guiengine/redraw.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/widgets/dynamic_ribbon_widget.hpp"
@@ -96,6 +97,9 @@ void EventHandler::set(EventHandler* handler)
 
 bool EventHandler::OnEvent(const SEvent& event)
 {
+    // Input may change what the menu shows: its next frame is drawn.
+    if (event.EventType != EET_LOG_TEXT_EVENT)
+        requestRedraw();
     if (event.EventType == EET_LOG_TEXT_EVENT)
     {
         onLogEvent(event);

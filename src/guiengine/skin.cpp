@@ -7,6 +7,7 @@
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/box_render_params.hpp"
 #include "guiengine/engine.hpp"
+#include "guiengine/redraw.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/skin_config.hpp"
@@ -515,25 +516,57 @@ bool parentFocused(const Widget* handler)
 }
 
 /** Advances a glow phase by the frame time, wrapping after a full turn. */
-void advanceGlow(float& glow)
+void advanceGlow(float& glow, float dt)
 {
-    glow += 3.0f * GUIEngine::getLatestDt();
+    glow += 3.0f * dt;
     if (glow > 6.2832f)
         glow -= 6.2832f;
+}
+
+/** How far the halo reaches out at a glow phase, in pixels. */
+int glowSize(float glow)
+{
+    return (int)(std::sin(glow) * 10 + 45);
 }
 
 /** The focus halo under a widget: centred on its bottom edge, pulsing with the glow phase. */
 void drawGlow(const rect<s32>& r, float glow, int above, int below)
 {
     video::ITexture* halo = element("focusHalo::neutral").m_image;
-    const int g = (int)(std::sin(glow) * 10 + 45);
+    const int g = glowSize(glow);
     const int cx = r.UpperLeftCorner.X + r.getWidth() / 2;
     const int y1 = r.LowerRightCorner.Y;
     drawWholeImage(halo, rect<s32>(cx - 45 - g, y1 - g / 2 - above, cx + g + 45, y1 + g / 2 + below));
 }
 
-float g_icon_glow = 0.0f;
-float g_ribbon_glow = 0.0f;
+/** A glow phase and how many halos of its kind the frame being drawn showed so far. */
+struct Glow
+{
+    float phase = 0.0f;
+    int drawn = 0;
+
+    /** Advances the phase for one more halo drawn in this frame. */
+    void advance()
+    {
+        advanceGlow(phase, GUIEngine::getLatestDt());
+        drawn++;
+    }
+    /** Whether the frame would show these halos otherwise after `seconds` more of frame time. */
+    bool changesAfter(float seconds) const
+    {
+        if (drawn == 0)
+            return false;
+        // Several halos of a kind each advance the phase: drawn again, they would all change.
+        if (drawn > 1)
+            return true;
+        float next = phase;
+        advanceGlow(next, seconds);
+        return glowSize(next) != glowSize(phase);
+    }
+};
+
+Glow g_icon_glow;
+Glow g_ribbon_glow;
 
 const char* const PLAYER_FRAMES[MAX_PLAYER_COUNT] = {"squareFocusHalo::neutral", "squareFocusHalo2::neutral",
                                                      "squareFocusHalo3::neutral", "squareFocusHalo4::neutral"};
@@ -578,8 +611,8 @@ void Skin::drawIconButton(const rect<s32>& r, Widget* w, const bool /*pressed*/,
         mark = property(w, PROP_ID) == static_cast<RibbonWidget*>(handler)->getSelectionIDString(0);
     if (focused)
     {
-        advanceGlow(g_icon_glow);
-        drawGlow(r, g_icon_glow, 25, 25);
+        g_icon_glow.advance();
+        drawGlow(r, g_icon_glow.phase, 25, 25);
         mark = true;
     }
     const rect<s32> dest = dialogZoom(w, r);
@@ -663,8 +696,8 @@ void Skin::drawRibbonChild(const rect<s32>& r, Widget* w, const bool pressed, bo
                 return;
             if (halo)
             {
-                advanceGlow(g_ribbon_glow);
-                drawGlow(r, g_ribbon_glow, 30, 20);
+                g_ribbon_glow.advance();
+                drawGlow(r, g_ribbon_glow.phase, 30, 20);
             }
             else
             {
@@ -1066,12 +1099,24 @@ void Skin::drawBubble(Widget* w, const rect<s32>& r)
                                     : std::max(0.0f, bubble->m_expansion - step);
     if (expansion != bubble->m_expansion)
     {
+        GUIEngine::requestRedraw();
         bubble->m_expansion = expansion;
         bubble->updateSize();
     }
     const rect<s32> dest(r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X + 15,
                          r.LowerRightCorner.Y + 7);
     drawBoxFromStretchableTexture(w, dest, element(focused ? "textbubble::focused" : "textbubble::neutral"));
+}
+
+void beginGlowCount()
+{
+    g_icon_glow.drawn = 0;
+    g_ribbon_glow.drawn = 0;
+}
+
+bool glowChangesAfter(float seconds)
+{
+    return g_icon_glow.changesAfter(seconds) || g_ribbon_glow.changesAfter(seconds);
 }
 
 } // namespace GUIEngine

@@ -129,9 +129,20 @@ void MainMenuScreen::onUpdate(float dt)
     updateAddonsButton();
     if (GUIEngine::LabelWidget* news = getWidget<GUIEngine::LabelWidget>("info_addons"))
     {
-        news->update(dt);
-        if (news->scrolledOff())
-            news->setText(nextNews(), true);
+        // An empty news line stands still (moving it would redraw the menu for nothing) and
+        // starts scrolling as soon as there is news.
+        if (news->getText().size() == 0)
+        {
+            const irr::core::stringw next = nextNews();
+            if (next.size() > 0)
+                news->setText(next, true);
+        }
+        else
+        {
+            news->update(dt);
+            if (news->scrolledOff())
+                news->setText(nextNews(), true);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // help and the credits, quitting, and the messages of the disabled add-ons entry.
 #include "states_screens/main_menu_screen.hpp"
 
+#include "addons/news_manager.hpp"
 #include "config/user_config.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
@@ -196,6 +197,35 @@ TEST_F(MainMenuTest, ArrowKeysMoveAlongTheRowsWithoutChoosing)
     EXPECT_EQ("main.qvrgui", stack());
     GUIEngine::EventHandler::get()->processGUIAction(PA_MENU_SELECT, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
     EXPECT_EQ("main.qvrgui karts.qvrgui", stack());
+}
+
+TEST_F(MainMenuTest, AnEmptyNewsLineStandsStillAndScrollsOnceThereIsNews)
+{
+    showMenu();
+    MainMenuScreen* menu = MainMenuScreen::getInstance();
+    auto* news = menu->getWidget<GUIEngine::LabelWidget>("info_addons");
+    ASSERT_NE(nullptr, news);
+    ASSERT_NE(nullptr, news->getIrrlichtElement());
+    ASSERT_EQ(0u, news->getText().size()) << "no news manager, no news";
+    auto place = [&] { return news->getIrrlichtElement()->getRelativePosition(); };
+
+    // Nothing to show: the line does not move (an idle menu would be drawn again for it).
+    const irr::core::recti empty_at = place();
+    for (int i = 0; i < 10; i++)
+        menu->onUpdate(1.0f / 35.0f);
+    EXPECT_EQ(empty_at, place());
+
+    // News arrives: it is shown in the next frame and scrolls to the left from then on.
+    news_manager = new NewsManager();
+    news_manager->addNewsMessage(L"The meadow loop is open");
+    menu->onUpdate(1.0f / 35.0f);
+    EXPECT_EQ(irr::core::stringw(L"The meadow loop is open"), news->getText());
+    const irr::core::recti shown_at = place();
+    for (int i = 0; i < 10; i++)
+        menu->onUpdate(1.0f / 35.0f);
+    EXPECT_LT(place().UpperLeftCorner.X, shown_at.UpperLeftCorner.X);
+    delete news_manager;
+    news_manager = nullptr;
 }
 
 TEST_F(MainMenuTest, AStartWarningIsShownOnceInADialog)

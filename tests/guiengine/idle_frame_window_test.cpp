@@ -1,0 +1,125 @@
+// The idle menu in a real window under X: the frames it leaves undrawn keep the picture the window
+// shows, the same as a drawn frame of the same screen.
+#include "guiengine/engine.hpp"
+
+#include "graphics/irr_driver.hpp"
+#include "guiengine/abstract_state_manager.hpp"
+#include "guiengine/redraw.hpp"
+#include "guiengine/screen.hpp"
+#include "support/window_picture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+// After the test framework: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace irr;
+
+namespace
+{
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 240;
+constexpr float DT = 1.0f / 35.0f;
+
+class QuietStateManager : public GUIEngine::AbstractStateManager
+{
+public:
+    void escapePressed() override {}
+    void onGameStateChange(GUIEngine::GameState) override {}
+    void onStackEmptied() override {}
+    void onTopMostScreenChanged() override {}
+};
+
+/** Moves the window to the bottom right corner of the screen, away from the windows other tests
+ *  open at the top left: a covered part of a window has no picture. */
+void moveToTheCorner(video::IVideoDriver* driver)
+{
+    const video::SExposedVideoData& data = driver->getExposedVideoData();
+    Display* display = static_cast<Display*>(data.OpenGLLinux.X11Display);
+    const Window window = Window(data.OpenGLLinux.X11Window);
+    if (!display || !window)
+        return;
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    XMoveWindow(display, window, WidthOfScreen(screen) - WIDTH, HeightOfScreen(screen) - HEIGHT);
+    XSync(display, False);
+}
+
+/** What the window shows, as the X server has it (not the GL back buffer): one pixel value each. */
+std::vector<unsigned long> windowPicture(video::IVideoDriver* driver)
+{
+    const video::SExposedVideoData& data = driver->getExposedVideoData();
+    Display* display = static_cast<Display*>(data.OpenGLLinux.X11Display);
+    const Window window = Window(data.OpenGLLinux.X11Window);
+    std::vector<unsigned long> pixels;
+    if (!display || !window)
+        return pixels;
+    XSync(display, False);
+    XImage* image = XGetImage(display, window, 0, 0, WIDTH, HEIGHT, AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.reserve(size_t(WIDTH) * HEIGHT);
+    for (int y = 0; y < HEIGHT; y++)
+        for (int x = 0; x < WIDTH; x++)
+            pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+}
+
+unsigned long drawnFrames(int n)
+{
+    const unsigned long before = GUIEngine::getDrawnFrameCount();
+    for (int i = 0; i < n; i++)
+        irr_driver->update(DT);
+    return GUIEngine::getDrawnFrameCount() - before;
+}
+} // namespace
+
+TEST(IdleFrameWindowTest, TheWindowKeepsShowingTheMenuWhileNoFrameIsDrawn)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    TestEnv::WindowPicture window(WIDTH, HEIGHT);
+    ASSERT_TRUE(window.ok());
+    moveToTheCorner(window.driver());
+    QuietStateManager states;
+    GUIEngine::init(irr_driver->getDevice(), window.driver(), &states);
+    {
+        // The help page: its tabs show a square frame, nothing on it moves.
+        GUIEngine::Screen screen("help1.qvrgui");
+        GUIEngine::setCurrentScreen(&screen);
+        screen.addWidgets();
+        ASSERT_GT(screen.getWidgets().size(), 0u);
+
+        // Two drawn frames: both buffers hold the menu.
+        GUIEngine::requestRedraw();
+        EXPECT_EQ(1u, drawnFrames(1));
+        GUIEngine::requestRedraw();
+        EXPECT_EQ(1u, drawnFrames(1));
+        const std::vector<unsigned long> drawn = windowPicture(window.driver());
+        ASSERT_EQ(size_t(WIDTH) * HEIGHT, drawn.size());
+        // The menu, not an empty window: the skin's background, the texts and the icons.
+        EXPECT_GT(std::set<unsigned long>(drawn.begin(), drawn.end()).size(), 50u);
+
+        // Idle: nothing is drawn (unless another test's window took the focus), the window still
+        // shows the same picture.
+        EXPECT_LT(drawnFrames(8), 8u);
+        EXPECT_TRUE(windowPicture(window.driver()) == drawn) << "the idle window lost its picture";
+
+        // A frame drawn again shows the same picture.
+        GUIEngine::requestRedraw();
+        EXPECT_EQ(1u, drawnFrames(1));
+        EXPECT_TRUE(windowPicture(window.driver()) == drawn);
+
+        GUIEngine::setCurrentScreen(nullptr);
+        screen.unload();
+    }
+    GUIEngine::cleanUp();
+    GUIEngine::deallocate();
+    GUIEngine::Private::g_state_manager = nullptr;
+    irr_driver->getDevice()->setEventReceiver(nullptr);
+}
