@@ -1,11 +1,17 @@
 // The test build's sanitizers still catch the faults they are there for, whatever the optimisation
 // level of that build: a heap overflow, a use after free and a signed overflow each end the
-// process with the sanitizer's report.
+// process with the sanitizer's report, and the leak checker finds a block that nothing points to.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace
 {
@@ -36,6 +42,10 @@ int overflowSigned()
     big += g_index;
     return big;
 }
+
+// The address of the planted leak, stored inverted: the leak checker's scan cannot read it as a
+// pointer, yet the test can free the block again.
+volatile std::uintptr_t g_hiddenBlock = 0;
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -47,5 +57,24 @@ TEST(SanitizerDeathTest, TheTestBuildReportsAHeapOverflowAUseAfterFreeAndASigned
     EXPECT_DEATH(std::exit(overflowHeap()), "heap-buffer-overflow|insufficient space for an object");
     EXPECT_DEATH(std::exit(useAfterFree()), "heap-use-after-free");
     EXPECT_DEATH(std::exit(overflowSigned()), "signed integer overflow");
+}
+
+TEST(SanitizerTest, TheLeakCheckerFindsABlockThatNothingPointsTo)
+{
+    // The process holds no leak of its own yet; a leak found now would make the check below prove
+    // nothing.
+    ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    // The block is made in a thread of its own, which has ended before the scan: no register or
+    // stack slot of a live thread can still hold its address.
+    std::thread([] {
+        char* block = new char[48];
+        block[0] = static_cast<char>(g_index);
+        g_hiddenBlock = ~reinterpret_cast<std::uintptr_t>(block);
+    }).join();
+    // Prints the leak report and goes on; nonzero when it found a leak.
+    const int leaked = __lsan_do_recoverable_leak_check();
+    delete[] reinterpret_cast<char*>(~g_hiddenBlock);
+    g_hiddenBlock = 0;
+    EXPECT_NE(leaked, 0);
 }
 #endif
