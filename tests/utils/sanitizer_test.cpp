@@ -61,9 +61,10 @@ TEST(SanitizerDeathTest, TheTestBuildReportsAHeapOverflowAUseAfterFreeAndASigned
 
 TEST(SanitizerTest, TheLeakCheckerFindsABlockThatNothingPointsTo)
 {
-    // The process holds no leak of its own yet; a leak found now would make the check below prove
-    // nothing.
-    ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    // A leak found before the planted one would make the check below prove nothing: run alone
+    // the process holds none, but after other tests in one process it may.
+    if (__lsan_do_recoverable_leak_check() != 0)
+        GTEST_SKIP() << "the process already holds a leak of an earlier test";
     // The block is made in a thread of its own, which has ended before the scan: no register or
     // stack slot of a live thread can still hold its address.
     std::thread([] {
