@@ -240,3 +240,14 @@ TEST_F(OpenGLDeviceTest, WindowLargerThanTheDesktopIsReplaced)
     EXPECT_EQ(int(UserConfigParams::m_height), 600);
     EXPECT_EQ(irr_driver->getVideoDriver()->getScreenSize(), core::dimension2du(800, 600));
 }
+
+TEST_F(OpenGLDeviceTest, ALaterWindowlessDriverLoadsWithoutReadingTheClosedWindow)
+{
+    // The window's driver goes, as at the end of a game; a window-less one follows in the same
+    // process (a track loaded without graphics polls the close watch between its steps).
+    GUIEngine::cleanUp();
+    TestEnv::stopFileManager();
+    TestEnv::startFileManager();
+    EXPECT_FALSE(irr_driver->closeRequested());
+    EXPECT_NO_THROW(irr_driver->stopLoadingIfClosed("track"));
+}
