@@ -2,6 +2,8 @@
 #include "config/user_config.hpp"
 #include "graphics/graphics_rebuild.hpp"
 #include "graphics/irr_driver.hpp"
+#include "graphics/material_manager.hpp"
+#include "input/input_manager.hpp"
 #include "utils/vec3.hpp"
 
 #include "graphics_test_env.hpp"
@@ -21,6 +23,18 @@ namespace
 class OpenGLDeviceTest : public GraphicsTest::OpenGLTest
 {
 protected:
+    void TearDown() override
+    {
+        // A change of mode builds a new input manager and material manager for the new window,
+        // as the game keeps them until it ends: they go with the test, or a later test in the
+        // same process finds an input manager (and players joining from it) it never made.
+        delete input_manager;
+        input_manager = nullptr;
+        delete material_manager;
+        material_manager = nullptr;
+        OpenGLTest::TearDown();
+    }
+
     /** The pixels of a texture read back from the graphics card, row by row. */
     static std::vector<video::SColor> readBack(video::ITexture* t)
     {
