@@ -93,6 +93,9 @@ IrrDriver::~IrrDriver()
     if (m_post_processing)
         m_post_processing->drop();
     m_post_processing = nullptr;
+    // The window and its X connection go with the device: the close watch must not read them
+    // afterwards (a later driver's loading polls it).
+    WindowCloseWatch::setWindow(nullptr, 0);
     if (m_device)
         m_device->drop();
     m_device = nullptr;

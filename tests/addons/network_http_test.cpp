@@ -82,6 +82,11 @@ protected:
         news_manager = nullptr;
         UserConfigParams::m_internet_status = m_saved_internet;
         UserConfigParams::m_server_addons = m_saved_server;
+        // The exchanges wrote their times and the news frequency into the settings: a later
+        // test in the same process (a first start's settings file) expects the defaults.
+        UserConfigParams::m_news_last_updated.revertToDefaults();
+        UserConfigParams::m_news_frequency.revertToDefaults();
+        UserConfigParams::m_addons_last_updated.revertToDefaults();
         ConstantsEnv::ManagersTest::TearDown();
     }
 

@@ -8,19 +8,53 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 using AudioTest::fixture;
 
 namespace
 {
-/** OpenAL reads its configuration once per process, when the first device opens. ctest runs every
- *  test case in a process of its own, so these cases can choose the back-end through the
- *  environment before anything else touches OpenAL. */
+/** OpenAL reads its configuration once per process, when the first device opens, and keeps it.
+ *  These cases choose the back-end through the environment, so each runs in a process of its
+ *  own (the test binary again, with this case alone): a back-end chosen here never reaches the
+ *  other audio tests of the same run, and theirs never reaches these. */
 class AudioDeviceTest : public AudioTest::Env
 {
 protected:
+    /** In the test's own process: false, the test goes on. Otherwise runs the test in a new
+     *  process, expects it to pass there, and returns true. */
+    static bool ranInItsOwnProcess()
+    {
+        if (std::getenv("QUAVARO_AUDIO_OWN_PROCESS"))
+            return false;
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        // Not a shard of this run's sharding (the case could fall into another shard), and at
+        // most ten minutes.
+        const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_OUTPUT "
+                                    "QUAVARO_AUDIO_OWN_PROCESS=1 timeout 600 '" +
+                                    self + "' --gtest_filter='" + name + "' 2>&1";
+        std::string output;
+        int status = -1;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+                output.append(buffer, n);
+            status = pclose(pipe);
+        }
+        EXPECT_EQ(0, status) << command << "\n" << output;
+        EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test.")) << "the case did not run alone:\n"
+                                                                           << output;
+        return true;
+    }
+
     std::string writeMusicFiles()
     {
         copyFixture("music_loop.ogg", musicDir());
@@ -99,6 +133,8 @@ int peak(const std::vector<int16_t>& samples)
 
 TEST_F(AudioDeviceTest, WithoutADeviceTheGameRunsSilently)
 {
+    if (ranInItsOwnProcess())
+        return;
     TestEnv::ScopedEnv no_backend("ALSOFT_DRIVERS", "no-such-backend");
     writeSoundList(AudioTest::twoBeeps());
     const std::string music = writeMusicFiles();
@@ -150,6 +186,8 @@ TEST_F(AudioDeviceTest, WithoutADeviceTheGameRunsSilently)
 
 TEST_F(AudioDeviceTest, WaveOutputHoldsTheSoundAndTheMusic)
 {
+    if (ranInItsOwnProcess())
+        return;
     const WaveOutput output;
     const std::string& wave = output.file;
     writeSoundList(AudioTest::twoBeeps());
@@ -178,6 +216,8 @@ TEST_F(AudioDeviceTest, WaveOutputHoldsTheSoundAndTheMusic)
 
 TEST_F(AudioDeviceTest, WaveOutputIsSilentAtVolumeZero)
 {
+    if (ranInItsOwnProcess())
+        return;
     const WaveOutput output;
     const std::string& wave = output.file;
     UserConfigParams::m_sfx_volume = 0.0f;

@@ -2,6 +2,8 @@
 #include "config/user_config.hpp"
 #include "graphics/graphics_rebuild.hpp"
 #include "graphics/irr_driver.hpp"
+#include "graphics/material_manager.hpp"
+#include "input/input_manager.hpp"
 #include "utils/vec3.hpp"
 
 #include "graphics_test_env.hpp"
@@ -21,6 +23,18 @@ namespace
 class OpenGLDeviceTest : public GraphicsTest::OpenGLTest
 {
 protected:
+    void TearDown() override
+    {
+        // A change of mode builds a new input manager and material manager for the new window,
+        // as the game keeps them until it ends: they go with the test, or a later test in the
+        // same process finds an input manager (and players joining from it) it never made.
+        delete input_manager;
+        input_manager = nullptr;
+        delete material_manager;
+        material_manager = nullptr;
+        OpenGLTest::TearDown();
+    }
+
     /** The pixels of a texture read back from the graphics card, row by row. */
     static std::vector<video::SColor> readBack(video::ITexture* t)
     {
@@ -239,4 +253,15 @@ TEST_F(OpenGLDeviceTest, WindowLargerThanTheDesktopIsReplaced)
     EXPECT_EQ(int(UserConfigParams::m_width), 800);
     EXPECT_EQ(int(UserConfigParams::m_height), 600);
     EXPECT_EQ(irr_driver->getVideoDriver()->getScreenSize(), core::dimension2du(800, 600));
+}
+
+TEST_F(OpenGLDeviceTest, ALaterWindowlessDriverLoadsWithoutReadingTheClosedWindow)
+{
+    // The window's driver goes, as at the end of a game; a window-less one follows in the same
+    // process (a track loaded without graphics polls the close watch between its steps).
+    GUIEngine::cleanUp();
+    TestEnv::stopFileManager();
+    TestEnv::startFileManager();
+    EXPECT_FALSE(irr_driver->closeRequested());
+    EXPECT_NO_THROW(irr_driver->stopLoadingIfClosed("track"));
 }

@@ -13,6 +13,7 @@
 #include "race/overworld.hpp"
 #include "race/tutorial_world.hpp"
 #include "states_screens/race_gui_overworld.hpp"
+#include "states_screens/state_manager.hpp"
 #include "tracks/track.hpp"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,8 @@ protected:
         unlock_manager = nullptr;
         delete grand_prix_manager;
         grand_prix_manager = nullptr;
+        // The hub and the tutorial seat the profile as the active player: the seat goes with it.
+        StateManager::get()->resetActivePlayers();
         UserConfigParams::m_all_players.deleteAll();
         ShippedRace::TearDown();
     }
@@ -468,4 +471,37 @@ TEST_F(OverworldRace, LeavingARaceGoesBackToTheHubOnlyWhenItWasStartedThere)
             EXPECT_EQ(nullptr, World::m_world);
         }
     }
+}
+
+TEST_F(OverworldRace, ThePlayerSeatedByTheHubIsNotLeftToTheNextTest)
+{
+    // Back on the hub after a race started there: the hub seats the current player.
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setNumPlayers(1);
+    race_manager->setPlayerKart(0, RemoteKartInfo(0, "p0", L"Ann", 0));
+    race_manager->setNumKarts(1);
+    race_manager->setAIKartList({});
+    race_manager->setTrack("jungle");
+    race_manager->setNumLaps(1);
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+    race_manager->startNew(true);
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    World::m_world->scheduleExitRace();
+    testing::internal::CaptureStdout();
+    World::updateCurrentWorld(1.0f / 60.0f);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, dynamic_cast<OverWorld*>(World::m_world));
+    ASSERT_EQ(m_player, StateManager::get()->getActivePlayerProfile(0));
+
+    // The next test in the same process starts with no seat on the deleted profile: the race
+    // manager reads the seated player's name when a kart is chosen.
+    TearDown();
+    EXPECT_EQ(0, StateManager::get()->activePlayerCount());
+    SetUp();
+    race_manager->setNumLocalPlayers(1);
+    testing::internal::CaptureStdout();
+    race_manager->setLocalKartInfo(0, "pim");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(irr::core::stringw(), race_manager->getLocalKartInfo(0).getPlayerName());
 }

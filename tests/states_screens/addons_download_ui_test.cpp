@@ -100,6 +100,10 @@ protected:
         UserConfigParams::m_internet_status = 2;
         UserConfigParams::m_server_addons = m_saved_server;
         UserConfigParams::m_language.revertToDefaults();
+        // The downloads wrote their times and the news frequency into the settings.
+        UserConfigParams::m_news_last_updated.revertToDefaults();
+        UserConfigParams::m_news_frequency.revertToDefaults();
+        UserConfigParams::m_addons_last_updated.revertToDefaults();
         OptionsFixture::TearDown();
     }
 
