@@ -6,6 +6,7 @@
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/redraw.hpp"
 #include "guiengine/screen.hpp"
+#include "support/game_process.hpp"
 #include "support/window_picture.hpp"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,10 @@ TEST(IdleFrameWindowTest, TheWindowKeepsShowingTheMenuWhileNoFrameIsDrawn)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
+    // The window is read back from the X server: on a display of its own no other test's window
+    // can cover it.
+    TestEnv::OwnDisplay own;
+    ASSERT_FALSE(own.name().empty()) << "no X server of the test's own could be started";
     TestEnv::WindowPicture window(WIDTH, HEIGHT);
     ASSERT_TRUE(window.ok());
     moveToTheCorner(window.driver());

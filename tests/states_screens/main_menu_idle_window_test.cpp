@@ -15,6 +15,7 @@
 #include "progression/unlock_manager.hpp"
 #include "race/race_manager.hpp"
 #include "states_screens/state_manager.hpp"
+#include "support/game_process.hpp"
 #include "support/window_picture.hpp"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,10 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X display";
+        // The window is read back from the X server: on a display of its own no other test's
+        // window can cover it.
+        m_display.emplace();
+        ASSERT_FALSE(m_display->name().empty()) << "no X server of the test's own could be started";
         m_window.emplace(WIDTH, HEIGHT);
         ASSERT_TRUE(m_window->ok());
         moveToTheCorner(m_window->driver());
@@ -187,6 +192,8 @@ protected:
     }
     video::IVideoDriver* driver() const { return m_window->driver(); }
 
+    // Declared first, so that it goes after the window.
+    std::optional<TestEnv::OwnDisplay> m_display;
     std::optional<TestEnv::WindowPicture> m_window;
     bool m_up = false;
 };

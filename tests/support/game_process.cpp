@@ -175,6 +175,33 @@ private:
     std::string m_name;
 };
 
+OwnDisplay::OwnDisplay()
+{
+    if (const char* display = std::getenv("DISPLAY"))
+    {
+        m_had_display = true;
+        m_saved = display;
+    }
+    // Servers starting at the same time may race for a display number: the loser ends, and a
+    // new one is started.
+    for (int attempt = 0; attempt < 3 && m_name.empty(); attempt++)
+    {
+        m_server = std::make_unique<PrivateDisplay>();
+        if (!m_server->name().empty() && m_server->running())
+            m_name = m_server->name();
+    }
+    if (!m_name.empty())
+        setenv("DISPLAY", m_name.c_str(), 1);
+}
+
+OwnDisplay::~OwnDisplay()
+{
+    if (m_had_display)
+        setenv("DISPLAY", m_saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
 GameRun runGame(const GameRunOptions& options)
 {
     GameRun result;

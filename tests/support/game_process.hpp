@@ -2,11 +2,33 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace TestEnv
 {
+class PrivateDisplay;
+
+/** A private X server made this process's display (DISPLAY) while the object lives, for a test
+ *  that reads its own window back from the X server: on the shared display the windows of tests
+ *  that run at the same time may cover it. Make it before the window and let it go after. */
+class OwnDisplay
+{
+public:
+    OwnDisplay();
+    ~OwnDisplay();
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    /** The display's name (":N"), empty when no server could be started. */
+    const std::string& name() const { return m_name; }
+
+private:
+    std::unique_ptr<PrivateDisplay> m_server;
+    std::string m_name;
+    std::string m_saved;
+    bool m_had_display = false;
+};
 /** The option that window tests driving a race pass: every frame steps the game by 50 ms (the
  *  most a frame ever steps), however long it took. The race then depends only on the keys of each
  *  frame, not on the machine's speed: a loaded machine only takes longer in wall time, and the race
