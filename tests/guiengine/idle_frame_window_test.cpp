@@ -15,10 +15,6 @@
 #include <set>
 #include <vector>
 
-// After the test framework: Xlib's macros (None, Bool) clash with its names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 using namespace irr;
 
 namespace
@@ -35,41 +31,6 @@ public:
     void onStackEmptied() override {}
     void onTopMostScreenChanged() override {}
 };
-
-/** Moves the window to the bottom right corner of the screen, away from the windows other tests
- *  open at the top left: a covered part of a window has no picture. */
-void moveToTheCorner(video::IVideoDriver* driver)
-{
-    const video::SExposedVideoData& data = driver->getExposedVideoData();
-    Display* display = static_cast<Display*>(data.OpenGLLinux.X11Display);
-    const Window window = Window(data.OpenGLLinux.X11Window);
-    if (!display || !window)
-        return;
-    const Screen* screen = DefaultScreenOfDisplay(display);
-    XMoveWindow(display, window, WidthOfScreen(screen) - WIDTH, HeightOfScreen(screen) - HEIGHT);
-    XSync(display, False);
-}
-
-/** What the window shows, as the X server has it (not the GL back buffer): one pixel value each. */
-std::vector<unsigned long> windowPicture(video::IVideoDriver* driver)
-{
-    const video::SExposedVideoData& data = driver->getExposedVideoData();
-    Display* display = static_cast<Display*>(data.OpenGLLinux.X11Display);
-    const Window window = Window(data.OpenGLLinux.X11Window);
-    std::vector<unsigned long> pixels;
-    if (!display || !window)
-        return pixels;
-    XSync(display, False);
-    XImage* image = XGetImage(display, window, 0, 0, WIDTH, HEIGHT, AllPlanes, ZPixmap);
-    if (!image)
-        return pixels;
-    pixels.reserve(size_t(WIDTH) * HEIGHT);
-    for (int y = 0; y < HEIGHT; y++)
-        for (int x = 0; x < WIDTH; x++)
-            pixels.push_back(XGetPixel(image, x, y));
-    XDestroyImage(image);
-    return pixels;
-}
 
 unsigned long drawnFrames(int n)
 {
@@ -90,7 +51,6 @@ TEST(IdleFrameWindowTest, TheWindowKeepsShowingTheMenuWhileNoFrameIsDrawn)
     ASSERT_FALSE(own.name().empty()) << "no X server of the test's own could be started";
     TestEnv::WindowPicture window(WIDTH, HEIGHT);
     ASSERT_TRUE(window.ok());
-    moveToTheCorner(window.driver());
     QuietStateManager states;
     GUIEngine::init(irr_driver->getDevice(), window.driver(), &states);
     {
@@ -105,7 +65,7 @@ TEST(IdleFrameWindowTest, TheWindowKeepsShowingTheMenuWhileNoFrameIsDrawn)
         EXPECT_EQ(1u, drawnFrames(1));
         GUIEngine::requestRedraw();
         EXPECT_EQ(1u, drawnFrames(1));
-        const std::vector<unsigned long> drawn = windowPicture(window.driver());
+        const std::vector<unsigned long> drawn = TestEnv::serverPicture(window.driver(), WIDTH, HEIGHT);
         ASSERT_EQ(size_t(WIDTH) * HEIGHT, drawn.size());
         // The menu, not an empty window: the skin's background, the texts and the icons.
         EXPECT_GT(std::set<unsigned long>(drawn.begin(), drawn.end()).size(), 50u);
@@ -113,12 +73,12 @@ TEST(IdleFrameWindowTest, TheWindowKeepsShowingTheMenuWhileNoFrameIsDrawn)
         // Idle: nothing is drawn (unless another test's window took the focus), the window still
         // shows the same picture.
         EXPECT_LT(drawnFrames(8), 8u);
-        EXPECT_TRUE(windowPicture(window.driver()) == drawn) << "the idle window lost its picture";
+        EXPECT_TRUE(TestEnv::serverPicture(window.driver(), WIDTH, HEIGHT) == drawn) << "the idle window lost its picture";
 
         // A frame drawn again shows the same picture.
         GUIEngine::requestRedraw();
         EXPECT_EQ(1u, drawnFrames(1));
-        EXPECT_TRUE(windowPicture(window.driver()) == drawn);
+        EXPECT_TRUE(TestEnv::serverPicture(window.driver(), WIDTH, HEIGHT) == drawn);
 
         GUIEngine::setCurrentScreen(nullptr);
         screen.unload();

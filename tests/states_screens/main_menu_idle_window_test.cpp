@@ -25,10 +25,6 @@
 #include <string>
 #include <vector>
 
-// After the test framework: Xlib's macros (None, Bool) clash with its names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 using namespace irr;
 
 namespace
@@ -37,41 +33,6 @@ constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
 /** The menus' frame step: the throttled 35 frames a second, the same for every frame. */
 constexpr float DT = 1.0f / 35.0f;
-
-/** Moves the window to the bottom right corner of the screen, away from the windows other tests
- *  open at the top left: a covered part of a window has no picture. */
-void moveToTheCorner(video::IVideoDriver* driver)
-{
-    const video::SExposedVideoData& data = driver->getExposedVideoData();
-    Display* display = static_cast<Display*>(data.OpenGLLinux.X11Display);
-    const Window window = Window(data.OpenGLLinux.X11Window);
-    if (!display || !window)
-        return;
-    const Screen* screen = DefaultScreenOfDisplay(display);
-    XMoveWindow(display, window, WidthOfScreen(screen) - WIDTH, HeightOfScreen(screen) - HEIGHT);
-    XSync(display, False);
-}
-
-/** What the window shows, as the X server has it: one pixel value each, rows from the top. */
-std::vector<unsigned long> windowPicture(video::IVideoDriver* driver)
-{
-    const video::SExposedVideoData& data = driver->getExposedVideoData();
-    Display* display = static_cast<Display*>(data.OpenGLLinux.X11Display);
-    const Window window = Window(data.OpenGLLinux.X11Window);
-    std::vector<unsigned long> pixels;
-    if (!display || !window)
-        return pixels;
-    XSync(display, False);
-    XImage* image = XGetImage(display, window, 0, 0, WIDTH, HEIGHT, AllPlanes, ZPixmap);
-    if (!image)
-        return pixels;
-    pixels.reserve(size_t(WIDTH) * HEIGHT);
-    for (int y = 0; y < HEIGHT; y++)
-        for (int x = 0; x < WIDTH; x++)
-            pixels.push_back(XGetPixel(image, x, y));
-    XDestroyImage(image);
-    return pixels;
-}
 
 /** Where two pictures differ within the rows [top, bottom): how many pixels, and their mean x. */
 struct Change
@@ -113,13 +74,13 @@ Change changeOverFrames(video::IVideoDriver* driver, int frames, int top, int bo
 {
     Change all;
     double sum_x = 0.0;
-    std::vector<unsigned long> last = windowPicture(driver);
+    std::vector<unsigned long> last = TestEnv::serverPicture(driver, WIDTH, HEIGHT);
     for (int i = 1; i <= frames; i++)
     {
         frame();
         if (i % 5 != 0)
             continue;
-        const std::vector<unsigned long> now = windowPicture(driver);
+        const std::vector<unsigned long> now = TestEnv::serverPicture(driver, WIDTH, HEIGHT);
         const Change c = changeBetween(last, now, top, bottom);
         all.pixels += c.pixels;
         sum_x += c.mean_x * c.pixels;
@@ -153,7 +114,6 @@ protected:
         ASSERT_FALSE(m_display->name().empty()) << "no X server of the test's own could be started";
         m_window.emplace(WIDTH, HEIGHT);
         ASSERT_TRUE(m_window->ok());
-        moveToTheCorner(m_window->driver());
         main_loop = new MainLoop();
         unlock_manager = new UnlockManager();
         race_manager = new RaceManager();

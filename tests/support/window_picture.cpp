@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+// After the test framework: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 using namespace irr;
 
 namespace TestEnv
@@ -77,5 +81,25 @@ WindowPicture::~WindowPicture()
     m_dirs.reset();
     UserConfigParams::m_width.revertToDefaults();
     UserConfigParams::m_height.revertToDefaults();
+}
+
+std::vector<unsigned long> serverPicture(irr::video::IVideoDriver* driver, int width, int height)
+{
+    const irr::video::SExposedVideoData& data = driver->getExposedVideoData();
+    Display* display = static_cast<Display*>(data.OpenGLLinux.X11Display);
+    const Window window = Window(data.OpenGLLinux.X11Window);
+    std::vector<unsigned long> pixels;
+    if (!display || !window)
+        return pixels;
+    XSync(display, False);
+    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.reserve(size_t(width) * height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
 }
 } // namespace TestEnv

@@ -17,6 +17,11 @@ namespace TestEnv
  *  from the top (OpenGL reads them from the bottom). Call it before `endScene` swaps the buffers. */
 std::vector<unsigned char> readBackBuffer(irr::video::IVideoDriver* driver, int width, int height);
 
+/** What the window shows as the X server has it (not the GL back buffer): the pixel values of its
+ *  top left `width` x `height`, rows from the top; empty when it cannot be read. Only what no other
+ *  window covers has a picture: give the test a display of its own (`OwnDisplay`). */
+std::vector<unsigned long> serverPicture(irr::video::IVideoDriver* driver, int width, int height);
+
 /** Writes an RGB picture (rows from the top) as a PNG file, creating its folder; false on failure. */
 bool savePicture(irr::video::IVideoDriver* driver, const std::vector<unsigned char>& rgb, int width, int height,
                  const std::string& file);
