@@ -24,15 +24,7 @@ using namespace irr;
 
 namespace
 {
-/** A state manager that only keeps the game state. */
-class QuietStateManager : public GUIEngine::AbstractStateManager
-{
-public:
-    void escapePressed() override {}
-    void onGameStateChange(GUIEngine::GameState) override {}
-    void onStackEmptied() override {}
-    void onTopMostScreenChanged() override {}
-};
+using GuiTest::QuietStateManager;
 
 /** The image driver with a window of a chosen size. */
 class SizedDriver : public GuiTest::ImageRecordingDriver

@@ -1,6 +1,7 @@
 // Test helpers of the GUI engine tests: a texture of any size and a driver that records 2-D images.
 #pragma once
 
+#include "guiengine/abstract_state_manager.hpp"
 #include "support/recording_video_driver.hpp"
 
 #include <irrlicht.h>
@@ -10,6 +11,17 @@
 namespace GuiTest
 {
 using namespace irr;
+
+/** A state manager that only keeps the game state: for tests of the engine without the game's
+ *  screens. */
+class QuietStateManager : public GUIEngine::AbstractStateManager
+{
+public:
+    void escapePressed() override {}
+    void onGameStateChange(GUIEngine::GameState) override {}
+    void onStackEmptied() override {}
+    void onTopMostScreenChanged() override {}
+};
 
 /** A texture that only has a size: enough for the code that cuts and places images. */
 class SizedTexture : public video::ITexture

@@ -13,6 +13,7 @@
 #include "guiengine/skin_config.hpp"
 #include "guiengine/widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
+#include "guiengine/gui_test_support.hpp"
 #include "support/recording_video_driver.hpp"
 #include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
@@ -34,14 +35,7 @@ namespace
 /** The menus' frame step: the throttled 35 frames a second. */
 constexpr float DT = 1.0f / 35.0f;
 
-class QuietStateManager : public GUIEngine::AbstractStateManager
-{
-public:
-    void escapePressed() override {}
-    void onGameStateChange(GUIEngine::GameState) override {}
-    void onStackEmptied() override {}
-    void onTopMostScreenChanged() override {}
-};
+using GuiTest::QuietStateManager;
 
 /** The window-less driver with a window size the test can change; it keeps where the images of
  *  one texture were drawn. */

@@ -6,6 +6,7 @@
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/redraw.hpp"
 #include "guiengine/screen.hpp"
+#include "guiengine/gui_test_support.hpp"
 #include "support/game_process.hpp"
 #include "support/window_picture.hpp"
 
@@ -23,14 +24,7 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 constexpr float DT = 1.0f / 35.0f;
 
-class QuietStateManager : public GUIEngine::AbstractStateManager
-{
-public:
-    void escapePressed() override {}
-    void onGameStateChange(GUIEngine::GameState) override {}
-    void onStackEmptied() override {}
-    void onTopMostScreenChanged() override {}
-};
+using GuiTest::QuietStateManager;
 
 unsigned long drawnFrames(int n)
 {

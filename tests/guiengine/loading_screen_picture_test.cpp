@@ -6,6 +6,7 @@
 #include "graphics/irr_driver.hpp"
 #include "guiengine/abstract_state_manager.hpp"
 #include "io/file_manager.hpp"
+#include "guiengine/gui_test_support.hpp"
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
@@ -25,14 +26,7 @@ namespace
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 600;
 
-class QuietStateManager : public GUIEngine::AbstractStateManager
-{
-public:
-    void escapePressed() override {}
-    void onGameStateChange(GUIEngine::GameState) override {}
-    void onStackEmptied() override {}
-    void onTopMostScreenChanged() override {}
-};
+using GuiTest::QuietStateManager;
 
 /** One loading frame, read back before it is shown (the front buffer is black under Xvfb). */
 std::vector<unsigned char> drawLoadingFrame(video::IVideoDriver* driver)
