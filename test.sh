@@ -11,6 +11,12 @@ BUILD_DIR=${QUAVARO_TEST_BUILD_DIR:-build/test}
 # QUAVARO_JOBS limits the build and test parallelism (default: every core).
 JOBS=${QUAVARO_JOBS:-$(nproc)}
 export CCACHE_BASEDIR="$PWD"
+# A clone in another folder reuses what any clone compiled: ccache leaves the build folder out
+# of the key of a build with debug information (the objects then name the folder of the first
+# build, which only shows in the paths of stack traces), and caches the files compiled with the
+# precompiled header.
+export CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DQUAVARO_SANITIZE=ON -DQUAVARO_TESTS=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"

@@ -101,7 +101,9 @@ TEST_F(ZipExtractTest, NamesThatClimbOutLandFlatInsideTheTarget)
 struct HostileCase
 {
     const char* what;
-    std::vector<Entry> entries;
+    // Made when the case runs: the table is built at the start of every test process, and some
+    // cases hold a megabyte of data or ten thousand entries.
+    std::vector<Entry> (*entries)();
     int count_override;
     size_t truncate_to; // 0: keep whole
     const char* message; // part of the reported reason
@@ -114,7 +116,7 @@ class HostileArchive : public ZipExtractTest, public ::testing::WithParamInterfa
 TEST_P(HostileArchive, IsReportedAndLeavesNoFileBehind)
 {
     const HostileCase& c = GetParam();
-    std::string bytes = ZipWriter::build(c.entries, c.count_override);
+    std::string bytes = ZipWriter::build(c.entries(), c.count_override);
     if (c.truncate_to)
         bytes.resize(c.truncate_to);
     std::string error;
@@ -159,25 +161,42 @@ std::vector<Entry> many(int n)
 }
 
 const HostileCase HOSTILE_CASES[] = {
-    {"declared size of 4 GiB", {declaring("big.bin", "x", 0xFFFFFFFEll)}, -1, 0, "too large"},
-    {"zip bomb declaring its real size", {declaring("bomb.bin", std::string(1000, '\0'), 200ll << 20)}, -1, 0,
+    {"declared size of 4 GiB", [] { return std::vector<Entry>{declaring("big.bin", "x", 0xFFFFFFFEll)}; }, -1,
+     0, "too large"},
+    {"zip bomb declaring its real size",
+     [] { return std::vector<Entry>{declaring("bomb.bin", std::string(1000, '\0'), 200ll << 20)}; }, -1, 0,
      "too large"},
-    {"bomb lying about its size", {declaring("liar.bin", std::string(1 << 20, '\0'), 100)}, -1, 0,
+    {"bomb lying about its size",
+     [] { return std::vector<Entry>{declaring("liar.bin", std::string(1 << 20, '\0'), 100)}; }, -1, 0,
      "more data than it declares"},
-    {"short data", {declaring("short.bin", "abc", 10)}, -1, 0, "less data than it declares"},
-    {"wrong checksum", {withCrc(0x12345678)}, -1, 0, "checksum"},
-    {"10,000 entries", many(10000), -1, 0, "too many entries"},
-    {"encrypted", {withFlags(1)}, -1, 0, "Encrypted"},
-    {"unknown method", {withMethod(12)}, -1, 0, "compression method 12"},
-    {"truncated archive", {{"a.txt", std::string(4000, 'a'), false}}, -1, 2000, "no directory"},
-    {"count larger than the directory", {{"a.txt", "a"}}, 3, 0, "damaged"},
-    {"control character in a name", {{"bad\nname.txt", "a"}}, -1, 0, "unusable name"},
-    {"not a zip at all", {}, -1, 10, "too short"},
+    {"short data", [] { return std::vector<Entry>{declaring("short.bin", "abc", 10)}; }, -1, 0,
+     "less data than it declares"},
+    {"wrong checksum", [] { return std::vector<Entry>{withCrc(0x12345678)}; }, -1, 0, "checksum"},
+    {"10,000 entries", [] { return many(10000); }, -1, 0, "too many entries"},
+    {"encrypted", [] { return std::vector<Entry>{withFlags(1)}; }, -1, 0, "Encrypted"},
+    {"unknown method", [] { return std::vector<Entry>{withMethod(12)}; }, -1, 0, "compression method 12"},
+    {"truncated archive",
+     [] {
+         return std::vector<Entry>{{"a.txt", std::string(4000, 'a'), false}};
+     },
+     -1, 2000, "no directory"},
+    {"count larger than the directory",
+     [] {
+         return std::vector<Entry>{{"a.txt", "a"}};
+     },
+     3, 0, "damaged"},
+    {"control character in a name",
+     [] {
+         return std::vector<Entry>{{"bad\nname.txt", "a"}};
+     },
+     -1, 0, "unusable name"},
+    {"not a zip at all", [] { return std::vector<Entry>{}; }, -1, 10, "too short"},
 };
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileArchive, ::testing::ValuesIn(HOSTILE_CASES),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                         [](const ::testing::TestParamInfo<HostileCase>& info)
+                         {
                              std::string name;
                              for (const char* p = info.param.what; *p; p++)
                                  name += isalnum((unsigned char)*p) ? *p : '_';
