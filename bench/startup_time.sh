@@ -6,6 +6,10 @@
 # CPU time is the steadier figure on a loaded machine; give `uptime`'s load with the figures.
 #
 #   bench/startup_time.sh [BINARY] [RUNS]      (defaults: build/rel/quavaro, 3)
+#
+# With PROFILE=FILE each start runs under `perf record --call-graph dwarf` and FILE holds the last
+# start's profile up to the first screen (`perf report -i FILE`). Its figures are then higher than
+# without it: take the timings from a run without PROFILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +20,11 @@ XVFB_SCREEN=1280x1024x24
 # shellcheck source=bench/private_xvfb.sh
 . bench/private_xvfb.sh
 ticks=$(getconf CLK_TCK)
+PROFILE=${PROFILE:-}
+wrapper=()
+if [ -n "$PROFILE" ]; then
+  wrapper=(perf record -q -F 499 --call-graph dwarf,16384 -o "$(realpath -m "$PROFILE")" --)
+fi
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 for run in $(seq 1 "$RUNS"); do
@@ -32,7 +41,7 @@ EOF
   start=$(date +%s%N)
   (cd "$work" && exec env DISPLAY=":$(head -n1 "$work/display")" ALSOFT_DRIVERS=null \
     QUAVARO_SAVEDIR="$work/save" QUAVARO_DATADIR="$ROOT" \
-    "$BINARY" --screensize 1024x768 --windowed >"$work/out.txt" 2>&1) &
+    "${wrapper[@]}" "$BINARY" --screensize 1024x768 --windowed >"$work/out.txt" 2>&1) &
   GAME_PID=$!
   deadline=$((SECONDS + 120))
   until grep -q "Start-up finished" "$log" 2>/dev/null; do
@@ -44,9 +53,13 @@ EOF
     sleep 0.01
   done
   end=$(date +%s%N)
-  cpu=$(awk -v t="$ticks" '{ printf "%d", ($14 + $15) * 1000 / t }' "/proc/$GAME_PID/stat")
+  # Under perf the game is perf's child: its own CPU time is read, and perf writes its file once
+  # the game has ended.
+  game=$GAME_PID
+  if [ -n "$PROFILE" ]; then game=$(pgrep -P "$GAME_PID" | head -n1); fi
+  cpu=$(awk -v t="$ticks" '{ printf "%d", ($14 + $15) * 1000 / t }' "/proc/$game/stat")
   echo "run $run: first screen after $(((end - start) / 1000000)) ms wall, $cpu ms CPU"
-  kill "$GAME_PID"
+  kill "$game"
   wait "$GAME_PID" 2>/dev/null || true
   GAME_PID=""
 done
