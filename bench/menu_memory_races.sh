@@ -22,6 +22,11 @@ XVFB_SCREEN=640x480x24
 # shellcheck source=bench/private_xvfb.sh
 . bench/private_xvfb.sh
 
+# The run takes an hour or more: the game runs from a copy, so that a rebuild of the build folder
+# meanwhile does not replace the binary under the running game.
+cp "$BINARY" "$work/quavaro"
+BINARY="$work/quavaro"
+
 # A remembered player who answered the internet question: the game opens on the main menu.
 mkdir -p "$work/save"
 cat >"$work/save/config.xml" <<'EOF'
@@ -78,4 +83,5 @@ before=$(mean "$first")
 after=$(mean $((RACES - window + 1)))
 growth=$(awk -v a="$before" -v b="$after" 'BEGIN { printf "%.1f", (b - a) * 100.0 / a }')
 echo "growth from races $first.. to the last $window of $RACES: $growth % ($before kB -> $after kB, means)"
+echo "machine load (1, 5, 15 minutes) at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 awk -v g="$growth" 'BEGIN { exit !(g <= 5.0) }'
