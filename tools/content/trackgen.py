@@ -698,7 +698,7 @@ def build_race_track(desc, out_dir, averages):
         b3d.write(os.path.join(out_dir, name), m)
         textures |= used_textures(m)
 
-    write_quads_and_graph(road, out_dir)
+    write_quads_and_graph(desc, road, out_dir)
     if ident in eggs.TRACKS:
         eggs.write(out_dir, ident, road_quad_lines(road))
     write_scene(desc, theme, road, terrain, scenery, houses, out_dir)
@@ -727,6 +727,39 @@ DRIVELINE_TURN = 0.13
 DRIVELINE_MAX = 7
 DRIVELINE_SAG = 0.5
 DRIVELINE_RISE = 0.15
+# Around the start line and the check lines the driveline follows the road closely. The start
+# grid stands on the quads behind the start line and faces from the centre of its quad to the
+# next one's, so the last quad of the lap and the first keep one cross-section each. The game
+# finds the check lines a kart must pass on the segments between the centres of successive
+# quads, and a crossing only counts near the line's height: the two quads on either side of a
+# check line end at it, and their centres lie within CHECK_RISE of the road's height there (a
+# long quad on a slope would put its centre metres above or below the line).
+START_FINE_AHEAD = 1
+START_FINE_BEHIND = 2
+CHECK_RISE = 0.5
+
+
+def check_sections(desc, path):
+    """The cross-sections of the main loop at which the check lines cross the road."""
+    return [int(round(f * path.n)) % path.n for f in desc.get("checks", [0.33, 0.66])]
+
+
+def fine_sections(desc, path):
+    """The cross-sections of the main loop that driveline quads must end at: around the start
+    line, at each check line, and on either side of it where the road climbs or falls too far
+    from the line's height for a quad to reach further."""
+    n = path.n
+    out = set(range(START_FINE_AHEAD + 1)) | set(range(n - START_FINE_BEHIND, n))
+    for i in check_sections(desc, path):
+        out.add(i)
+        for step in (-1, 1):
+            k = i
+            while (abs(k - i) < DRIVELINE_MAX
+                   and abs(path.pos[(k + step) % n][1] - path.pos[i][1]) <= 2.0 * CHECK_RISE):
+                k += step
+            if abs(k - i) < DRIVELINE_MAX:
+                out.add(k % n)
+    return out
 
 
 def _heading_change(path, a, b):
@@ -791,10 +824,12 @@ def road_quad_lines(road):
     return lines
 
 
-def write_quads_and_graph(road, out_dir):
+def write_quads_and_graph(desc, road, out_dir):
     lines = ['<?xml version="1.0"?>', "<quads>"]
     main = quad_rows(road, road.main)
-    forced = (road.branch_from, road.branch_to) if road.branch else ()
+    forced = fine_sections(desc, road.main)
+    if road.branch:
+        forced |= {road.branch_from, road.branch_to}
     sections = driveline_sections(road, road.main, forced)
     n = len(sections) - 1
     for k in range(n):
@@ -881,10 +916,9 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
              ' texture-percent="1.0" speed-x="0.002" speed-y="0.0"/>' % theme["sky"])
     # The lap line at the start and two check lines that must be crossed in turn.
     L.append("  <checks>")
-    checks = desc.get("checks", [0.33, 0.66])
+    checks = check_sections(desc, path)
     L.append('    <check-lap kind="lap" same-group="0" other-ids="1"/>')
-    for k, f in enumerate(checks):
-        i = int(round(f * n)) % n
+    for k, i in enumerate(checks):
         p1 = path.point(i, -hw - KERB - CHECK_REACH)
         p2 = path.point(i, hw + KERB + CHECK_REACH)
         nxt = (k + 2) % (len(checks) + 1)
