@@ -16,7 +16,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from content import arenas, eggs, textures, trackgen  # noqa: E402
+from content import arenas, textures, trackgen  # noqa: E402
 
 
 def main():
@@ -61,8 +61,6 @@ def build_one(item):
     t = time.time()
     if desc.get("kind", "race") == "race":
         info = trackgen.build_race_track(desc, out, averages)
-        if desc["id"] in eggs.TRACKS:
-            eggs.write(out, desc["id"])
     else:
         info = arenas.build(desc, out, averages)
     return desc["id"], info, time.time() - t

@@ -4,6 +4,7 @@
 #include "items/item.hpp"
 #include "karts/abstract_kart_animation.hpp"
 #include "karts/controllers/kart_control.hpp"
+#include "karts/skidding.hpp"
 #include "race/linear_world.hpp"
 #include "race/world.hpp"
 
@@ -28,6 +29,7 @@ void KartWithStats::reset()
     m_off_track_count = 0;
     m_rescue_time = 0.0f;
     m_skidding_time = 0.0f;
+    m_skid_bonus_count = 0;
     Kart::reset();
 }
 
@@ -38,6 +40,8 @@ void KartWithStats::update(float dt)
         m_top_speed = getSpeed();
     if (getControls().m_skid != KartControl::SC_NONE)
         m_skidding_time += dt;
+    if (getSkidding() && getSkidding()->getSkidBonusPaid() > 0)
+        m_skid_bonus_count++;
     if (getControls().m_brake)
         m_brake_count++;
     LinearWorld* world = dynamic_cast<LinearWorld*>(World::m_world);

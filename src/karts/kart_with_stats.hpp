@@ -5,7 +5,7 @@
 
 #include <string>
 
-/** A normal driving kart that also keeps statistics: top speed, skidding, braking, rescues and
+/** A normal driving kart that also keeps statistics: top speed, skidding and its bonuses, braking, rescues and
  *  explosions with their durations, the items it collected and the frames it spent off the road.
  *  The profiling world creates these instead of plain karts and prints the numbers at the end. */
 class KartWithStats : public Kart
@@ -17,7 +17,8 @@ public:
 
     /** Clears the statistics, then resets the kart. */
     void reset() override;
-    /** The kart's update, then this frame's speed, skidding, braking and off-road frame. */
+    /** The kart's update, then this frame's speed, skidding, skid bonus, braking and off-road
+     *  frame. */
     void update(float dt) override;
     /** Counts an explosion or a rescue that starts (not while another animation runs, nor while
      *  the kart is invulnerable or shielded). */
@@ -38,6 +39,8 @@ public:
     int getBrakeCount() const { return m_brake_count; }
     int getOffTrackCount() const { return m_off_track_count; }
     float getSkiddingTime() const { return m_skidding_time; }
+    /** Skid bonuses paid out when the kart let go of a skid held long enough. */
+    int getSkidBonusCount() const { return m_skid_bonus_count; }
 
     /** Books an animation of the kart by its name ("ExplosionAnimation", "RescueAnimation") and
      *  duration; other names count nothing. */
@@ -57,4 +60,5 @@ private:
     int m_off_track_count = 0;
     float m_rescue_time = 0.0f;
     float m_skidding_time = 0.0f;
+    int m_skid_bonus_count = 0;
 };

@@ -29,6 +29,7 @@ void Skidding::reset()
     m_real_steering = 0.0f;
     m_visual_rotation = 0.0f;
     m_skid_bonus_ready = false;
+    m_skid_bonus_paid = 0;
     m_gfx_jump_offset = 0.0f;
     m_remaining_jump_time = 0.0f;
     m_jump_speed = 0.0f;
@@ -161,6 +162,7 @@ void Skidding::update(float dt, bool is_on_ground, float steer, KartControl::Ski
     }
 
     m_skid_bonus_ready = false;
+    m_skid_bonus_paid = 0;
 
     const bool wants_skid = skidding == KartControl::SC_LEFT || skidding == KartControl::SC_RIGHT;
     if (is_on_ground)
@@ -237,13 +239,16 @@ void Skidding::update(float dt, bool is_on_ground, float steer, KartControl::Ski
         m_skid_state =
             m_skid_state == SKID_STATE_CHARGE_LEFT ? SKID_STATE_RELEASE_LEFT : SKID_STATE_RELEASE_RIGHT;
         const float t = std::min({m_skid_revert_visual_time, m_skid_visual_time, m_skid_time});
+        // The vehicle turns by the shown rotation (times the factor) in all, spread over t seconds:
+        // a rate of rotation / t, which the vehicle works out from the whole rotation itself.
         if (t > 0.0f && m_kart->getVehicle())
             m_kart->getVehicle()->startTimedRotation(
-                t, btVector3(0.0f, m_visual_rotation * m_post_skid_rotate_factor / t, 0.0f));
+                t, btVector3(0.0f, m_visual_rotation * m_post_skid_rotate_factor, 0.0f));
         m_skid_time = std::max(t, 0.0f);
         if (level > 0 && bonus_time > 0.0f)
         {
             setSkidEmitters(1.0f);
+            m_skid_bonus_paid = level;
             if (m_kart->getMaxSpeed())
                 m_kart->getMaxSpeed()->instantSpeedIncrease(MaxSpeed::SPEED_UP_SKID_BONUS, bonus_speed,
                                                             bonus_speed, bonus_force, bonus_time, 1.0f);

@@ -52,6 +52,9 @@ public:
     float getGraphicalJumpOffset() const { return m_gfx_jump_offset; }
     SkidState getSkidState() const { return m_skid_state; }
     bool getSkidBonusReady() const { return m_skid_bonus_ready; }
+    /** The bonus level paid out by a skid released in the last update (0 when none was). Lasts
+     *  one step, so whoever counts the bonuses a kart earns reads it after each update. */
+    unsigned int getSkidBonusPaid() const { return m_skid_bonus_paid; }
     float getSkidFactor() const { return m_skid_factor; }
     float getSkidTime() const { return m_skid_time; }
     /** Accumulating a skid (left or right). */
@@ -71,6 +74,7 @@ private:
     float m_skid_factor = 1.0f;
     float m_skid_time = 0.0f;
     bool m_skid_bonus_ready = false;
+    unsigned int m_skid_bonus_paid = 0;
     float m_remaining_jump_time = 0.0f;
     float m_gfx_jump_offset = 0.0f;
     float m_jump_speed = 0.0f;

@@ -234,7 +234,7 @@ std::string ProfileWorld::report() const
     }
     out += "name,start_position,end_position,time,average_speed,top_speed,skid_time,rescue_time,rescue_count,"
            "brake_count,explosion_time,explosion_count,bonus_count,banana_count,small_nitro_count,"
-           "large_nitro_count,bubblegum_count,off_road_count\n";
+           "large_nitro_count,bubblegum_count,off_road_count,skid_bonus_count\n";
 
     const float lap_length = QuadGraph::m_quad_graph ? QuadGraph::m_quad_graph->getLapLength() : 0.0f;
     const int laps = m_profile_mode == PROFILE_LAPS ? race_manager->getNumLaps() : 1;
@@ -256,12 +256,12 @@ std::string ProfileWorld::report() const
         const float average_speed = time > 0.0f ? float(laps) * lap_length / time : 0.0f;
         appendf(&out, "%s %s,", kart->getIdent().c_str(), controllerName(kart).c_str());
         appendf(&out, "%d,%d,%4.2f,", i + 1, kart->getPosition(), time);
-        appendf(&out, "%4.2f,%3.2f,%4.2f,%4.2f,%d,%d,%4.2f,%d,%d,%d,%d,%d,%d,%d\n", average_speed,
+        appendf(&out, "%4.2f,%3.2f,%4.2f,%4.2f,%d,%d,%4.2f,%d,%d,%d,%d,%d,%d,%d,%d\n", average_speed,
                 stats->getTopSpeed(), stats->getSkiddingTime(), stats->getRescueTime(),
                 stats->getRescueCount(), stats->getBrakeCount(), stats->getExplosionTime(),
                 stats->getExplosionCount(), stats->getBonusCount(), stats->getBananaCount(),
                 stats->getSmallNitroCount(), stats->getLargeNitroCount(), stats->getBubblegumCount(),
-                stats->getOffTrackCount());
+                stats->getOffTrackCount(), stats->getSkidBonusCount());
     }
     // With no karts the mean is 0 rather than a division by zero.
     appendf(&out, "min %f  max %f  av %f\n", min_t, max_t, num_karts > 0 ? sum_t / float(num_karts) : 0.0f);
@@ -273,11 +273,11 @@ std::string ProfileWorld::report() const
         if (dynamic_cast<const KartWithStats*>(m_karts[i]))
             groups[controllerName(m_karts[i])].push_back(i);
     appendf(&out, "\n%-*s", width, "name");
-    out += "Strt End  Time    AvSp  Top   Skid  Resc Rsc Brake Expl Exp Itm Ban SNitLNit Bub  Off\n";
+    out += "Strt End  Time    AvSp  Top   Skid  Resc Rsc Brake Expl Exp Itm Ban SNitLNit Bub  Off SkB\n";
     for (const auto& group : groups)
     {
         int position_gain = 0, rescues = 0, brakes = 0, explosions = 0, bonus = 0, bananas = 0, small = 0,
-            large = 0, gums = 0, off_track = 0;
+            large = 0, gums = 0, off_track = 0, skid_bonuses = 0;
         float time_sum = 0.0f, skid_sum = 0.0f, rescue_time_sum = 0.0f, explosion_time_sum = 0.0f;
         for (unsigned int i : group.second)
         {
@@ -287,12 +287,12 @@ std::string ProfileWorld::report() const
             const float average_speed = time > 0.0f ? float(laps) * lap_length / time : 0.0f;
             appendf(&out, "%-*s", width, kart->getIdent().c_str());
             appendf(&out, "%4d %3d %6.2f ", i + 1, kart->getPosition(), time);
-            appendf(&out, " %4.2f %3.2f %6.2f %4.2f %3d %5d %4.2f %3d %3d %3d %3d %3d %3d %5d\n",
+            appendf(&out, " %4.2f %3.2f %6.2f %4.2f %3d %5d %4.2f %3d %3d %3d %3d %3d %3d %5d %3d\n",
                     average_speed, stats->getTopSpeed(), stats->getSkiddingTime(), stats->getRescueTime(),
                     stats->getRescueCount(), stats->getBrakeCount(), stats->getExplosionTime(),
                     stats->getExplosionCount(), stats->getBonusCount(), stats->getBananaCount(),
                     stats->getSmallNitroCount(), stats->getLargeNitroCount(), stats->getBubblegumCount(),
-                    stats->getOffTrackCount());
+                    stats->getOffTrackCount(), stats->getSkidBonusCount());
             appendf(&out, "nitro %f\n", kart->getEnergy());
             position_gain += int(i + 1) - kart->getPosition();
             time_sum += time;
@@ -308,14 +308,15 @@ std::string ProfileWorld::report() const
             large += stats->getLargeNitroCount();
             gums += stats->getBubblegumCount();
             off_track += stats->getOffTrackCount();
+            skid_bonuses += stats->getSkidBonusCount();
         }
         const float count = float(group.second.size());
-        out += std::string(size_t(width + 85), '-');
+        out += std::string(size_t(width + 89), '-');
         appendf(&out, "\n%-*s", width, group.first.c_str());
         appendf(&out, "%+4d     %6.2f %13s", position_gain, time_sum / count, "");
-        appendf(&out, "%6.2f %4.2f %3d %5d %4.2f %3d %3d %3d %3d %3d %3d %5d\n\n", skid_sum / count,
+        appendf(&out, "%6.2f %4.2f %3d %5d %4.2f %3d %3d %3d %3d %3d %3d %5d %3d\n\n", skid_sum / count,
                 rescue_time_sum / count, rescues, brakes, explosion_time_sum, explosions, bonus, bananas,
-                small, large, gums, off_track);
+                small, large, gums, off_track, skid_bonuses);
     }
     return out;
 }

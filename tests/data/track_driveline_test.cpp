@@ -1,6 +1,7 @@
 // Loads the driveline of every shipped race track through the game's own driveline reader,
-// forwards and in reverse: no warning, the lap length a race needs, and the default start grid
-// on the road behind the start line, standing on the track's collision mesh.
+// forwards and in reverse: no warning, the lap length a race needs, the default start grid
+// on the road behind the start line, standing on the track's collision mesh, and the bends of the
+// road marked as turns for the computer drivers.
 #include "io/file_manager.hpp"
 #include "physics/triangle_mesh.hpp"
 #include "support/game_dirs.hpp"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -178,6 +180,65 @@ TEST_P(ShippedDriveline, EveryQuadCentreMeetsTheCollisionMesh)
         ASSERT_TRUE(ground->castRay(c + btVector3(0, 0.5f, 0), c - btVector3(0, 0.5f, 0), &hit, &material))
             << "quad " << q << " lies more than half a metre off the road mesh";
     }
+}
+
+// The computer drivers know a bend from the driveline: a node whose heading changes by 0.1 rad or
+// more towards its successor starts a turn, and only in a turn long enough for a skid bonus do
+// they skid. Driveline quads as short in a wide bend as on a straight never turn that much, and
+// the drivers never skid. Here each node of the main loop is judged by the road itself: where the
+// loop's heading changes by 0.4 rad or more over the 40 m around the node (a radius of 100 m or
+// less), the node must be a turn to that side. A few nodes where a bend starts or ends may fall
+// either way.
+TEST_P(ShippedDriveline, BendsOfTheRoadAreTurnsOfTheirSide)
+{
+    Loaded l = load(false);
+    const QuadGraph& graph = *l.graph;
+    ASSERT_GT(graph.getNumNodes(), 2u);
+    std::vector<unsigned> loop{0};
+    while (loop.size() <= graph.getNumNodes())
+    {
+        const GraphNode& node = graph.getNode(loop.back());
+        ASSERT_GT(node.getNumberOfSuccessors(), 0u) << loop.back();
+        const unsigned next = (unsigned)node.getSuccessor(0);
+        if (next == 0)
+            break;
+        loop.push_back(next);
+    }
+    ASSERT_LE(loop.size(), graph.getNumNodes()) << "the main loop does not return to the start";
+    const size_t n = loop.size();
+    auto centre = [&](size_t k) { return graph.getNode(loop[k % n]).getCenter(); };
+    auto length = [&](size_t k) { return (centre(k + 1) - centre(k)).length(); };
+    std::vector<double> heading(n);
+    for (size_t k = 0; k < n; ++k)
+        heading[k] = std::atan2(centre(k + 1).getX() - centre(k).getX(), centre(k + 1).getZ() - centre(k).getZ());
+    auto wrap = [](double a) { return std::remainder(a, 2.0 * M_PI); };
+
+    int bend_nodes = 0, turning = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        // The turn stored for node i along its successor j is the one that starts at j.
+        const size_t j = (i + 1) % n;
+        size_t back = j;
+        for (double d = 0.0; d < 20.0;)
+        {
+            back = (back + n - 1) % n;
+            d += length(back);
+        }
+        size_t ahead = j;
+        for (double d = 0.0; d < 20.0; ahead = (ahead + 1) % n)
+            d += length(ahead);
+        const double change = wrap(heading[(ahead + n - 1) % n] - heading[back]);
+        if (std::fabs(change) < 0.4)
+            continue;
+        ++bend_nodes;
+        GraphNode::DirectionType dir;
+        unsigned last = 0;
+        graph.getNode(loop[i]).getDirectionData(0, &dir, &last);
+        if (dir == (change > 0.0 ? GraphNode::TURN_LEFT : GraphNode::TURN_RIGHT))
+            ++turning;
+    }
+    ASSERT_GT(bend_nodes, 0) << "no bend of 100 m radius or less on the whole lap";
+    EXPECT_GE(turning, 0.9 * bend_nodes) << turning << " of " << bend_nodes << " nodes in bends are turns";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, ShippedDriveline, ::testing::ValuesIn(raceTracks()),

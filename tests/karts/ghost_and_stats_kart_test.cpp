@@ -7,6 +7,8 @@
 #include "karts/controllers/kart_control.hpp"
 #include "karts/ghost_kart.hpp"
 #include "karts/kart_with_stats.hpp"
+#include "karts/skidding.hpp"
+#include "karts/skidding_properties.hpp"
 
 #include <gtest/gtest.h>
 
@@ -181,5 +183,49 @@ TEST_F(ShippedKartTest, AStatisticsKartCountsSpeedBrakingSkiddingAndItems)
     EXPECT_EQ(0, kart->getBrakeCount());
     EXPECT_EQ(0, kart->getBonusCount());
     EXPECT_EQ(0, kart->getExplosionCount());
+    m_world->clearKarts();
+}
+
+// A skid bonus counts once, in the frame the kart lets go of a skid held past the first bonus
+// level; a skid let go too early and the frames of holding count nothing, and a new race starts
+// from zero.
+TEST_F(ShippedKartTest, AStatisticsKartCountsTheSkidBonusesPaidOnRelease)
+{
+    auto kart = std::make_unique<KartWithStats>("pim", 0, 1, at(btVector3(0, 1, 0)));
+    m_world->addKart(kart.get());
+    kart->init(RaceManager::KT_AI);
+    kart->reset();
+    const SkiddingProperties* skid = kart->getKartProperties()->getSkiddingProperties();
+    ASSERT_FALSE(skid->getSkidTimeTillBonus().empty());
+    const float first_level = skid->getSkidTimeTillBonus()[0];
+    auto drive = [&](float seconds, KartControl::SkidControl control) {
+        kart->getControls().m_skid = control;
+        kart->getControls().m_steer = control == KartControl::SC_NONE ? 0.0f : 1.0f;
+        for (int i = 0; i < (int)std::lround(seconds / KartTestEnv::kStep); i++)
+        {
+            kart->update(KartTestEnv::kStep);
+            m_world->getPhysics()->update(KartTestEnv::kStep);
+        }
+    };
+    kart->getControls().m_accel = 1.0f;
+    drive(4.0f, KartControl::SC_NONE);
+    ASSERT_GE(kart->getSpeed(), skid->getMinSkidSpeed());
+
+    drive(first_level + 0.3f, KartControl::SC_RIGHT);
+    ASSERT_TRUE(kart->getSkidding()->isCharging());
+    EXPECT_EQ(0, kart->getSkidBonusCount()) << "counted while the skid is still held";
+    drive(KartTestEnv::kStep, KartControl::SC_NONE);
+    EXPECT_EQ(1, kart->getSkidBonusCount());
+    drive(2.0f, KartControl::SC_NONE);
+    EXPECT_EQ(1, kart->getSkidBonusCount()) << "counted again after the release";
+
+    // Too short for a bonus.
+    drive(0.5f * first_level, KartControl::SC_LEFT);
+    ASSERT_TRUE(kart->getSkidding()->isCharging());
+    drive(1.0f, KartControl::SC_NONE);
+    EXPECT_EQ(1, kart->getSkidBonusCount());
+
+    kart->reset();
+    EXPECT_EQ(0, kart->getSkidBonusCount());
     m_world->clearKarts();
 }

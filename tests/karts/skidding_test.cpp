@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 using namespace KartTestEnv;
 
 namespace
@@ -189,4 +192,41 @@ TEST_F(SkiddingTest, TheOldSchemeScalesSteeringByTheSkidFactorAndZeroStepsAreHar
     t->update(0.0f, true, 1.0f, KartControl::SC_NONE);
     EXPECT_TRUE(std::isfinite(t->getVisualSkidRotation()));
     EXPECT_TRUE(std::isfinite(t->getSteeringFraction()));
+}
+
+// Letting go of a skid turns the vehicle by the rotation shown on the body (times
+// "post-skid-rotate-factor"), spread over the revert time: the heading catches up with the body
+// and no more, however long the skid was held.
+TEST_F(SkiddingTest, OnReleaseTheHeadingTurnsByTheShownRotation)
+{
+    auto yaw = [&] {
+        const btVector3 forward = kart->getBody()->getWorldTransform().getBasis() * btVector3(0, 0, 1);
+        return std::atan2(forward.getX(), forward.getZ());
+    };
+    struct Row
+    {
+        float factor;
+        float held;
+    };
+    for (const Row& r : {Row{1.0f, 1.5f}, Row{0.5f, 1.5f}, Row{1.0f, 0.25f}})
+    {
+        SCOPED_TRACE("factor " + std::to_string(r.factor) + ", held " + std::to_string(r.held) + " s");
+        auto s = skidding("post-skid-rotate-factor=\"" + std::to_string(r.factor) + "\"");
+        kart->setSpeed(10.0f);
+        s->update(kDt, true, 1.0f, KartControl::SC_RIGHT);
+        for (int i = 0; i < (int)std::lround(r.held / kDt); i++)
+            s->update(kDt, true, 1.0f, KartControl::SC_RIGHT);
+        const float shown = s->getVisualSkidRotation();
+        ASSERT_GT(std::fabs(shown), 0.1f);
+        const float before = yaw();
+        s->update(kDt, true, 1.0f, KartControl::SC_NONE);
+        ASSERT_GT(kart->getVehicle()->getTimedRotationTimeLeft(), 0.0f);
+        // The revert time is 0.5 s at most; the vehicle steps at its own pace until it is done.
+        for (int i = 0; i < 60 && kart->getVehicle()->getTimedRotationTimeLeft() > 0.0f; i++)
+            m_world->getPhysics()->update(1.0f / 60.0f);
+        EXPECT_EQ(0.0f, kart->getVehicle()->getTimedRotationTimeLeft()) << "still turning after 1 s";
+        const float turned = std::remainder(yaw() - before, 2.0f * float(M_PI));
+        EXPECT_NEAR(r.factor * std::fabs(shown), std::fabs(turned), 0.1f * std::fabs(shown))
+            << "shown " << shown;
+    }
 }

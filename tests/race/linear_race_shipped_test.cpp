@@ -53,9 +53,26 @@ TEST_P(LapRaceTest, ThreeLapsAlongTheDrivelineRankTheKartsInCrossingOrder)
         times.push_back(kart->getFinishTime());
     }
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
-    // Three laps at 62 m/s take at least 3 lap lengths (the karts start behind the line); the
-    // drivers follow the node centres, a little longer than the lap length.
-    EXPECT_GE(times[3] * 62.0f, 3.0f * lap_length - 1.0f);
+    // The drivers ride from quad centre to quad centre. The lap length runs along the quads' entry
+    // edges; the centres' way round cuts every bend a little inside it (by more where long quads
+    // span a bend), but stays within a hundredth of it.
+    const QuadGraph& graph = *QuadGraph::m_quad_graph;
+    float centre_lap = 0.0f;
+    unsigned int node = 0;
+    for (unsigned int steps = 0; steps <= graph.getNumNodes(); steps++)
+    {
+        ASSERT_GT(graph.getNode(node).getNumberOfSuccessors(), 0u) << "node " << node;
+        const unsigned int next = (unsigned int)graph.getNode(node).getSuccessor(0);
+        centre_lap += (graph.getNode(next).getCenter() - graph.getNode(node).getCenter()).length();
+        node = next;
+        if (node == 0)
+            break;
+    }
+    ASSERT_EQ(node, 0u) << "the first successors do not lead back to the start";
+    EXPECT_NEAR(centre_lap, lap_length, 0.01f * lap_length);
+    // Three laps at 62 m/s take at least three of the drivers' ways round (the karts start behind
+    // the line): a lap counted before the kart came round falls short of that.
+    EXPECT_GE(times[3] * 62.0f, 3.0f * centre_lap - 1.0f);
     EXPECT_LE(times[3] * 62.0f, 1.15f * 3.0f * lap_length + 200.0f);
     // Points were booked in the crossing order.
     for (unsigned int i = 0; i + 1 < 4; i++)

@@ -26,7 +26,7 @@ std::string repositoryRoot()
 const char* const CSV_HEADER =
     "name,start_position,end_position,time,average_speed,top_speed,skid_time,rescue_time,rescue_count,"
     "brake_count,explosion_time,explosion_count,bonus_count,banana_count,small_nitro_count,"
-    "large_nitro_count,bubblegum_count,off_road_count";
+    "large_nitro_count,bubblegum_count,off_road_count,skid_bonus_count";
 
 /** One kart line of the report, split at its commas. */
 struct KartLine
@@ -35,7 +35,9 @@ struct KartLine
     int start = 0;
     int end = 0;
     float time = 0.0f;
+    float skid_time = 0.0f;
     int rescues = 0;
+    int skid_bonuses = 0;
 };
 
 /** The kart lines that follow the CSV header in the game's output. */
@@ -55,17 +57,19 @@ std::vector<KartLine> kartLines(const std::string& output)
         std::vector<std::string> values;
         for (std::string value; std::getline(fields, value, ',');)
             values.push_back(value);
-        // name, start and end position, time, ..., rescue_count is the ninth field; every row has
-        // a value for each column of the header.
+        // name, start and end position, time, ..., rescue_count is the ninth field and
+        // skid_bonus_count the last; every row has a value for each column of the header.
         const std::string header_text = CSV_HEADER;
         EXPECT_EQ(size_t(std::count(header_text.begin(), header_text.end(), ',') + 1), values.size()) << line;
-        if (values.size() < 9)
+        if (values.size() < 19)
             break;
         kart.name = values[0];
         kart.start = std::stoi(values[1]);
         kart.end = std::stoi(values[2]);
         kart.time = std::stof(values[3]);
+        kart.skid_time = std::stof(values[6]);
         kart.rescues = std::stoi(values[8]);
+        kart.skid_bonuses = std::stoi(values[18]);
         lines.push_back(kart);
     }
     return lines;
@@ -96,7 +100,8 @@ protected:
 } // namespace
 
 // Eight computer-driven karts drive two laps: every kart finishes, at a place of its own, without
-// being rescued again and again, and the run leaves the player's sound switched on.
+// being rescued again and again, skids through some of the bends and earns skid bonuses there,
+// and the run leaves the player's sound switched on.
 TEST_P(ProfileRace, EightKartsFinishTwoLaps)
 {
     const TestEnv::GameDirs dirs(repositoryRoot());
@@ -111,6 +116,7 @@ TEST_P(ProfileRace, EightKartsFinishTwoLaps)
     const std::vector<KartLine> karts = kartLines(run.output);
     ASSERT_EQ(8u, karts.size()) << run.output;
     std::vector<bool> places(9, false);
+    int skid_bonuses = 0;
     for (size_t i = 0; i < karts.size(); i++)
     {
         EXPECT_EQ(int(i) + 1, karts[i].start) << karts[i].name;
@@ -119,8 +125,12 @@ TEST_P(ProfileRace, EightKartsFinishTwoLaps)
         EXPECT_FALSE(places[karts[i].end]) << "two karts at place " << karts[i].end;
         places[karts[i].end] = true;
         EXPECT_GT(karts[i].time, 10.0f) << karts[i].name;
-        std::printf("  %s: place %d, %.1f s, %d rescues\n", karts[i].name.c_str(), karts[i].end, karts[i].time,
-                    karts[i].rescues);
+        std::printf("  %s: place %d, %.1f s, %.1f s skidding, %d skid bonuses, %d rescues\n", karts[i].name.c_str(),
+                    karts[i].end, karts[i].time, karts[i].skid_time, karts[i].skid_bonuses, karts[i].rescues);
+        skid_bonuses += karts[i].skid_bonuses;
+        // Every track has bends long enough for a skid bonus, and a computer driver at this
+        // difficulty skids through most of those it takes.
+        EXPECT_GT(karts[i].skid_time, 0.0f) << karts[i].name;
         // A kart stuck in a loop of rescues would pile them up; a computer driver needs at most a
         // couple on a lap.
         EXPECT_LE(karts[i].rescues, 2 * kLaps) << karts[i].name;
@@ -129,6 +139,10 @@ TEST_P(ProfileRace, EightKartsFinishTwoLaps)
         EXPECT_NE(std::string::npos, run.output.find("\n" + ident + " ", run.output.find("Strt End")))
             << ident << "\n" << run.output;
     }
+    // The drivers hold their skids through the long bends and let go for a bonus; the table shows
+    // the bonuses in its last column.
+    EXPECT_GT(skid_bonuses, 0);
+    EXPECT_NE(std::string::npos, run.output.find("Bub  Off SkB\n")) << run.output;
     const std::string settings = savedSettings(dirs);
     EXPECT_NE(std::string::npos, settings.find("sfx_on=\"true\"")) << settings;
     EXPECT_NE(std::string::npos, settings.find("music_on=\"true\"")) << settings;

@@ -1,7 +1,8 @@
 """The egg files of the egg hunt: tracks/<id>/easter_eggs.xml for the tracks named in TRACKS.
 
-The eggs lie on the road, spread along the driveline (quads.xml) and moved to one side or the
-other of the centre so that a hunter has to steer for them. Easy hides few eggs, best many."""
+The eggs lie on the road, spread along it (one quad per road cross-section, as the track
+generator gives them) and moved to one side or the other of the centre so that a hunter has to
+steer for them. Easy hides few eggs, best many."""
 import os
 import random
 import xml.etree.ElementTree as ET
@@ -10,10 +11,10 @@ TRACKS = ("meadow", "jungle")
 COUNTS = (("easy", 5), ("medium", 7), ("hard", 9), ("best", 11))
 
 
-def quad_centres(quads_file):
-    """The centre and half width (across the road) of every quad of the driveline."""
+def quad_centres(quad_lines):
+    """The centre and the vector across the road of every quad (XML "quad" elements)."""
     out = []
-    for q in ET.parse(quads_file).getroot():
+    for q in ET.fromstring("<quads>%s</quads>" % "".join(quad_lines)):
         p = [tuple(float(v) for v in q.get("p%d" % i).split()) for i in range(4)]
         c = tuple(sum(pt[k] for pt in p) / 4.0 for k in range(3))
         # p0 to p1 crosses the road at the quad's start.
@@ -34,8 +35,8 @@ def eggs_for(quads, count, rng):
     return eggs
 
 
-def write(track_dir, ident):
-    quads = quad_centres(os.path.join(track_dir, "quads.xml"))
+def write(track_dir, ident, quad_lines):
+    quads = quad_centres(quad_lines)
     rng = random.Random("%s:eggs" % ident)
     lines = ['<?xml version="1.0"?>', "<EasterEggHunt>"]
     for name, count in COUNTS:

@@ -11,7 +11,7 @@ import math
 import os
 import random
 
-from . import b3d, course, geometry, models, png
+from . import b3d, course, eggs, geometry, models, png
 from . import overworld as hub
 
 SPACING = 4.0       # metres between road cross-sections (and driveline quads)
@@ -698,7 +698,9 @@ def build_race_track(desc, out_dir, averages):
         b3d.write(os.path.join(out_dir, name), m)
         textures |= used_textures(m)
 
-    write_quads_and_graph(road, out_dir)
+    write_quads_and_graph(desc, road, out_dir)
+    if ident in eggs.TRACKS:
+        eggs.write(out_dir, ident, road_quad_lines(road))
     write_scene(desc, theme, road, terrain, scenery, houses, out_dir)
     write_track_xml(desc, out_dir)
     write_materials(os.path.join(out_dir, "materials.xml"), textures | {theme["sky"]})
@@ -714,27 +716,143 @@ def quad_rows(road, path):
             for i in range(path.n)]
 
 
-def write_quads_and_graph(road, out_dir):
-    hw = road.hw
-    lines = ['<?xml version="1.0"?>', "<quads>"]
+# The driveline is coarser than the road mesh in bends. The game tells a bend from a straight by
+# the change of heading from one driveline quad to the next (at least 0.1 rad counts as a turn),
+# so a quad in a bend spans as many road cross-sections as it takes to turn by DRIVELINE_TURN:
+# the computer drivers then see the whole bend, and skid through the long ones. On straights a
+# quad spans at most DRIVELINE_MAX cross-sections, and never so many that the road leaves the
+# straight edges of its quad by more than DRIVELINE_SAG across or DRIVELINE_RISE in height
+# (a kart on the road must still lie on the quad as the game tests it).
+DRIVELINE_TURN = 0.13
+DRIVELINE_MAX = 7
+DRIVELINE_SAG = 0.5
+DRIVELINE_RISE = 0.15
+# Around the start line and the check lines the driveline follows the road closely. The start
+# grid stands on the quads behind the start line and faces from the centre of its quad to the
+# next one's, so the last quad of the lap and the first keep one cross-section each. The game
+# finds the check lines a kart must pass on the segments between the centres of successive
+# quads, and a crossing only counts near the line's height: the two quads on either side of a
+# check line end at it, and their centres lie within CHECK_RISE of the road's height there (a
+# long quad on a slope would put its centre metres above or below the line).
+START_FINE_AHEAD = 1
+START_FINE_BEHIND = 2
+CHECK_RISE = 0.5
+
+
+def check_sections(desc, path):
+    """The cross-sections of the main loop at which the check lines cross the road."""
+    return [int(round(f * path.n)) % path.n for f in desc.get("checks", [0.33, 0.66])]
+
+
+def fine_sections(desc, path):
+    """The cross-sections of the main loop that driveline quads must end at: around the start
+    line, at each check line, and on either side of it where the road climbs or falls too far
+    from the line's height for a quad to reach further."""
+    n = path.n
+    out = set(range(START_FINE_AHEAD + 1)) | set(range(n - START_FINE_BEHIND, n))
+    for i in check_sections(desc, path):
+        out.add(i)
+        for step in (-1, 1):
+            k = i
+            while (abs(k - i) < DRIVELINE_MAX
+                   and abs(path.pos[(k + step) % n][1] - path.pos[i][1]) <= 2.0 * CHECK_RISE):
+                k += step
+            if abs(k - i) < DRIVELINE_MAX:
+                out.add(k % n)
+    return out
+
+
+def _heading_change(path, a, b):
+    fa, fb = path.fwd[a % path.n], path.fwd[b % path.n]
+    return math.atan2(fa[0] * fb[1] - fa[1] * fb[0], fa[0] * fb[0] + fa[1] * fb[1])
+
+
+def _span_fits(rows, arc, a, b):
+    """Whether the road's cross-sections strictly between a and b lie close enough to the
+    straight edges of one quad from cross-section a to cross-section b."""
+    total = arc[b] - arc[a]
+    if total <= 0.0:
+        return False
+    for k in range(a + 1, b):
+        t = (arc[k] - arc[a]) / total
+        for side in (0, 1):
+            p0, p1, pk = rows[a][side], rows[b][side], rows[k][side]
+            q = [p0[c] + (p1[c] - p0[c]) * t for c in range(3)]
+            if math.hypot(pk[0] - q[0], pk[2] - q[2]) > DRIVELINE_SAG or abs(pk[1] - q[1]) > DRIVELINE_RISE:
+                return False
+    return True
+
+
+def driveline_sections(road, path, forced=()):
+    """The cross-sections (indices into the path) at which driveline quads start and end, in
+    order; a closed path's list ends with path.n, its first cross-section again. Every index in
+    `forced` is among them."""
+    n = path.n
+    last = n if path.closed else n - 1
+    rows = quad_rows(road, path)
+    rows = rows + [rows[0]] if path.closed else rows
+    arc = [path.arc[i] if i < len(path.arc) else path.length for i in range(last + 1)]
+    forced = set(forced)
+    out = [0]
+    a = 0
+    while a < last:
+        b = a + 1
+        while (b < last and b not in forced and b - a < DRIVELINE_MAX
+               and abs(_heading_change(path, a, b)) < DRIVELINE_TURN and _span_fits(rows, arc, a, b + 1)):
+            b += 1
+        out.append(b)
+        a = b
+    return out
+
+
+def _quad_line(l0, r0, r1, l1):
+    return '  <quad p0="%s" p1="%s" p2="%s" p3="%s"/>' % (vec(l0), vec(r0), vec(r1), vec(l1))
+
+
+def road_quad_lines(road):
+    """One quad per road cross-section of the main loop and then of the branch: the road as
+    finely as its mesh is built (the egg hunt spreads its eggs over these)."""
+    lines = []
     main = quad_rows(road, road.main)
     n = len(main)
     for i in range(n):
-        (l0, r0), (l1, r1) = main[i], main[(i + 1) % n]
-        lines.append('  <quad p0="%s" p1="%s" p2="%s" p3="%s"/>' % (vec(l0), vec(r0), vec(r1), vec(l1)))
+        lines.append(_quad_line(*main[i], *reversed(main[(i + 1) % n])))
+    if road.branch:
+        b = quad_rows(road, road.branch)
+        for k in range(len(b) - 1):
+            lines.append(_quad_line(*b[k], *reversed(b[k + 1])))
+    return lines
+
+
+def write_quads_and_graph(desc, road, out_dir):
+    lines = ['<?xml version="1.0"?>', "<quads>"]
+    main = quad_rows(road, road.main)
+    forced = fine_sections(desc, road.main)
+    if road.branch:
+        forced |= {road.branch_from, road.branch_to}
+    sections = driveline_sections(road, road.main, forced)
+    n = len(sections) - 1
+    for k in range(n):
+        (l0, r0), (l1, r1) = main[sections[k]], main[sections[k + 1] % len(main)]
+        lines.append(_quad_line(l0, r0, r1, l1))
     graph = ['<?xml version="1.0"?>', "<graph>",
              '  <node-list from-quad="0" to-quad="%d"/>' % (n - 1)]
     if road.branch:
         b = quad_rows(road, road.branch)
-        m = len(b) - 1
+        bsections = driveline_sections(road, road.branch)
+        m = len(bsections) - 1
         for k in range(m):
-            (l0, r0), (l1, r1) = b[k], b[k + 1]
-            lines.append('  <quad p0="%s" p1="%s" p2="%s" p3="%s"/>' % (vec(l0), vec(r0), vec(r1), vec(l1)))
+            (l0, r0), (l1, r1) = b[bsections[k]], b[bsections[k + 1]]
+            lines.append(_quad_line(l0, r0, r1, l1))
+        # The branch leaves after the quad that ends at its first cross-section and joins the
+        # quad that starts at its last one.
+        leave = (sections.index(road.branch_from) - 1) % n
+        join = sections.index(road.branch_to)
         graph.append('  <node-list from-quad="%d" to-quad="%d"/>' % (n, n + m - 1))
         graph.append('  <edge-loop from="0" to="%d"/>' % (n - 1))
-        graph.append('  <edge from="%d" to="%d"/>' % ((road.branch_from - 1) % n, n))
+        graph.append('  <edge from="%d" to="%d"/>' % (leave, n))
         graph.append('  <edge-line from="%d" to="%d"/>' % (n, n + m - 1))
-        graph.append('  <edge from="%d" to="%d"/>' % (n + m - 1, road.branch_to))
+        graph.append('  <edge from="%d" to="%d"/>' % (n + m - 1, join))
     else:
         graph.append('  <edge-loop from="0" to="%d"/>' % (n - 1))
     lines.append("</quads>")
@@ -798,10 +916,9 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
              ' texture-percent="1.0" speed-x="0.002" speed-y="0.0"/>' % theme["sky"])
     # The lap line at the start and two check lines that must be crossed in turn.
     L.append("  <checks>")
-    checks = desc.get("checks", [0.33, 0.66])
+    checks = check_sections(desc, path)
     L.append('    <check-lap kind="lap" same-group="0" other-ids="1"/>')
-    for k, f in enumerate(checks):
-        i = int(round(f * n)) % n
+    for k, i in enumerate(checks):
         p1 = path.point(i, -hw - KERB - CHECK_REACH)
         p2 = path.point(i, hw + KERB + CHECK_REACH)
         nxt = (k + 2) % (len(checks) + 1)

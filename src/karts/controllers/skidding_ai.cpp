@@ -21,6 +21,12 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace
+{
+/** Steering against a charging skid (as a fraction of full steering) that the skid survives. */
+constexpr float kSkidCounterSteer = 0.2f;
+} // namespace
+
 SkiddingAI::SkiddingAI(AbstractKart* kart) : AIBaseController(kart, nullptr)
 {
     m_crashes.clear();
@@ -491,8 +497,19 @@ bool SkiddingAI::doSkid(float steer_fraction)
             Log::debug("SkiddingAI", "'%s' too short, stop skid.\n", m_kart->getIdent().c_str());
         return false;
     }
-    if ((steer_fraction > 0.0f && m_current_track_direction == GraphNode::TURN_LEFT) ||
-        (steer_fraction < 0.0f && m_current_track_direction == GraphNode::TURN_RIGHT))
+    // No skid against the curve. A skid already charging into the curve is kept while the driver
+    // steers a little against it: in a wide bend the wanted steering swings around zero, and a
+    // charging skid tolerates up to kSkidCounterSteer of it (setSteering ends the skid beyond).
+    const Skidding* skidding = m_kart->getSkidding();
+    const bool charging_into_curve =
+        skidding && controls.m_skid != KartControl::SC_NONE &&
+        ((skidding->getSkidState() == Skidding::SKID_STATE_CHARGE_LEFT &&
+          m_current_track_direction == GraphNode::TURN_LEFT) ||
+         (skidding->getSkidState() == Skidding::SKID_STATE_CHARGE_RIGHT &&
+          m_current_track_direction == GraphNode::TURN_RIGHT));
+    if (((steer_fraction > 0.0f && m_current_track_direction == GraphNode::TURN_LEFT) ||
+         (steer_fraction < 0.0f && m_current_track_direction == GraphNode::TURN_RIGHT)) &&
+        !(charging_into_curve && std::fabs(steer_fraction) <= kSkidCounterSteer))
         return false;
     const SkiddingProperties* skid = m_kart->getKartProperties()->getSkiddingProperties();
     return !skid->getSkidBonusTime().empty() && !skid->getSkidTimeTillBonus().empty() &&
@@ -532,8 +549,8 @@ float SkiddingAI::followSkidding(float steer_fraction)
         return steer_fraction;
     const Skidding::SkidState state = skidding->getSkidState();
     // Steering against a charging skid ends it.
-    if ((state == Skidding::SKID_STATE_CHARGE_LEFT && steer_fraction > 0.2f) ||
-        (state == Skidding::SKID_STATE_CHARGE_RIGHT && steer_fraction < -0.2f))
+    if ((state == Skidding::SKID_STATE_CHARGE_LEFT && steer_fraction > kSkidCounterSteer) ||
+        (state == Skidding::SKID_STATE_CHARGE_RIGHT && steer_fraction < -kSkidCounterSteer))
     {
         controls.m_skid = KartControl::SC_NONE;
         return steer_fraction;
