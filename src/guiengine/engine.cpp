@@ -468,6 +468,9 @@ void cleanUp()
     // The skin's images are textures of this window's driver, which goes with the window: the
     // next window's skin loads its own (a screen built before that gets none, not a freed one).
     SkinConfig::m_render_params.clear();
+    // So do its colours: a list built before the next skin is loaded (or without one) shows its
+    // rows in the plain colours, not in those of a skin that is gone.
+    SkinConfig::m_colors.clear();
     // The device (and its environment and driver) may go after this; nothing may reach them
     // through the GUI engine until init is called for the next window.
     Private::g_env = nullptr;

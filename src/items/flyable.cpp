@@ -104,6 +104,16 @@ void Flyable::init(const XMLNode& node, irr::scene::IMesh* model, PowerupManager
 }
 
 // ----------------------------------------------------------------------------------------------
+void Flyable::forgetModel(const irr::scene::IMesh* model)
+{
+    if (!model)
+        return;
+    for (irr::scene::IMesh*& kind_model : m_st_model)
+        if (kind_model == model)
+            kind_model = nullptr;
+}
+
+// ----------------------------------------------------------------------------------------------
 void Flyable::createPhysics(float forward_offset, const Vec3& velocity, btCollisionShape* shape,
                             float restitution, float gravity, bool rotates, bool turn_around,
                             const btTransform* custom_direction)

@@ -31,6 +31,10 @@ public:
      *  tuning; "scale" scales `model` in place before its extent is measured. `model` may be null
      *  (no extent then). */
     static void init(const XMLNode& node, irr::scene::IMesh* model, PowerupManager::PowerupType type);
+    /** Forgets `model` as the model of every kind showing it. The kinds only point to their
+     *  models (the powerup manager owns them): whoever lets a model go calls this, so that a
+     *  later projectile never shows a mesh that is gone. */
+    static void forgetModel(const irr::scene::IMesh* model);
 
     void reset() override;
     /** The per-frame update: flight time, lifespan, track bounds, ground, height keeping.

@@ -7,6 +7,7 @@
 #include "io/xml_node.hpp"
 #include "items/bowling.hpp"
 #include "items/cake.hpp"
+#include "items/flyable.hpp"
 #include "items/plunger.hpp"
 #include "items/rubber_ball.hpp"
 #include "race/race_manager.hpp"
@@ -80,6 +81,7 @@ void PowerupManager::unloadPowerups()
         m_all_icons[i] = nullptr;
         if (!mesh)
             continue;
+        Flyable::forgetModel(mesh);
         // A model that only the engine's cache would still hold is removed from the cache too.
         const bool only_cache_left = mesh->getReferenceCount() == 2;
         mesh->drop();
@@ -159,6 +161,7 @@ void PowerupManager::LoadPowerup(PowerupType type, const XMLNode& node)
     // A kind described twice keeps the later model; the earlier one is let go.
     if (m_all_meshes[type])
     {
+        Flyable::forgetModel(m_all_meshes[type]);
         m_all_meshes[type]->drop();
         m_all_meshes[type] = nullptr;
     }

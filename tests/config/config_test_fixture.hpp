@@ -18,14 +18,59 @@
 #include <string>
 #include <vector>
 
+namespace ConfigTestSettings
+{
+/** Sets one setting (a group: each of its settings and child groups) back to its default. */
+inline void revert(UserConfigParam* setting)
+{
+    if (auto* group = dynamic_cast<GroupUserConfigParam*>(setting))
+    {
+        for (UserConfigParam* attribute : group->getAttributes())
+            revert(attribute);
+        for (GroupUserConfigParam* child : group->getChildren())
+            revert(child);
+    }
+    else if (auto* i = dynamic_cast<IntUserConfigParam*>(setting))
+        i->revertToDefaults();
+    else if (auto* t = dynamic_cast<TimeUserConfigParam*>(setting))
+        t->revertToDefaults();
+    else if (auto* b = dynamic_cast<BoolUserConfigParam*>(setting))
+        b->revertToDefaults();
+    else if (auto* f = dynamic_cast<FloatUserConfigParam*>(setting))
+        f->revertToDefaults();
+    else if (auto* s = dynamic_cast<StringUserConfigParam*>(setting))
+        s->revertToDefaults();
+    else if (auto* w = dynamic_cast<WStringUserConfigParam*>(setting))
+        w->revertToDefaults();
+}
+
+/** Every setting of the catalogue back to its default: the settings are one set for the whole
+ *  process, and a settings file read by one test (music off, a quieter volume) would otherwise
+ *  still be there for the next test run in the same process. */
+inline void revertAll()
+{
+    using namespace UserConfigParams;
+    UserConfigParam* const all[] = {
+        &m_audio_group, &m_race_setup_group, &m_default_kart, &m_last_used_kart_group, &m_wiimote_group,
+        &m_gp_start_order, &m_video_group, &m_server_address, &m_server_port, &m_graphics_quality,
+        &m_cache_overworld, &m_minimal_race_gui, &m_crashed, &m_log_errors_to_console,
+        &m_reverse_look_threshold, &m_camera_style, &m_item_style, &m_last_track, &m_last_used_track_group,
+        &m_skin_file, &m_default_player, &m_addon_group, &m_language, &m_artist_debug_mode};
+    for (UserConfigParam* setting : all)
+        revert(setting);
+}
+} // namespace ConfigTestSettings
+
 /** Each test gets a fresh folder with "data/" (the data root), "home/" (PWD) and "home/config/"
  *  (QUAVARO_SAVEDIR, the folder of "config.xml"), the graphics driver, the file manager and a
- *  `user_config`. Profiles, saved grand prix and queued messages are dropped afterwards. */
+ *  `user_config`, and starts with every setting at its default. Profiles, saved grand prix and
+ *  queued messages are dropped afterwards, and the settings go back to their defaults. */
 class ConfigTestBase : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        ConfigTestSettings::revertAll();
         TestEnv::startFileManager();
         user_config = new UserConfig();
         GUIEngine::gui_messages.clear();
@@ -37,6 +82,7 @@ protected:
         user_config = nullptr;
         TestEnv::stopFileManager();
         GUIEngine::gui_messages.clear();
+        ConfigTestSettings::revertAll();
     }
 
     /** The folder of "config.xml". */

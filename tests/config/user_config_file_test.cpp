@@ -618,3 +618,44 @@ TEST_F(UserConfigFileTest, ASaveTakesOverTheSettingsTheDownloadThreadChanged)
     EXPECT_NE(savedConfig().find("server_addons=\"" + std::string(UserConfigParams::m_server_addons) + "\""),
               std::string::npos);
 }
+
+TEST_F(UserConfigFileTest, TheFixtureSetsEverySavedSettingBackToItsDefault)
+{
+    // Every setting as its default, saved; then a file where each value of that one differs.
+    ASSERT_EQ(save(), "");
+    const std::string defaults = savedConfig();
+    ASSERT_NE(defaults.find("music_on=\"true\""), std::string::npos) << defaults;
+    const std::regex value("([A-Za-z_][A-Za-z0-9_-]*)=\"([^\"]*)\"");
+    const std::regex integer("-?[0-9]+"), decimal("-?[0-9]+\\.[0-9]+");
+    std::string changed;
+    auto from = defaults.cbegin();
+    for (std::sregex_iterator it(defaults.begin(), defaults.end(), value), end; it != end; ++it)
+    {
+        const std::smatch& m = *it;
+        changed.append(from, m[0].first);
+        from = m[0].second;
+        const std::string name = m[1], text = m[2];
+        std::string other = text + "x";
+        if (name == "version" || name == "encoding")
+            other = text;
+        else if (text == "true" || text == "false")
+            other = text == "true" ? "false" : "true";
+        else if (std::regex_match(text, integer))
+            other = std::to_string(std::stol(text) + 1);
+        else if (std::regex_match(text, decimal))
+            other = std::to_string(std::stod(text) + 0.5);
+        changed += name + "=\"" + other + "\"";
+    }
+    changed.append(from, defaults.cend());
+    writeConfig(changed);
+    ASSERT_TRUE(load()) << m_out << m_err;
+    ASSERT_EQ(save(), "");
+    const std::string loaded = savedConfig();
+    EXPECT_NE(loaded.find("music_on=\"false\""), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("sfx_volume=\"1.500000\""), std::string::npos) << loaded;
+
+    // What the fixture does between two tests brings back the file of defaults, word for word.
+    ConfigTestSettings::revertAll();
+    ASSERT_EQ(save(), "");
+    EXPECT_EQ(savedConfig(), defaults);
+}

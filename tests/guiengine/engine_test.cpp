@@ -207,16 +207,20 @@ TEST_F(EngineTest, CleanUpLeavesNothingOfTheClosedWindowBehind)
 {
     // The skin's images are textures of the window's driver, which goes with the window.
     ASSERT_NE(nullptr, GUIEngine::Skin::getImage("right_arrow::neutral"));
+    ASSERT_EQ(1u, SkinConfig::m_colors.count("text::neutral"));
     GUIEngine::cleanUp();
     EXPECT_EQ(nullptr, GUIEngine::getDevice());
     EXPECT_EQ(nullptr, GUIEngine::getDriver());
     EXPECT_EQ(nullptr, GUIEngine::getGUIEnv());
     EXPECT_EQ(0u, SkinConfig::m_render_params.count("right_arrow::neutral"));
+    // Nor its colours: a later list without a skin shows its rows in the plain colours.
+    EXPECT_EQ(0u, SkinConfig::m_colors.count("text::neutral"));
     // A second clean-up (shut-down after the menus emptied their stack) touches nothing freed.
     GUIEngine::cleanUp();
     // The next window's skin has images of its own.
     GUIEngine::init(irr_driver->getDevice(), m_driver.get(), &m_states);
     EXPECT_NE(nullptr, GUIEngine::Skin::getImage("right_arrow::neutral"));
+    EXPECT_EQ(1u, SkinConfig::m_colors.count("text::neutral"));
 }
 
 TEST_F(EngineTest, InputIsAcceptedFromTheSecondUpdateOn)

@@ -1,15 +1,19 @@
 // Tests of the powerup manager: the powerup file, weights, position classes and draw lists.
 #include "items/powerup_manager.hpp"
 
+#include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
+#include "items/flyable.hpp"
 #include "race/race_manager.hpp"
 #include "support/driveline_text.hpp"
+#include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -239,4 +243,31 @@ TEST_F(PowerupManagerTest, TheShippedFileHasWeightsForEveryClass)
         EXPECT_TRUE(entry != PM::POWERUP_RUBBERBALL && entry != PM::POWERUP_PARACHUTE &&
                     entry != PM::POWERUP_ANCHOR)
             << entry;
+}
+
+TEST_F(PowerupManagerTest, ProjectileKindsForgetTheModelsTheManagerLetsGo)
+{
+    // The shipped powerups with their models, loaded on a window-less driver.
+    TestEnv::GameDirs dirs(std::filesystem::path(TestEnv::repositoryDataDir()).parent_path().string());
+    TestEnv::startFileManager();
+    file_manager->reInit(); // the model folders
+    const PM::PowerupType kinds[] = {PM::POWERUP_CAKE, PM::POWERUP_BOWLING, PM::POWERUP_PLUNGER,
+                                     PM::POWERUP_RUBBERBALL};
+    {
+        PM manager;
+        manager.loadAllPowerups();
+        for (PM::PowerupType kind : kinds)
+        {
+            ASSERT_NE(manager.getMesh(kind), nullptr) << PM::getPowerupName(kind);
+            EXPECT_EQ(Flyable::getKindModel(kind), manager.getMesh(kind)) << PM::getPowerupName(kind);
+        }
+        // Read twice, a kind keeps only the later model.
+        manager.loadAllPowerups();
+        EXPECT_EQ(Flyable::getKindModel(PM::POWERUP_CAKE), manager.getMesh(PM::POWERUP_CAKE));
+    }
+    // The meshes went with the manager (and go with the driver's cache): a projectile made later,
+    // on another driver, must not show one of them.
+    for (PM::PowerupType kind : kinds)
+        EXPECT_EQ(Flyable::getKindModel(kind), nullptr) << PM::getPowerupName(kind);
+    TestEnv::stopFileManager();
 }

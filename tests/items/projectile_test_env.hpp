@@ -53,6 +53,11 @@ protected:
         delete projectile_manager;
         projectile_manager = nullptr;
         ItemManager::destroy();
+        // The models live in this test's engine cache, which goes with the driver: a projectile
+        // of a later test in the same process must not show them.
+        for (irr::scene::IMesh* mesh : m_models)
+            Flyable::forgetModel(mesh);
+        m_models.clear();
         KartTest::TearDown();
     }
 
@@ -78,6 +83,7 @@ protected:
                 continue;
             irr::scene::IMesh* mesh = irr_driver->getMesh(TestEnv::repositoryDataDir() + "/models/" + model);
             ASSERT_NE(mesh, nullptr) << model;
+            m_models.push_back(mesh);
             if (name == "cake")
                 Cake::init(*node, mesh);
             else if (name == "bowling")
@@ -112,6 +118,8 @@ protected:
     }
 
     std::unique_ptr<XMLNode> m_powerups;
+    /** The models handed to the kinds. */
+    std::vector<irr::scene::IMesh*> m_models;
     const KartProperties* m_kart_type = nullptr;
 };
 
