@@ -71,6 +71,14 @@ irr::io::IFileSystem* engineFileSystem()
     }();
     return device->getFileSystem();
 }
+/** The element and all elements below it. */
+unsigned int countElements(const XMLNode& node)
+{
+    unsigned int count = 1;
+    for (unsigned int i = 0; i < node.getNumNodes(); i++)
+        count += countElements(*node.getNode(i));
+    return count;
+}
 } // namespace
 
 /** The whole file into an element tree, as the game's loaders read their files; the argument
@@ -90,6 +98,13 @@ static void BM_XmlTreeRead(benchmark::State& state)
         benchmark::DoNotOptimize(root.getNumNodes());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)file.size());
+    // The elements of one tree, counted after the timing (the bare reader's counter must agree).
+    irr::io::IReadFile* input = fs->createAndOpenFile(file.path().c_str());
+    irr::io::IXMLReader* reader = XMLInput::createReader(fs, input);
+    input->drop();
+    const XMLNode root(reader, file.path());
+    reader->drop();
+    state.counters["elements"] = (double)countElements(root);
 }
 BENCHMARK(BM_XmlTreeRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -98,10 +113,11 @@ static void BM_XmlBareEngineRead(benchmark::State& state)
 {
     const XmlFile& file = xmlFile();
     irr::io::IFileSystem* fs = engineFileSystem();
+    unsigned int elements = 0;
     for (auto _ : state)
     {
         irr::io::IXMLReader* reader = fs->createXMLReader(file.path().c_str());
-        unsigned int elements = 0;
+        elements = 0;
         while (reader->read())
         {
             if (reader->getNodeType() == irr::io::EXN_ELEMENT)
@@ -111,5 +127,6 @@ static void BM_XmlBareEngineRead(benchmark::State& state)
         benchmark::DoNotOptimize(elements);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)file.size());
+    state.counters["elements"] = elements;
 }
 BENCHMARK(BM_XmlBareEngineRead)->Unit(benchmark::kMillisecond);

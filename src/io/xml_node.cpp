@@ -11,8 +11,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <locale>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -99,7 +101,10 @@ std::vector<std::string> pieces(const std::string& text)
 /** What the nodes of one tree share while it is being built. */
 struct XMLNode::BuildState
 {
-    std::shared_ptr<const std::string> file_name;
+    /** The root's file name. */
+    const std::string* file_name = nullptr;
+    /** The attributes of the element being read, before they go into its block. */
+    std::vector<Attribute> attributes;
     bool depth_warned = false;
     /** Set when the document ended before an element's end. */
     bool cut_short = false;
@@ -132,7 +137,8 @@ void skipElement(XMLNode::Reader* reader)
 } // namespace
 
 // ----------------------------------------------------------------------------
-XMLNode::XMLNode(const std::string& filename) : m_file_name(std::make_shared<const std::string>(filename))
+XMLNode::XMLNode(const std::string& filename)
+    : m_own_file_name(std::make_unique<const std::string>(filename)), m_file_name(m_own_file_name.get())
 {
     Reader* reader = file_manager->createXMLReader(filename);
     if (!reader)
@@ -151,13 +157,14 @@ XMLNode::XMLNode(const std::string& filename) : m_file_name(std::make_shared<con
 
 // ----------------------------------------------------------------------------
 XMLNode::XMLNode(Reader* reader, const std::string& filename)
-    : m_file_name(std::make_shared<const std::string>(filename))
+    : m_own_file_name(std::make_unique<const std::string>(filename)), m_file_name(m_own_file_name.get())
 {
     readDocument(reader);
 }
 
 // ----------------------------------------------------------------------------
-XMLNode::XMLNode(Reader* reader) : m_file_name(std::make_shared<const std::string>("[unknown]"))
+XMLNode::XMLNode(Reader* reader)
+    : m_own_file_name(std::make_unique<const std::string>("[unknown]")), m_file_name(m_own_file_name.get())
 {
     while (reader->getNodeType() != irr::io::EXN_ELEMENT && reader->read())
     {
@@ -217,7 +224,7 @@ void XMLNode::readDocument(Reader* reader)
 void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
 {
     m_name = narrow(reader->getNodeName());
-    readAttributes(reader);
+    readAttributes(reader, state);
     if (reader->isEmptyElement())
         return;
 
@@ -254,47 +261,66 @@ void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
 }
 
 // ----------------------------------------------------------------------------
-void XMLNode::readAttributes(Reader* reader)
+void XMLNode::readAttributes(Reader* reader, BuildState& state)
 {
     const unsigned int count = reader->getAttributeCount();
     if (count == 0)
         return;
-    size_t value_length = 0;
-    for (unsigned int i = 0; i < count; i++)
-        value_length += wcslen(reader->getAttributeValue((int)i));
-    m_attribute_values.reserve(value_length);
-    m_attributes.reserve(count);
+    // The sizes first, so that the block is allocated once: the records, then the values (wide
+    // characters, aligned behind the 16-byte records), then the names.
+    std::vector<Attribute>& attributes = state.attributes;
+    attributes.resize(count);
+    size_t values = 0, names = 0;
     for (unsigned int i = 0; i < count; i++)
     {
-        Attribute a;
-        const std::string name = narrow(reader->getAttributeName((int)i));
-        a.name = (uint32_t)m_attribute_names.size();
-        a.name_length = (uint32_t)name.size();
-        m_attribute_names += name;
-        const wchar_t* value = reader->getAttributeValue((int)i);
-        a.value = (uint32_t)m_attribute_values.size();
-        a.value_length = (uint32_t)wcslen(value);
-        m_attribute_values.append(value, a.value_length);
-        m_attributes.push_back(a);
+        Attribute& a = attributes[i];
+        const wchar_t* name = reader->getAttributeName((int)i);
+        size_t name_length = 0;
+        while (name[name_length] && (name[name_length] & 0xFF) != 0)
+            name_length++;
+        a.name = (uint32_t)names;
+        a.name_length = (uint32_t)name_length;
+        names += name_length;
+        a.value_length = (uint32_t)wcslen(reader->getAttributeValue((int)i));
+        a.value = (uint32_t)(count * (sizeof(Attribute) / sizeof(wchar_t)) + values);
+        values += a.value_length;
     }
+    static_assert(sizeof(Attribute) % sizeof(wchar_t) == 0, "the values follow the records aligned");
+    const size_t names_start = count * sizeof(Attribute) + values * sizeof(wchar_t);
+    m_attribute_data.reset(new unsigned char[names_start + names]);
+    unsigned char* const block = m_attribute_data.get();
+    for (unsigned int i = 0; i < count; i++)
+    {
+        Attribute& a = attributes[i];
+        a.name += (uint32_t)names_start;
+        const wchar_t* name = reader->getAttributeName((int)i);
+        char* name_out = reinterpret_cast<char*>(block) + a.name;
+        for (uint32_t k = 0; k < a.name_length; k++)
+            name_out[k] = (char)(name[k] & 0xFF);
+        std::memcpy(block + a.value * sizeof(wchar_t), reader->getAttributeValue((int)i),
+                    a.value_length * sizeof(wchar_t));
+    }
+    Attribute* const begin = reinterpret_cast<Attribute*>(block);
+    for (unsigned int i = 0; i < count; i++)
+        new (block + i * sizeof(Attribute)) Attribute(attributes[i]);
+    m_num_attributes = count;
     if (count == 1)
         return;
     // Sorted by name and then by position, so that of a repeated name the last one is kept.
-    std::sort(m_attributes.begin(), m_attributes.end(),
+    std::sort(begin, begin + count,
               [this](const Attribute& x, const Attribute& y)
               {
                   const int order = attributeName(x).compare(attributeName(y));
                   return order != 0 ? order < 0 : x.value < y.value;
               });
-    size_t kept = 0;
-    for (size_t i = 0; i < m_attributes.size(); i++)
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; i++)
     {
-        if (i + 1 < m_attributes.size() &&
-            attributeName(m_attributes[i]) == attributeName(m_attributes[i + 1]))
+        if (i + 1 < count && attributeName(begin[i]) == attributeName(begin[i + 1]))
             continue;
-        m_attributes[kept++] = m_attributes[i];
+        begin[kept++] = begin[i];
     }
-    m_attributes.resize(kept);
+    m_num_attributes = kept;
 }
 
 // ----------------------------------------------------------------------------
@@ -328,22 +354,23 @@ bool XMLNode::hasChildNamed(const char* name) const
 // ----------------------------------------------------------------------------
 const XMLNode::Attribute* XMLNode::findAttribute(const std::string& attribute) const
 {
-    const auto it = std::lower_bound(m_attributes.begin(), m_attributes.end(), attribute,
-                                     [this](const Attribute& a, const std::string& name)
-                                     { return attributeName(a).compare(name) < 0; });
-    if (it == m_attributes.end() || attributeName(*it) != attribute)
+    const Attribute* const end = attributesEnd();
+    const Attribute* it = std::lower_bound(attributesBegin(), end, attribute,
+                                           [this](const Attribute& a, const std::string& name)
+                                           { return attributeName(a).compare(name) < 0; });
+    if (it == end || attributeName(*it) != attribute)
         return nullptr;
-    return &*it;
+    return it;
 }
 
 irr::core::stringw XMLNode::wideValue(const Attribute& a) const
 {
-    return irr::core::stringw(m_attribute_values.data() + a.value, a.value_length);
+    return irr::core::stringw(attributeValue(a), a.value_length);
 }
 
 std::string XMLNode::narrowValue(const Attribute& a) const
 {
-    return narrow(m_attribute_values.data() + a.value, a.value_length);
+    return narrow(attributeValue(a), a.value_length);
 }
 
 // ----------------------------------------------------------------------------

@@ -101,8 +101,8 @@ public:
     XMLNode(Reader* reader, BuildState& state, unsigned int depth);
 
 private:
-    /** One attribute: its narrowed name in m_attribute_names and its value in
-     *  m_attribute_values. Sorted by name, each name once. */
+    /** One attribute: where its narrowed name (in bytes) and its value (in wide characters) lie
+     *  in m_attribute_data, counted from the block's start. Sorted by name, each name once. */
     struct Attribute
     {
         uint32_t name, name_length, value, value_length;
@@ -110,10 +110,16 @@ private:
 
     void readDocument(Reader* reader);
     void readXML(Reader* reader, BuildState& state, unsigned int depth);
-    void readAttributes(Reader* reader);
+    void readAttributes(Reader* reader, BuildState& state);
+    const Attribute* attributesBegin() const { return reinterpret_cast<const Attribute*>(m_attribute_data.get()); }
+    const Attribute* attributesEnd() const { return attributesBegin() + m_num_attributes; }
     std::string_view attributeName(const Attribute& a) const
     {
-        return std::string_view(m_attribute_names).substr(a.name, a.name_length);
+        return std::string_view(reinterpret_cast<const char*>(m_attribute_data.get()) + a.name, a.name_length);
+    }
+    const wchar_t* attributeValue(const Attribute& a) const
+    {
+        return reinterpret_cast<const wchar_t*>(m_attribute_data.get()) + a.value;
     }
     /** The attribute's value, or null when the attribute is missing. */
     const Attribute* findAttribute(const std::string& attribute) const;
@@ -126,13 +132,15 @@ private:
                       float* z) const;
 
     std::string m_name;
-    // The attributes of an element live in three buffers rather than a map of strings: a data
-    // file holds thousands of elements, and this keeps building a tree close to the cost of
-    // parsing the file.
-    std::vector<Attribute> m_attributes;
-    std::string m_attribute_names;
-    std::wstring m_attribute_values;
+    // All attributes of an element live in one block rather than a map of strings: first the
+    // Attribute records, then the wide values, then the narrowed names. A data file holds
+    // thousands of elements, and one allocation each keeps building (and freeing) a tree close
+    // to the cost of parsing the file.
+    std::unique_ptr<unsigned char[]> m_attribute_data;
+    uint32_t m_num_attributes = 0;
     std::vector<XMLNode> m_nodes;
-    /** Shared by all nodes of a tree. */
-    std::shared_ptr<const std::string> m_file_name;
+    /** The file name, owned by the root (a finished tree is never moved, and a moved root takes
+     *  the string along without moving it); the other nodes point to the root's. */
+    std::unique_ptr<const std::string> m_own_file_name;
+    const std::string* m_file_name = nullptr;
 };

@@ -111,6 +111,78 @@ TEST_F(XMLNodeTest, RepeatedAttributeKeepsTheLastValue)
     EXPECT_EQ(x, 2);
 }
 
+TEST_F(XMLNodeTest, EveryAttributeOfAnElementReadsBackWhateverItsNameAndValueLengths)
+{
+    // Names and values of many lengths (empty ones too), out of order, some repeated up to three
+    // times, on elements with and without attributes next to each other and nested.
+    auto root = parse("<root zeta=\"last\" a=\"\" mid=\"1\" a=\"x\" longer_attribute_name=\"" +
+                      std::string(300, 'v') + "\" mid=\"2\" b=\"bee\" mid=\"3\">"
+                      "<plain/><one only=\"1\"><inner k=\"&amp;&lt;\" j=\"j\"/></one></root>");
+    struct Case
+    {
+        const char* name;
+        std::string value;
+    };
+    const std::vector<Case> cases = {{"zeta", "last"},
+                                     {"a", "x"},
+                                     {"mid", "3"},
+                                     {"longer_attribute_name", std::string(300, 'v')},
+                                     {"b", "bee"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string value = "preset";
+        EXPECT_EQ(root->get(c.name, &value), 1);
+        EXPECT_EQ(value, c.value);
+    }
+    std::string value = "preset";
+    for (const char* missing : {"", "aa", "m", "mid ", "zz", "0"})
+    {
+        EXPECT_EQ(root->get(missing, &value), 0) << missing;
+        EXPECT_EQ(value, "preset");
+    }
+    ASSERT_EQ(root->getNumNodes(), 2u);
+    EXPECT_EQ(root->getNode(0u)->get("only", &value), 0);
+    ASSERT_EQ(root->getNode(1u)->getNumNodes(), 1u);
+    const XMLNode* inner = root->getNode(1u)->getNode(0u);
+    EXPECT_EQ(inner->get("k", &value), 1);
+    EXPECT_EQ(value, "&<");
+    EXPECT_EQ(inner->get("j", &value), 1);
+    EXPECT_EQ(value, "j");
+}
+
+TEST_F(XMLNodeTest, AttributeNamesKeepTheLowBitsUpToACharacterThatNarrowsToZero)
+{
+    // "a\u0100b" narrows to "a" (U+0100 keeps a zero low byte), and "\u0161x" to "ax".
+    auto root = parse(utf32(U"<e a\u0100b=\"1\" \u0161x=\"2\" c=\"\u0100\"/>"));
+    int n = 0;
+    EXPECT_EQ(root->get("a", &n), 1);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(root->get("ax", &n), 1);
+    EXPECT_EQ(n, 2);
+    irr::core::stringw wide;
+    ASSERT_EQ(root->get("c", &wide), 1);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ((int)wide[0], 0x100);
+}
+
+TEST_F(XMLNodeTest, AMovedRootKeepsTheFileNameOfItsNodes)
+{
+    const std::string path = write("moved.xml", "<a><b v=\"x\"/></a>");
+    irr::io::IXMLReader* reader = file_manager->createXMLReader(path);
+    ASSERT_NE(reader, nullptr);
+    XMLNode first(reader, path);
+    reader->drop();
+    const XMLNode moved(std::move(first));
+    EXPECT_EQ(moved.getFilename(), path);
+    ASSERT_EQ(moved.getNumNodes(), 1u);
+    int n = 0;
+    CaptureStderr();
+    EXPECT_EQ(moved.getNode(0u)->get("v", &n), 0);
+    EXPECT_EQ(GetCapturedStderr(), "[XMLNode] WARNING: Expected int but found 'x' for attribute 'v' of node 'b' in file " +
+                                       path + "\n");
+}
+
 TEST_F(XMLNodeTest, SecondRootIsReportedAndDropped)
 {
     CaptureStderr();
