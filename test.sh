@@ -18,7 +18,10 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DQUAVARO_SANITIZE=ON -DQUAVARO_TESTS=ON >/dev/null
+# Without the precompiled header: it embeds the build folder, so that with it no file of the game
+# compiled in one clone would be found in the cache by another.
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DQUAVARO_SANITIZE=ON -DQUAVARO_TESTS=ON \
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 # A private X server on a free display, for the rendering tests and the menu test.
@@ -88,9 +91,10 @@ if [ "$status" -ne 0 ]; then
   awk '
     /^Output:$/ { out = 1; n = 0; k = 0; after = 0; failed = 0; next }
     /^<end of output>$/ { out = 0; next }
-    # A failed assertion with the four lines after it (values and message), and any crash line.
+    # A failed assertion with the four lines after it (values and message), any crash line, and
+    # the names of the failed tests (a batch of a suite runs several in one process).
     out && /: Failure$/ { after = 5 }
-    out && (after > 0 || /Sanitizer|Tracer|SUMMARY|Segmentation|Abort|uncaught|runtime error/) {
+    out && (after > 0 || /Sanitizer|Tracer|SUMMARY|Segmentation|Abort|uncaught|runtime error|^\[  FAILED  \] [^0-9]/) {
       if (n < 20) hits[n++] = $0
       if (after > 0) after--
     }

@@ -18,6 +18,11 @@
 
 namespace FuzzGameFolder
 {
+/** The folder above the data folder of the source tree this build was made from. Defined in
+ *  fuzz/source_folder.cpp, the one file of the harness compiled with that path, so that the
+ *  targets compile the same in any clone. */
+std::string sourceRoot();
+
 /** Sets an environment variable for the lifetime of this object. */
 class EnvOverride
 {
@@ -60,7 +65,8 @@ inline std::string temporaryBase()
 }
 
 /** A temporary folder below temporaryBase(), removed with everything in it when this object
- *  goes (at exit for the static ones). `path` is empty if it could not be made. */
+ *  goes (at exit for the static ones) by the process that made it: a forked child that exits
+ *  leaves its parent's folder alone. `path` is empty if it could not be made. */
 struct TempFolder
 {
     explicit TempFolder(const char* prefix = "quavaro-fuzz")
@@ -72,12 +78,13 @@ struct TempFolder
     ~TempFolder()
     {
         std::error_code ec;
-        if (!path.empty())
+        if (!path.empty() && getpid() == owner)
             std::filesystem::remove_all(path, ec);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     std::string path;
+    pid_t owner = getpid();
 };
 
 /** Creates the graphics driver and the file manager unless they already exist (the test binary
@@ -97,8 +104,7 @@ inline const std::string& setUp(const char* program)
         irr_driver = new IrrDriver();
     if (file_manager == nullptr)
     {
-        const EnvOverride data("QUAVARO_DATADIR",
-                               std::filesystem::path(QUAVARO_SOURCE_DATADIR).parent_path().string());
+        const EnvOverride data("QUAVARO_DATADIR", sourceRoot());
         const EnvOverride save("QUAVARO_SAVEDIR", base + "/save");
         const EnvOverride pwd("PWD", base);
         static std::string name;

@@ -25,7 +25,7 @@ namespace AudioTest
 /** Full path of one of the small generated Ogg files of the audio fixtures. */
 inline std::string fixture(const std::string& name)
 {
-    return std::string(QUAVARO_TEST_FIXTURES) + "/audio/" + name;
+    return TestEnv::fixturesDir() + "/audio/" + name;
 }
 
 /** Polls the condition until it holds or the time runs out (OpenAL plays in real time on its

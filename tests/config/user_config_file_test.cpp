@@ -3,6 +3,7 @@
 
 #include "addons/inetwork_http.hpp"
 #include "progression/saved_grand_prix.hpp"
+#include "support/test_env.hpp"
 
 #include <fstream>
 #include <optional>
@@ -84,7 +85,7 @@ TEST_F(UserConfigFileTest, FirstStartWritesTheGoldenFile)
     EXPECT_NE(text.find("unique_id=\"" + tester_id + "\""), std::string::npos);
 
     const std::string golden =
-        TestEnv::readFile(std::string(QUAVARO_TEST_FIXTURES) + "/config/first_start_config.xml");
+        TestEnv::readFile(TestEnv::fixturesDir() + "/config/first_start_config.xml");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(maskIds(text), golden);
     EXPECT_FALSE(std::filesystem::exists(configPath() + ".tmp"));

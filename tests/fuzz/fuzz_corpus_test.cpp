@@ -11,6 +11,7 @@
 #include "progression/unlock_manager.hpp"
 #include "tracks/track_manager.hpp"
 #include "utils/log.hpp"
+#include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST_F(FuzzCorpus, EveryTargetHasACorpus)
 {
     for (const auto& [name, entry] : FuzzTargets::registry())
     {
-        const fs::path dir = fs::path(QUAVARO_FUZZ_CORPUS) / name;
+        const fs::path dir = fs::path(TestEnv::fuzzCorpusDir()) / name;
         ASSERT_TRUE(fs::is_directory(dir)) << "no corpus folder for fuzz target " << name;
         EXPECT_FALSE(fs::is_empty(dir)) << "empty corpus for fuzz target " << name;
     }
@@ -156,7 +157,7 @@ std::vector<std::pair<std::string, fs::path>> corpusFiles()
     std::vector<std::pair<std::string, fs::path>> out;
     for (const auto& [name, entry] : FuzzTargets::registry())
     {
-        const fs::path dir = fs::path(QUAVARO_FUZZ_CORPUS) / name;
+        const fs::path dir = fs::path(TestEnv::fuzzCorpusDir()) / name;
         if (!fs::is_directory(dir))
             continue;
         std::vector<fs::path> files;

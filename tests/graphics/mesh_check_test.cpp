@@ -117,7 +117,7 @@ TEST_F(MeshCheckTest, CrashFilesOfCheckedFormatsAreRefusedByTheCheck)
 {
     std::set<std::string> formats;
     for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(QUAVARO_TEST_FIXTURES) + "/models/refused"))
+         std::filesystem::directory_iterator(TestEnv::fixturesDir() + "/models/refused"))
     {
         const std::string file = entry.path().string();
         if (!checkedMeshFormat(extensionOf(file)))

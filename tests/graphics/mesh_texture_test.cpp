@@ -119,7 +119,7 @@ TEST_F(MeshTextureTest, ModelsOfTheEnginesOtherFormatsLoad)
         for (const std::string& as : {std::string(name), upper})
         {
             const std::string path =
-                write("models/" + as, TestEnv::readFile(std::string(QUAVARO_TEST_FIXTURES) + "/models/" + name));
+                write("models/" + as, TestEnv::readFile(TestEnv::fixturesDir() + "/models/" + name));
             scene::IMesh* mesh = irr_driver->getMesh(path);
             ASSERT_NE(mesh, nullptr) << as;
             EXPECT_EQ(vertexCount(mesh), 3u) << as;
@@ -136,7 +136,7 @@ std::vector<std::string> refusedModels()
 {
     std::vector<std::string> files;
     for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(QUAVARO_TEST_FIXTURES) + "/models/refused"))
+         std::filesystem::directory_iterator(TestEnv::fixturesDir() + "/models/refused"))
         files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;
@@ -172,7 +172,8 @@ TEST(MeshFormatEvidence, TheEnginesOwnLoaderStillFailsOnEveryRefusedFile)
     // engine reads well. A sanitizer's report in the probe stays unnamed: naming its frames only
     // takes time. The files of checked formats must fail their check: the check is what keeps
     // them from that loader.
-    const auto probe = [](const std::string& file)
+    const std::string program = TestEnv::engineMeshProbe();
+    const auto probe = [&program](const std::string& file)
     {
         const pid_t child = fork();
         if (child == 0)
@@ -181,7 +182,7 @@ TEST(MeshFormatEvidence, TheEnginesOwnLoaderStillFailsOnEveryRefusedFile)
             std::freopen("/dev/null", "w", stdout);
             setenv("ASAN_OPTIONS", "symbolize=0:detect_leaks=0", 1);
             setenv("UBSAN_OPTIONS", "symbolize=0", 1);
-            execl(QUAVARO_ENGINE_MESH_PROBE, QUAVARO_ENGINE_MESH_PROBE, file.c_str(), (char*)nullptr);
+            execl(program.c_str(), program.c_str(), file.c_str(), (char*)nullptr);
             _exit(127);
         }
         int status = 0;
@@ -191,7 +192,7 @@ TEST(MeshFormatEvidence, TheEnginesOwnLoaderStillFailsOnEveryRefusedFile)
             return "status " + std::to_string(WEXITSTATUS(status));
         return "signal " + std::to_string(WTERMSIG(status));
     };
-    ASSERT_EQ("status 0", probe(std::string(QUAVARO_TEST_FIXTURES) + "/models/triangle.stl"));
+    ASSERT_EQ("status 0", probe(TestEnv::fixturesDir() + "/models/triangle.stl"));
     for (const std::string& file : refusedModels())
     {
         SCOPED_TRACE(file);

@@ -26,7 +26,7 @@ GameRun runGame(const TestEnv::GameDirs& dirs, const std::string& env)
     const std::string home = dirs.home().string();
     const std::string out_file = home + "/output.txt";
     const std::string command =
-        "cd '" + home + "' && env " + env + " '" + QUAVARO_BINARY + "' > '" + out_file + "' 2>&1";
+        "cd '" + home + "' && env " + env + " '" + TestEnv::gameBinary() + "' > '" + out_file + "' 2>&1";
     const int status = std::system(command.c_str());
     return GameRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, TestEnv::readFile(out_file)};
 }

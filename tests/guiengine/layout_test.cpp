@@ -432,7 +432,7 @@ TEST(LayoutTest, RightToLeftSettingRowsAreMirrored)
     {
         TestEnv::ScopedEnv language("LANGUAGE", std::string(hebrew ? "he" : "en"));
         auto files = std::make_unique<TinyGettextTest::StdFileSystem>();
-        Translations catalogs(std::string(QUAVARO_TEST_FIXTURES) + "/translation/catalogs", std::move(files));
+        Translations catalogs(TestEnv::fixturesDir() + "/translation/catalogs", std::move(files));
         ASSERT_EQ(hebrew, catalogs.isRTLLanguage());
         translations = &catalogs;
         for (const Case& c : cases)

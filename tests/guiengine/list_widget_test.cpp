@@ -295,7 +295,7 @@ TEST_F(ListTest, RightToLeftRowsKeepTheirTextOffTheRightEdge)
     {
         SCOPED_TRACE(hebrew ? "Hebrew" : "English");
         TestEnv::ScopedEnv language("LANGUAGE", std::string(hebrew ? "he" : "en"));
-        Translations catalogs(std::string(QUAVARO_TEST_FIXTURES) + "/translation/catalogs",
+        Translations catalogs(TestEnv::fixturesDir() + "/translation/catalogs",
                               std::make_unique<TinyGettextTest::StdFileSystem>());
         ASSERT_EQ(hebrew, catalogs.isRTLLanguage());
         translations = &catalogs;

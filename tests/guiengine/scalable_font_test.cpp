@@ -5,6 +5,7 @@
 #include "graphics/graphics_test_env.hpp"
 #include "tinygettext/std_file_system.hpp"
 #include "utils/translation.hpp"
+#include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ protected:
         NullDeviceTest::SetUp();
         fs::create_directories(fontDir());
         for (const char* name : {"fixture_font.xml", "fixture_font_more.xml"})
-            fs::copy_file(std::string(QUAVARO_TEST_FIXTURES) + "/fonts/" + name, fontDir() + name);
+            fs::copy_file(TestEnv::fixturesDir() + "/fonts/" + name, fontDir() + name);
     }
 
     std::string fontDir() const { return dataDir() + "fonts/"; }
@@ -288,7 +289,7 @@ TEST_F(ScalableFontTest, RightToLeftTextEndsAtTheRightEdgeOfItsFirstLine)
 {
     TestEnv::ScopedEnv language("LANGUAGE", std::string("he"));
     auto files = std::make_unique<TinyGettextTest::StdFileSystem>();
-    Translations hebrew(std::string(QUAVARO_TEST_FIXTURES) + "/translation/catalogs", std::move(files));
+    Translations hebrew(TestEnv::fixturesDir() + "/translation/catalogs", std::move(files));
     ASSERT_TRUE(hebrew.isRTLLanguage());
     FontPtr font = load("fixture_font.xml");
     translations = &hebrew;

@@ -73,7 +73,7 @@ void describe(const PtrVector<Widget>& list, std::vector<std::string>& out, cons
 TEST_F(ScreenFileTest, EveryElementKindBecomesItsWidget)
 {
     PtrVector<Widget> widgets;
-    const std::string err = parse(std::string(QUAVARO_TEST_FIXTURES) + "/gui/every_widget.qvrgui", widgets);
+    const std::string err = parse(TestEnv::fixturesDir() + "/gui/every_widget.qvrgui", widgets);
     EXPECT_EQ("", err);
     std::vector<std::string> tree;
     describe(widgets, tree);

@@ -5,6 +5,7 @@
 #include "guiengine/message_queue.hpp"
 #include "io/file_manager.hpp"
 #include "tests/input/input_test_env.hpp"
+#include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using InputTestEnv::joystick;
 
 namespace
 {
-const std::string kFixtures = QUAVARO_TEST_FIXTURES;
+const std::string kFixtures = TestEnv::fixturesDir();
 
 /** The text of a file of sixteen default keyboard actions with one changed line. */
 std::string actionLine(const char* name, int id, int event, const char* extra = "")

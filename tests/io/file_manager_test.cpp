@@ -5,6 +5,7 @@
 #include "tests/io/io_test_fixture.hpp"
 #include "tracks/track_manager.hpp"
 #include "utils/log.hpp"
+#include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ TEST_F(FileManagerStartTest, DataRootFoundFromTheCurrentDirectory)
         // program was built from (a program started from its build folder).
         const ScopedCwd cwd(m_tmp.path() / "home");
         start();
-        EXPECT_EQ(fs::weakly_canonical(file_manager->getDataDir()), fs::weakly_canonical(QUAVARO_SOURCE_DATADIR));
+        EXPECT_EQ(fs::weakly_canonical(file_manager->getDataDir()), fs::weakly_canonical(TestEnv::repositoryDataDir()));
     }
 }
 

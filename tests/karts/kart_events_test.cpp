@@ -75,7 +75,7 @@ protected:
      *  the only sounds; karts made afterwards get them. */
     void startSounds()
     {
-        const std::string beep = TestEnv::readFile(std::string(QUAVARO_TEST_FIXTURES) + "/audio/beep_mono.ogg");
+        const std::string beep = TestEnv::readFile(TestEnv::fixturesDir() + "/audio/beep_mono.ogg");
         writeData("sfx/crash.ogg", beep);
         writeData("sfx/boing.ogg", beep);
         writeData("sfx/sfx.xml", "<sfx-config><sfx filename=\"crash.ogg\" positional=\"true\"/>"

@@ -10,6 +10,7 @@
 #include "karts/kart_fixture.hpp"
 #include "karts/kart_model.hpp"
 #include "karts/skidding_properties.hpp"
+#include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@
 
 namespace
 {
-const std::string kFixtures = QUAVARO_TEST_FIXTURES;
+const std::string kFixtures = TestEnv::fixturesDir();
 const float kPi = 3.14159265358979f;
 
 /** The smallest kart file the game accepts; `inner` goes inside the root element. */

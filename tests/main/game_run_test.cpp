@@ -221,7 +221,7 @@ TEST(GameRun, TheGameFindsItsDataFromAnotherFolderAndThroughThePath)
         EXPECT_TRUE(contains(run.output, "] main: " + track)) << track << "\n" << run.output;
 
     // Started by its bare name through PATH (the program's own path is then no file here).
-    const fs::path program(QUAVARO_BINARY);
+    const fs::path program(TestEnv::gameBinary());
     const auto [status, output] =
         shell("cd " + quoted(dirs.home().string()) + " && env -u DISPLAY PATH=" +
               quoted(program.parent_path().string()) + ":\"$PATH\" timeout 240 " + program.filename().string() +

@@ -225,7 +225,7 @@ GameRun runGame(const GameRunOptions& options)
     }
     const std::string out_file = (out_dir.path() / "output.txt").string();
 
-    std::vector<std::string> args = {QUAVARO_BINARY};
+    std::vector<std::string> args = {TestEnv::gameBinary()};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (std::string& a : args)

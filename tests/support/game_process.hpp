@@ -88,7 +88,7 @@ struct GameRunOptions
     double timeout_seconds = 300.0;
 };
 
-/** Runs QUAVARO_BINARY with the environment of this process (minus the display when asked) and
- *  the user name "tester". */
+/** Runs the game program of this build (gameBinary()) with the environment of this process (minus
+ *  the display when asked) and the user name "tester". */
 GameRun runGame(const GameRunOptions& options);
 } // namespace TestEnv

@@ -116,6 +116,26 @@ std::string repositoryDataDir()
     return QUAVARO_SOURCE_DATADIR;
 }
 
+std::string fixturesDir()
+{
+    return QUAVARO_TEST_FIXTURES;
+}
+
+std::string fuzzCorpusDir()
+{
+    return QUAVARO_FUZZ_CORPUS;
+}
+
+std::string gameBinary()
+{
+    return QUAVARO_BINARY;
+}
+
+std::string engineMeshProbe()
+{
+    return QUAVARO_ENGINE_MESH_PROBE;
+}
+
 std::vector<std::string> shippedTracks()
 {
     std::vector<std::string> out;

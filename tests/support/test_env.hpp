@@ -51,6 +51,17 @@ std::string decodeUtf32(const std::string& bytes);
 /** The repository's data folder (the game's shipped data). */
 std::string repositoryDataDir();
 
+/** The build's folders and programs. Only test_env.cpp is compiled with their paths, so that every
+ *  other test file compiles the same in any clone and the compiler cache shares it between them. */
+/** The test fixtures: tests/fixtures. */
+std::string fixturesDir();
+/** The fuzz targets' corpora: tests/fuzz-corpus. */
+std::string fuzzCorpusDir();
+/** The game program of this build. */
+std::string gameBinary();
+/** The engine's mesh loader on its own (tests/tools/engine_mesh_probe.cpp). */
+std::string engineMeshProbe();
+
 /** Runs a content generator of tools/ (with its options; the output folder comes last) into a
  *  temporary folder and expects every file it writes to be shipped under data/ byte for byte.
  *  Returns how many files it wrote; a generator that fails is a test failure and returns -1. */

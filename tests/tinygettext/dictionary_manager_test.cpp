@@ -43,7 +43,7 @@ protected:
 
 TEST_F(DictionaryManagerTest, SwissGermanReadsItsOwnCatalogWithGermanAsFallback)
 {
-    const std::string folder = std::string(QUAVARO_TEST_FIXTURES) + "/tinygettext/swiss";
+    const std::string folder = TestEnv::fixturesDir() + "/tinygettext/swiss";
     manager.add_directory(folder);
 
     testing::internal::CaptureStdout();
@@ -68,7 +68,7 @@ TEST_F(DictionaryManagerTest, SwissGermanReadsItsOwnCatalogWithGermanAsFallback)
 
 TEST_F(DictionaryManagerTest, GermanWithoutSwissReadsOnlyTheGermanCatalog)
 {
-    const std::string folder = std::string(QUAVARO_TEST_FIXTURES) + "/tinygettext/swiss";
+    const std::string folder = TestEnv::fixturesDir() + "/tinygettext/swiss";
     manager.add_directory(folder);
     Dictionary& german = manager.get_dictionary(Language::from_env("de"));
     EXPECT_EQ("Guten Tag", german.translate("Hello"));

@@ -165,7 +165,7 @@ TEST_P(GnuGettextAgreement, ParserFindsTheEntriesThatMsgfmtCompiles)
 {
     LogCapture capture;
     TestEnv::TempDir tmp;
-    const std::string po = std::string(QUAVARO_TEST_FIXTURES) + "/tinygettext/valid/" + GetParam();
+    const std::string po = TestEnv::fixturesDir() + "/tinygettext/valid/" + GetParam();
     const std::string mo = tmp.str() + "catalog.mo";
     const std::string unfmt = tmp.str() + "unfmt.po";
 

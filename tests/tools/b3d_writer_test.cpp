@@ -25,7 +25,7 @@ std::string toolsDir()
 std::map<std::string, int> writeTestMeshes(const std::string& dir)
 {
     std::map<std::string, int> out;
-    std::string script = (fs::path(QUAVARO_TEST_FIXTURES).parent_path() / "tools" / "write_test_meshes.py").string();
+    std::string script = (fs::path(TestEnv::fixturesDir()).parent_path() / "tools" / "write_test_meshes.py").string();
     std::string cmd = "python3 -B '" + script + "' '" + toolsDir() + "' '" + dir + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     if (!pipe)

@@ -16,7 +16,7 @@
 
 namespace
 {
-const std::string CATALOGS = std::string(QUAVARO_TEST_FIXTURES) + "/translation/catalogs";
+const std::string CATALOGS = TestEnv::fixturesDir() + "/translation/catalogs";
 
 // Hebrew letters of "shalom" in logical order, and as they appear on screen.
 const std::wstring SHALOM = L"\u05E9\u05DC\u05D5\u05DD";
