@@ -153,7 +153,7 @@ TestEnv::GameRun drive(const TestEnv::GameDirs& dirs, const std::vector<Step>& r
  *  grand prix are all locked) and the seaside track in it. */
 void writeSettings(const TestEnv::GameDirs& dirs)
 {
-    dirs.writeRememberedPlayerSettings();
+    dirs.writeRememberedPlayerSettings(TestEnv::LOWEST_GRAPHICS);
     std::ofstream progress(dirs.configDir() / "challenges.xml");
     progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
                 "  <gameslot playerID=\"1\" kart=\"\" firstTime=\"false\">\n";
@@ -185,15 +185,6 @@ std::string readSettings(const TestEnv::GameDirs& dirs)
     return settings;
 }
 
-std::string shotsFolder(const TestEnv::GameDirs& dirs)
-{
-    // QUAVARO_TEST_SCREENSHOTS names a folder that keeps the pictures for a look.
-    const char* keep = std::getenv("QUAVARO_TEST_SCREENSHOTS");
-    const std::string shots = keep ? std::string(keep) : (dirs.configDir() / "shots").string();
-    fs::create_directories(shots);
-    return shots;
-}
-
 int sum(const std::map<std::string, int>& points)
 {
     int total = 0;
@@ -210,7 +201,8 @@ TEST(GrandPrixRoad, ThreeRacesFromTheMenusToTheFinalStandings)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
     writeSettings(dirs);
-    const std::string shots = shotsFolder(dirs);
+    // QUAVARO_TEST_SCREENSHOTS names a folder that keeps the pictures for a look.
+    const std::string shots = TestEnv::keptPictureFolder();
 
     std::vector<Step> road = toTheDialog();
     road.push_back(keysUntil("\"Start Grand Prix\"", "Return", std::string("[GPInfoDialog] starting grand prix '") + GP, 40));
@@ -256,7 +248,7 @@ TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
     writeSettings(dirs);
-    const std::string shots = shotsFolder(dirs);
+    const std::string shots = TestEnv::keptPictureFolder();
 
     // Two races, then the third one is left from the pause menu's "Exit race".
     std::vector<Step> first = toTheDialog();

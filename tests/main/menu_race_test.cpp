@@ -22,8 +22,9 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-
-    // A new player: no settings, so the game asks about the internet over the player lobby.
+    // A new player: no player in the settings (only the graphics level), so the game asks about the
+    // internet over the player lobby.
+    ASSERT_TRUE(dirs.writeFirstStartSettings(TestEnv::LOWEST_GRAPHICS));
     const std::vector<TestEnv::KeyStep> first_start = {
         {"the internet question", "", "[MessageDialog] opened", 180},
         {"the question closed (Escape)", "Escape", "[MessageDialog] closed", 40},

@@ -112,7 +112,8 @@ TEST(RaceResultWindow, AOneLapRaceDrivenToTheEndShowsFourRowsAndTheHighscoresOfT
             {"back to the main menu", "Return", "switching to screen main.qvrgui", 120},
         },
         &output);
-    road.setPictureFolder(dirs.pictureFolder());
+    road.setPictureFolder(TestEnv::keptPictureFolder());
+    ASSERT_TRUE(dirs.writeFirstStartSettings(TestEnv::LOWEST_GRAPHICS));
     TestEnv::GameRunOptions options = raceOptions(dirs, &output);
     options.while_open = road.callback();
     // Under ctest's limit of 1,200 s a test (test.sh), with time for the harness to show where the
@@ -170,7 +171,8 @@ TEST(RaceResultWindow, ARaceEndedFromThePauseMenuShowsTheResultsAndClosingTheWin
                 "race_result_ended_early", 3.0),
         },
         &output);
-    road.setPictureFolder(dirs.pictureFolder());
+    road.setPictureFolder(TestEnv::keptPictureFolder());
+    ASSERT_TRUE(dirs.writeFirstStartSettings(TestEnv::LOWEST_GRAPHICS));
     TestEnv::GameRunOptions options = raceOptions(dirs, &output);
     options.args.push_back("--debug=misc");
     options.while_open = road.callback();
