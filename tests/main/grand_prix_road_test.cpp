@@ -100,13 +100,21 @@ std::vector<Step> toTheDialog()
     };
 }
 
+/** Escape in a race until the pause menu opens. A second Escape closes the menu again, so the key
+ *  goes again only after a long silence: on a loaded machine the menu may take many seconds to
+ *  open after the first one. */
+Step pauseMenu(const std::string& race)
+{
+    return keysUntil("the pause menu in " + race, "Escape", "[RacePausedDialog] opened", 90).resentAfter(30.0);
+}
+
 /** Race `n` (1-based) of the grand prix, from its start to the standings after it. */
 std::vector<Step> oneRace(int n, bool take_pictures)
 {
     const std::string race = "race " + std::to_string(n);
     std::vector<Step> steps = {
         keysUntil(race + " under way", "", "World: Go!", 180),
-        keysUntil("the pause menu in " + race, "Escape", "[RacePausedDialog] opened", 40),
+        pauseMenu(race),
         steerTo("the pause menu's \"End race\"", barItem("endrace", "Right")),
         keysUntil("the results of " + race, "Return", "switching to screen race_result.qvrgui", 60),
         keysUntil("the standings after " + race, "", "[RaceResultGUI] grand prix standings after race " +
@@ -260,7 +268,7 @@ TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
         first.push_back(continueTo(n + 1));
     }
     first.push_back(keysUntil("race 3 under way", "", "World: Go!", 180));
-    first.push_back(keysUntil("the pause menu in race 3", "Escape", "[RacePausedDialog] opened", 40));
+    first.push_back(pauseMenu("race 3"));
     first.push_back(steerTo("the pause menu's \"Exit race\"", barItem("exit", "Left")));
     first.push_back(keysUntil("exit: the main menu", "Return", "switching to screen main.qvrgui", 60));
 

@@ -27,7 +27,10 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
     ASSERT_TRUE(dirs.writeFirstStartSettings(TestEnv::LOWEST_GRAPHICS));
     const std::vector<TestEnv::KeyStep> first_start = {
         {"the internet question", "", "[MessageDialog] opened", 180},
-        {"the question closed (Escape)", "Escape", "[MessageDialog] closed", 40},
+        // A second Escape (after the question closed) would leave the lobby and end the game, and
+        // one in the race would close the pause menu again: a loaded machine may take many seconds
+        // to act on the first one, so these go again only after a long silence.
+        TestEnv::KeyStep{"the question closed (Escape)", "Escape", "[MessageDialog] closed", 90}.resentAfter(30.0),
         {"the lobby's player chosen: the main menu", "Return", "switching to screen main.qvrgui", 40},
     };
     // From the main menu to the main menu again. The first track of the list is locked for a new
@@ -41,7 +44,7 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
             "Clicked on track locked", "Right"),
         {"start", "Return", "[TrackInfoDialog] starting a race on '", 40},
         {"the race under way", "", "World: Go!", 180},
-        {"the pause menu", "Escape", "[RacePausedDialog] opened", 40},
+        TestEnv::KeyStep{"the pause menu", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
         TestEnv::KeyStep{"the pause menu's \"End race\"", "Right", "", 60, "item 'endrace'"}.outsideRibbons("Down"),
         {"end race: the results", "Return", "switching to screen race_result.qvrgui", 60},
         {"back to the main menu", "Return", "switching to screen main.qvrgui", 90},

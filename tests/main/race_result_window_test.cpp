@@ -164,7 +164,9 @@ TEST(RaceResultWindow, ARaceEndedFromThePauseMenuShowsTheResultsAndClosingTheWin
     TestEnv::KeyRoad road(
         {
             {"the race under way", "", "World: Go!", 300},
-            {"the pause menu", "Escape", "[RacePausedDialog] opened", 60},
+            // A second Escape would close the menu again: a loaded machine may take many seconds
+            // to open it, so the key goes again only after a long silence.
+            KeyStep{"the pause menu", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
             KeyStep{"the pause menu's \"End race\"", "Right", "", 60, "item 'endrace'"}.outsideRibbons("Down"),
             // The window is closed once the screen is there (its table still being drawn).
             KeyStep{"end race: the results", "Return", "switching to screen race_result.qvrgui", 60}.withShot(
