@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,8 @@ TestEnv::GameRun drive(const TestEnv::GameDirs& dirs, const std::vector<Step>& r
     options.timeout_seconds = 1050;
     options.while_open = driver.callback();
     TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", driver.journal().c_str());
     failure = driver.failure();
     if (failure.empty() && !driver.done())
         failure = "the road ended at " + driver.position();

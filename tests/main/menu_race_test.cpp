@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,6 +65,8 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
     TestEnv::KeyRoad driver(road, &output);
     options.while_open = driver.callback();
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", driver.journal().c_str());
     EXPECT_TRUE(driver.failure().empty()) << driver.failure() << "\noutput:\n" << run.output;
     EXPECT_TRUE(driver.done()) << "the road was not finished at " << driver.position() << "; output:\n" << run.output;
     EXPECT_TRUE(run.window_closed) << run.output;

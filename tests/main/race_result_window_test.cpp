@@ -120,6 +120,8 @@ TEST(RaceResultWindow, AOneLapRaceDrivenToTheEndShowsFourRowsAndTheHighscoresOfT
     // game stood when it gave up.
     options.timeout_seconds = 1050;
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "kart reports: " + std::to_string(keeper.reports()) +
                               ", rescues: " + std::to_string(keeper.rescues()) + "\noutput:\n" + run.output;
     ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
@@ -180,6 +182,8 @@ TEST(RaceResultWindow, ARaceEndedFromThePauseMenuShowsTheResultsAndClosingTheWin
     options.while_open = road.callback();
     options.timeout_seconds = 900;
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "output:\n" + run.output;
     ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
     // Four rows: the computer karts with their estimated times, the player who left last.

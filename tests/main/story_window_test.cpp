@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -312,6 +313,8 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
     // game stood when it gave up.
     options.timeout_seconds = 1050;
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "pointer moves: " + std::to_string(clicker.moves()) +
                               ", clicks: " + std::to_string(clicker.clicks()) +
                               ", fire presses: " + std::to_string(fire.presses()) +
@@ -452,6 +455,8 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
     options.while_open = road.callback();
     options.timeout_seconds = 1150;
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "kart reports: " + std::to_string(keeper.reports()) +
                               "\noutput:\n" + run.output;
     ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;

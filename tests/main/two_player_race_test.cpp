@@ -159,6 +159,8 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
         return true;
     };
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", driver.journal().c_str());
     if (!shots.empty())
         std::printf("Screenshots in %s\n", shots.c_str());
     ASSERT_TRUE(driver.failure().empty()) << driver.failure() << "\noutput:\n" << run.output;
