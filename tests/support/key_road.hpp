@@ -32,8 +32,8 @@ inline size_t occurrences(const std::string& text, const std::string& what)
 }
 
 /** Counts how often a text appears in an output that only grows, looking at each call only at what
- *  was added since the call before (a race's output grows by megabytes, and the road looks at it
- *  every 20 ms). */
+ *  was added since the call before (a race's output grows by hundreds of kilobytes, and the road
+ *  looks at it every 20 ms). */
 class Tally
 {
 public:
@@ -141,7 +141,8 @@ using Steer = std::function<const char*(const FocusReport& focus, int answered)>
  *
  * `picture` names a picture of the screen taken before the keys are first sent (three seconds into
  * the step, once the screen is drawn and its panels have slid in); `shot` one taken `shot_delay`
- * seconds after the step was reached, before any key of the next step.
+ * seconds after the step was reached, before any key of the next step. Both are taken (and waited
+ * for) only when the road has a folder for pictures.
  */
 struct KeyStep
 {
