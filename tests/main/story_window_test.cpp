@@ -206,11 +206,18 @@ private:
 /**
  * A step's driver that presses the kart's fire key (space) as a player does: held for a moment,
  * since the kart reads its controls once a frame and a press released before the next frame is
- * never seen; pressed again when the game showed no reaction.
+ * never seen; pressed again when the game showed no reaction. Once the overworld reported a fire
+ * at the challenge, no more presses go: the dialog is on its way, and a press there would choose
+ * its focused difficulty.
  */
 class FirePresser
 {
 public:
+    FirePresser(const std::string* output, const std::string& id)
+        : m_output(output), m_seen("[OverWorld] fire at "), m_fired_at(": '" + id + "'")
+    {
+    }
+
     bool operator()(const std::string& display, unsigned long window, double seconds, bool arrived)
     {
         const std::string w = std::to_string(window);
@@ -219,7 +226,7 @@ public:
             m_down = false;
             return TestEnv::xdotool(display, "keyup --window " + w + " space");
         }
-        if (arrived || m_down || (m_presses > 0 && seconds - m_down_at < AGAIN))
+        if (arrived || m_down || firedAtTheChallenge() || (m_presses > 0 && seconds - m_down_at < AGAIN))
             return true;
         m_down = true;
         m_down_at = seconds;
@@ -230,9 +237,25 @@ public:
     int presses() const { return m_presses; }
 
 private:
+    /** Whether the overworld reported a fire at the challenge since the step began. */
+    bool firedAtTheChallenge()
+    {
+        if (m_start == std::string::npos)
+            m_start = m_output->size(); // what the game said before the presser's first call does not count
+        const size_t at = m_output->rfind(m_seen);
+        if (at == std::string::npos || at < m_start)
+            return false;
+        const std::string line = m_output->substr(at, m_output->find('\n', at) - at);
+        return line.find(m_fired_at) != std::string::npos;
+    }
+
     /** Long enough to span a frame of a slow game, short of the keyboard's repeat. */
     static constexpr double HOLD = 0.4;
-    static constexpr double AGAIN = 10.0;
+    /** A press the game did not report goes again after this long. */
+    static constexpr double AGAIN = 3.0;
+    const std::string* m_output;
+    std::string m_seen, m_fired_at;
+    size_t m_start = std::string::npos;
     bool m_down = false;
     double m_down_at = 0.0;
     int m_presses = 0;
@@ -246,7 +269,7 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
     TestEnv::LaneKeeper keeper(dirs.configDir() / "stdout.log");
     std::string output;
     IconClicker clicker(&output, CHALLENGE);
-    FirePresser fire;
+    FirePresser fire(&output, CHALLENGE);
     const std::string icon_report = std::string("[RaceGUIOverworld] icon '") + CHALLENGE + "' at ";
 
     KeyStep cupShown{"the challenge's icon with the easy cup", "", "", 120};
@@ -391,7 +414,7 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
     TestEnv::LaneKeeper keeper(dirs.configDir() / "stdout.log");
     std::string output;
     IconClicker clicker(&output, FINAL);
-    FirePresser fire;
+    FirePresser fire(&output, FINAL);
     const std::string icon_report = std::string("[RaceGUIOverworld] icon '") + FINAL + "' at ";
 
     TestEnv::KeyRoad road(
