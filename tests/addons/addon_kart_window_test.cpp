@@ -65,7 +65,7 @@ void writeConfig(const TestEnv::GameDirs& dirs, const HttpTestServer& server)
               "    <default_player value=\"tester\" />\n"
               "    <AddonAndNews enable_internet=\"1\" server_addons=\"" << server.url() << "/dl/xml\" />\n"
               "    <Player name=\"tester\" guest=\"false\" use_frequency=\"0\" unique_id=\"1\" />\n"
-              "</qvrconfig>\n";
+           << TestEnv::LOWEST_GRAPHICS << "</qvrconfig>\n";
 }
 
 /** From the main menu to the add-ons list, the dialog of its row (the only one) open. */

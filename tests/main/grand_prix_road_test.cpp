@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,13 +101,21 @@ std::vector<Step> toTheDialog()
     };
 }
 
+/** Escape in a race until the pause menu opens. A second Escape closes the menu again, so the key
+ *  goes again only after a long silence: on a loaded machine the menu may take many seconds to
+ *  open after the first one. */
+Step pauseMenu(const std::string& race)
+{
+    return keysUntil("the pause menu in " + race, "Escape", "[RacePausedDialog] opened", 90).resentAfter(30.0);
+}
+
 /** Race `n` (1-based) of the grand prix, from its start to the standings after it. */
 std::vector<Step> oneRace(int n, bool take_pictures)
 {
     const std::string race = "race " + std::to_string(n);
     std::vector<Step> steps = {
         keysUntil(race + " under way", "", "World: Go!", 180),
-        keysUntil("the pause menu in " + race, "Escape", "[RacePausedDialog] opened", 40),
+        pauseMenu(race),
         steerTo("the pause menu's \"End race\"", barItem("endrace", "Right")),
         keysUntil("the results of " + race, "Return", "switching to screen race_result.qvrgui", 60),
         keysUntil("the standings after " + race, "", "[RaceResultGUI] grand prix standings after race " +
@@ -142,6 +151,8 @@ TestEnv::GameRun drive(const TestEnv::GameDirs& dirs, const std::vector<Step>& r
     options.timeout_seconds = 1050;
     options.while_open = driver.callback();
     TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", driver.journal().c_str());
     failure = driver.failure();
     if (failure.empty() && !driver.done())
         failure = "the road ended at " + driver.position();
@@ -153,7 +164,7 @@ TestEnv::GameRun drive(const TestEnv::GameDirs& dirs, const std::vector<Step>& r
  *  grand prix are all locked) and the seaside track in it. */
 void writeSettings(const TestEnv::GameDirs& dirs)
 {
-    dirs.writeRememberedPlayerSettings();
+    dirs.writeRememberedPlayerSettings(TestEnv::LOWEST_GRAPHICS);
     std::ofstream progress(dirs.configDir() / "challenges.xml");
     progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
                 "  <gameslot playerID=\"1\" kart=\"\" firstTime=\"false\">\n";
@@ -185,15 +196,6 @@ std::string readSettings(const TestEnv::GameDirs& dirs)
     return settings;
 }
 
-std::string shotsFolder(const TestEnv::GameDirs& dirs)
-{
-    // QUAVARO_TEST_SCREENSHOTS names a folder that keeps the pictures for a look.
-    const char* keep = std::getenv("QUAVARO_TEST_SCREENSHOTS");
-    const std::string shots = keep ? std::string(keep) : (dirs.configDir() / "shots").string();
-    fs::create_directories(shots);
-    return shots;
-}
-
 int sum(const std::map<std::string, int>& points)
 {
     int total = 0;
@@ -210,7 +212,8 @@ TEST(GrandPrixRoad, ThreeRacesFromTheMenusToTheFinalStandings)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
     writeSettings(dirs);
-    const std::string shots = shotsFolder(dirs);
+    // QUAVARO_TEST_SCREENSHOTS names a folder that keeps the pictures for a look.
+    const std::string shots = TestEnv::keptPictureFolder();
 
     std::vector<Step> road = toTheDialog();
     road.push_back(keysUntil("\"Start Grand Prix\"", "Return", std::string("[GPInfoDialog] starting grand prix '") + GP, 40));
@@ -256,7 +259,7 @@ TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
     writeSettings(dirs);
-    const std::string shots = shotsFolder(dirs);
+    const std::string shots = TestEnv::keptPictureFolder();
 
     // Two races, then the third one is left from the pause menu's "Exit race".
     std::vector<Step> first = toTheDialog();
@@ -268,7 +271,7 @@ TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
         first.push_back(continueTo(n + 1));
     }
     first.push_back(keysUntil("race 3 under way", "", "World: Go!", 180));
-    first.push_back(keysUntil("the pause menu in race 3", "Escape", "[RacePausedDialog] opened", 40));
+    first.push_back(pauseMenu("race 3"));
     first.push_back(steerTo("the pause menu's \"Exit race\"", barItem("exit", "Left")));
     first.push_back(keysUntil("exit: the main menu", "Return", "switching to screen main.qvrgui", 60));
 

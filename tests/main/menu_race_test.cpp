@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,11 +23,15 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-
-    // A new player: no settings, so the game asks about the internet over the player lobby.
+    // A new player: no player in the settings (only the graphics level), so the game asks about the
+    // internet over the player lobby.
+    ASSERT_TRUE(dirs.writeFirstStartSettings(TestEnv::LOWEST_GRAPHICS));
     const std::vector<TestEnv::KeyStep> first_start = {
         {"the internet question", "", "[MessageDialog] opened", 180},
-        {"the question closed (Escape)", "Escape", "[MessageDialog] closed", 40},
+        // A second Escape (after the question closed) would leave the lobby and end the game, and
+        // one in the race would close the pause menu again: a loaded machine may take many seconds
+        // to act on the first one, so these go again only after a long silence.
+        TestEnv::KeyStep{"the question closed (Escape)", "Escape", "[MessageDialog] closed", 90}.resentAfter(30.0),
         {"the lobby's player chosen: the main menu", "Return", "switching to screen main.qvrgui", 40},
     };
     // From the main menu to the main menu again. The first track of the list is locked for a new
@@ -40,7 +45,7 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
             "Clicked on track locked", "Right"),
         {"start", "Return", "[TrackInfoDialog] starting a race on '", 40},
         {"the race under way", "", "World: Go!", 180},
-        {"the pause menu", "Escape", "[RacePausedDialog] opened", 40},
+        TestEnv::KeyStep{"the pause menu", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
         TestEnv::KeyStep{"the pause menu's \"End race\"", "Right", "", 60, "item 'endrace'"}.outsideRibbons("Down"),
         {"end race: the results", "Return", "switching to screen race_result.qvrgui", 60},
         {"back to the main menu", "Return", "switching to screen main.qvrgui", 90},
@@ -60,6 +65,8 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
     TestEnv::KeyRoad driver(road, &output);
     options.while_open = driver.callback();
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", driver.journal().c_str());
     EXPECT_TRUE(driver.failure().empty()) << driver.failure() << "\noutput:\n" << run.output;
     EXPECT_TRUE(driver.done()) << "the road was not finished at " << driver.position() << "; output:\n" << run.output;
     EXPECT_TRUE(run.window_closed) << run.output;

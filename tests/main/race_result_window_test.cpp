@@ -112,13 +112,16 @@ TEST(RaceResultWindow, AOneLapRaceDrivenToTheEndShowsFourRowsAndTheHighscoresOfT
             {"back to the main menu", "Return", "switching to screen main.qvrgui", 120},
         },
         &output);
-    road.setPictureFolder(dirs.pictureFolder());
+    road.setPictureFolder(TestEnv::keptPictureFolder());
+    ASSERT_TRUE(dirs.writeFirstStartSettings(TestEnv::LOWEST_GRAPHICS));
     TestEnv::GameRunOptions options = raceOptions(dirs, &output);
     options.while_open = road.callback();
     // Under ctest's limit of 1,200 s a test (test.sh), with time for the harness to show where the
     // game stood when it gave up.
     options.timeout_seconds = 1050;
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "kart reports: " + std::to_string(keeper.reports()) +
                               ", rescues: " + std::to_string(keeper.rescues()) + "\noutput:\n" + run.output;
     ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
@@ -163,19 +166,24 @@ TEST(RaceResultWindow, ARaceEndedFromThePauseMenuShowsTheResultsAndClosingTheWin
     TestEnv::KeyRoad road(
         {
             {"the race under way", "", "World: Go!", 300},
-            {"the pause menu", "Escape", "[RacePausedDialog] opened", 60},
+            // A second Escape would close the menu again: a loaded machine may take many seconds
+            // to open it, so the key goes again only after a long silence.
+            KeyStep{"the pause menu", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
             KeyStep{"the pause menu's \"End race\"", "Right", "", 60, "item 'endrace'"}.outsideRibbons("Down"),
             // The window is closed once the screen is there (its table still being drawn).
             KeyStep{"end race: the results", "Return", "switching to screen race_result.qvrgui", 60}.withShot(
                 "race_result_ended_early", 3.0),
         },
         &output);
-    road.setPictureFolder(dirs.pictureFolder());
+    road.setPictureFolder(TestEnv::keptPictureFolder());
+    ASSERT_TRUE(dirs.writeFirstStartSettings(TestEnv::LOWEST_GRAPHICS));
     TestEnv::GameRunOptions options = raceOptions(dirs, &output);
     options.args.push_back("--debug=misc");
     options.while_open = road.callback();
     options.timeout_seconds = 900;
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "output:\n" + run.output;
     ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
     // Four rows: the computer karts with their estimated times, the player who left last.

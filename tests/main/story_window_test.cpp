@@ -1,8 +1,9 @@
 // The story mode in the real game's window, driven by another X client (xdotool) as a new player
 // would: main menu, story mode (the intro skipped), a kart, the overworld; a click on the map's
 // icon of the "meadow_time" challenge moves the kart there, fire opens the challenge dialog, the
-// easy difficulty starts the time trial, which the lane keeper drives to the end; the reward scene
-// leads back to the overworld, next to the same challenge, whose icon is now the easy cup.
+// easy difficulty starts the time trial (shortened by a challenge file of the player's to one lap),
+// which the lane keeper drives to the end; the reward scene leads back to the overworld, next to the
+// same challenge, whose icon is now the easy cup.
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
 #include "support/key_road.hpp"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,33 @@ using TestEnv::KeyStep;
 const char* const CHALLENGE = "meadow_time";
 /** The easy requirement of the challenge: its race time, in seconds, stays under this. */
 const double EASY_TIME_LIMIT = 190.0;
+/** The challenge as the window test races it: the shipped time trial (two laps of the meadow,
+ *  three minutes of race) shortened to one lap of the jungle, with the shipped requirements and
+ *  reward. The shipped challenge's own race is checked without a window by ChallengeRace. */
+const char* const SHORT_CHALLENGE = "<?xml version=\"1.0\"?>\n<challenge version=\"2\">\n"
+                                    "  <mode major=\"single\" minor=\"timetrial\"/>\n"
+                                    "  <track id=\"jungle\" laps=\"1\"/>\n"
+                                    "  <requirements trophies=\"0\"/>\n"
+                                    "  <easy><karts number=\"1\"/><requirements time=\"190\"/></easy>\n"
+                                    "  <medium><karts number=\"1\"/><requirements time=\"160\"/></medium>\n"
+                                    "  <hard><karts number=\"1\"/><requirements time=\"140\"/></hard>\n"
+                                    "  <unlock track=\"seaside\"/>\n</challenge>\n";
+
+/** Writes challenge files into the player's add-on folder: challenge files in the folders of
+ *  installed tracks are read after the shipped ones, and a later challenge of the same name takes
+ *  the place of the shipped one. The host folder is a copy of a small shipped track. */
+void installChallenges(const TestEnv::GameDirs& dirs, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    const fs::path host = dirs.home() / "Quavaro" / "Addons" / "tracks" / "challenge_host";
+    fs::create_directories(host.parent_path());
+    fs::copy(fs::path(TestEnv::repositoryDataDir()) / "tracks" / "endcutscene", host, fs::copy_options::recursive);
+    for (const auto& file : files)
+    {
+        std::ofstream out(host / (file.first + ".challenge"));
+        out << file.second;
+        ASSERT_TRUE(out.good()) << host / (file.first + ".challenge");
+    }
+}
 
 /** A challenge icon as the overworld display last reported it ("--debug=gui"). */
 struct Icon
@@ -135,7 +164,8 @@ public:
 
     bool operator()(const std::string& display, unsigned long window, double seconds, bool arrived)
     {
-        // The first move waits for the picture of the overworld taken before it.
+        // The first move gives the overworld a moment to draw its map (the road holds the driver
+        // back while a picture of the step before is due).
         if (m_first < 0.0)
             m_first = seconds;
         if (arrived || seconds - m_first < WAIT_FIRST || seconds - m_last < AGAIN)
@@ -163,8 +193,10 @@ public:
     int clicks() const { return m_clicks; }
 
 private:
-    static constexpr double WAIT_FIRST = 6.0;
-    static constexpr double AGAIN = 3.0;
+    static constexpr double WAIT_FIRST = 1.0;
+    /** A move or click the game has not answered goes again after this long; a frame that shows
+     *  the icon under the pointer comes well within it on a loaded machine. */
+    static constexpr double AGAIN = 2.0;
     const std::string* m_output;
     std::string m_id;
     double m_first = -1.0, m_last = -10.0;
@@ -174,11 +206,18 @@ private:
 /**
  * A step's driver that presses the kart's fire key (space) as a player does: held for a moment,
  * since the kart reads its controls once a frame and a press released before the next frame is
- * never seen; pressed again when the game showed no reaction.
+ * never seen; pressed again when the game showed no reaction. Once the overworld reported a fire
+ * at the challenge, no more presses go: the dialog is on its way, and a press there would choose
+ * its focused difficulty.
  */
 class FirePresser
 {
 public:
+    FirePresser(const std::string* output, const std::string& id)
+        : m_output(output), m_seen("[OverWorld] fire at "), m_fired_at(": '" + id + "'")
+    {
+    }
+
     bool operator()(const std::string& display, unsigned long window, double seconds, bool arrived)
     {
         const std::string w = std::to_string(window);
@@ -187,7 +226,7 @@ public:
             m_down = false;
             return TestEnv::xdotool(display, "keyup --window " + w + " space");
         }
-        if (arrived || m_down || (m_presses > 0 && seconds - m_down_at < AGAIN))
+        if (arrived || m_down || firedAtTheChallenge() || (m_presses > 0 && seconds - m_down_at < AGAIN))
             return true;
         m_down = true;
         m_down_at = seconds;
@@ -198,9 +237,25 @@ public:
     int presses() const { return m_presses; }
 
 private:
+    /** Whether the overworld reported a fire at the challenge since the step began. */
+    bool firedAtTheChallenge()
+    {
+        if (m_start == std::string::npos)
+            m_start = m_output->size(); // what the game said before the presser's first call does not count
+        const size_t at = m_output->rfind(m_seen);
+        if (at == std::string::npos || at < m_start)
+            return false;
+        const std::string line = m_output->substr(at, m_output->find('\n', at) - at);
+        return line.find(m_fired_at) != std::string::npos;
+    }
+
     /** Long enough to span a frame of a slow game, short of the keyboard's repeat. */
     static constexpr double HOLD = 0.4;
-    static constexpr double AGAIN = 10.0;
+    /** A press the game did not report goes again after this long. */
+    static constexpr double AGAIN = 3.0;
+    const std::string* m_output;
+    std::string m_seen, m_fired_at;
+    size_t m_start = std::string::npos;
     bool m_down = false;
     double m_down_at = 0.0;
     int m_presses = 0;
@@ -214,7 +269,7 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
     TestEnv::LaneKeeper keeper(dirs.configDir() / "stdout.log");
     std::string output;
     IconClicker clicker(&output, CHALLENGE);
-    FirePresser fire;
+    FirePresser fire(&output, CHALLENGE);
     const std::string icon_report = std::string("[RaceGUIOverworld] icon '") + CHALLENGE + "' at ";
 
     KeyStep cupShown{"the challenge's icon with the easy cup", "", "", 120};
@@ -248,7 +303,7 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
             {"the easy difficulty: the race", "Return", std::string("[SelectChallengeDialog] starting '") + CHALLENGE + "'",
              60},
             {"the time trial under way", "", "World: Go!", 400},
-            KeyStep{"two laps driven to the result screen", "", "switching to screen race_result.qvrgui", 1100}
+            KeyStep{"the lap driven to the result screen", "", "switching to screen race_result.qvrgui", 1100}
                 .drivenBy(
                     [&](const std::string& display, unsigned long window, double seconds, bool arrived)
                     { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); })
@@ -263,7 +318,10 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
             cupShown.withShot("overworld_cup", 4.0),
         },
         &output);
-    road.setPictureFolder(dirs.pictureFolder());
+    road.setPictureFolder(TestEnv::keptPictureFolder());
+    // A first start (no player yet) at the lowest graphics level, with the challenge in short.
+    ASSERT_TRUE(dirs.writeFirstStartSettings(TestEnv::LOWEST_GRAPHICS));
+    ASSERT_NO_FATAL_FAILURE(installChallenges(dirs, {{CHALLENGE, SHORT_CHALLENGE}}));
 
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
@@ -278,6 +336,8 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
     // game stood when it gave up.
     options.timeout_seconds = 1050;
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "pointer moves: " + std::to_string(clicker.moves()) +
                               ", clicks: " + std::to_string(clicker.clicks()) +
                               ", fire presses: " + std::to_string(fire.presses()) +
@@ -354,7 +414,7 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
     TestEnv::LaneKeeper keeper(dirs.configDir() / "stdout.log");
     std::string output;
     IconClicker clicker(&output, FINAL);
-    FirePresser fire;
+    FirePresser fire(&output, FINAL);
     const std::string icon_report = std::string("[RaceGUIOverworld] icon '") + FINAL + "' at ";
 
     TestEnv::KeyRoad road(
@@ -382,26 +442,21 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
                 "end_credits", 6.0),
         },
         &output);
-    road.setPictureFolder(dirs.pictureFolder());
+    road.setPictureFolder(TestEnv::keptPictureFolder());
 
     // Three challenges solved at easy: 24 trophies open the final challenge's force field, and
     // "seaside_nitro" opens its track.
-    ASSERT_TRUE(dirs.writeRememberedPlayerSettings());
+    ASSERT_TRUE(dirs.writeRememberedPlayerSettings(TestEnv::LOWEST_GRAPHICS));
     {
-        // The final challenge in short: challenge files in the folders of installed tracks are
-        // read after the shipped ones. The host folder is a copy of a small shipped track.
-        const fs::path host = dirs.home() / "Quavaro" / "Addons" / "tracks" / "final_challenge_host";
-        fs::create_directories(host.parent_path());
-        fs::copy(fs::path(TestEnv::repositoryDataDir()) / "tracks" / "endcutscene", host, fs::copy_options::recursive);
-        std::ofstream challenge(host / (std::string(FINAL) + ".challenge"));
-        challenge << "<?xml version=\"1.0\"?>\n<challenge version=\"2\">\n"
-                     "  <mode major=\"single\" minor=\"quickrace\"/>\n"
-                     "  <track id=\"jungle\" laps=\"1\"/>\n"
-                     "  <requirements trophies=\"16\"/>\n";
-        for (const char* level : {"easy", "medium", "hard"})
-            challenge << "  <" << level << "><karts number=\"1\"/><requirements position=\"1\"/></" << level << ">\n";
-        challenge << "  <unlock kart=\"zorvek\"/>\n  <unlock difficulty=\"difficulty_best\"/>\n</challenge>\n";
-        ASSERT_TRUE(challenge.good());
+        // The final challenge in short.
+        std::string challenge = "<?xml version=\"1.0\"?>\n<challenge version=\"2\">\n"
+                                "  <mode major=\"single\" minor=\"quickrace\"/>\n"
+                                "  <track id=\"jungle\" laps=\"1\"/>\n"
+                                "  <requirements trophies=\"16\"/>\n";
+        for (const std::string level : {"easy", "medium", "hard"})
+            challenge += "  <" + level + "><karts number=\"1\"/><requirements position=\"1\"/></" + level + ">\n";
+        challenge += "  <unlock kart=\"zorvek\"/>\n  <unlock difficulty=\"difficulty_best\"/>\n</challenge>\n";
+        ASSERT_NO_FATAL_FAILURE(installChallenges(dirs, {{FINAL, challenge}}));
     }
     {
         std::ofstream progress(dirs.configDir() / "challenges.xml");
@@ -423,6 +478,8 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
     options.while_open = road.callback();
     options.timeout_seconds = 1150;
     const TestEnv::GameRun run = TestEnv::runGame(options);
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "kart reports: " + std::to_string(keeper.reports()) +
                               "\noutput:\n" + run.output;
     ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;

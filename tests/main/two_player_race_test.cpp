@@ -89,15 +89,15 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    const char* keep = std::getenv("QUAVARO_TEST_SCREENSHOTS");
-    const std::string shots = keep ? std::string(keep) : (dirs.configDir() / "shots").string();
-    fs::create_directories(shots);
+    // QUAVARO_TEST_SCREENSHOTS names a folder that keeps the pictures for a look.
+    const std::string shots = TestEnv::keptPictureFolder();
     // A player who is remembered and answered the internet question: the game opens on the main
     // menu. A second keyboard configuration on the letters, as the input options make one.
     fs::create_directories(dirs.configDir());
     {
         ASSERT_TRUE(dirs.writeRememberedPlayerSettings(
-            "    <Player name=\"Guest\" guest=\"true\" use_frequency=\"0\" unique_id=\"2\" />\n"))
+            "    <Player name=\"Guest\" guest=\"true\" use_frequency=\"0\" unique_id=\"2\" />\n" +
+            std::string(TestEnv::LOWEST_GRAPHICS)))
             << "cannot write the settings in " << dirs.configDir();
         std::ofstream input(dirs.configDir() / "input.xml");
         ASSERT_TRUE(input.good()) << "cannot write " << (dirs.configDir() / "input.xml");
@@ -154,11 +154,15 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
         if (seconds - raced_at < 4.0)
             return false;
         race_rows = rowMeans(display, window);
-        TestEnv::screenPicture(display, shots + "/split_screen_race.png");
+        if (!shots.empty())
+            TestEnv::screenPicture(display, shots + "/split_screen_race.png");
         return true;
     };
     const TestEnv::GameRun run = TestEnv::runGame(options);
-    std::printf("Screenshots in %s\n", shots.c_str());
+    // When each step was reached: where a slow run spent its time.
+    std::printf("road:\n%s", driver.journal().c_str());
+    if (!shots.empty())
+        std::printf("Screenshots in %s\n", shots.c_str());
     ASSERT_TRUE(driver.failure().empty()) << driver.failure() << "\noutput:\n" << run.output;
     ASSERT_TRUE(driver.done()) << "the road was not finished at " << driver.position() << "; output:\n" << run.output;
     EXPECT_TRUE(run.window_closed) << run.output;
@@ -174,6 +178,8 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
     // bottom of the upper view (the road) turns into the top of the lower one (the sky) from one
     // row to the next. No other change between two rows of the picture is as strong.
     ASSERT_GT(race_rows.size(), 100u) << "no picture of the race";
+    const std::string where =
+        shots.empty() ? "QUAVARO_TEST_SCREENSHOTS=folder keeps the picture" : "picture in " + shots;
     const size_t half = race_rows.size() / 2;
     std::vector<double> jumps;
     for (size_t y = 0; y + 1 < race_rows.size(); y++)
@@ -183,6 +189,6 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
     std::sort(sorted.begin(), sorted.end());
     const double p99 = sorted[sorted.size() * 99 / 100];
     EXPECT_GE(seam, p99) << "no seam between two views in the middle of the race picture (seam " << seam
-                         << ", 99th percentile of the row changes " << p99 << "); picture in " << shots;
-    EXPECT_GT(seam, 20.0) << "the rows in the middle of the race picture hardly change; picture in " << shots;
+                         << ", 99th percentile of the row changes " << p99 << "); " << where;
+    EXPECT_GT(seam, 20.0) << "the rows in the middle of the race picture hardly change; " << where;
 }

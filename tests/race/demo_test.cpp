@@ -118,7 +118,8 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
     fs::create_directories(shots);
     // A player who chose to be remembered and answered the internet question: the game opens
     // on the main menu, and nothing is touched from then on.
-    ASSERT_TRUE(dirs.writeRememberedPlayerSettings()) << "cannot write the settings in " << dirs.configDir();
+    ASSERT_TRUE(dirs.writeRememberedPlayerSettings(TestEnv::LOWEST_GRAPHICS))
+        << "cannot write the settings in " << dirs.configDir();
 
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
@@ -244,7 +245,8 @@ TEST(DemoWindow, ADemoRunToItsEndLeavesTheResultsForTheMenuByItself)
     namespace fs = std::filesystem;
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
     // A remembered player who answered the internet question: the game opens on the main menu.
-    ASSERT_TRUE(dirs.writeRememberedPlayerSettings()) << "cannot write the settings in " << dirs.configDir();
+    ASSERT_TRUE(dirs.writeRememberedPlayerSettings(TestEnv::LOWEST_GRAPHICS))
+        << "cannot write the settings in " << dirs.configDir();
     std::string output;
     // No step sends a key: the game goes from one screen to the next by itself.
     TestEnv::KeyRoad road(

@@ -41,6 +41,14 @@ bool GameDirs::writeRememberedPlayerSettings(const std::string& more) const
     return config.good();
 }
 
+bool GameDirs::writeFirstStartSettings(const std::string& lines) const
+{
+    std::filesystem::create_directories(configDir());
+    std::ofstream config(configDir() / "config.xml");
+    config << "<qvrconfig version=\"8\">\n" << lines << "</qvrconfig>\n";
+    return config.good();
+}
+
 GameDirs::~GameDirs()
 {
     stopFileManager();

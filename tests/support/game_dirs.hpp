@@ -10,6 +10,13 @@
 
 namespace TestEnv
 {
+/** Settings (lines inside "config.xml") of the lowest graphics level with plain bilinear texture
+ *  filtering, for the window tests: Mesa's software renderer draws such frames faster, and none of
+ *  these tests looks at effects, animated karts or texture detail. */
+constexpr const char* LOWEST_GRAPHICS =
+    "    <GFX anim_gfx=\"false\" weather_gfx=\"false\" steering_animations=\"0\" anisotropic=\"0\"\n"
+    "         trilinear=\"false\" antialiasing=\"0\" pixel_shaders=\"false\" postprocess_enabled=\"false\" />\n";
+
 /**
  * A fresh folder with "data/" (the data root, QUAVARO_DATADIR, with its "data/" folder),
  * "home/" (PWD, with the "Quavaro/" folder in which the file manager keeps add-ons and
@@ -33,6 +40,9 @@ public:
      *  question, so that the game opens on the main menu; `more` (whole lines of further
      *  settings) goes inside. False when the file could not be written. */
     bool writeRememberedPlayerSettings(const std::string& more = "") const;
+    /** Writes a "config.xml" with only the settings `lines` and no player: the game starts as on
+     *  a first start (the internet question, the player lobby) with those settings. */
+    bool writeFirstStartSettings(const std::string& lines) const;
     /** The folder for a window test's pictures: QUAVARO_TEST_SCREENSHOTS when set (so that they
      *  outlive the test), else "shots" in the configuration folder. Created when missing. */
     std::string pictureFolder() const

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <memory>
 #include <sys/wait.h>
@@ -274,6 +275,26 @@ GameRun runGame(const GameRunOptions& options)
     bool close_wanted = false;
     double next_close_request = 0.0;
     bool output_seen = false;
+    // The game's output so far, read a piece at a time: the window tests poll every 20 ms, and a
+    // race with the kart's reports writes hundreds of kilobytes, which read whole on every poll
+    // took the loaded machine's time from the game.
+    std::string own_output;
+    std::string& output = options.live_output ? *options.live_output : own_output;
+    output.clear();
+    std::ifstream output_file;
+    const auto readMore = [&]()
+    {
+        if (!output_file.is_open())
+        {
+            output_file.open(out_file, std::ios::binary);
+            if (!output_file.is_open())
+                return;
+        }
+        output_file.clear(); // past the end of what was there last time
+        char buffer[65536];
+        while (output_file.read(buffer, sizeof(buffer)) || output_file.gcount() > 0)
+            output.append(buffer, size_t(output_file.gcount()));
+    };
     int status = 0;
     while (true)
     {
@@ -334,7 +355,8 @@ GameRun runGame(const GameRunOptions& options)
             if (!options.close_after_output.empty() && !output_seen)
             {
                 // The wait starts once the game has said what the test waits for.
-                if (readFile(out_file).find(options.close_after_output) != std::string::npos)
+                readMore();
+                if (output.find(options.close_after_output) != std::string::npos)
                 {
                     output_seen = true;
                     close_at = elapsed + options.close_after_seconds;
@@ -343,7 +365,7 @@ GameRun runGame(const GameRunOptions& options)
             if (options.while_open)
             {
                 if (options.live_output)
-                    *options.live_output = readFile(out_file);
+                    readMore();
                 close_wanted = options.while_open(display_name, window, elapsed);
             }
             else if (options.close_window && (options.close_after_output.empty() || output_seen))

@@ -31,6 +31,52 @@ inline size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+/** Counts how often a text appears in an output that only grows, looking at each call only at what
+ *  was added since the call before (a race's output grows by hundreds of kilobytes, and the road
+ *  looks at it every 20 ms). */
+class Tally
+{
+public:
+    /** Starts counting `what` afresh. */
+    void reset(const std::string& what)
+    {
+        m_what = what;
+        m_scanned = 0;
+        m_count = 0;
+    }
+    /** How often the text appears in `text`, which holds what it held at the last call and more. */
+    size_t count(const std::string& text)
+    {
+        if (m_what.empty())
+            return 0;
+        if (text.size() < m_scanned)
+            reset(m_what); // not the same output any more
+        // Appearances that end within what was looked at are counted; one may start there.
+        const size_t from = m_scanned >= m_what.size() ? m_scanned - m_what.size() + 1 : 0;
+        for (size_t at = text.find(m_what, from); at != std::string::npos; at = text.find(m_what, at + 1))
+            m_count++;
+        m_scanned = text.size();
+        return m_count;
+    }
+
+private:
+    std::string m_what;
+    size_t m_scanned = 0;
+    size_t m_count = 0;
+};
+
+/** The folder that keeps a window test's pictures for a look (QUAVARO_TEST_SCREENSHOTS, created
+ *  when missing), or an empty string when none was asked for: pictures that no check reads and no
+ *  one will see are not taken. */
+inline std::string keptPictureFolder()
+{
+    const char* keep = std::getenv("QUAVARO_TEST_SCREENSHOTS");
+    if (!keep || !*keep)
+        return "";
+    std::filesystem::create_directories(keep);
+    return keep;
+}
+
 /** Takes a picture of the whole screen of `display` into the PNG file `file`; false when it failed. */
 inline bool screenPicture(const std::string& display, const std::string& file)
 {
@@ -95,7 +141,8 @@ using Steer = std::function<const char*(const FocusReport& focus, int answered)>
  *
  * `picture` names a picture of the screen taken before the keys are first sent (three seconds into
  * the step, once the screen is drawn and its panels have slid in); `shot` one taken `shot_delay`
- * seconds after the step was reached, before any key of the next step.
+ * seconds after the step was reached, before any key of the next step. Both are taken (and waited
+ * for) only when the road has a folder for pictures.
  */
 struct KeyStep
 {
@@ -177,9 +224,13 @@ struct KeyStep
 class KeyRoad
 {
 public:
-    KeyRoad(std::vector<KeyStep> steps, const std::string* output) : m_steps(std::move(steps)), m_output(output) {}
+    KeyRoad(std::vector<KeyStep> steps, const std::string* output) : m_steps(std::move(steps)), m_output(output)
+    {
+        m_report_tally.reset(FOCUS_REPORT);
+    }
 
-    /** Where the pictures go (the current folder by default). */
+    /** Where the pictures go. Without a folder (or with an empty one) the steps take no pictures
+     *  and do not wait for them. */
     void setPictureFolder(const std::string& folder) { m_picture_folder = folder; }
     /** xdotool's delay for the keys sent (its --delay), in milliseconds (0: its default). */
     void setKeyDelay(int ms) { m_key_delay_ms = ms; }
@@ -210,7 +261,7 @@ private:
 
     void picture(const std::string& display, const std::string& name)
     {
-        const std::string file = (m_picture_folder.empty() ? std::string(".") : m_picture_folder) + "/" + name + ".png";
+        const std::string file = m_picture_folder + "/" + name + ".png";
         if (!screenPicture(display, file))
             std::fprintf(stderr, "the picture %s could not be taken\n", file.c_str());
         m_pictures.push_back(file);
@@ -253,16 +304,18 @@ private:
             return m_pending_shot.empty();
         const KeyStep& s = m_steps[m_step];
         const std::string& output = *m_output;
-        const size_t reports = occurrences(output, FOCUS_REPORT);
+        const size_t reports = m_report_tally.count(output);
         if (m_started < 0.0)
         {
             m_started = seconds;
             m_last_sent = -1.0;
             m_key_index = 0;
+            m_reached_tally.reset(s.reached);
+            m_refused_tally.reset(s.refused);
             // What the game said before the step does not count; only the first step may have
             // been shown before the window was found.
-            m_seen_before = m_step > 0 ? occurrences(output, s.reached) : 0;
-            m_refused_before = occurrences(output, s.refused);
+            m_seen_before = m_step > 0 ? m_reached_tally.count(output) : 0;
+            m_refused_before = m_refused_tally.count(output);
             m_reports_seen = reports;
             m_output_at_start = output.size();
             m_answered = 0;
@@ -304,11 +357,12 @@ private:
         }
         else
         {
-            const size_t seen = occurrences(output, s.reached);
+            const size_t seen = m_reached_tally.count(output);
             arrived = (s.reached.empty() || (s.total > 0 ? seen >= s.total : seen > m_seen_before)) &&
                       (!s.check || s.check(output));
         }
-        if (s.drive && !s.drive(display, window, seconds, arrived))
+        // A step's driver waits for the picture of the step before, as its keys do.
+        if (s.drive && m_pending_shot.empty() && !s.drive(display, window, seconds, arrived))
         {
             m_failure = "step " + std::to_string(m_step + 1) + " (" + s.what + "): its driver could not send keys";
             return true;
@@ -316,7 +370,7 @@ private:
         if (arrived)
         {
             m_journal += std::to_string((int)seconds) + " s: reached " + s.what + "\n";
-            if (!s.shot.empty())
+            if (!s.shot.empty() && !m_picture_folder.empty())
             {
                 m_pending_shot = s.shot;
                 m_shot_due = seconds + s.shot_delay;
@@ -344,9 +398,9 @@ private:
                 send(display, window, seconds, key);
             return false;
         }
-        if (!s.refused.empty() && occurrences(output, s.refused) > m_refused_before)
+        if (!s.refused.empty() && m_refused_tally.count(output) > m_refused_before)
         {
-            m_refused_before = occurrences(output, s.refused);
+            m_refused_before = m_refused_tally.count(output);
             send(display, window, seconds, s.fix);
             m_last_sent = seconds - s.resend + 2.0; // the keys again in two seconds
             return false;
@@ -357,7 +411,7 @@ private:
         const double wait = m_key_index % keys.size() == 0 ? s.resend : KEY_SPACING;
         if (m_last_sent >= 0.0 && seconds - m_last_sent < wait)
             return false;
-        if (m_last_sent < 0.0 && !s.picture.empty())
+        if (m_last_sent < 0.0 && !s.picture.empty() && !m_picture_folder.empty())
         {
             if (seconds - m_started < 3.0)
                 return false;
@@ -374,6 +428,7 @@ private:
     size_t m_step = 0, m_key_index = 0;
     double m_started = -1.0, m_last_sent = -1.0, m_last_any_send = -10.0;
     size_t m_seen_before = 0, m_refused_before = 0, m_reports_seen = 0, m_output_at_start = 0;
+    Tally m_report_tally, m_reached_tally, m_refused_tally;
     int m_answered = 0, m_focus_hits = 0, m_steered_for = -1;
     const char* m_steer_key = nullptr;
     std::string m_pending_shot;
