@@ -1266,10 +1266,12 @@ void IrrDriver::update(float dt)
                 GUIEngine::setFrameParts(drawn_parts);
                 GUIEngine::render(dt);
                 GUIEngine::setFrameParts(nullptr);
-                g_menu_picture->end(GUIEngine::getDrawnFrameCount());
+                // The back buffer holds the whole frame either way: a screenshot reads it.
+                const bool shown = g_menu_picture->end(GUIEngine::getDrawnFrameCount());
                 if (m_request_screenshot)
                     doScreenShot();
-                m_video_driver->endScene();
+                if (!shown)
+                    m_video_driver->endScene();
                 if (m_post_processing)
                     m_post_processing->update(dt);
                 return;

@@ -76,6 +76,7 @@ void MenuPicture::release()
     m_size = core::dimension2du(0, 0);
     m_context = nullptr;
     m_has_frame = false;
+    m_window_holds = false;
 }
 
 bool MenuPicture::prepare(video::IVideoDriver* driver)
@@ -128,6 +129,12 @@ bool MenuPicture::prepare(video::IVideoDriver* driver)
         m_unavailable = true;
         return false;
     }
+    m_copy_sub_buffer = nullptr;
+    Display* display = glXGetCurrentDisplay();
+    const char* glx = display ? glXQueryExtensionsString(display, DefaultScreen(display)) : nullptr;
+    if (glx && std::strstr(glx, "GLX_MESA_copy_sub_buffer"))
+        m_copy_sub_buffer = reinterpret_cast<decltype(m_copy_sub_buffer)>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
     return true;
 }
 
@@ -160,22 +167,55 @@ void MenuPicture::begin(const std::vector<core::recti>* parts, video::SColor cle
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
-void MenuPicture::end(unsigned long drawn_frames)
+bool MenuPicture::end(unsigned long drawn_frames)
 {
-    if (m_parts)
+    const std::vector<core::recti>* parts = m_parts;
+    if (parts)
     {
         glDisable(GL_STENCIL_TEST);
         glClearStencil(0);
-        clearParts(*m_parts, m_size, GL_STENCIL_BUFFER_BIT);
+        clearParts(*parts, m_size, GL_STENCIL_BUFFER_BIT);
         m_parts = nullptr;
     }
+    // Only the parts go to the window when its back buffer holds the last frame; now and then the
+    // whole picture does, which also mends a window uncovered meanwhile.
+    const bool window_held = m_window_holds && m_has_frame && m_frame + 1 == drawn_frames;
+    const bool in_parts = parts && m_copy_sub_buffer && window_held && m_parts_shown < 16;
+    std::vector<core::recti> whole;
+    if (!in_parts)
+        whole.push_back(core::recti(0, 0, (s32)m_size.Width, (s32)m_size.Height));
+    const std::vector<core::recti>& copied = in_parts ? *parts : whole;
+
     // A scissor left on would cut the copy.
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, (GLint)m_size.Width, (GLint)m_size.Height, 0, 0, (GLint)m_size.Width,
-                      (GLint)m_size.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    for (const core::recti& r : copied)
+    {
+        GLint x, y;
+        GLsizei w, h;
+        if (toWindow(r, m_size, &x, &y, &w, &h))
+            glBlitFramebuffer(x, y, x + w, y + h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m_frame = drawn_frames;
     m_has_frame = true;
+    m_parts_shown = in_parts ? m_parts_shown + 1 : 0;
+    m_window_holds = false;
+    if (!m_copy_sub_buffer)
+        return false;
+    // Shown by copying from the back buffer, which keeps the picture for the next frame.
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!display || !drawable)
+        return false;
+    for (const core::recti& r : copied)
+    {
+        GLint x, y;
+        GLsizei w, h;
+        if (toWindow(r, m_size, &x, &y, &w, &h))
+            m_copy_sub_buffer(display, drawable, x, y, w, h);
+    }
+    m_window_holds = true;
+    return true;
 }

@@ -33,9 +33,12 @@ public:
      *  otherwise only the parts are, and everything drawn until `end` lands in them alone. */
     void begin(const std::vector<irr::core::recti>* parts, irr::video::SColor clear);
 
-    /** Ends the frame begun: the picture goes to the window's back buffer, and it holds the frame
-     *  counted as `drawn_frames`. */
-    void end(unsigned long drawn_frames);
+    /** Ends the frame begun: the picture goes to the window, and it holds the frame counted as
+     *  `drawn_frames`. Returns whether the frame is shown already: where the window can take a part
+     *  of its back buffer (GLX_MESA_copy_sub_buffer, which leaves the back buffer as it is), only the
+     *  parts are copied to it and shown, and the back buffer keeps the whole picture; otherwise the
+     *  whole picture goes to the back buffer and the caller shows it (ends the scene). */
+    bool end(unsigned long drawn_frames);
 
 private:
     /** Deletes the OpenGL objects (when their context is still current) and forgets them. */
@@ -52,5 +55,12 @@ private:
     bool m_has_frame = false;
     /** This OpenGL offers no framebuffer objects: not asked again. */
     bool m_unavailable = false;
+    /** glXCopySubBufferMESA of this window's OpenGL, or null. */
+    void (*m_copy_sub_buffer)(void* display, unsigned long drawable, int x, int y, int width, int height) = nullptr;
+    /** The window's back buffer holds the picture of the frame m_frame: the last frame was shown
+     *  by copying from it, which keeps it. */
+    bool m_window_holds = false;
+    /** Frames shown in parts since the window last got the whole picture. */
+    int m_parts_shown = 0;
     const std::vector<irr::core::recti>* m_parts = nullptr;
 };

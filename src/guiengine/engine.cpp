@@ -133,12 +133,13 @@ bool isPlainText(gui::IGUIElement* e)
     return !text->isDrawBorderEnabled() && !text->isDrawBackgroundEnabled() && !text->isWordWrapEnabled();
 }
 
-/** Where a plain text can draw: its rectangle and its clipping, widened on every side by the size
- *  of its text (aligned to either side or centred, a text wider than its rectangle runs over it),
- *  within the window. */
+/** Where a plain text can draw: its rectangle and its clipping, widened on every side by as much
+ *  as its text is wider or higher than its rectangle (aligned to either side or centred, such a
+ *  text runs over it) and by a few pixels for a glyph's border or shadow, within the window. */
 core::recti textArea(gui::IGUIElement* e, const core::dimension2du& window)
 {
-    core::recti area = e->getAbsolutePosition();
+    const core::recti& rect = e->getAbsolutePosition();
+    core::recti area = rect;
     area.addInternalPoint(e->getAbsoluteClippingRect().UpperLeftCorner);
     area.addInternalPoint(e->getAbsoluteClippingRect().LowerRightCorner);
     s32 grow_x = 8, grow_y = 8;
@@ -147,8 +148,8 @@ core::recti textArea(gui::IGUIElement* e, const core::dimension2du& window)
     if (font && text && *text)
     {
         const core::dimension2du size = font->getDimension(text);
-        grow_x += (s32)size.Width;
-        grow_y += (s32)size.Height;
+        grow_x += std::max(0, (s32)size.Width - rect.getWidth());
+        grow_y += std::max(0, (s32)size.Height - rect.getHeight());
     }
     area.UpperLeftCorner -= core::vector2di(grow_x, grow_y);
     area.LowerRightCorner += core::vector2di(grow_x, grow_y);
