@@ -1244,9 +1244,10 @@ void IrrDriver::update(float dt)
     {
         // An idle menu keeps the picture it showed: nothing is drawn or presented this frame.
         std::vector<core::recti> parts;
-        GUIEngine::MenuFrame frame = GUIEngine::menuFrameToDraw(dt, parts);
-        if (m_request_screenshot)
-            frame = GUIEngine::MenuFrame::WHOLE;
+        // A screenshot takes a whole frame, and the idle check (which runs the screen's update) is
+        // left out for it as before.
+        GUIEngine::MenuFrame frame =
+            m_request_screenshot ? GUIEngine::MenuFrame::WHOLE : GUIEngine::menuFrameToDraw(dt, parts);
         if (frame == GUIEngine::MenuFrame::NONE)
             return;
         // A static menu is drawn into its picture, and then only where it changed when the picture
