@@ -2,15 +2,22 @@
 # CPU share of the idle main menu: the real game in a 1024x768 window on a private Xvfb, started
 # RUNS times with a remembered player (it opens on the main menu). After "Start-up finished." and
 # SETTLE seconds, the process's CPU time over SECONDS_IDLE seconds of wall time without any input
-# is printed as a share of one core. Give `uptime`'s load with the figures.
+# is printed as a share of one core. Give `uptime`'s load with the figures. With NEWS=1 the menu
+# has a news line scrolling: the internet is allowed but the add-ons server is a closed local port,
+# so the line shows that the server could not be reached.
 #
-#   bench/idle_menu_cpu.sh [BINARY] [RUNS] [SECONDS_IDLE]   (defaults: build/rel/quavaro, 3, 10)
+#   [NEWS=1] bench/idle_menu_cpu.sh [BINARY] [RUNS] [SECONDS_IDLE]   (defaults: build/rel/quavaro, 3, 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BINARY=${1:-build/rel/quavaro}
 RUNS=${2:-3}
 IDLE=${3:-10}
+if [ "${NEWS:-0}" = 1 ]; then
+  ADDONS='<AddonAndNews enable_internet="1" server_addons="http://127.0.0.1:9/" />'
+else
+  ADDONS='<AddonAndNews enable_internet="2" />'
+fi
 SETTLE=3
 BENCH_NAME=idle_menu_cpu
 XVFB_SCREEN=1280x1024x24
@@ -24,10 +31,10 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 for run in $(seq 1 "$RUNS"); do
   rm -rf "$work/save"
   mkdir -p "$work/save"
-  cat >"$work/save/config.xml" <<'XML'
+  cat >"$work/save/config.xml" <<XML
 <qvrconfig version="8">
     <default_player value="tester" />
-    <AddonAndNews enable_internet="2" />
+    $ADDONS
     <Player name="tester" guest="false" use_frequency="0" unique_id="1" />
 </qvrconfig>
 XML

@@ -1,5 +1,6 @@
 // IrrDriver: the engine device and its video modes, mesh and texture loading, and the scene-node wrappers.
 #include "graphics/irr_driver.hpp"
+#include "graphics/menu_picture.hpp"
 
 #include "config/user_config.hpp"
 #include "graphics/3ds_check.hpp"
@@ -41,6 +42,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -84,9 +87,17 @@ IrrDriver::IrrDriver() : m_rebuild(std::make_unique<GraphicsRebuild>())
     m_video_driver = m_device->getVideoDriver();
 }
 
+namespace
+{
+/** The menu's picture in the current window (made when a static menu is first drawn). */
+std::unique_ptr<MenuPicture> g_menu_picture;
+} // namespace
+
 // ----------------------------------------------------------------------------
 IrrDriver::~IrrDriver()
 {
+    // Its OpenGL objects go while their window's context is current.
+    g_menu_picture.reset();
     // Modules the driver loaded after the window opened stay too.
     keepDriverLibrariesLoaded();
     // The engine's material renderers hold the other references; they go with the device.
@@ -184,6 +195,7 @@ void IrrDriver::fitWindowToDesktop(const core::dimension2du& desktop)
 // ----------------------------------------------------------------------------
 void IrrDriver::dropDevice()
 {
+    g_menu_picture.reset();
     keepDriverLibrariesLoaded();
     if (m_post_processing)
         m_post_processing->drop();
@@ -430,6 +442,7 @@ void IrrDriver::applyResolutionSettings()
     rebuild.cleanUpGUI();
 
     WindowCloseWatch::setWindow(nullptr, 0);
+    g_menu_picture.reset();
     m_device->closeDevice();
     m_device->clearSystemMessages();
     m_device->run();
@@ -1230,8 +1243,41 @@ void IrrDriver::update(float dt)
     else
     {
         // An idle menu keeps the picture it showed: nothing is drawn or presented this frame.
-        if (!m_request_screenshot && !GUIEngine::menuFrameNeedsDrawing(dt))
+        std::vector<core::recti> parts;
+        // A screenshot takes a whole frame, and the idle check (which runs the screen's update) is
+        // left out for it as before.
+        GUIEngine::MenuFrame frame =
+            m_request_screenshot ? GUIEngine::MenuFrame::WHOLE : GUIEngine::menuFrameToDraw(dt, parts);
+        if (frame == GUIEngine::MenuFrame::NONE)
             return;
+        // A static menu is drawn into its picture, and then only where it changed when the picture
+        // holds the last frame.
+        if (GUIEngine::menuFrameMayBeKept())
+        {
+            if (!g_menu_picture)
+                g_menu_picture = std::make_unique<MenuPicture>();
+            if (g_menu_picture->prepare(m_video_driver))
+            {
+                const unsigned long drawn = GUIEngine::getDrawnFrameCount();
+                if (!g_menu_picture->holdsLastFrame(drawn))
+                    frame = GUIEngine::MenuFrame::WHOLE;
+                const std::vector<core::recti>* drawn_parts = frame == GUIEngine::MenuFrame::PARTS ? &parts : nullptr;
+                m_video_driver->beginScene(false, false, MENU_BACKGROUND);
+                g_menu_picture->begin(drawn_parts, MENU_BACKGROUND);
+                GUIEngine::setFrameParts(drawn_parts);
+                GUIEngine::render(dt);
+                GUIEngine::setFrameParts(nullptr);
+                // The back buffer holds the whole frame either way: a screenshot reads it.
+                const bool shown = g_menu_picture->end(GUIEngine::getDrawnFrameCount());
+                if (m_request_screenshot)
+                    doScreenShot();
+                if (!shown)
+                    m_video_driver->endScene();
+                if (m_post_processing)
+                    m_post_processing->update(dt);
+                return;
+            }
+        }
         m_video_driver->beginScene(true, true, MENU_BACKGROUND);
     }
 

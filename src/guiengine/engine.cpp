@@ -63,10 +63,34 @@ void dropFont(gui::IGUIFont*& font)
 bool g_redraw_requested = true;
 /** The static screen the last drawn frame showed, null when it showed anything else. */
 const Screen* g_drawn_screen = nullptr;
-/** The frame signature of the last drawn frame (see frameSignature). */
-size_t g_drawn_signature = 0;
+
+/** A plain text element as a frame showed it: what it looked like and where it could draw. */
+struct TextLooks
+{
+    gui::IGUIElement* element;
+    size_t looks;
+    core::recti area;
+};
+
+/** What a frame showed: a digest of everything but the plain texts, and those texts. */
+struct FrameRecord
+{
+    size_t signature = 0;
+    std::vector<TextLooks> texts;
+};
+
+/** The record of the last drawn frame (see frameRecord). */
+FrameRecord g_drawn;
+/** The parts of the frame being drawn in parts, null while a whole frame is drawn. */
+const std::vector<core::recti>* g_frame_parts = nullptr;
+unsigned long g_part_frames = 0;
 /** Seconds since the last drawn frame. */
 float g_undrawn_time = 0.0f;
+/** Seconds of drawn frames since one last showed the focus halos (frames drawn in parts elsewhere
+ *  move their pulse on without showing it). */
+float g_halo_time = 0.0f;
+/** The parts of the frame to draw include the halos' areas. */
+bool g_parts_with_halo = false;
 /** menuFrameNeedsDrawing ran the screen's update of this frame already. */
 bool g_screen_updated = false;
 unsigned long g_drawn_frames = 0;
@@ -99,22 +123,73 @@ void mixRect(size_t& h, const core::recti& r)
     mix(h, size_t(r.LowerRightCorner.Y));
 }
 
+/** A static text that draws nothing but its one line of text: its changes stay in an area that
+ *  textArea can tell (a border, a background or wrapped lines could reach further). */
+bool isPlainText(gui::IGUIElement* e)
+{
+    if (e->getType() != gui::EGUIET_STATIC_TEXT || !e->getChildren().empty())
+        return false;
+    const gui::IGUIStaticText* text = static_cast<gui::IGUIStaticText*>(e);
+    return !text->isDrawBorderEnabled() && !text->isDrawBackgroundEnabled() && !text->isWordWrapEnabled();
+}
+
+/** Where a plain text can draw: its rectangle and its clipping, widened on every side by as much
+ *  as its text is wider or higher than its rectangle (aligned to either side or centred, such a
+ *  text runs over it) and by a few pixels for a glyph's border or shadow, within the window. */
+core::recti textArea(gui::IGUIElement* e, const core::dimension2du& window)
+{
+    const core::recti& rect = e->getAbsolutePosition();
+    core::recti area = rect;
+    area.addInternalPoint(e->getAbsoluteClippingRect().UpperLeftCorner);
+    area.addInternalPoint(e->getAbsoluteClippingRect().LowerRightCorner);
+    s32 grow_x = 8, grow_y = 8;
+    gui::IGUIFont* font = static_cast<gui::IGUIStaticText*>(e)->getActiveFont();
+    const wchar_t* text = e->getText();
+    if (font && text && *text)
+    {
+        const core::dimension2du size = font->getDimension(text);
+        grow_x += std::max(0, (s32)size.Width - rect.getWidth());
+        grow_y += std::max(0, (s32)size.Height - rect.getHeight());
+    }
+    area.UpperLeftCorner -= core::vector2di(grow_x, grow_y);
+    area.LowerRightCorner += core::vector2di(grow_x, grow_y);
+    area.clipAgainst(core::recti(0, 0, (s32)window.Width, (s32)window.Height));
+    return area;
+}
+
+/** How a plain text looks: its place, clipping and text. */
+size_t textLooks(gui::IGUIElement* e)
+{
+    size_t h = 0;
+    mixRect(h, e->getAbsolutePosition());
+    mixRect(h, e->getAbsoluteClippingRect());
+    if (const wchar_t* text = e->getText())
+        mix(h, std::hash<std::wstring_view>{}(std::wstring_view(text)));
+    return h;
+}
+
 /** What the engine draws of an element and its children: place, clipping, visibility, state and
- *  text (a scrolling news line moves its text element). */
-void mixElement(size_t& h, gui::IGUIElement* e)
+ *  text (a scrolling news line moves its text element). The looks of plain texts go to `texts`
+ *  instead of the digest, so that a frame can tell a moving text from any other change. */
+void mixElement(size_t& h, gui::IGUIElement* e, std::vector<TextLooks>& texts, const core::dimension2du& window)
 {
     mix(h, reinterpret_cast<size_t>(e));
     mix(h, e->isVisible());
     if (!e->isVisible())
         return;
     mix(h, e->isEnabled());
+    if (isPlainText(e))
+    {
+        texts.push_back({e, textLooks(e), textArea(e, window)});
+        return;
+    }
     mixRect(h, e->getAbsolutePosition());
     mixRect(h, e->getAbsoluteClippingRect());
     if (const wchar_t* text = e->getText())
         mix(h, std::hash<std::wstring_view>{}(std::wstring_view(text)));
     const core::list<gui::IGUIElement*>& children = e->getChildren();
     for (auto it = children.begin(); it != children.end(); ++it)
-        mixElement(h, *it);
+        mixElement(h, *it, texts, window);
 }
 
 /** What the skin reads from the widgets besides their elements. */
@@ -134,16 +209,18 @@ void mixWidgets(size_t& h, PtrVector<Widget>& widgets)
     }
 }
 
-/** A digest of everything a static screen's frame shows: the window's size and state, the engine's
- *  elements, the screen's widgets and each player's focus. */
-size_t frameSignature(Screen* screen)
+/** Everything a static screen's frame shows: the window's size and state, the engine's elements,
+ *  the screen's widgets and each player's focus, with the plain texts apart. */
+FrameRecord frameRecord(Screen* screen)
 {
-    size_t h = 0;
+    FrameRecord record;
+    size_t& h = record.signature;
+    core::dimension2du window(0, 0);
     if (Private::g_driver)
     {
-        const core::dimension2du size = Private::g_driver->getScreenSize();
-        mix(h, size.Width);
-        mix(h, size.Height);
+        window = Private::g_driver->getScreenSize();
+        mix(h, window.Width);
+        mix(h, window.Height);
     }
     if (Private::g_device)
     {
@@ -153,13 +230,35 @@ size_t frameSignature(Screen* screen)
     }
     if (Private::g_env)
     {
-        mixElement(h, Private::g_env->getRootGUIElement());
+        mixElement(h, Private::g_env->getRootGUIElement(), record.texts, window);
         mix(h, reinterpret_cast<size_t>(Private::g_env->getFocus()));
     }
     for (Widget* focus : Private::g_focus_for_player)
         mix(h, reinterpret_cast<size_t>(focus));
     mixWidgets(h, screen->getWidgets());
-    return h;
+    return record;
+}
+
+/** The areas where `now` differs from `before` in its plain texts (each text's area in both
+ *  frames); false when the two differ in anything else, so that only a whole frame shows it. */
+bool changedTextAreas(const FrameRecord& before, const FrameRecord& now, std::vector<core::recti>& areas)
+{
+    if (before.signature != now.signature || before.texts.size() != now.texts.size())
+        return false;
+    for (size_t i = 0; i < now.texts.size(); i++)
+    {
+        const TextLooks& a = before.texts[i];
+        const TextLooks& b = now.texts[i];
+        if (a.element != b.element)
+            return false;
+        if (a.looks == b.looks)
+            continue;
+        core::recti area = a.area;
+        area.addInternalPoint(b.area.UpperLeftCorner);
+        area.addInternalPoint(b.area.LowerRightCorner);
+        areas.push_back(area);
+    }
+    return true;
 }
 
 /** Whether the current state allows a menu frame to stay undrawn at all. */
@@ -623,10 +722,19 @@ void render(float dt)
     g_drawn_frames++;
     g_undrawn_time = 0.0f;
     screen = Private::g_current_screen;
+    if (g_frame_parts)
+        g_part_frames++;
+    if (!g_frame_parts || g_parts_with_halo)
+    {
+        glowShown();
+        g_halo_time = 0.0f;
+    }
+    else
+        g_halo_time += g_latest_dt;
     if (mayLeaveFrameUndrawn(screen))
     {
         g_drawn_screen = screen;
-        g_drawn_signature = frameSignature(screen);
+        g_drawn = frameRecord(screen);
     }
     else
         g_drawn_screen = nullptr;
@@ -640,32 +748,83 @@ void requestRedraw()
 namespace
 {
 /** Whether a pulsing focus halo is shown anew after `undrawn` seconds without a drawn frame: when
- *  its size changed and a step of HALO_STEP_SECONDS is over (each step redraws the whole window). */
+ *  its size changed and a step of HALO_STEP_SECONDS is over since the window last showed it (each
+ *  step redraws the halo's area). */
 bool haloStepDue(float undrawn)
 {
-    return undrawn >= HALO_STEP_SECONDS && glowChangesAfter(undrawn);
+    // The halo's phase moved on in every drawn frame since the window last showed it, and moves by
+    // the undrawn time in the next one.
+    return g_halo_time + undrawn >= HALO_STEP_SECONDS && glowChangesAfter(undrawn);
 }
 } // namespace
 
-bool menuFrameNeedsDrawing(float dt)
+MenuFrame menuFrameToDraw(float dt, std::vector<core::recti>& parts)
 {
+    parts.clear();
+    g_parts_with_halo = false;
     Screen* screen = Private::g_current_screen;
     const bool requested = g_redraw_requested;
     g_redraw_requested = false;
     g_screen_updated = false;
     if (requested || !mayLeaveFrameUndrawn(screen) || screen != g_drawn_screen ||
         g_undrawn_time + dt >= MAX_UNDRAWN_SECONDS)
-        return true;
+        return MenuFrame::WHOLE;
     // The frame's update of the screen: a news line moves, a badge changes.
     g_latest_dt = dt;
     screen->onUpdate(dt);
     g_screen_updated = true;
     if (g_redraw_requested || Private::g_current_screen != screen || !mayLeaveFrameUndrawn(screen) ||
-        frameSignature(screen) != g_drawn_signature || haloStepDue(g_undrawn_time + dt))
-        return true;
+        !changedTextAreas(g_drawn, frameRecord(screen), parts))
+    {
+        parts.clear();
+        return MenuFrame::WHOLE;
+    }
+    g_parts_with_halo = haloStepDue(g_undrawn_time + dt);
+    if (g_parts_with_halo)
+        addGlowAreas(parts);
+    if (!parts.empty())
+        return MenuFrame::PARTS;
     g_screen_updated = false;
     g_undrawn_time += dt;
-    return false;
+    return MenuFrame::NONE;
+}
+
+bool menuFrameNeedsDrawing(float dt)
+{
+    std::vector<core::recti> parts;
+    return menuFrameToDraw(dt, parts) != MenuFrame::NONE;
+}
+
+bool menuFrameMayBeKept()
+{
+    return mayLeaveFrameUndrawn(Private::g_current_screen);
+}
+
+const std::vector<core::recti>* getFrameParts()
+{
+    return g_frame_parts;
+}
+
+bool outsideFrameParts(const core::recti& area)
+{
+    if (!g_frame_parts)
+        return false;
+    for (const core::recti& part : *g_frame_parts)
+    {
+        if (part.isRectCollided(area))
+            return false;
+    }
+    return true;
+}
+
+void setFrameParts(const std::vector<core::recti>* parts)
+{
+    g_frame_parts = parts;
+}
+
+unsigned long getPartFrameCount()
+{
+    return g_part_frames;
 }
 
 unsigned long getDrawnFrameCount()

@@ -2,6 +2,10 @@
 // the same frame again (defined in engine.cpp, the focus halos' part in skin.cpp).
 #pragma once
 
+#include <rect.h>
+
+#include <vector>
+
 namespace GUIEngine
 {
 /** Asks for the next menu frame to be drawn: something on the screen changed or still moves (the
@@ -15,8 +19,8 @@ constexpr float MAX_UNDRAWN_SECONDS = 0.5f;
 
 /** The shortest time in seconds between two frames of an idle menu that show a focus halo pulsing:
  *  about nine steps a second at the menus' 35 frames a second. A soft halo's pulse looks the same
- *  that way, while each frame shown redraws the whole window, which costs a software renderer
- *  some 25 ms. */
+ *  that way, while each step redraws the halo's area (or the whole window where the menu's picture
+ *  cannot be kept, which costs a software renderer some 25 ms). */
 constexpr float HALO_STEP_SECONDS = 0.1f;
 
 /**
@@ -32,11 +36,51 @@ constexpr float HALO_STEP_SECONDS = 0.1f;
  */
 bool menuFrameNeedsDrawing(float dt);
 
+/** What an idle menu's frame has to draw. */
+enum class MenuFrame
+{
+    NONE,  ///< nothing: the menu keeps its picture
+    PARTS, ///< only some areas changed: a moving text, a pulsing halo
+    WHOLE  ///< the whole window
+};
+
+/**
+ * The decision of menuFrameNeedsDrawing, finer: a frame whose only changes since the last drawn
+ * frame are texts that moved or changed (plain static texts without border or background, such as
+ * the news line) or focus halos that pulse to another size needs only the areas those can cover;
+ * they go to `parts` (window pixels). Anything else that makes the frame drawn needs the whole
+ * window. The driver can draw PARTS only over a copy of the last drawn frame; otherwise it draws
+ * the whole window.
+ */
+MenuFrame menuFrameToDraw(float dt, std::vector<irr::core::recti>& parts);
+
+/** Whether the menu frame being drawn (or about to be) is one that may be kept as the menu's
+ *  picture: a static screen in the menus, nothing that draws by itself over it. */
+bool menuFrameMayBeKept();
+
+/** While a frame is drawn in parts, those parts (what lies outside them is not drawn), else null.
+ *  The skin draws its window-sized background only into them. */
+const std::vector<irr::core::recti>* getFrameParts();
+/** Whether drawing into `area` would change nothing of the frame being drawn in parts, as it lies
+ *  outside them all (the drawing can be skipped); false while a whole frame is drawn. */
+bool outsideFrameParts(const irr::core::recti& area);
+/** Set by the driver around the drawing of a frame in parts. */
+void setFrameParts(const std::vector<irr::core::recti>* parts);
+
+/** Every frame drawn in parts since start-up. */
+unsigned long getPartFrameCount();
+
 /** Starts counting the focus halos of a frame (render calls it before drawing). */
 void beginGlowCount();
-/** Whether the focus halos the last drawn frame showed would look otherwise after `seconds` more
- *  of frame time: a pulse that would draw the same halo leaves the frame undrawn. */
+/** Whether the focus halos the window shows would look otherwise after `seconds` more of frame
+ *  time: a pulse that would draw the same halo leaves the frame undrawn. */
 bool glowChangesAfter(float seconds);
+/** The frame just drawn showed the focus halos it drew (drawn whole, or with their areas among its
+ *  parts). */
+void glowShown();
+/** Appends the areas the focus halos of the last drawn frame can cover at any size of their
+ *  pulse. */
+void addGlowAreas(std::vector<irr::core::recti>& areas);
 
 /** Every frame the GUI drew since start-up (menu frames and race frames). */
 unsigned long getDrawnFrameCount();

@@ -1,6 +1,8 @@
 // ScalableFont: font description files, glyph look-up, measuring and drawing of the game's bitmap fonts.
 #include "guiengine/scalable_font.hpp"
 
+#include "guiengine/redraw.hpp"
+
 #include "io/file_manager.hpp"
 #include "utils/translation.hpp"
 
@@ -729,6 +731,12 @@ void ScalableFont::draw(const core::stringw& text, const core::rect<s32>& positi
         const s32 y_offset = line_height > height ? (s32)((line_height - height) * 0.5f) : 0;
         const core::rect<s32> dest(glyph.m_position.X, glyph.m_position.Y + y_offset,
                                    glyph.m_position.X + width, glyph.m_position.Y + y_offset + height);
+        // A frame drawn in parts skips the glyphs outside them: each is a draw call of its own
+        // (with its border, 17), and their calls, not their pixels, cost most.
+        if (GUIEngine::outsideFrameParts(m_black_border ? core::rect<s32>(dest.UpperLeftCorner - core::position2di(2, 2),
+                                                                           dest.LowerRightCorner + core::position2di(2, 2))
+                                                        : dest))
+            continue;
 
         const u32 texture_number = frame.textureNumber;
         video::ITexture* texture =

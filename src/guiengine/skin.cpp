@@ -220,7 +220,7 @@ void Skin::drawBoxFromStretchableTexture(SkinWidgetContainer* w, const rect<s32>
     };
     for (int part = P_LEFT; part <= P_BOTTOM_RIGHT; part++)
     {
-        if (on[part])
+        if (on[part] && !GUIEngine::outsideFrameParts(*dst[part]))
             driver->draw2DImage(params.m_image, *dst[part], *src[part], clip_rect, use_colors, true);
     }
 }
@@ -252,7 +252,14 @@ void Skin::drawBgImage()
         m_bg_dest = rect<s32>(-off, 0, sw + off, (s32)(ratio * th));
     }
     driver->enableMaterial2D(true);
-    driver->draw2DImage(m_bg_image, m_bg_dest, m_bg_source, nullptr, nullptr, false);
+    // A frame drawn in parts fills only those: the same pixels, without the rest of the window.
+    if (const std::vector<rect<s32>>* parts = GUIEngine::getFrameParts())
+    {
+        for (const rect<s32>& part : *parts)
+            driver->draw2DImage(m_bg_image, m_bg_dest, m_bg_source, &part, nullptr, false);
+    }
+    else
+        driver->draw2DImage(m_bg_image, m_bg_dest, m_bg_source, nullptr, nullptr, false);
     driver->enableMaterial2D(false);
 }
 
@@ -472,7 +479,9 @@ const video::SColor DEACTIVATED_COLORS[4] = {video::SColor(100, 255, 255, 255), 
 void drawImage(video::ITexture* texture, const rect<s32>& dest, const rect<s32>& source, bool deactivated = false)
 {
     video::IVideoDriver* driver = GUIEngine::getDriver();
-    if (!texture || !driver)
+    // A frame drawn in parts skips what lies outside them (a draw call costs even when it changes
+    // no pixel).
+    if (!texture || !driver || GUIEngine::outsideFrameParts(dest))
         return;
     driver->draw2DImage(texture, dest, source, nullptr, deactivated ? DEACTIVATED_COLORS : nullptr, true);
 }
@@ -529,6 +538,18 @@ int glowSize(float glow)
     return (int)(std::sin(glow) * 10 + 45);
 }
 
+/** The largest halo's size: every pulse stays inside the area drawn at this size. */
+constexpr int MAX_GLOW_SIZE = 55;
+
+/** Where the halo under `r` can show at any point of its pulse. */
+rect<s32> glowArea(const rect<s32>& r, int above, int below)
+{
+    const int cx = r.UpperLeftCorner.X + r.getWidth() / 2;
+    const int y1 = r.LowerRightCorner.Y;
+    const int g = MAX_GLOW_SIZE;
+    return rect<s32>(cx - 45 - g - 1, y1 - g / 2 - above - 1, cx + g + 45 + 1, y1 + g / 2 + below + 1);
+}
+
 /** The focus halo under a widget: centred on its bottom edge, pulsing with the glow phase. */
 void drawGlow(const rect<s32>& r, float glow, int above, int below)
 {
@@ -539,16 +560,29 @@ void drawGlow(const rect<s32>& r, float glow, int above, int below)
     drawWholeImage(halo, rect<s32>(cx - 45 - g, y1 - g / 2 - above, cx + g + 45, y1 + g / 2 + below));
 }
 
-/** A glow phase and how many halos of its kind the frame being drawn showed so far. */
+/** A glow phase, how many halos of its kind the frame being drawn showed so far and where. */
 struct Glow
 {
     float phase = 0.0f;
     int drawn = 0;
+    /** The places of the halos drawn so far at any size of their pulse. */
+    rect<s32> area;
+    /** The size of the halo the window shows: a frame drawn in parts elsewhere draws it at the
+     *  phase of its time but does not show it. */
+    int shown = -1;
 
-    /** Advances the phase for one more halo drawn in this frame. */
-    void advance()
+    /** Advances the phase for one more halo drawn in this frame, under `r`. */
+    void advance(const rect<s32>& r, int above, int below)
     {
         advanceGlow(phase, GUIEngine::getLatestDt());
+        const rect<s32> here = glowArea(r, above, below);
+        if (drawn == 0)
+            area = here;
+        else
+        {
+            area.addInternalPoint(here.UpperLeftCorner);
+            area.addInternalPoint(here.LowerRightCorner);
+        }
         drawn++;
     }
     /** Whether the frame would show these halos otherwise after `seconds` more of frame time. */
@@ -561,7 +595,7 @@ struct Glow
             return true;
         float next = phase;
         advanceGlow(next, seconds);
-        return glowSize(next) != glowSize(phase);
+        return glowSize(next) != shown;
     }
 };
 
@@ -611,7 +645,7 @@ void Skin::drawIconButton(const rect<s32>& r, Widget* w, const bool /*pressed*/,
         mark = property(w, PROP_ID) == static_cast<RibbonWidget*>(handler)->getSelectionIDString(0);
     if (focused)
     {
-        g_icon_glow.advance();
+        g_icon_glow.advance(r, 25, 25);
         drawGlow(r, g_icon_glow.phase, 25, 25);
         mark = true;
     }
@@ -696,7 +730,7 @@ void Skin::drawRibbonChild(const rect<s32>& r, Widget* w, const bool pressed, bo
                 return;
             if (halo)
             {
-                g_ribbon_glow.advance();
+                g_ribbon_glow.advance(r, 30, 20);
                 drawGlow(r, g_ribbon_glow.phase, 30, 20);
             }
             else
@@ -1117,6 +1151,21 @@ void beginGlowCount()
 bool glowChangesAfter(float seconds)
 {
     return g_icon_glow.changesAfter(seconds) || g_ribbon_glow.changesAfter(seconds);
+}
+
+void glowShown()
+{
+    for (Glow* glow : {&g_icon_glow, &g_ribbon_glow})
+        glow->shown = glowSize(glow->phase);
+}
+
+void addGlowAreas(std::vector<core::recti>& areas)
+{
+    for (const Glow* glow : {&g_icon_glow, &g_ribbon_glow})
+    {
+        if (glow->drawn > 0)
+            areas.push_back(glow->area);
+    }
 }
 
 } // namespace GUIEngine

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -41,8 +42,9 @@ public:
         while (m_p < m_text.size() && m_text[m_p] != 0)
         {
             // Text up to the next '<' (this loop stops at zero).
-            while (at(m_p) != Char('<') && at(m_p) != 0)
-                mark(m_p++);
+            const size_t text_end = findOrZero(m_p, Char('<'));
+            markRange(m_p, text_end);
+            m_p = text_end;
             if (at(m_p) == 0)
                 break;
             m_p++;
@@ -73,7 +75,40 @@ public:
     }
 
 private:
+    using Traits = std::char_traits<Char>;
+
     Char at(size_t i) const { return i < m_text.size() ? m_text[i] : 0; }
+
+    /** The first position from `from` on that holds `c` or a zero, else the end of the text: where
+     *  a loop of the parser over text or a value stops. Searched a block at a time, since these
+     *  runs make up most of a document. */
+    size_t findOrZero(size_t from, Char c) const
+    {
+        const size_t size = m_text.size();
+        if (from >= size)
+            return size;
+        const Char* base = m_text.data();
+        const Char* hit = Traits::find(base + from, size - from, c);
+        const size_t end = hit ? size_t(hit - base) : size;
+        const Char* zero = Traits::find(base + from, end - from, Char(0));
+        return zero ? size_t(zero - base) : end;
+    }
+
+    /** Runs `mark` over the text in [from, to). */
+    void markRange(size_t from, size_t to)
+    {
+        if (m_marker == 0)
+            return;
+        while (from < to)
+        {
+            const Char* base = m_text.data();
+            const Char* amp = Traits::find(base + from, to - from, Char('&'));
+            if (!amp)
+                return;
+            from = size_t(amp - base);
+            mark(from++);
+        }
+    }
 
     /** Ensures that a character exists at `i`, appending `c` at the end when it does not. */
     void need(size_t i, Char c)
@@ -190,8 +225,9 @@ private:
             if (at(m_p) == 0)
                 return false;
             const Char quote = m_text[m_p++];
-            while (at(m_p) != quote && at(m_p) != 0)
-                mark(m_p++);
+            const size_t value_end = findOrZero(m_p, quote);
+            markRange(m_p, value_end);
+            m_p = value_end;
             if (at(m_p) == 0)
                 return false;
             m_p++;

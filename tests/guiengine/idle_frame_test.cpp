@@ -193,6 +193,60 @@ TEST_F(IdleFrameTest, AnUpdateThatChangesAWidgetIsDrawnInTheSameFrameAndUpdatesO
     EXPECT_EQ(4u, frames(4));
 }
 
+TEST_F(IdleFrameTest, AMovingPlainTextAsksForItsAreaAloneAndAnyOtherChangeForTheWholeWindow)
+{
+    CountingScreen& screen = show(STATIC_SCREEN);
+    GUIEngine::Widget* label = findWidgetOfType(screen.getWidgets(), GUIEngine::WT_LABEL);
+    GUIEngine::Widget* ribbon = findWidgetOfType(screen.getWidgets(), GUIEngine::WT_RIBBON);
+    ASSERT_NE(nullptr, label);
+    ASSERT_NE(nullptr, ribbon);
+    auto* text = static_cast<gui::IGUIStaticText*>(label->getIrrlichtElement());
+    ASSERT_NE(nullptr, text);
+    ASSERT_NE(nullptr, ribbon->getIrrlichtElement());
+    text->setWordWrap(false); // one line: a plain text
+    frames(3);
+
+    const s32 window_area = 1024 * 768;
+    std::vector<core::recti> parts;
+    EXPECT_EQ(GUIEngine::MenuFrame::NONE, GUIEngine::menuFrameToDraw(DT, parts));
+    EXPECT_TRUE(parts.empty());
+
+    // The text moves by 3 pixels (a news line's step): a band around its old and new places.
+    const core::recti before = text->getAbsolutePosition();
+    text->setRelativePosition(text->getRelativePosition().UpperLeftCorner + core::vector2di(3, 0));
+    const core::recti after = text->getAbsolutePosition();
+    ASSERT_NE(before, after);
+    ASSERT_EQ(GUIEngine::MenuFrame::PARTS, GUIEngine::menuFrameToDraw(DT, parts));
+    ASSERT_EQ(1u, parts.size());
+    for (const core::recti& r : {before, after})
+    {
+        EXPECT_TRUE(parts[0].isPointInside(r.UpperLeftCorner)) << "the part misses where the text was or is";
+        EXPECT_TRUE(parts[0].isPointInside(r.LowerRightCorner - core::vector2di(1, 1)));
+    }
+    EXPECT_LT(parts[0].getArea(), window_area / 2) << "a moving text redraws most of the window";
+    GUIEngine::render(DT);
+
+    // Another text in the same place: the same kind of part.
+    text->setText(L"Another line of text");
+    EXPECT_EQ(GUIEngine::MenuFrame::PARTS, GUIEngine::menuFrameToDraw(DT, parts));
+    EXPECT_EQ(1u, parts.size());
+    GUIEngine::render(DT);
+    EXPECT_EQ(GUIEngine::MenuFrame::NONE, GUIEngine::menuFrameToDraw(DT, parts));
+
+    // Anything else that changes needs the whole window: a text that gets a border (it would draw
+    // beyond its line), a moved widget, input.
+    text->setDrawBorder(true);
+    EXPECT_EQ(GUIEngine::MenuFrame::WHOLE, GUIEngine::menuFrameToDraw(DT, parts));
+    EXPECT_TRUE(parts.empty());
+    GUIEngine::render(DT);
+    gui::IGUIElement* moved = ribbon->getIrrlichtElement();
+    moved->setRelativePosition(moved->getRelativePosition().UpperLeftCorner + core::vector2di(0, 2));
+    EXPECT_EQ(GUIEngine::MenuFrame::WHOLE, GUIEngine::menuFrameToDraw(DT, parts));
+    GUIEngine::render(DT);
+    GUIEngine::requestRedraw();
+    EXPECT_EQ(GUIEngine::MenuFrame::WHOLE, GUIEngine::menuFrameToDraw(DT, parts));
+}
+
 TEST_F(IdleFrameTest, AResizedWindowIsDrawnAgain)
 {
     show(STATIC_SCREEN);

@@ -91,6 +91,28 @@ Change changeOverFrames(video::IVideoDriver* driver, int frames, int top, int bo
     return all;
 }
 
+/** How many pixels of two pictures differ, with the first of them for the message. */
+struct Difference
+{
+    int pixels = 0;
+    int first_x = -1, first_y = -1;
+};
+
+Difference differenceBetween(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b)
+{
+    Difference d;
+    for (int y = 0; y < HEIGHT; y++)
+        for (int x = 0; x < WIDTH; x++)
+        {
+            const size_t i = size_t(y) * WIDTH + x;
+            if (i < a.size() && i < b.size() && a[i] == b[i])
+                continue;
+            if (d.pixels++ == 0)
+                d.first_x = x, d.first_y = y;
+        }
+    return d;
+}
+
 void postKey(EKEY_CODE key, bool down)
 {
     SEvent event{};
@@ -188,4 +210,39 @@ TEST_F(MainMenuIdleWindowTest, AfterIdlingTheNewsLineMovesAndAKeyMovesTheFocusHa
     const Change after = changeOverFrames(driver(), 35, HEIGHT / 5, HEIGHT * 3 / 5);
     ASSERT_GT(after.pixels, 0) << "no halo pulses after the key";
     EXPECT_GT(after.mean_x, before.mean_x + WIDTH / 10.0) << "the halo did not follow the focus";
+}
+
+TEST_F(MainMenuIdleWindowTest, AFrameDrawnInPartsShowsWhatTheWholeFrameWouldShow)
+{
+    StateManager::get()->resetAndGoToScreen(MainMenuScreen::getInstance());
+    for (int i = 0; i < 5; i++)
+        frame();
+
+    // Steps of a tenth of a second: the news line moves 7 pixels in each, and the halo, whose
+    // steps are as long, is drawn at its new size in each step where its size changes. Each
+    // picture of the window is compared with the same moment drawn whole (a redraw asked, no time
+    // passing): the parts drawn over the last frame must leave nothing of it where the window
+    // changed and change nothing elsewhere.
+    constexpr float STEP = 0.1f;
+    int in_parts = 0;
+    for (int i = 0; i < 12; i++)
+    {
+        const unsigned long parts_before = GUIEngine::getPartFrameCount();
+        input_manager->update(STEP);
+        GUIEngine::update(STEP);
+        irr_driver->update(STEP);
+        if (GUIEngine::getPartFrameCount() == parts_before)
+            continue;
+        in_parts++;
+        const std::vector<unsigned long> in_steps = TestEnv::serverPicture(driver(), WIDTH, HEIGHT);
+        GUIEngine::requestRedraw();
+        irr_driver->update(0.0f);
+        const std::vector<unsigned long> whole = TestEnv::serverPicture(driver(), WIDTH, HEIGHT);
+        ASSERT_EQ(size_t(WIDTH) * HEIGHT, whole.size());
+        const Difference d = differenceBetween(in_steps, whole);
+        EXPECT_EQ(0, d.pixels) << "step " << i << ": the frame drawn in parts differs from the whole frame, first at "
+                               << d.first_x << ", " << d.first_y;
+    }
+    // After each whole frame the next moving news line is drawn in parts.
+    EXPECT_GE(in_parts, 10) << "the moving news line did not get frames drawn in parts";
 }
