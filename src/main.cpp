@@ -510,7 +510,9 @@ int main(int argc, char* argv[])
         if (!handleCmdLinePreliminary(argc, argv, cmd_exit))
             return terminateQuavaro(cmd_exit);
         // The window, the fonts, the skin and the karts fill the heap next: it is taken in one piece.
-        MainHeap::reserve(MainHeap::STARTUP_BYTES);
+        // Without graphics (a listing, a headless race) no textures are loaded.
+        if (!ProfileWorld::m_no_graphics)
+            MainHeap::reserve(MainHeap::STARTUP_BYTES);
         if (!initRest())
         {
             // The gamepad diagnostic replaces the game; nothing is saved.
