@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Start-up time of the game to its first screen: the real game in a 1024x768 window on a private
 # Xvfb, started RUNS times with a remembered player (so that the first screen leads straight on to
-# the main menu). For each start it prints the wall time and the process's CPU time until the log
-# says "Start-up finished." (all data loaded, the first screen pushed, the frame loop about to run).
-# CPU time is the steadier figure on a loaded machine; give `uptime`'s load with the figures.
+# the main menu). For each start it prints the wall time, the process's CPU time and its page faults
+# until the log says "Start-up finished." (all data loaded, the first screen pushed, the frame loop
+# about to run). CPU time is the steadier figure on a loaded machine; give `uptime`'s load with the
+# figures. The page faults are the kernel's count of minor faults: mostly first writes to new memory,
+# one per 4 KiB page (or per 2 MiB large page), each of which costs a lot on a virtual machine.
 #
 #   bench/startup_time.sh [BINARY] [RUNS]      (defaults: build/rel/quavaro, 3)
 #
@@ -57,8 +59,8 @@ EOF
   # the game has ended.
   game=$GAME_PID
   if [ -n "$PROFILE" ]; then game=$(pgrep -P "$GAME_PID" | head -n1); fi
-  cpu=$(awk -v t="$ticks" '{ printf "%d", ($14 + $15) * 1000 / t }' "/proc/$game/stat")
-  echo "run $run: first screen after $(((end - start) / 1000000)) ms wall, $cpu ms CPU"
+  read -r cpu faults < <(awk -v t="$ticks" '{ printf "%d %d\n", ($14 + $15) * 1000 / t, $10 }' "/proc/$game/stat")
+  echo "run $run: first screen after $(((end - start) / 1000000)) ms wall, $cpu ms CPU, $faults page faults"
   kill "$game"
   wait "$GAME_PID" 2>/dev/null || true
   GAME_PID=""

@@ -34,6 +34,7 @@
 #include "karts/kart.hpp"
 #include "karts/kart_properties.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "main_heap.hpp"
 #include "main_loop.hpp"
 #include "network/network_manager.hpp"
 #include "progression/grand_prix_manager.hpp"
@@ -508,6 +509,10 @@ int main(int argc, char* argv[])
         int cmd_exit = 0;
         if (!handleCmdLinePreliminary(argc, argv, cmd_exit))
             return terminateQuavaro(cmd_exit);
+        // The window, the fonts, the skin and the karts fill the heap next: it is taken in one piece.
+        // Without graphics (a listing, a headless race) no textures are loaded.
+        if (!ProfileWorld::m_no_graphics)
+            MainHeap::reserve(MainHeap::STARTUP_BYTES);
         if (!initRest())
         {
             // The gamepad diagnostic replaces the game; nothing is saved.
