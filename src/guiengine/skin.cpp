@@ -532,32 +532,42 @@ void advanceGlow(float& glow, float dt)
         glow -= 6.2832f;
 }
 
+/** The halo's size: its base reach plus a pulse of up to GLOW_PULSE pixels either way. */
+constexpr int GLOW_BASE = 45;
+constexpr int GLOW_PULSE = 10;
+
 /** How far the halo reaches out at a glow phase, in pixels. */
 int glowSize(float glow)
 {
-    return (int)(std::sin(glow) * 10 + 45);
+    return (int)(std::sin(glow) * GLOW_PULSE + GLOW_BASE);
 }
 
 /** The largest halo's size: every pulse stays inside the area drawn at this size. */
-constexpr int MAX_GLOW_SIZE = 55;
+constexpr int MAX_GLOW_SIZE = GLOW_BASE + GLOW_PULSE;
 
-/** Where the halo under `r` can show at any point of its pulse. */
-rect<s32> glowArea(const rect<s32>& r, int above, int below)
+/** The rectangle of a halo of size `g` under `r`: centred on its bottom edge. */
+rect<s32> glowRect(const rect<s32>& r, int g, int above, int below)
 {
     const int cx = r.UpperLeftCorner.X + r.getWidth() / 2;
     const int y1 = r.LowerRightCorner.Y;
-    const int g = MAX_GLOW_SIZE;
-    return rect<s32>(cx - 45 - g - 1, y1 - g / 2 - above - 1, cx + g + 45 + 1, y1 + g / 2 + below + 1);
+    return rect<s32>(cx - GLOW_BASE - g, y1 - g / 2 - above, cx + g + GLOW_BASE, y1 + g / 2 + below);
+}
+
+/** Where the halo under `r` can show at any point of its pulse (one pixel more all round for
+ *  the filtered edge). */
+rect<s32> glowArea(const rect<s32>& r, int above, int below)
+{
+    rect<s32> area = glowRect(r, MAX_GLOW_SIZE, above, below);
+    area.UpperLeftCorner -= core::vector2di(1, 1);
+    area.LowerRightCorner += core::vector2di(1, 1);
+    return area;
 }
 
 /** The focus halo under a widget: centred on its bottom edge, pulsing with the glow phase. */
 void drawGlow(const rect<s32>& r, float glow, int above, int below)
 {
     video::ITexture* halo = element("focusHalo::neutral").m_image;
-    const int g = glowSize(glow);
-    const int cx = r.UpperLeftCorner.X + r.getWidth() / 2;
-    const int y1 = r.LowerRightCorner.Y;
-    drawWholeImage(halo, rect<s32>(cx - 45 - g, y1 - g / 2 - above, cx + g + 45, y1 + g / 2 + below));
+    drawWholeImage(halo, glowRect(r, glowSize(glow), above, below));
 }
 
 /** A glow phase, how many halos of its kind the frame being drawn showed so far and where. */
