@@ -40,6 +40,9 @@ constexpr const char* FIXED_STEP = "--fixed-step=50";
  *  second of race costs 20 frames). Made by tools/make-tracks.py from its description in
  *  tests/fixtures/tracks/; the game finds it with `testTrackArgs()`. */
 constexpr const char* TEST_TRACK = "test_loop";
+/** A line of settings ("config.xml") of a player who raced the test track last: the track screen
+ *  opens with the focus on it, so that a race chosen through the menus goes there too. */
+constexpr const char* TEST_TRACK_LAST_RACED = "    <last_track value=\"test_loop\" />\n";
 /** The test track's folder (ending in '/'). */
 std::string testTrackDir();
 /** The command-line options that add the test track to the game's tracks ("--trackdir"). */
