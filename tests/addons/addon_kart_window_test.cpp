@@ -3,7 +3,8 @@
 // (slowly, so the progress shows) and installs it, kart selection offers it and a race starts with
 // it. Another starts with the kart installed (its files and the installed list as an install leaves
 // them) and removes it through the dialog: the files go, the list says so and kart selection no
-// longer offers it. Screenshots go to the test's folder (or QUAVARO_TEST_SCREENSHOTS).
+// longer offers it. QUAVARO_TEST_SCREENSHOTS names a folder that keeps pictures of the way (each
+// picture costs many seconds on a loaded machine, so none is taken without it).
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
 #include "support/http_test_server.hpp"
@@ -120,7 +121,7 @@ TEST(AddonKartWindow, InstallPickAndRaceAKartFromTheAddonsServer)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    const std::string shots = dirs.pictureFolder();
+    const std::string shots = TestEnv::keptPictureFolder();
 
     HttpTestServer server;
     offerZippy(server, KartAddonArchive::build("bruno", "Zippy"), /*slowly*/ true);
@@ -186,7 +187,7 @@ TEST(AddonKartWindow, UninstallAnInstalledKartThroughItsDialog)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    const std::string shots = dirs.pictureFolder();
+    const std::string shots = TestEnv::keptPictureFolder();
 
     HttpTestServer server;
     const std::string archive = KartAddonArchive::build("bruno", "Zippy");

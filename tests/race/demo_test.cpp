@@ -212,7 +212,9 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
             // time could start the next demo.
             if (seconds - stage_started > 2.0)
             {
-                shot(display, "menu_after_demo");
+                // No check reads it: taken only to be kept (a picture costs seconds under load).
+                if (keep)
+                    shot(display, "menu_after_demo");
                 next(DONE);
                 return true;
             }
