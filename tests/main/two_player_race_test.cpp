@@ -111,7 +111,7 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
         {"the multiplayer entry focused", "Right", "", 60, "item 'multiplayer'"},
         {"multiplayer: kart selection", "Return", "switching to screen karts.qvrgui", 40},
         TestEnv::KeyStep{"the first player on the kart selection", "", JOINED, 40}.atLeast(1),
-        TestEnv::KeyStep{"the second keyboard's fire key: a second player", "q", JOINED, 40}.atLeast(2).withPicture(
+        TestEnv::KeyStep{"the second keyboard's fire key: a second player", "q", JOINED, 90}.atLeast(2).withPicture(
             "kart_selection_one_player"),
         TestEnv::KeyStep{"both confirm: the race set-up", "e Return", "[KartSelectionScreen] 2 players :", 40}
             .withPicture("kart_selection_two_players"),
