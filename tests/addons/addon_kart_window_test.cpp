@@ -3,7 +3,8 @@
 // (slowly, so the progress shows) and installs it, kart selection offers it and a race starts with
 // it. Another starts with the kart installed (its files and the installed list as an install leaves
 // them) and removes it through the dialog: the files go, the list says so and kart selection no
-// longer offers it. Screenshots go to the test's folder (or QUAVARO_TEST_SCREENSHOTS).
+// longer offers it. QUAVARO_TEST_SCREENSHOTS names a folder that keeps pictures of the way (each
+// picture costs many seconds on a loaded machine, so none is taken without it).
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
 #include "support/http_test_server.hpp"
@@ -55,7 +56,7 @@ void offerZippy(HttpTestServer& server, const std::string& archive, bool slowly)
 }
 
 /** A remembered player who allowed the internet, with `server` as the add-ons server: the game
- *  opens on the main menu and fetches the list at once. */
+ *  opens on the main menu and fetches the list at once. The last track raced is the test track. */
 void writeConfig(const TestEnv::GameDirs& dirs, const HttpTestServer& server)
 {
     fs::create_directories(dirs.configDir());
@@ -65,7 +66,7 @@ void writeConfig(const TestEnv::GameDirs& dirs, const HttpTestServer& server)
               "    <default_player value=\"tester\" />\n"
               "    <AddonAndNews enable_internet=\"1\" server_addons=\"" << server.url() << "/dl/xml\" />\n"
               "    <Player name=\"tester\" guest=\"false\" use_frequency=\"0\" unique_id=\"1\" />\n"
-           << TestEnv::LOWEST_GRAPHICS << "</qvrconfig>\n";
+           << TestEnv::LOWEST_GRAPHICS << TestEnv::TEST_TRACK_LAST_RACED << "</qvrconfig>\n";
 }
 
 /** From the main menu to the add-ons list, the dialog of its row (the only one) open. */
@@ -98,12 +99,15 @@ std::vector<KeyStep> toKartSelection()
     };
 }
 
-/** The usual options of a driven run: the GUI, misc and add-ons logs, a 1024x768 window. */
+/** The usual options of a driven run: the GUI, misc and add-ons logs, a 640x480 window (the
+ *  software renderer draws its frames quicker than larger ones) and the test track. */
 TestEnv::GameRunOptions drivenRun(const TestEnv::GameDirs& dirs, std::string* output, TestEnv::KeyRoad& driver)
 {
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--debug=gui", "--debug=misc", "--debug=addons", "--screensize", "1024x768", "--log=0"};
+    options.args = {"--debug=gui", "--debug=misc", "--debug=addons", "--screensize", "640x480", "--log=0"};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = output;
     options.timeout_seconds = 900;
@@ -117,7 +121,7 @@ TEST(AddonKartWindow, InstallPickAndRaceAKartFromTheAddonsServer)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    const std::string shots = dirs.pictureFolder();
+    const std::string shots = TestEnv::keptPictureFolder();
 
     HttpTestServer server;
     offerZippy(server, KartAddonArchive::build("bruno", "Zippy"), /*slowly*/ true);
@@ -150,7 +154,7 @@ TEST(AddonKartWindow, InstallPickAndRaceAKartFromTheAddonsServer)
         {"a race mode: the track list", "Return", "switching to screen tracks.qvrgui", 40},
         KeyStep{"a track: its dialog", "Return", "[TrackInfoDialog] track '", 60}.refusing("Clicked on track locked",
                                                                                            "Right"),
-        {"start", "Return", "[TrackInfoDialog] starting a race on '", 40},
+        {"start", "Return", std::string("[TrackInfoDialog] starting a race on '") + TestEnv::TEST_TRACK + "'", 40},
         KeyStep{"the race under way", "", "World: Go!", 180}.withShot("race", 1.0),
     };
     road.insert(road.end(), race.begin(), race.end());
@@ -183,7 +187,7 @@ TEST(AddonKartWindow, UninstallAnInstalledKartThroughItsDialog)
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
-    const std::string shots = dirs.pictureFolder();
+    const std::string shots = TestEnv::keptPictureFolder();
 
     HttpTestServer server;
     const std::string archive = KartAddonArchive::build("bruno", "Zippy");

@@ -7,6 +7,7 @@
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
 #include "support/game_dirs.hpp"
+#include "support/game_process.hpp"
 #include "support/test_env.hpp"
 #include "tracks/check_goal.hpp"
 #include "tracks/check_lap.hpp"
@@ -130,6 +131,14 @@ private:
     std::map<std::pair<int, int>, std::vector<size_t>> m_grid;
 };
 
+/** Where a checked track lives: a shipped one in the data folder, the window tests' short track
+ *  among the test fixtures. */
+fs::path trackFolder(const std::string& ident)
+{
+    const fs::path shipped = dataDir() / "tracks" / ident;
+    return fs::exists(shipped) ? shipped : fs::path(TestEnv::fixturesDir()) / "tracks" / ident;
+}
+
 /** Runs a command and returns its exit status. */
 int run(const std::string& cmd)
 {
@@ -171,7 +180,7 @@ class TrackFolder : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
-        dir = dataDir() / "tracks" / GetParam();
+        dir = trackFolder(GetParam());
         TestEnv::startFileManager();
         m_file_manager_started = true;
         ASSERT_NO_THROW(track = std::make_unique<Track>((dir / "track.xml").string()))
@@ -341,6 +350,44 @@ TEST(TrackData, RegeneratingGivesTheCommittedFiles)
     }
 }
 
+TEST(TrackData, TheWindowTestsTrackRegeneratesFromItsDescriptionIntoItsOwnFolder)
+{
+    // Built from its description into a folder of its own, the track is the committed fixture,
+    // byte for byte and file for file.
+    TestEnv::TempDir tmp;
+    const fs::path fixtures = fs::path(TestEnv::fixturesDir()) / "tracks";
+    const fs::path committed = fixtures / TestEnv::TEST_TRACK;
+    const fs::path tools = dataDir().parent_path() / "tools" / "make-tracks.py";
+    ASSERT_EQ(run("python3 -B '" + tools.string() + "' --quiet --description '" +
+                  (fixtures / (std::string(TestEnv::TEST_TRACK) + ".json")).string() + "' --tracks-out '" + tmp.str() +
+                  "'"),
+              0);
+    const fs::path made = tmp.path() / TestEnv::TEST_TRACK;
+    ASSERT_TRUE(fs::is_regular_file(made / "track.xml"));
+    std::set<std::string> made_files, committed_files;
+    for (const auto& e : fs::directory_iterator(made))
+        made_files.insert(e.path().filename().string());
+    std::uintmax_t size = 0;
+    for (const auto& e : fs::directory_iterator(committed))
+    {
+        committed_files.insert(e.path().filename().string());
+        size += e.file_size();
+        // Its textures are the game's own, found in the data folder when the track loads.
+        const std::string extension = e.path().extension().string();
+        if (extension == ".png" || extension == ".jpg")
+        {
+            EXPECT_FALSE(fs::exists(dataDir() / "textures" / e.path().filename())) << e.path() << " copies a texture";
+        }
+    }
+    EXPECT_EQ(committed_files, made_files);
+    for (const std::string& f : made_files)
+        EXPECT_TRUE(fileBytes(made / f) == fileBytes(committed / f)) << f << " differs from its regenerated copy";
+    // Only the generator's output went there: no textures, and nothing in the data folder.
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()));
+    // A small fixture: under half of the smallest shipped race track.
+    EXPECT_LT(size, 1000u * 1000);
+}
+
 TEST(TrackData, TracksAndTexturesStaySmall)
 {
     std::uintmax_t total = 0, tracks = 0;
@@ -492,8 +539,10 @@ TEST_P(TrackFolder, GraphIsALoopOfTheRightLength)
                 << "edge " << n << " -> " << succ;
         }
     }
-    EXPECT_GE(graph->getLapLength(), 800.0f);
-    EXPECT_LE(graph->getLapLength(), 1500.0f);
+    // A shipped lap takes about a minute; the window tests' track is short on purpose.
+    const bool test_track = GetParam() == TestEnv::TEST_TRACK;
+    EXPECT_GE(graph->getLapLength(), test_track ? 200.0f : 800.0f);
+    EXPECT_LE(graph->getLapLength(), test_track ? 400.0f : 1500.0f);
     // A branch must rejoin the loop and be shorter than the way it skips.
     const std::set<unsigned int> on_loop(loop.begin(), loop.end());
     auto length = [&](unsigned int k)
@@ -668,6 +717,9 @@ TEST_P(TrackFolder, PictureFromTheStartShowsSkyRoadAndScenery)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, TrackFolder, ::testing::ValuesIn(TestEnv::shippedTracks()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+// The window tests race on it: it must hold what a shipped track holds.
+INSTANTIATE_TEST_SUITE_P(WindowTests, TrackFolder, ::testing::Values(std::string(TestEnv::TEST_TRACK)),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 namespace

@@ -58,9 +58,11 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
 
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--race-now",      "--track",      "meadow", "--numkarts", "1",
-                    "--kart",          "kessa",        "--laps", "1",          "--log=0",
-                    "--gamepad-debug", "--screensize", "320x240",  TestEnv::FIXED_STEP};
+    options.args = {"--race-now",      "--track",      TestEnv::TEST_TRACK, "--numkarts", "1",
+                    "--kart",          "kessa",        "--laps",            "1",          "--log=0",
+                    "--gamepad-debug", "--screensize", "320x240",           TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     // A window race under the sanitizers on a busy two-core machine is slow to reach its first
     // second of racing.
@@ -105,7 +107,7 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
     const float moved = std::hypot(after.x - before.x, after.z - before.z);
     EXPECT_LT(before.speed, 1.0f) << "the kart moved before the key";
     EXPECT_GT(moved, 5.0f) << "from " << before.x << " " << before.z << " to " << after.x << " " << after.z;
-    // The road leaves the start line of this track along +z.
+    // The road leaves the start line of the test track along +z.
     EXPECT_GT(after.z - before.z, 0.7f * moved) << "the kart did not drive forwards";
     // The game's own account when the race was left: the player's kart left its start.
     std::ifstream in(log);
@@ -173,8 +175,10 @@ TEST(PlayerWindow, AccelerateReboundToWInTheOptionsDrivesTheKartWithW)
     const fs::path log = dirs.configDir() / "stdout.log";
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--race-now", "--track", "meadow", "--numkarts", "1", "--kart", "kessa", "--laps", "1",
+    options.args = {"--race-now", "--track", TestEnv::TEST_TRACK, "--numkarts", "1", "--kart", "kessa", "--laps", "1",
                     "--log=0", "--gamepad-debug", "--screensize", "320x240", TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.detect_leaks = false;
     options.timeout_seconds = 500;
     KartSample before;

@@ -1,5 +1,5 @@
 // A race started from the command line in a window: the player's kart and three computer drivers
-// race on the meadow; closing the window ends the game normally with the settings saved.
+// race on the window tests' short track; closing the window ends the game normally with the settings saved.
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
 #include "support/test_env.hpp"
@@ -18,8 +18,10 @@ TEST(CommandLineRace, StartsInAWindowReachesGoAndTheComputerDriversDrive)
 {
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
     TestEnv::GameRunOptions options;
-    options.args = {"--console", "-N", "--track",      "meadow",  "--numkarts", "4",
-                    "--laps",    "1",  "--screensize", "320x240", "--windowed", TestEnv::FIXED_STEP};
+    options.args = {"--console", "-N", "--track",      TestEnv::TEST_TRACK, "--numkarts", "4",
+                    "--laps",    "1",  "--screensize", "320x240",           "--windowed", TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.cwd = dirs.home().string();
     options.close_window = true;
     // A few seconds of driving after "go" (the start phases take a while under the sanitizers and

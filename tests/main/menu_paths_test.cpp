@@ -73,7 +73,10 @@ TEST(MenuPaths, ANewPlayerClosesTheWindowInTheLobbyAndInTheMainMenu)
         driveAndClose(dirs, {"--numkarts", "3"},
                       {
                           {"the internet question", "", "[MessageDialog] opened", 180},
-                          {"the question closed (Escape)", "Escape", "[MessageDialog] closed"},
+                          // A second Escape in the lobby would end the game: a loaded machine may
+                          // take many seconds to act on the first one.
+                          TestEnv::KeyStep{"the question closed (Escape)", "Escape", "[MessageDialog] closed", 90}
+                              .resentAfter(30.0),
                           {"the lobby's player list focused", "Down", "", 40, "'rememberme'"},
                       });
         const std::string settings = settingsText(dirs);
@@ -88,7 +91,7 @@ TEST(MenuPaths, ANewPlayerClosesTheWindowInTheLobbyAndInTheMainMenu)
         driveAndClose(dirs, {"--numkarts", "2"},
                       {
                           {"the internet question", "", "[MessageDialog] opened", 180},
-                          {"the question closed (Escape)", "Escape", "[MessageDialog] closed"},
+                          TestEnv::KeyStep{"the question closed (Escape)", "Escape", "[MessageDialog] closed", 90}.resentAfter(30.0),
                           {"the box \"remember my choice\"", "Down", "", 40, "'rememberme'"},
                           {"the box ticked", "Return", "[StoryModeLobby] remember my choice: ", 40, "", 1,
                            rememberTicked},
@@ -119,9 +122,9 @@ TEST(MenuPaths, ThePauseDialogOfACommandLineRaceResumesExitsAndClosesWithTheWind
             driveAndClose(dirs, args,
                           {
                               {"the race under way", "", "World: Go!", 240},
-                              {"the pause dialog", "Escape", "[RacePausedDialog] opened"},
-                              {"the race resumed (Escape)", "Escape", "[RacePausedDialog] closed"},
-                              {"the pause dialog again", "Escape", "[RacePausedDialog] opened"},
+                              TestEnv::KeyStep{"the pause dialog", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
+                              TestEnv::KeyStep{"the race resumed (Escape)", "Escape", "[RacePausedDialog] closed", 90}.resentAfter(30.0),
+                              TestEnv::KeyStep{"the pause dialog again", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
                               {"the dialog's \"exit\"", "Down", "", 40, "item 'exit'"},
                               {"exit: the main menu", "Return", MAIN_MENU, 60},
                           });
@@ -137,7 +140,7 @@ TEST(MenuPaths, ThePauseDialogOfACommandLineRaceResumesExitsAndClosesWithTheWind
         driveAndClose(dirs, args,
                       {
                           {"the race under way", "", "World: Go!", 240},
-                          {"the pause dialog", "Escape", "[RacePausedDialog] opened"},
+                          TestEnv::KeyStep{"the pause dialog", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
                       });
         EXPECT_NE(std::string::npos, settingsText(dirs).find("numkarts=\"2\""));
     }

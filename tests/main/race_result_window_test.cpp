@@ -82,10 +82,12 @@ TestEnv::GameRunOptions raceOptions(const TestEnv::GameDirs& dirs, std::string* 
 {
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    // The jungle's lap is about half as long as the meadow's; four karts for the four rows.
-    options.args = {"-N",         "--track",  "jungle",        "--numkarts",   "4",      "--kart",
-                    "kessa",      "--laps",   "1",             "--debug=gui",  "--log=0", "--gamepad-debug",
+    // The test track's short lap; four karts for the four rows.
+    options.args = {"-N",         "--track",  TestEnv::TEST_TRACK, "--numkarts",   "4",      "--kart",
+                    "kessa",      "--laps",   "1",                 "--debug=gui",  "--log=0", "--gamepad-debug",
                     "--windowed", "--screensize", "640x480", TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = output;
     return options;
@@ -138,6 +140,9 @@ TEST(RaceResultWindow, AOneLapRaceDrivenToTheEndShowsFourRowsAndTheHighscoresOfT
     }
     ASSERT_EQ(1, players) << run.output;
     const ResultRow& player = *std::find_if(rows.begin(), rows.end(), [](const ResultRow& r) { return r.player; });
+    // How the lane keeper fared on the lap: race time, frames and rescues.
+    std::printf("player's lap: %s, kart reports: %d, rescues: %d\n", player.time.c_str(), keeper.reports(),
+                keeper.rescues());
 
     // The panel shows what the file holds after the race: the same entries in the same order, the
     // player's new one marked, with the time of the player's row.

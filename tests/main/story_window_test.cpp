@@ -1,7 +1,8 @@
 // The story mode in the real game's window, driven by another X client (xdotool) as a new player
 // would: main menu, story mode (the intro skipped), a kart, the overworld; a click on the map's
 // icon of the "meadow_time" challenge moves the kart there, fire opens the challenge dialog, the
-// easy difficulty starts the time trial (shortened by a challenge file of the player's to one lap),
+// easy difficulty starts the time trial (shortened by a challenge file of the player's to one lap
+// of the window tests' short track),
 // which the lane keeper drives to the end; the reward scene leads back to the overworld, next to the
 // same challenge, whose icon is now the easy cup.
 #include "support/game_dirs.hpp"
@@ -33,11 +34,12 @@ const char* const CHALLENGE = "meadow_time";
 /** The easy requirement of the challenge: its race time, in seconds, stays under this. */
 const double EASY_TIME_LIMIT = 190.0;
 /** The challenge as the window test races it: the shipped time trial (two laps of the meadow,
- *  three minutes of race) shortened to one lap of the jungle, with the shipped requirements and
- *  reward. The shipped challenge's own race is checked without a window by ChallengeRace. */
-const char* const SHORT_CHALLENGE = "<?xml version=\"1.0\"?>\n<challenge version=\"2\">\n"
-                                    "  <mode major=\"single\" minor=\"timetrial\"/>\n"
-                                    "  <track id=\"jungle\" laps=\"1\"/>\n"
+ *  three minutes of race) shortened to one lap of the test track, with the shipped requirements
+ *  and reward. The shipped challenge's own race is checked without a window by ChallengeRace. */
+const std::string SHORT_CHALLENGE = std::string("<?xml version=\"1.0\"?>\n<challenge version=\"2\">\n"
+                                                "  <mode major=\"single\" minor=\"timetrial\"/>\n"
+                                                "  <track id=\"") +
+                                    TestEnv::TEST_TRACK + "\" laps=\"1\"/>\n"
                                     "  <requirements trophies=\"0\"/>\n"
                                     "  <easy><karts number=\"1\"/><requirements time=\"190\"/></easy>\n"
                                     "  <medium><karts number=\"1\"/><requirements time=\"160\"/></medium>\n"
@@ -283,10 +285,12 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
             KeyStep{"the question closed (Escape)", "Escape", "[MessageDialog] closed", 60}.resentAfter(20.0),
             {"the lobby's player chosen: the main menu", "Return", "switching to screen main.qvrgui", 40},
             KeyStep{"the main menu's story mode", "Right", "", 60, "item 'story'"},
-            // A new player's story starts with the intro; the key sent again skips it, and the
-            // kart selection follows.
-            KeyStep{"story mode: the intro skipped, the kart selection", "Return", "switching to screen karts.qvrgui",
-                    400}
+            // A new player's story starts with the intro. A second Return on the main menu would
+            // start the story again: it goes only after a long silence.
+            KeyStep{"story mode: the intro", "Return", "[CutsceneWorld] playing 'introcutscene'", 400}.resentAfter(
+                30.0),
+            // A key once the intro plays skips it, and the kart selection follows.
+            KeyStep{"the intro skipped: the kart selection", "Return", "switching to screen karts.qvrgui", 400}
                 .resentAfter(10.0),
             KeyStep{"a kart: the overworld", "Return", "[OverWorld] entered: ", 400}.atLeast(1).resentAfter(15.0),
             KeyStep{"the overworld's map with its icons", "", icon_report, 120}.atLeast(1).withShot("overworld", 4.0),
@@ -310,11 +314,13 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
                 .withShot("challenge_result", 8.0),
             // The first Return ends the table's animation, the next presses the focused "You
             // completed a challenge!".
-            KeyStep{"the completed challenge: the reward scene", "Return", "switching to screen feature_unlocked.qvrgui",
-                    180}
+            KeyStep{"the completed challenge: the reward scene", "Return Return",
+                    "switching to screen feature_unlocked.qvrgui", 180}
                 .withShot("reward", 5.0),
-            // The first Return ends the scene's animation, the next continues to the overworld.
-            KeyStep{"continue: the overworld again", "Return", "(left at ", 400}.atLeast(1).resentAfter(10.0),
+            // The first Return ends the scene's animation, the next continues to the overworld; the
+            // pair goes again only after a long silence, since a Return too many on the overworld
+            // would open the challenge's dialog.
+            KeyStep{"continue: the overworld again", "Return Return", "(left at ", 400}.atLeast(1).resentAfter(10.0),
             cupShown.withShot("overworld_cup", 4.0),
         },
         &output);
@@ -329,6 +335,8 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
     // same steps on every machine and the race time does not depend on how fast this one is.
     options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
                     "--screensize", "640x480", TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
     options.while_open = road.callback();
@@ -404,7 +412,7 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
  * over the main menu. The shipped challenge's three laps against the boss would take minutes and
  * depend on the lane keeper beating it, so an add-on folder of the player's replaces the challenge
  * (a later challenge of the same name takes the place of the shipped one) by one lap alone on the
- * jungle; the shipped challenge's own race is checked without a window by StoryEnd.
+ * window tests' short track; the shipped challenge's own race is checked without a window by StoryEnd.
  */
 TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
 {
@@ -436,7 +444,10 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
                     [&](const std::string& display, unsigned long window, double seconds, bool arrived)
                     { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); })
                 .withShot("end_result", 8.0),
-            KeyStep{"the completed challenge: the end cutscene", "Return", "[CutsceneWorld] playing 'endcutscene'", 180}
+            // The first Return ends the table's animation, the next presses the focused "You
+            // completed a challenge!".
+            KeyStep{"the completed challenge: the end cutscene", "Return Return",
+                    "[CutsceneWorld] playing 'endcutscene'", 180}
                 .withShot("end_cutscene", 6.0),
             KeyStep{"the end cutscene over: the credits", "", "switching to screen credits.qvrgui", 400}.withShot(
                 "end_credits", 6.0),
@@ -451,7 +462,9 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
         // The final challenge in short.
         std::string challenge = "<?xml version=\"1.0\"?>\n<challenge version=\"2\">\n"
                                 "  <mode major=\"single\" minor=\"quickrace\"/>\n"
-                                "  <track id=\"jungle\" laps=\"1\"/>\n"
+                                "  <track id=\"" +
+                                std::string(TestEnv::TEST_TRACK) +
+                                "\" laps=\"1\"/>\n"
                                 "  <requirements trophies=\"16\"/>\n";
         for (const std::string level : {"easy", "medium", "hard"})
             challenge += "  <" + level + "><karts number=\"1\"/><requirements position=\"1\"/></" + level + ">\n";
@@ -473,6 +486,8 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
     options.cwd = dirs.home().string();
     options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
                     "--screensize", "640x480", TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.detect_leaks = false;
     options.live_output = &output;
     options.while_open = road.callback();

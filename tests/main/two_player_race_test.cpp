@@ -92,12 +92,13 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
     // QUAVARO_TEST_SCREENSHOTS names a folder that keeps the pictures for a look.
     const std::string shots = TestEnv::keptPictureFolder();
     // A player who is remembered and answered the internet question: the game opens on the main
-    // menu. A second keyboard configuration on the letters, as the input options make one.
+    // menu, and the track screen on the test track raced last. A second keyboard configuration on
+    // the letters, as the input options make one.
     fs::create_directories(dirs.configDir());
     {
         ASSERT_TRUE(dirs.writeRememberedPlayerSettings(
             "    <Player name=\"Guest\" guest=\"true\" use_frequency=\"0\" unique_id=\"2\" />\n" +
-            std::string(TestEnv::LOWEST_GRAPHICS)))
+            std::string(TestEnv::LOWEST_GRAPHICS) + TestEnv::TEST_TRACK_LAST_RACED))
             << "cannot write the settings in " << dirs.configDir();
         std::ofstream input(dirs.configDir() / "input.xml");
         ASSERT_TRUE(input.good()) << "cannot write " << (dirs.configDir() / "input.xml");
@@ -110,7 +111,7 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
         {"the multiplayer entry focused", "Right", "", 60, "item 'multiplayer'"},
         {"multiplayer: kart selection", "Return", "switching to screen karts.qvrgui", 40},
         TestEnv::KeyStep{"the first player on the kart selection", "", JOINED, 40}.atLeast(1),
-        TestEnv::KeyStep{"the second keyboard's fire key: a second player", "q", JOINED, 40}.atLeast(2).withPicture(
+        TestEnv::KeyStep{"the second keyboard's fire key: a second player", "q", JOINED, 90}.atLeast(2).withPicture(
             "kart_selection_one_player"),
         TestEnv::KeyStep{"both confirm: the race set-up", "e Return", "[KartSelectionScreen] 2 players :", 40}
             .withPicture("kart_selection_two_players"),
@@ -120,7 +121,7 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
         TestEnv::KeyStep{"a track: its dialog", "Return", "[TrackInfoDialog] track '", 60}
             .refusing("Clicked on track locked", "Right")
             .withPicture("track_list"),
-        TestEnv::KeyStep{"start", "Return", "[TrackInfoDialog] starting a race on '", 40}.withPicture("track_info"),
+        TestEnv::KeyStep{"start", "Return", std::string("[TrackInfoDialog] starting a race on '") + TestEnv::TEST_TRACK + "'", 40}.withPicture("track_info"),
         {"the race under way", "", "World: Go!", 180},
     };
 
@@ -129,6 +130,8 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
     options.cwd = dirs.home().string();
     options.args = {"--debug=gui", "--debug=misc", "--windowed", "--screensize", "640x480", "--log=0",
                     TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
     options.timeout_seconds = 600;

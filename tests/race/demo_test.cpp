@@ -123,8 +123,11 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
 
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
+    // The window tests' short track: it loads quicker than a shipped one.
     options.args = {"--debug=gui", "--screensize", "640x480", "--log=0", "--demo-mode", "4",
-                    "--demo-tracks", "meadow", "--demo-karts", "2", TestEnv::FIXED_STEP};
+                    "--demo-tracks", TestEnv::TEST_TRACK, "--demo-karts", "2", TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.timeout_seconds = 240;
 
@@ -185,7 +188,7 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
         switch (stage)
         {
         case WAIT_DEMO:
-            if (text.find("Starting a demo race on 'meadow'") != std::string::npos)
+            if (text.find("Starting a demo race on '" + std::string(TestEnv::TEST_TRACK) + "'") != std::string::npos)
                 next(WAIT_DRIVING);
             return late(150, "the demo starting from the idle main menu");
         case WAIT_DRIVING:
@@ -209,7 +212,9 @@ TEST(DemoWindow, TheDemoStartsAfterTheIdleTimeAndAKeyEndsIt)
             // time could start the next demo.
             if (seconds - stage_started > 2.0)
             {
-                shot(display, "menu_after_demo");
+                // No check reads it: taken only to be kept (a picture costs seconds under load).
+                if (keep)
+                    shot(display, "menu_after_demo");
                 next(DONE);
                 return true;
             }
@@ -258,10 +263,12 @@ TEST(DemoWindow, ADemoRunToItsEndLeavesTheResultsForTheMenuByItself)
         &output);
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    // The jungle's lap is about half as long as the meadow's.
-    options.args = {"--debug=gui",   "--screensize", "640x480",      "--log=0", "--demo-mode", "2",
-                    "--demo-tracks", "jungle",       "--demo-karts", "2",       "--demo-laps", "1",
+    // A lap of the window tests' short track.
+    options.args = {"--debug=gui",   "--screensize",      "640x480",      "--log=0", "--demo-mode", "2",
+                    "--demo-tracks", TestEnv::TEST_TRACK, "--demo-karts", "2",       "--demo-laps", "1",
                     TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
     options.while_open = road.callback();

@@ -203,6 +203,16 @@ OwnDisplay::~OwnDisplay()
         unsetenv("DISPLAY");
 }
 
+std::string testTrackDir()
+{
+    return (std::filesystem::path(fixturesDir()) / "tracks" / TEST_TRACK).string() + "/";
+}
+
+std::vector<std::string> testTrackArgs()
+{
+    return {"--trackdir", testTrackDir()};
+}
+
 GameRun runGame(const GameRunOptions& options)
 {
     GameRun result;

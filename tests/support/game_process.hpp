@@ -35,6 +35,19 @@ private:
  *  needs as few frames as a race can. */
 constexpr const char* FIXED_STEP = "--fixed-step=50";
 
+/** The short track of the window tests that drive races: a wide, gently curved loop whose lap a
+ *  kart at full speed drives in about 12 s of race time (a shipped lap takes 40 to 70 s, and every
+ *  second of race costs 20 frames). Made by tools/make-tracks.py from its description in
+ *  tests/fixtures/tracks/; the game finds it with `testTrackArgs()`. */
+constexpr const char* TEST_TRACK = "test_loop";
+/** A line of settings ("config.xml") of a player who raced the test track last: the track screen
+ *  opens with the focus on it, so that a race chosen through the menus goes there too. */
+constexpr const char* TEST_TRACK_LAST_RACED = "    <last_track value=\"test_loop\" />\n";
+/** The test track's folder (ending in '/'). */
+std::string testTrackDir();
+/** The command-line options that add the test track to the game's tracks ("--trackdir"). */
+std::vector<std::string> testTrackArgs();
+
 /** How a run of the game ended. */
 struct GameRun
 {

@@ -258,6 +258,12 @@ public:
 private:
     /** Between the keys of a step that sends several, one at a time. */
     static constexpr double KEY_SPACING = 3.0;
+    /** From the game's answer to a key (the step reached, a focus report) to the next key. The
+     *  menus drop a key pressed within a quarter of a second of game time after the one before,
+     *  and a frame steps them by 50 ms at most: five frames, which a loaded machine may take a
+     *  second and more to draw. A key sent as soon as the answer shows is dropped then, and only
+     *  sent again after the step's silence (`resend`, up to 40 s). */
+    static constexpr double ANSWER_SPACING = 1.5;
 
     void picture(const std::string& display, const std::string& name)
     {
@@ -331,10 +337,11 @@ private:
             const FocusReport focus = lastFocusReport(output, m_output_at_start);
             if (reports > m_reports_seen)
             {
-                // An answer to the key sent: the next one may go at once.
+                // An answer to the key sent: the next one may go once the menus take keys again.
                 m_reports_seen = reports;
                 m_answered++;
                 m_last_sent = -1.0;
+                m_last_answer = seconds;
                 if (!s.focus.empty() && focus.line.find(s.focus) != std::string::npos)
                     m_focus_hits++;
             }
@@ -369,6 +376,7 @@ private:
         }
         if (arrived)
         {
+            m_last_answer = seconds;
             m_journal += std::to_string((int)seconds) + " s: reached " + s.what + "\n";
             if (!s.shot.empty() && !m_picture_folder.empty())
             {
@@ -388,8 +396,9 @@ private:
         // No keys while a picture is due: it shows what the step before reached.
         if ((by_focus ? key.empty() : s.keys.empty()) || !m_pending_shot.empty())
             return false;
-        // The menus ignore a key that follows the previous one within a quarter of a second.
-        if (seconds - m_last_any_send < 1.0)
+        // The menus ignore a key that follows the previous one within a quarter of a second (of
+        // game time: see ANSWER_SPACING).
+        if (seconds - m_last_any_send < 1.0 || seconds - m_last_answer < ANSWER_SPACING)
             return false;
         if (by_focus)
         {
@@ -427,6 +436,8 @@ private:
     int m_key_delay_ms = 0;
     size_t m_step = 0, m_key_index = 0;
     double m_started = -1.0, m_last_sent = -1.0, m_last_any_send = -10.0;
+    /** When the game last answered a key: a step reached or a focus report. */
+    double m_last_answer = -10.0;
     size_t m_seen_before = 0, m_refused_before = 0, m_reports_seen = 0, m_output_at_start = 0;
     Tally m_report_tally, m_reached_tally, m_refused_tally;
     int m_answered = 0, m_focus_hits = 0, m_steered_for = -1;
