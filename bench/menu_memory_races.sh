@@ -53,7 +53,7 @@ for race in $(seq 1 "$RACES"); do
     [ "${started:-0}" -ge "$race" ] && break
     if ! kill -0 "$GAME_PID" 2>/dev/null; then
       echo "menu_memory_races: the game ended before demo race $race started; its output:" >&2
-      tail -20 "$work/out.txt" "$log" >&2 || true
+      tail -n 20 "$work/out.txt" "$log" >&2 || true
       exit 2
     fi
     if [ "$SECONDS" -ge "$deadline" ]; then
