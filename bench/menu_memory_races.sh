@@ -8,8 +8,9 @@
 #   bench/menu_memory_races.sh [BINARY] [RACES] [LAPS] [TRACKS]
 #
 # BINARY defaults to build/rel/quavaro, RACES to 100, LAPS to 1, TRACKS (a comma-separated demo
-# track list, cycled) to meadow,jungle,seaside,canyon. Each race may take up to 10 minutes before
-# the script gives up and says which race it waited for.
+# track list, cycled) to meadow,jungle,seaside,canyon. Each race may take up to RACE_LIMIT seconds
+# (an environment variable, default 600; raise it on a loaded machine) before the script gives up
+# and says which race it waited for.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,17 +47,17 @@ GAME_PID=$!
 
 declare -a rss
 for race in $(seq 1 "$RACES"); do
-  deadline=$((SECONDS + 600))
+  deadline=$((SECONDS + ${RACE_LIMIT:-600}))
   while true; do
     started=$(grep -c "Starting a demo race" "$log" 2>/dev/null) || true
     [ "${started:-0}" -ge "$race" ] && break
     if ! kill -0 "$GAME_PID" 2>/dev/null; then
       echo "menu_memory_races: the game ended before demo race $race started; its output:" >&2
-      tail -20 "$work/out.txt" "$log" >&2 || true
+      tail -n 20 "$work/out.txt" "$log" >&2 || true
       exit 2
     fi
     if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "menu_memory_races: demo race $race did not start within 600 s" >&2
+      echo "menu_memory_races: demo race $race did not start within ${RACE_LIMIT:-600} s" >&2
       exit 2
     fi
     sleep 0.2

@@ -1,7 +1,8 @@
 // The headless profiling race of the real game: 8 computer-driven karts, 3 laps on the largest
 // shipped track. Reports simulated seconds per wall second, the world step's cost per frame and the
 // peak memory of the game process. Compare the step with BM_BareRaycastVehicle8Karts1000Steps of
-// the same run (1000 steps of 8 bare vehicles).
+// the same run (1000 steps of 8 bare vehicles). A second one races 2 laps on meadow and reports
+// the simulated seconds per wall second of the whole process, start-up and loading included.
 #include "bench_game.hpp"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,8 @@ struct RaceRun
     int frames = 0;
     double race_seconds = 0.0;
     long peak_kb = 0;
+    /** Wall seconds from the start of the process to its end. */
+    double process_seconds = 0.0;
     std::string output;
 };
 
@@ -59,6 +63,7 @@ RaceRun runRace(const std::vector<std::string>& args)
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addchdir_np(&actions, folder);
     pid_t pid = 0;
+    const auto started = std::chrono::steady_clock::now();
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned == 0)
@@ -66,6 +71,7 @@ RaceRun runRace(const std::vector<std::string>& args)
         int status = 0;
         struct rusage usage = {};
         wait4(pid, &status, 0, &usage);
+        run.process_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         run.peak_kb = usage.ru_maxrss;
         std::ifstream in(out);
         std::stringstream text;
@@ -111,4 +117,29 @@ void BM_HeadlessRace8Karts3Laps(benchmark::State& state)
     state.SetLabel(track.ident());
 }
 BENCHMARK(BM_HeadlessRace8Karts3Laps)->Unit(benchmark::kSecond)->Iterations(1);
+
+/** The whole game process of a headless 8-kart race of 2 laps on meadow: start-up, loading the
+ *  track, the race and shut-down, against the simulated time of the race. */
+void BM_HeadlessRaceMeadow8Karts2LapsWholeProcess(benchmark::State& state)
+{
+    RaceRun last;
+    for (auto _ : state)
+    {
+        last = runRace({"--no-graphics", "--profile-laps=2", "--track", "meadow", "--numkarts", "8"});
+        if (!last.ok)
+        {
+            state.SkipWithError(("the race did not finish:\n" + last.output).c_str());
+            return;
+        }
+    }
+    const double simulated = last.frames / 60.0;
+    state.counters["frames"] = last.frames;
+    state.counters["simulated_s"] = simulated;
+    state.counters["race_wall_s"] = last.race_seconds;
+    state.counters["process_wall_s"] = last.process_seconds;
+    state.counters["sim_s_per_process_wall_s"] =
+        last.process_seconds > 0.0 ? simulated / last.process_seconds : 0.0;
+    state.counters["peak_MB"] = last.peak_kb / 1024.0;
+}
+BENCHMARK(BM_HeadlessRaceMeadow8Karts2LapsWholeProcess)->Unit(benchmark::kSecond)->Iterations(1);
 } // namespace
