@@ -229,6 +229,11 @@ const std::vector<std::string>& Translations::getLanguageList() const
     return g_language_list;
 }
 
+void Translations::forgetLanguageList()
+{
+    g_language_list.clear();
+}
+
 // ---------------------------------------------------------------------------------------------------
 const wchar_t* Translations::lookupLocked(const char* message, const char* context, const char* plural,
                                           int n) const

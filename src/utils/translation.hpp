@@ -62,6 +62,9 @@ public:
     std::string getCurrentLanguageName() const { return m_current_language_name; }
     /** "en" and the language of every catalog file in the translation folder (filled once per run). */
     const std::vector<std::string>& getLanguageList() const;
+    /** Empties the language list, so that the next construction lists its folder's catalogs again:
+     *  for a process that builds services over one data folder after another (the tests do). */
+    static void forgetLanguageList();
 
     /** By-value conversions with the rules of utf8_to_wide and wide_to_utf8; they touch no shared
      *  buffer, so any thread may call them at any time (also while no service exists). */

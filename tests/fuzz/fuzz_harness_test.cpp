@@ -1,6 +1,7 @@
 // Tests of the fuzz harnesses themselves: no input sees what an earlier one left behind.
 #include "config/user_config.hpp"
 #include "fuzz/fuzz_target.hpp"
+#include "fuzz/fuzz_target_managers.hpp"
 
 #include "support/test_env.hpp"
 
@@ -16,6 +17,12 @@
 
 namespace
 {
+/** The targets run with the managers they made for themselves, which the other tests of the
+ *  process never see (see FuzzTargetManagers). */
+class FuzzHarness : public FuzzTargetManagers::Fixture
+{
+};
+
 int run(const char* target, const std::string& input)
 {
     const FuzzTargets::EntryFunction entry = FuzzTargets::registry().at(target);
@@ -23,7 +30,7 @@ int run(const char* target, const std::string& input)
 }
 } // namespace
 
-TEST(FuzzHarness, SettingsTargetStartsEveryInputFromTheDefaults)
+TEST_F(FuzzHarness, SettingsTargetStartsEveryInputFromTheDefaults)
 {
     const std::string changed = "<qvrconfig version=\"8\">\n<Video width=\"640\" fullscreen=\"true\"/>\n"
                                 "<Audio music_volume=\"0.25\"/>\n</qvrconfig>\n";
@@ -44,7 +51,7 @@ TEST(FuzzHarness, SettingsTargetStartsEveryInputFromTheDefaults)
 constexpr const char* CHILD_TARGET = "QUAVARO_FUZZ_HARNESS_TARGET";
 constexpr const char* CHILD_INPUT = "QUAVARO_FUZZ_HARNESS_INPUT";
 
-TEST(FuzzHarness, TargetsWriteBelowTmpdirAndLeaveNothingBehind)
+TEST_F(FuzzHarness, TargetsWriteBelowTmpdirAndLeaveNothingBehind)
 {
     if (const char* target = std::getenv(CHILD_TARGET))
     {
@@ -108,7 +115,7 @@ TEST(FuzzHarness, TargetsWriteBelowTmpdirAndLeaveNothingBehind)
     }
 }
 
-TEST(FuzzHarness, AForkedChildThatExitsLeavesTheFoldersOfItsParent)
+TEST_F(FuzzHarness, AForkedChildThatExitsLeavesTheFoldersOfItsParent)
 {
     // The parent's folders exist once a target ran here; a child forked afterwards inherits the
     // harness's folder objects and must not remove them when it exits.

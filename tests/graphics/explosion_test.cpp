@@ -15,9 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace
@@ -203,11 +201,21 @@ TEST_F(ExplosionDrawTest, AnExplosionFrameDiffersFromTheFrameBefore)
     const std::vector<irr::video::SColor> before = drawFrame();
     ASSERT_FALSE(before.empty());
 
+    // The engine emits by the time of its clock between two animations of the particle node: the
+    // test holds the clock and moves it by 60 ms itself, so that a slow frame on a loaded machine
+    // neither emits more particles nor lets them fly further.
+    irr::ITimer* timer = irr_driver->getDevice()->getTimer();
+    timer->stop();
+    struct Restart
+    {
+        irr::ITimer* timer;
+        ~Restart() { timer->start(); }
+    } restart{timer};
+
     Explosion explosion(Vec3(0, 0, 0), "no_sound", "boom.xml");
     ASSERT_NE(nullptr, explosion.getEmitter());
-    // The engine emits by the time between two animations of the particle node.
     drawFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    timer->setTime(timer->getTime() + 60);
     explosion.updateAndDelete(0.05f);
     const std::vector<irr::video::SColor> during = drawFrame();
     ASSERT_EQ(before.size(), during.size());

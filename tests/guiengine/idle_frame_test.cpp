@@ -16,6 +16,7 @@
 #include "guiengine/gui_test_support.hpp"
 #include "support/recording_video_driver.hpp"
 #include "support/game_dirs.hpp"
+#include "support/process_state.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -356,5 +357,16 @@ TEST_F(IdleFrameTest, WhatMovesOrIsNotKnownToBeStaticIsDrawnEveryFrame)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(IdleFrameTest, AMessageThatAnEarlierTestQueuedWithoutMenusIsGoneBeforeTheNextTest)
+{
+    // A race that could not start in an earlier test of the process queued its message while no
+    // menu showed it; what runs between two tests drops it, so the next test's menu goes idle.
+    GUIEngine::showMessage(L"Track 'nosuchtrack' not found.");
+    TestEnv::resetProcessState();
+    show(STATIC_SCREEN);
+    frames(2);
+    EXPECT_EQ(0u, frames(6)) << "the menu draws every frame for the message of an earlier test";
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Tests of the translation service: language choice, look-ups, _(), right-to-left text, bad input, threads.
 #include "utils/translation.hpp"
 
+#include "support/process_state.hpp"
 #include "support/test_env.hpp"
 #include "tinygettext/std_file_system.hpp"
 #include "utils/log.hpp"
@@ -203,6 +204,24 @@ TEST(Translations, LanguageListHoldsEnglishAndEveryCatalogNameAndIsBuiltOnce)
     Service second(other.str());
     EXPECT_EQ(expected, second->getLanguageList());
     EXPECT_EQ(&first->getLanguageList(), &second->getLanguageList());
+}
+
+TEST(Translations, EachTestOfAProcessListsItsOwnCatalogs)
+{
+    // The list is kept for the life of a process, but every test starts without one: this first
+    // construction lists its own folder, whatever an earlier test of the process listed.
+    LanguageEnv env("fr", std::nullopt);
+    TestEnv::TempDir earlier;
+    earlier.write("he.po", catalog(""));
+    Service first(earlier.str());
+    EXPECT_EQ((std::vector<std::string>{"en", "he"}), first->getLanguageList());
+
+    // What runs before the next test: a construction over another folder lists that folder.
+    TestEnv::resetProcessState();
+    TestEnv::TempDir next;
+    next.write("fr.po", catalog(""));
+    Service second(next.str());
+    EXPECT_EQ((std::vector<std::string>{"en", "fr"}), second->getLanguageList());
 }
 
 // ---- look-ups -------------------------------------------------------------------------------------
