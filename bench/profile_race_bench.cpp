@@ -87,6 +87,31 @@ RaceRun runRace(const std::vector<std::string>& args)
     return run;
 }
 
+/** Races once per iteration; false, with the benchmark skipped and the game's output, when a race
+ *  did not finish. */
+bool raceEachIteration(benchmark::State& state, const std::vector<std::string>& args, RaceRun* last)
+{
+    for (auto _ : state)
+    {
+        *last = runRace(args);
+        if (!last->ok)
+        {
+            state.SkipWithError(("the race did not finish:\n" + last->output).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+/** The counters of a race that both headless benchmarks report. */
+void countRace(benchmark::State& state, const RaceRun& run)
+{
+    state.counters["frames"] = run.frames;
+    state.counters["simulated_s"] = run.frames / 60.0;
+    state.counters["race_wall_s"] = run.race_seconds;
+    state.counters["peak_MB"] = run.peak_kb / 1024.0;
+}
+
 void BM_HeadlessRace8Karts3Laps(benchmark::State& state)
 {
     // Reading the tracks' scene files needs the file manager (when run alone).
@@ -98,22 +123,13 @@ void BM_HeadlessRace8Karts3Laps(benchmark::State& state)
         return;
     }
     RaceRun last;
-    for (auto _ : state)
-    {
-        last = runRace({"--no-graphics", "--profile-laps=3", "--track", track.ident(), "--numkarts", "8"});
-        if (!last.ok)
-        {
-            state.SkipWithError(("the race did not finish:\n" + last.output).c_str());
-            return;
-        }
-    }
+    if (!raceEachIteration(state, {"--no-graphics", "--profile-laps=3", "--track", track.ident(), "--numkarts", "8"},
+                           &last))
+        return;
     const double simulated = last.frames / 60.0;
-    state.counters["frames"] = last.frames;
-    state.counters["simulated_s"] = simulated;
-    state.counters["race_wall_s"] = last.race_seconds;
+    countRace(state, last);
     state.counters["sim_s_per_wall_s"] = last.race_seconds > 0.0 ? simulated / last.race_seconds : 0.0;
     state.counters["world_step_us"] = last.frames > 0 ? last.race_seconds * 1e6 / last.frames : 0.0;
-    state.counters["peak_MB"] = last.peak_kb / 1024.0;
     state.SetLabel(track.ident());
 }
 BENCHMARK(BM_HeadlessRace8Karts3Laps)->Unit(benchmark::kSecond)->Iterations(1);
@@ -123,23 +139,12 @@ BENCHMARK(BM_HeadlessRace8Karts3Laps)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_HeadlessRaceMeadow8Karts2LapsWholeProcess(benchmark::State& state)
 {
     RaceRun last;
-    for (auto _ : state)
-    {
-        last = runRace({"--no-graphics", "--profile-laps=2", "--track", "meadow", "--numkarts", "8"});
-        if (!last.ok)
-        {
-            state.SkipWithError(("the race did not finish:\n" + last.output).c_str());
-            return;
-        }
-    }
-    const double simulated = last.frames / 60.0;
-    state.counters["frames"] = last.frames;
-    state.counters["simulated_s"] = simulated;
-    state.counters["race_wall_s"] = last.race_seconds;
+    if (!raceEachIteration(state, {"--no-graphics", "--profile-laps=2", "--track", "meadow", "--numkarts", "8"}, &last))
+        return;
+    countRace(state, last);
     state.counters["process_wall_s"] = last.process_seconds;
     state.counters["sim_s_per_process_wall_s"] =
-        last.process_seconds > 0.0 ? simulated / last.process_seconds : 0.0;
-    state.counters["peak_MB"] = last.peak_kb / 1024.0;
+        last.process_seconds > 0.0 ? (last.frames / 60.0) / last.process_seconds : 0.0;
 }
 BENCHMARK(BM_HeadlessRaceMeadow8Karts2LapsWholeProcess)->Unit(benchmark::kSecond)->Iterations(1);
 } // namespace
