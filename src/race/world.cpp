@@ -107,6 +107,11 @@ World::~World()
     Camera::m_all_cameras.clear();
     if (m_owns_race)
     {
+        // Projectiles still flying belong to this race: a plunger's band would otherwise ask its
+        // deleted kart where it is in the next race's first frame. Their bodies leave the physics
+        // world, so they go before it.
+        if (projectile_manager)
+            projectile_manager->cleanup();
         delete m_physics;
         m_physics = nullptr;
         if (music_manager)
@@ -257,6 +262,9 @@ void World::reset()
         music_manager->stopMusic();
     if (sfx_manager)
         sfx_manager->resumeAll();
+    // A restarted race starts without the projectiles of the race before.
+    if (projectile_manager)
+        projectile_manager->cleanup();
     if (race_manager)
         race_manager->reset();
     if (history && !history->replayHistory())

@@ -183,3 +183,46 @@ TEST_P(AIItemRace, EightKartsCollectAndUseItemsAndFinishWithinTheRescueRules)
 
 INSTANTIATE_TEST_SUITE_P(Shipped, AIItemRace, ::testing::ValuesIn(TestEnv::shippedRaceTracks()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+namespace
+{
+/** A race of two computer karts with the item managers of AIItemRace, not run per track. */
+class RaceProjectiles : public AIItemRace
+{
+protected:
+    /** Starts the race on meadow and runs it past the start, so that karts may fire. */
+    void startRace()
+    {
+        start("meadow", {"tilly", "bruno"}, 1, RaceManager::DIFFICULTY_HARD);
+        ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+        for (int frame = 0; frame < 240 && World::m_world; frame++)
+            World::updateCurrentWorld(1.0f / 60.0f);
+        ASSERT_NE(nullptr, World::m_world) << "the race ended by itself within four seconds";
+    }
+    /** The first kart fires a plunger: a projectile with a band back to the kart. */
+    static void firePlunger()
+    {
+        ASSERT_NE(nullptr, projectile_manager->newProjectile(World::m_world->getKart(0), PowerupManager::POWERUP_PLUNGER));
+        World::updateCurrentWorld(1.0f / 60.0f);
+        ASSERT_EQ(1u, projectile_manager->getProjectiles().size()) << "the plunger ended within one frame";
+    }
+};
+} // namespace
+
+TEST_F(RaceProjectiles, AreGoneAfterARestartAndAfterTheRaceSoTheNextRaceNeverAsksTheirKarts)
+{
+    startRace();
+    firePlunger();
+    World::m_world->reset();
+    EXPECT_TRUE(projectile_manager->getProjectiles().empty()) << "a restarted race kept a projectile";
+
+    firePlunger();
+    race_manager->exitRace();
+    ASSERT_EQ(nullptr, World::m_world);
+    EXPECT_TRUE(projectile_manager->getProjectiles().empty()) << "a projectile outlived its race";
+
+    // The next race runs its frames: a plunger left from the last race would update its band
+    // against a deleted kart here (the address checker reports it, a release build may crash).
+    startRace();
+    race_manager->exitRace();
+}
