@@ -382,9 +382,9 @@ TEST(TrackData, TheWindowTestsTrackRegeneratesFromItsDescriptionIntoItsOwnFolder
     EXPECT_EQ(committed_files, made_files);
     for (const std::string& f : made_files)
         EXPECT_TRUE(fileBytes(made / f) == fileBytes(committed / f)) << f << " differs from its regenerated copy";
-    // Only the generator's output went there: no textures, and nothing in the data folder.
+    // The output folder holds the track's own folder and nothing beside it (no copied textures).
     EXPECT_EQ(1, std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()));
-    // A small fixture: under half of the smallest shipped race track.
+    // A small fixture: under a megabyte.
     EXPECT_LT(size, 1000u * 1000);
 }
 
