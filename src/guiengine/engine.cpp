@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 using namespace irr;
 
@@ -686,6 +687,14 @@ void render(float dt)
 
     if (Private::g_env)
         Private::g_env->drawAll();
+    // What this frame shows is recorded now: the update below may still change widgets (a badge,
+    // a deactivated button) that the picture then does not show, and the next frame must see that
+    // change to draw it.
+    Screen* const drawn_screen = Private::g_current_screen;
+    FrameRecord shown;
+    const bool may_keep = mayLeaveFrameUndrawn(drawn_screen);
+    if (may_keep)
+        shown = frameRecord(drawn_screen);
 
     // An open dialog is updated instead of the screen under it. It may close itself in its update:
     // the event scope keeps it alive until its update has returned.
@@ -731,10 +740,10 @@ void render(float dt)
     }
     else
         g_halo_time += g_latest_dt;
-    if (mayLeaveFrameUndrawn(screen))
+    if (may_keep && screen == drawn_screen && mayLeaveFrameUndrawn(screen))
     {
         g_drawn_screen = screen;
-        g_drawn = frameRecord(screen);
+        g_drawn = std::move(shown);
     }
     else
         g_drawn_screen = nullptr;

@@ -194,6 +194,33 @@ TEST_F(IdleFrameTest, AnUpdateThatChangesAWidgetIsDrawnInTheSameFrameAndUpdatesO
     EXPECT_EQ(4u, frames(4));
 }
 
+TEST_F(IdleFrameTest, AWidgetThatTheUpdateChangesAfterTheDrawingIsDrawnByTheNextFrame)
+{
+    // The main menu's first frame is drawn before its update takes the loading badge off the
+    // add-ons button: the picture still shows the badge, so the next frame must draw the change
+    // (it was left undrawn, and the news line's small redraws kept the badge on screen for good).
+    CountingScreen& screen = show(STATIC_SCREEN);
+    frames(3);
+    ASSERT_EQ(0u, frames(2));
+    GUIEngine::Widget* widget = findWidgetOfType(screen.getWidgets(), GUIEngine::WT_RIBBON);
+    ASSERT_NE(nullptr, widget);
+    bool changed = false;
+    screen.m_on_update = [widget, &changed](CountingScreen&) {
+        if (!changed)
+            widget->m_badges = GUIEngine::BADGE_HOURGLASS;
+        changed = true;
+    };
+    // Input asks for a whole frame: it is drawn, then the screen's update runs and changes the badge.
+    GUIEngine::requestRedraw();
+    ASSERT_EQ(1u, frames(1));
+    ASSERT_TRUE(changed);
+    std::vector<core::recti> parts;
+    EXPECT_EQ(GUIEngine::MenuFrame::WHOLE, GUIEngine::menuFrameToDraw(DT, parts));
+    GUIEngine::render(DT);
+    // Drawn once, the menu is idle again.
+    EXPECT_EQ(GUIEngine::MenuFrame::NONE, GUIEngine::menuFrameToDraw(DT, parts));
+}
+
 TEST_F(IdleFrameTest, AMovingPlainTextAsksForItsAreaAloneAndAnyOtherChangeForTheWholeWindow)
 {
     CountingScreen& screen = show(STATIC_SCREEN);
