@@ -56,6 +56,7 @@
 #include "utils/qvr_time.hpp"
 #include "utils/translation.hpp"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -67,6 +68,11 @@
 
 namespace
 {
+/** What a race without graphics keeps in the heap, taken in one piece at start-up: the karts, the
+ *  track's models and, most of it, the track's collision mesh and tree (some 60 MiB for the
+ *  largest shipped track). */
+constexpr std::size_t HEADLESS_RACE_BYTES = std::size_t(64) << 20;
+
 /** Creates the objects needed before anything can be read: the graphics driver without a
  *  window, the file manager, the user settings (with the player profiles), the translations and
  *  the empty game constants. */
@@ -510,9 +516,9 @@ int main(int argc, char* argv[])
         if (!handleCmdLinePreliminary(argc, argv, cmd_exit))
             return terminateQuavaro(cmd_exit);
         // The window, the fonts, the skin and the karts fill the heap next: it is taken in one piece.
-        // Without graphics (a listing, a headless race) no textures are loaded.
-        if (!ProfileWorld::m_no_graphics)
-            MainHeap::reserve(MainHeap::STARTUP_BYTES);
+        // Without graphics (a headless race) no textures are loaded, but the track's collision mesh
+        // and tree fill about as much.
+        MainHeap::reserve(ProfileWorld::m_no_graphics ? HEADLESS_RACE_BYTES : MainHeap::STARTUP_BYTES);
         if (!initRest())
         {
             // The gamepad diagnostic replaces the game; nothing is saved.

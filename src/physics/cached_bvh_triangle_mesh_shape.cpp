@@ -29,7 +29,27 @@ struct BvhNodes : public btQuantizedBvh
     }
     static int count(const btQuantizedBvh& bvh) { return bvh.*(&BvhNodes::m_curNodeIndex); }
     static bool quantized(const btQuantizedBvh& bvh) { return bvh.*(&BvhNodes::m_useQuantization); }
+    /** The list the library's build collects one leaf per triangle into before it sorts them. */
+    static NodeArray& leaves(btQuantizedBvh& bvh) { return bvh.*(&BvhNodes::m_leafNodes); }
 };
+
+/** The number of triangles of all parts of `mesh`. */
+int countTriangles(btStridingMeshInterface* mesh)
+{
+    int triangles = 0;
+    for (int part = 0; part < mesh->getNumSubParts(); part++)
+    {
+        const unsigned char* vertex_base = nullptr;
+        const unsigned char* index_base = nullptr;
+        int num_vertices = 0, vertex_stride = 0, index_stride = 0, num_faces = 0;
+        PHY_ScalarType vertex_type, index_type;
+        mesh->getLockedReadOnlyVertexIndexBase(&vertex_base, num_vertices, vertex_type, vertex_stride,
+                                               &index_base, index_stride, num_faces, index_type, part);
+        mesh->unLockReadOnlyVertexBase(part);
+        triangles += num_faces;
+    }
+    return triangles;
+}
 
 /** The leaf test of the library's ray walk (walkStacklessTreeAgainstRay) for a ray, set up once. */
 struct RayLeafTest
@@ -103,8 +123,26 @@ private:
 } // namespace
 
 CachedBvhTriangleMeshShape::CachedBvhTriangleMeshShape(btStridingMeshInterface* mesh)
-    : btBvhTriangleMeshShape(mesh, /*useQuantizedAabbCompression*/ false, /*buildBvh*/ true)
+    : btBvhTriangleMeshShape(mesh, /*useQuantizedAabbCompression*/ false, /*buildBvh*/ false)
 {
+    // The library's own build (buildOptimizedBvh), except that the list of leaves gets room for
+    // every triangle first: grown one triangle at a time, it moved to fresh memory each time it
+    // doubled, and on a large track those copies and new pages cost as much as sorting the tree.
+    void* memory = btAlignedAlloc(sizeof(btOptimizedBvh), 16);
+    m_own_tree = new (memory) btOptimizedBvh();
+    BvhNodes::leaves(*m_own_tree).reserve(countTriangles(mesh));
+    m_own_tree->build(m_meshInterface, /*useQuantizedAabbCompression*/ false, m_localAabbMin, m_localAabbMax);
+    setOptimizedBvh(m_own_tree, getLocalScaling());
+}
+
+CachedBvhTriangleMeshShape::~CachedBvhTriangleMeshShape()
+{
+    // The library frees only the trees it built itself (after a rescaling).
+    if (m_own_tree)
+    {
+        m_own_tree->~btOptimizedBvh();
+        btAlignedFree(m_own_tree);
+    }
 }
 
 const btOptimizedBvh* CachedBvhTriangleMeshShape::tree() const
@@ -125,6 +163,13 @@ void CachedBvhTriangleMeshShape::setLocalScaling(const btVector3& scaling)
     m_misses.fill(AreaBox());
     m_last_use.fill(0);
     btBvhTriangleMeshShape::setLocalScaling(scaling);
+    // A new scale made the library build (and own) a new tree: the constructor's one goes.
+    if (m_own_tree && getOptimizedBvh() != m_own_tree)
+    {
+        m_own_tree->~btOptimizedBvh();
+        btAlignedFree(m_own_tree);
+        m_own_tree = nullptr;
+    }
 }
 
 const CachedBvhTriangleMeshShape::Area* CachedBvhTriangleMeshShape::areaFor(const btVector3& aabb_min,

@@ -35,6 +35,7 @@ class CachedBvhTriangleMeshShape : public btBvhTriangleMeshShape
 public:
     /** Builds the tree over `mesh` (unquantized), as the library's shape does. */
     explicit CachedBvhTriangleMeshShape(btStridingMeshInterface* mesh);
+    ~CachedBvhTriangleMeshShape() override;
 
     /** The library's triangle query: every triangle whose leaf box overlaps [aabb_min, aabb_max]. */
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,
@@ -134,6 +135,8 @@ private:
     /** Hands the part held by `view` back to the mesh. */
     void releasePart(PartView* view) const;
 
+    /** The tree built by the constructor (the library owns only the trees it builds itself). */
+    btOptimizedBvh* m_own_tree = nullptr;
     mutable std::array<Area, kAreas> m_areas;
     mutable std::array<AreaBox, kAreas> m_boxes;
     mutable std::array<uint64_t, kAreas> m_last_use{};

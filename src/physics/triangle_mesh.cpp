@@ -103,6 +103,29 @@ void TriangleMesh::addTriangle(const btVector3& t1, const btVector3& t2, const b
     m_mesh.addTriangle(t1, t2, t3, /*removeDuplicateVertices*/ false);
 }
 
+void TriangleMesh::reserve(int triangles)
+{
+    if (triangles <= 0)
+        return;
+    // Never less than doubling: a caller that makes room before each of many small models
+    // must not copy the arrays each time.
+    const size_t total = m_triangle_index.size() + size_t(triangles);
+    if (total > m_triangle_index.capacity())
+    {
+        const size_t room = std::max(total, 2 * m_triangle_index.capacity());
+        m_triangle_index.reserve(room);
+        m_normals.reserve(3 * room);
+    }
+    // The library's mesh points its description at its arrays only when a triangle is added:
+    // moving arrays that already hold triangles would leave that pointer dangling until the next
+    // one. Its arrays are therefore sized only while empty (a track's first, large model).
+    if (m_triangle_index.empty())
+    {
+        m_mesh.preallocateVertices(int(3 * total));
+        m_mesh.preallocateIndices(int(3 * total));
+    }
+}
+
 void TriangleMesh::createCollisionShape(bool create_collision_object)
 {
     if (m_triangle_index.empty() || m_collision_shape)

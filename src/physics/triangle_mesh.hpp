@@ -51,6 +51,11 @@ public:
     void addTriangle(const btVector3& t1, const btVector3& t2, const btVector3& t3, const btVector3& n1,
                      const btVector3& n2, const btVector3& n3, const Material* material);
 
+    /** Makes room for `triangles` more triangles, so that adding a large model's triangles
+     *  allocates each array once instead of growing it step by step (the physics library's
+     *  arrays only while the mesh has no triangle yet). Changes nothing else. */
+    void reserve(int triangles);
+
     /** Builds the tree shape over the triangles added so far; with `create_collision_object` also
      *  an identity-placed collision object that serves as the frame of ray casts (never added to
      *  a world). Does nothing for a mesh without triangles. */

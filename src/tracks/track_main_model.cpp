@@ -59,6 +59,176 @@ void place(scene::ISceneNode* node, const core::vector3df& xyz, const core::vect
     node->setRotation(hpr);
     node->setScale(scale);
 }
+
+/** One mesh buffer of a scene node on its way into a collision mesh, with its placement. */
+struct CollisionBuffer
+{
+    scene::IMeshBuffer* m_buffer;
+    core::matrix4 m_transform;
+    /** Turns the buffer's normals with the model (the inverse transpose of rotation and scale). */
+    core::matrix4 m_normal_transform;
+    TriangleMesh* m_target;
+    const Material* m_material;
+};
+
+/** Appends the buffers of a scene node that collide to `out`, each with the mesh it goes to: the
+ *  effect mesh for buffers whose material is a "surface", none for "ignore" buffers, the track
+ *  mesh for the others. */
+void collectCollisionBuffers(scene::ISceneNode* node, TriangleMesh* track_mesh, TriangleMesh* gfx_mesh,
+                             std::vector<CollisionBuffer>* out)
+{
+    // The placement is that of the node given, also for a level-of-detail node, whose most
+    // detailed level supplies the triangles.
+    const core::vector3df hpr = node->getRotation();
+    const core::vector3df scale = node->getScale();
+    if (node->getType() == static_cast<scene::ESCENE_NODE_TYPE>(LODNode::TYPE_ID))
+    {
+        const std::vector<scene::ISceneNode*>& levels = static_cast<LODNode*>(node)->getAllNodes();
+        if (levels.empty())
+        {
+            Log::warn("track", "This track contains an empty LOD group.");
+            return;
+        }
+        node = levels[0];
+    }
+    node->updateAbsolutePosition();
+    const core::vector3df pos = node->getAbsolutePosition();
+
+    scene::IMesh* mesh = nullptr;
+    bool read_only_materials = false;
+    switch (node->getType())
+    {
+    case scene::ESNT_ANIMATED_MESH:
+        mesh = static_cast<scene::IAnimatedMeshSceneNode*>(node)->getMesh();
+        read_only_materials = static_cast<scene::IAnimatedMeshSceneNode*>(node)->isReadOnlyMaterials();
+        break;
+    case scene::ESNT_MESH:
+    case scene::ESNT_OCTREE:
+    case scene::ESNT_WATER_SURFACE:
+        mesh = static_cast<scene::IMeshSceneNode*>(node)->getMesh();
+        read_only_materials = static_cast<scene::IMeshSceneNode*>(node)->isReadOnlyMaterials();
+        break;
+    case scene::ESNT_SKY_DOME:
+    case scene::ESNT_SKY_BOX:
+    case scene::ESNT_PARTICLE_SYSTEM:
+    case scene::ESNT_TEXT:
+        return;
+    default:
+        Log::warn("track", "[convertTrackToBullet] Unknown scene node type : %s.",
+                  typeName(node->getType()).c_str());
+        return;
+    }
+    if (!mesh)
+        return;
+
+    core::matrix4 mat;
+    mat.setRotationDegrees(hpr);
+    mat.setTranslation(pos);
+    core::matrix4 scale_matrix;
+    scale_matrix.setScale(scale);
+    mat *= scale_matrix;
+
+    // Normals turn with the model: they go through the inverse transpose of the rotation and
+    // scale (for a rotation alone, the rotation itself) and are made unit length again.
+    core::matrix4 normal_matrix;
+    normal_matrix.setRotationDegrees(hpr);
+    const core::vector3df inverse_scale(scale.X != 0 ? 1.0f / scale.X : 0.0f,
+                                        scale.Y != 0 ? 1.0f / scale.Y : 0.0f,
+                                        scale.Z != 0 ? 1.0f / scale.Z : 0.0f);
+    core::matrix4 inverse_scale_matrix;
+    inverse_scale_matrix.setScale(inverse_scale);
+    normal_matrix *= inverse_scale_matrix;
+
+    for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i)
+    {
+        scene::IMeshBuffer* mb = mesh->getMeshBuffer(i);
+        const video::E_VERTEX_TYPE type = mb->getVertexType();
+        if (type != video::EVT_STANDARD && type != video::EVT_2TCOORDS && type != video::EVT_TANGENTS)
+        {
+            Log::warn("track", "convertTrackToBullet: Ignoring type '%d'!", static_cast<int>(type));
+            continue;
+        }
+        if (mb->getIndexType() != video::EIT_16BIT)
+        {
+            Log::warn("track", "convertTrackToBullet: Ignoring a buffer with 32-bit indices.");
+            continue;
+        }
+
+        const video::SMaterial& irr_material = read_only_materials ? mb->getMaterial() : node->getMaterial(i);
+        video::ITexture* texture = irr_material.getTexture(0);
+        const Material* material = nullptr;
+        TriangleMesh* tmesh = track_mesh;
+        if (texture && material_manager)
+        {
+            const std::string name = StringUtils::getBasename(texture->getName().getPath().c_str());
+            material = material_manager->getMaterial(name, false, false, false);
+            if (material && material->isSurface())
+                tmesh = gfx_mesh;
+            else if (material && material->isIgnore())
+                continue;
+        }
+        out->push_back({mb, mat, normal_matrix, tmesh, material});
+    }
+}
+
+/** Adds the triangles of the buffers to their meshes, in the order of the list. */
+void addCollisionBuffers(const std::vector<CollisionBuffer>& buffers)
+{
+    // Each mesh makes room for all its new triangles at once: a track's main model alone has
+    // a hundred thousand and more.
+    std::vector<std::pair<TriangleMesh*, int>> counts;
+    for (const CollisionBuffer& b : buffers)
+    {
+        auto it =
+            std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == b.m_target; });
+        if (it == counts.end())
+            it = counts.insert(counts.end(), {b.m_target, 0});
+        it->second += int(b.m_buffer->getIndexCount() / 3);
+    }
+    for (const auto& [mesh, triangles] : counts)
+        mesh->reserve(triangles);
+
+    for (const CollisionBuffer& b : buffers)
+    {
+        scene::IMeshBuffer* mb = b.m_buffer;
+        const u16* indices = mb->getIndices();
+        const u32 vertex_count = mb->getVertexCount();
+        for (u32 j = 0; j + 2 < mb->getIndexCount(); j += 3)
+        {
+            if (indices[j] >= vertex_count || indices[j + 1] >= vertex_count ||
+                indices[j + 2] >= vertex_count)
+                continue;
+            btVector3 vertices[3];
+            btVector3 normals[3];
+            for (u32 k = 0; k < 3; ++k)
+            {
+                core::vector3df p = mb->getPosition(indices[j + k]);
+                b.m_transform.transformVect(p);
+                vertices[k] = btVector3(p.X, p.Y, p.Z);
+                core::vector3df n = mb->getNormal(indices[j + k]);
+                b.m_normal_transform.rotateVect(n);
+                n.normalize();
+                normals[k] = btVector3(n.X, n.Y, n.Z);
+            }
+            b.m_target->addTriangle(vertices[0], vertices[1], vertices[2], normals[0], normals[1], normals[2],
+                                    b.m_material);
+        }
+    }
+}
+
+/** Converts the scene nodes [first, last) into the collision meshes (convertTrackToBullet for
+ *  each, with the meshes' room made once for all of them). */
+void convertNodesToBullet(scene::ISceneNode* const* first, scene::ISceneNode* const* last,
+                          TriangleMesh* track_mesh, TriangleMesh* gfx_mesh)
+{
+    if (!track_mesh || !gfx_mesh)
+        return;
+    std::vector<CollisionBuffer> buffers;
+    for (; first != last; ++first)
+        if (*first)
+            collectCollisionBuffers(*first, track_mesh, gfx_mesh, &buffers);
+    addCollisionBuffers(buffers);
+}
 } // namespace
 
 bool Track::loadMainTrack(const XMLNode& root)
@@ -125,14 +295,14 @@ bool Track::loadMainTrack(const XMLNode& root)
     for (LODNode* node : lod_nodes)
         m_all_nodes.push_back(node);
 
-    for (scene::ISceneNode* node : m_all_nodes)
-        convertTrackToBullet(node);
-
+    // All nodes in one go, so that each collision mesh allocates its arrays once; the nodes
+    // that only collide go after their triangles are in.
+    std::vector<scene::ISceneNode*> colliding(m_all_nodes);
+    colliding.insert(colliding.end(), m_static_physics_only_nodes.begin(), m_static_physics_only_nodes.end());
+    convertNodesToBullet(colliding.data(), colliding.data() + colliding.size(), m_track_mesh,
+                         m_gfx_effect_mesh);
     for (scene::ISceneNode* node : m_static_physics_only_nodes)
-    {
-        convertTrackToBullet(node);
         irr_driver->removeNode(node);
-    }
     m_static_physics_only_nodes.clear();
 
     m_gfx_effect_mesh->createCollisionShape();
@@ -442,123 +612,7 @@ void Track::cleanupMainModel()
 
 void Track::convertTrackToBullet(scene::ISceneNode* node)
 {
-    if (!node || !m_track_mesh || !m_gfx_effect_mesh)
-        return;
-
-    // The placement is that of the node given, also for a level-of-detail node, whose most
-    // detailed level supplies the triangles.
-    const core::vector3df hpr = node->getRotation();
-    const core::vector3df scale = node->getScale();
-    if (node->getType() == static_cast<scene::ESCENE_NODE_TYPE>(LODNode::TYPE_ID))
-    {
-        const std::vector<scene::ISceneNode*>& levels = static_cast<LODNode*>(node)->getAllNodes();
-        if (levels.empty())
-        {
-            Log::warn("track", "This track contains an empty LOD group.");
-            return;
-        }
-        node = levels[0];
-    }
-    node->updateAbsolutePosition();
-    const core::vector3df pos = node->getAbsolutePosition();
-
-    scene::IMesh* mesh = nullptr;
-    bool read_only_materials = false;
-    switch (node->getType())
-    {
-    case scene::ESNT_ANIMATED_MESH:
-        mesh = static_cast<scene::IAnimatedMeshSceneNode*>(node)->getMesh();
-        read_only_materials = static_cast<scene::IAnimatedMeshSceneNode*>(node)->isReadOnlyMaterials();
-        break;
-    case scene::ESNT_MESH:
-    case scene::ESNT_OCTREE:
-    case scene::ESNT_WATER_SURFACE:
-        mesh = static_cast<scene::IMeshSceneNode*>(node)->getMesh();
-        read_only_materials = static_cast<scene::IMeshSceneNode*>(node)->isReadOnlyMaterials();
-        break;
-    case scene::ESNT_SKY_DOME:
-    case scene::ESNT_SKY_BOX:
-    case scene::ESNT_PARTICLE_SYSTEM:
-    case scene::ESNT_TEXT:
-        return;
-    default:
-        Log::warn("track", "[convertTrackToBullet] Unknown scene node type : %s.",
-                  typeName(node->getType()).c_str());
-        return;
-    }
-    if (!mesh)
-        return;
-
-    core::matrix4 mat;
-    mat.setRotationDegrees(hpr);
-    mat.setTranslation(pos);
-    core::matrix4 scale_matrix;
-    scale_matrix.setScale(scale);
-    mat *= scale_matrix;
-
-    // Normals turn with the model: they go through the inverse transpose of the rotation and
-    // scale (for a rotation alone, the rotation itself) and are made unit length again.
-    core::matrix4 normal_matrix;
-    normal_matrix.setRotationDegrees(hpr);
-    const core::vector3df inverse_scale(scale.X != 0 ? 1.0f / scale.X : 0.0f,
-                                        scale.Y != 0 ? 1.0f / scale.Y : 0.0f,
-                                        scale.Z != 0 ? 1.0f / scale.Z : 0.0f);
-    core::matrix4 inverse_scale_matrix;
-    inverse_scale_matrix.setScale(inverse_scale);
-    normal_matrix *= inverse_scale_matrix;
-
-    for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i)
-    {
-        scene::IMeshBuffer* mb = mesh->getMeshBuffer(i);
-        const video::E_VERTEX_TYPE type = mb->getVertexType();
-        if (type != video::EVT_STANDARD && type != video::EVT_2TCOORDS && type != video::EVT_TANGENTS)
-        {
-            Log::warn("track", "convertTrackToBullet: Ignoring type '%d'!", static_cast<int>(type));
-            continue;
-        }
-        if (mb->getIndexType() != video::EIT_16BIT)
-        {
-            Log::warn("track", "convertTrackToBullet: Ignoring a buffer with 32-bit indices.");
-            continue;
-        }
-
-        const video::SMaterial& irr_material = read_only_materials ? mb->getMaterial() : node->getMaterial(i);
-        video::ITexture* texture = irr_material.getTexture(0);
-        const Material* material = nullptr;
-        TriangleMesh* tmesh = m_track_mesh;
-        if (texture && material_manager)
-        {
-            const std::string name = StringUtils::getBasename(texture->getName().getPath().c_str());
-            material = material_manager->getMaterial(name, false, false, false);
-            if (material && material->isSurface())
-                tmesh = m_gfx_effect_mesh;
-            else if (material && material->isIgnore())
-                continue;
-        }
-
-        const u16* indices = mb->getIndices();
-        const u32 vertex_count = mb->getVertexCount();
-        for (u32 j = 0; j + 2 < mb->getIndexCount(); j += 3)
-        {
-            if (indices[j] >= vertex_count || indices[j + 1] >= vertex_count ||
-                indices[j + 2] >= vertex_count)
-                continue;
-            btVector3 vertices[3];
-            btVector3 normals[3];
-            for (u32 k = 0; k < 3; ++k)
-            {
-                core::vector3df p = mb->getPosition(indices[j + k]);
-                mat.transformVect(p);
-                vertices[k] = btVector3(p.X, p.Y, p.Z);
-                core::vector3df n = mb->getNormal(indices[j + k]);
-                normal_matrix.rotateVect(n);
-                n.normalize();
-                normals[k] = btVector3(n.X, n.Y, n.Z);
-            }
-            tmesh->addTriangle(vertices[0], vertices[1], vertices[2], normals[0], normals[1], normals[2],
-                               material);
-        }
-    }
+    convertNodesToBullet(&node, &node + 1, m_track_mesh, m_gfx_effect_mesh);
 }
 
 void Track::createPhysicsModel(unsigned int main_track_count)
@@ -570,8 +624,9 @@ void Track::createPhysicsModel(unsigned int main_track_count)
     }
     m_track_mesh->removeAll();
     m_gfx_effect_mesh->removeAll();
-    for (size_t i = main_track_count; i < m_all_nodes.size(); ++i)
-        convertTrackToBullet(m_all_nodes[i]);
+    if (main_track_count < m_all_nodes.size())
+        convertNodesToBullet(m_all_nodes.data() + main_track_count, m_all_nodes.data() + m_all_nodes.size(),
+                             m_track_mesh, m_gfx_effect_mesh);
     m_track_mesh->createPhysicalBody();
     m_gfx_effect_mesh->createCollisionShape();
 }

@@ -6,9 +6,11 @@
 #include "physics/qvr_dynamics_world.hpp"
 
 #include <BulletCollision/BroadphaseCollision/btAxisSweep3.h>
+#include <BulletCollision/BroadphaseCollision/btQuantizedBvh.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -399,4 +401,65 @@ TEST(CachedBvhTriangleMeshShape, OnlyAQueryNearARecentOneCollectsAnArea)
     ray(70.2f, 19.5f);
     EXPECT_EQ(1u, cached.getCacheFills());
     EXPECT_EQ(1u, cached.getCacheHits());
+}
+
+namespace
+{
+/** Read access to a tree's nodes (kept protected by the library). */
+struct TreeNodes : public btQuantizedBvh
+{
+    /** Every node's box bits, escape index, part and triangle, in the tree's order. */
+    static std::vector<float> dump(const btBvhTriangleMeshShape& shape)
+    {
+        const btQuantizedBvh& bvh = *const_cast<btBvhTriangleMeshShape&>(shape).getOptimizedBvh();
+        const NodeArray& nodes = bvh.*(&TreeNodes::m_contiguousNodes);
+        const int count = bvh.*(&TreeNodes::m_curNodeIndex);
+        std::vector<float> out;
+        for (int i = 0; i < count; i++)
+        {
+            const btOptimizedBvhNode& n = nodes[i];
+            for (int k = 0; k < 3; k++)
+            {
+                out.push_back(n.m_aabbMinOrg[k]);
+                out.push_back(n.m_aabbMaxOrg[k]);
+            }
+            out.push_back(float(n.m_escapeIndex));
+            out.push_back(float(n.m_subPart));
+            out.push_back(float(n.m_triangleIndex));
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST(CachedBvhTriangleMeshShape, ItsTreeIsTheLibrarysNodeForNodeAlsoAfterARescale)
+{
+    // Two copies of one mesh: a rescale scales the mesh itself, so each shape needs its own.
+    const unsigned int seed = std::random_device()();
+    std::printf("seed %u\n", seed);
+    std::mt19937 random_a(seed), random_b(seed);
+    btTriangleMesh mesh_a, mesh_b;
+    buildMesh(&mesh_a, &random_a);
+    buildMesh(&mesh_b, &random_b);
+    btBvhTriangleMeshShape reference(&mesh_a, false, true);
+    CachedBvhTriangleMeshShape cached(&mesh_b);
+    const std::vector<float> built = TreeNodes::dump(reference);
+    ASSERT_GT(built.size(), 9u * 3000u);
+    EXPECT_EQ(TreeNodes::dump(cached), built) << "seed " << seed;
+
+    // A rescale rebuilds both trees over the scaled triangles; the queries still agree.
+    const btVector3 scale(1.5f, 1.0f, 0.5f);
+    reference.setLocalScaling(scale);
+    cached.setLocalScaling(scale);
+    EXPECT_EQ(TreeNodes::dump(cached), TreeNodes::dump(reference)) << "seed " << seed;
+    EXPECT_NE(TreeNodes::dump(cached), built);
+    std::uniform_real_distribution<float> pos(-70.0f, 70.0f);
+    for (int i = 0; i < 200; i++)
+    {
+        const btVector3 centre(pos(random_a), 1.0f, pos(random_a)), half(2.0f, 1.0f, 2.0f);
+        TriangleRecorder expected, actual;
+        reference.processAllTriangles(&expected, centre - half, centre + half);
+        cached.processAllTriangles(&actual, centre - half, centre + half);
+        ASSERT_EQ(actual.m_log, expected.m_log) << "seed " << seed << " query " << i;
+    }
 }

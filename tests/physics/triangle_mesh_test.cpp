@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using PhysicsTest::fakeMaterial;
 
@@ -258,4 +260,75 @@ TEST_F(TriangleMeshBodyTest, StaticBodyJoinsTheRunningWorldAndLeavesItAgain)
     EXPECT_EQ(objects.size(), 1);
     mesh.reset(); // the destructor takes the body out of the world
     EXPECT_EQ(objects.size(), 0);
+}
+
+TEST(TriangleMesh, MakingRoomChangesNothingTheMeshAnswers)
+{
+    // A floor of 20 x 20 squares, each with its own material and tilted normals, added in
+    // batches: room made for exactly a batch, for more or less than is added, for nothing added
+    // after a batch, and none at all. Every way must answer as the mesh built without it.
+    auto floor_square = [](TriangleMesh* mesh, int i)
+    {
+        const float x = float(i % 20), z = float(i / 20);
+        const btVector3 n = tilted(0.01f * float(i % 7));
+        mesh->addTriangle(btVector3(x, 0, z), btVector3(x, 0, z + 1), btVector3(x + 1, 0, z), n, kUp, n,
+                          fakeMaterial(i % 5));
+        mesh->addTriangle(btVector3(x + 1, 0, z), btVector3(x, 0, z + 1), btVector3(x + 1, 0.5f, z + 1), kUp,
+                          n, kUp, fakeMaterial((i + 1) % 5));
+    };
+    struct Batch
+    {
+        int squares;
+        int room; // triangles of room made before the batch (0: none)
+    };
+    const std::vector<std::vector<Batch>> cases = {
+        {{400, 800}},                                   // all at once, exactly
+        {{400, 100}},                                   // too little room
+        {{150, 2000}, {250, 0}},                        // too much, then none
+        {{100, 200}, {0, 500}, {300, 600}},             // room made while nothing is added after a batch
+        {{50, 100}, {50, 100}, {100, 200}, {200, 400}}, // room before each of several batches
+    };
+    TriangleMesh plain(kLimit);
+    for (int i = 0; i < 400; i++)
+        floor_square(&plain, i);
+    plain.createCollisionShape();
+
+    for (size_t c = 0; c < cases.size(); c++)
+    {
+        SCOPED_TRACE("case " + std::to_string(c));
+        TriangleMesh mesh(kLimit);
+        int square = 0;
+        for (const Batch& batch : cases[c])
+        {
+            mesh.reserve(batch.room);
+            for (int i = 0; i < batch.squares; i++)
+                floor_square(&mesh, square++);
+        }
+        // Room made after the last triangle, before the tree is built.
+        mesh.reserve(300);
+        mesh.createCollisionShape();
+        ASSERT_EQ(mesh.getNumTriangles(), plain.getNumTriangles());
+        for (int t = 0; t < mesh.getNumTriangles(); t++)
+        {
+            ASSERT_EQ(mesh.getMaterial(t), plain.getMaterial(t)) << t;
+            for (int v = 0; v < 3; v++)
+                ASSERT_EQ(mesh.getNormal(t, v), plain.getNormal(t, v)) << t;
+        }
+        // A ray down through every half square finds the same point, material and normal.
+        for (int i = 0; i < 800; i++)
+        {
+            const float x = float(i % 40) * 0.5f + 0.2f, z = float(i / 40) * 0.5f + 0.1f;
+            btVector3 point(0, 0, 0), expected_point(0, 0, 0), normal, expected_normal;
+            const Material* material = nullptr;
+            const Material* expected_material = nullptr;
+            const bool hit =
+                mesh.castRay(btVector3(x, 5, z), btVector3(x, -5, z), &point, &material, &normal);
+            ASSERT_TRUE(plain.castRay(btVector3(x, 5, z), btVector3(x, -5, z), &expected_point,
+                                      &expected_material, &expected_normal));
+            ASSERT_TRUE(hit) << x << " " << z;
+            ASSERT_EQ(point, expected_point);
+            ASSERT_EQ(material, expected_material);
+            ASSERT_EQ(normal, expected_normal);
+        }
+    }
 }
