@@ -160,6 +160,9 @@ keys() {
 }
 # The frames counted and the time of the count's last line.
 last_count() { tail -n1 "$counts" 2>/dev/null || echo "0 0"; }
+# Processor time of the game (all threads) and of its main thread, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$GAME_PID/stat" 2>/dev/null || echo 0; }
+main_ticks() { awk '{ print $14 + $15 }' "/proc/$GAME_PID/task/$GAME_PID/stat" 2>/dev/null || echo 0; }
 profile() { # SECONDS: records the main thread so long
   perf record -q --call-graph dwarf,16384 -F 199 -t "$GAME_PID" -o "$(realpath -m "$PROFILE")" -- sleep "$1" \
     >/dev/null 2>&1 || echo "$BENCH_NAME: perf record failed" >&2
@@ -191,16 +194,25 @@ if [ "$PLAYERS" = 2 ]; then
   focus
   xdo keydown Up keydown w || echo "$BENCH_NAME: xdotool could not hold the accelerate keys" >&2
   read -r f0 t0 < <(last_count)
+  c0=$(cpu_ticks) m0=$(main_ticks)
   if [ -n "$PROFILE" ]; then profile "$MEASURE"; else sleep "$MEASURE"; fi
   read -r f1 t1 < <(last_count)
+  c1=$(cpu_ticks) m1=$(main_ticks)
   xdo keyup Up keyup w || true
   cat "$out" "$log" 2>/dev/null | grep -F -m1 "AI karts count" || true
 else
   wait_for "Start-up finished." 1 600 "the race's start"
   read -r f0 t0 < <(last_count)
+  c0=$(cpu_ticks) m0=$(main_ticks)
   if [ -n "$PROFILE" ]; then profile 15; fi
+  # The last count and times read while the game still ran: the race's end.
+  f1=$f0 t1=$t0 c1=$c0 m1=$m0
   deadline=$((SECONDS + 1800))
-  while kill -0 "$GAME_PID" 2>/dev/null; do
+  while true; do
+    read -r f t < <(last_count)
+    c=$(cpu_ticks) m=$(main_ticks)
+    if ! kill -0 "$GAME_PID" 2>/dev/null || [ "$c" = 0 ]; then break; fi
+    f1=$f t1=$t c1=$c m1=$m
     if [ "$SECONDS" -ge "$deadline" ]; then
       echo "$BENCH_NAME: the race did not end within 1800 s" >&2
       exit 2
@@ -208,13 +220,15 @@ else
     sleep 0.5
   done
   GAME_PID=""
-  read -r f1 t1 < <(last_count)
   cat "$out" "$log" 2>/dev/null | grep -F -m1 "Average FPS" | sed 's/^/the game: /' || true
 fi
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v f0="$f0" -v t0="$t0" -v f1="$f1" -v t1="$t1" -v players="$PLAYERS" '
-  { if ($2 > t0 && $2 <= t1 && prev_t > 0) { r = ($1 - prev_f) / ($2 - prev_t); if (n == 0 || r < lo) lo = r; if (r > hi) hi = r; n++ }
+awk -v f0="$f0" -v t0="$t0" -v f1="$f1" -v t1="$t1" -v players="$PLAYERS" -v hz="$(getconf CLK_TCK)" \
+  -v cpu="$((c1 - c0))" -v main="$((m1 - m0))" '
+  { if ($2 > t0 && $2 <= t1 && prev_t > 0 && $1 > prev_f) { r = ($1 - prev_f) / ($2 - prev_t); if (n == 0 || r < lo) lo = r; if (r > hi) hi = r; n++ }
     prev_f = $1; prev_t = $2 }
   END { if (t1 <= t0) { print "race_frame_rate: no frames counted"; exit 1 }
         printf "%d player(s), 1024x768: %.1f frames/s over %.0f s of the race (%d frames; seconds from %.1f to %.1f)\n",
-               players, (f1 - f0) / (t1 - t0), t1 - t0, f1 - f0, lo, hi }' "$counts"
+               players, (f1 - f0) / (t1 - t0), t1 - t0, f1 - f0, lo, hi
+        printf "processor time per frame: %.1f ms in all (%.1f cores busy), %.1f ms on the main thread\n",
+               cpu * 1000.0 / hz / (f1 - f0), cpu / hz / (t1 - t0), main * 1000.0 / hz / (f1 - f0) }' "$counts"
