@@ -17,7 +17,8 @@
 #   20, meadow)
 #
 # With PROFILE=FILE the game's main thread is recorded (perf record --call-graph dwarf) during the
-# measured seconds of a two-player race, or during 15 s of a one-player race, into FILE.
+# measured seconds of a two-player race, or during 15 s of a one-player race, into FILE. The
+# recording slows the game and lengthens the measured time: take the figures from a run without it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
