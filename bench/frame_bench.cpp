@@ -1,6 +1,6 @@
-// Benchmark of one split-screen frame: a generated scene of about 50,000 triangles seen by 4 cameras,
-// drawn through IrrDriver::update, against the bare engine drawing the same scene into the same 4
-// viewports. Needs an X display (DISPLAY).
+// Benchmarks of one split-screen frame: a generated scene of about 50,000 triangles seen by 4 (and by
+// 2) cameras, drawn through IrrDriver::update, against the bare engine drawing the same scene into the
+// same viewports. Needs an X display (DISPLAY).
 #include "config/user_config.hpp"
 #include "graphics/camera.hpp"
 #include "graphics/irr_driver.hpp"
@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -22,7 +23,10 @@ namespace
 {
 constexpr u32 BUFFERS = 50;
 constexpr u32 GRID = 22; // 22 × 22 quads: 968 triangles per buffer, 48,400 in all
-constexpr int PLAYERS = 4;
+// The first frames of a new window build the renderer's shaders and touch fresh memory, and the
+// first window of the process pays most (some 40 ms against 20 for the next one on llvmpipe): both
+// sides draw these frames untimed, so that the side run first is not charged for them.
+constexpr int WARM_UP_FRAMES = 10;
 
 /** A kart that only stands somewhere. */
 class StandingKart : public TestDoubles::StillKart
@@ -74,23 +78,24 @@ scene::SMesh* makeScene()
     return mesh;
 }
 
-/** The window, the scene, a race world with 4 karts and their cameras; torn down on destruction. */
+/** The window, the scene, a race world with one kart and one camera per player; torn down on
+ *  destruction. */
 class SplitScreenRace
 {
 public:
-    SplitScreenRace()
+    explicit SplitScreenRace(int players)
     {
         UserConfigParams::m_width = 1024;
         UserConfigParams::m_height = 768;
         irr_driver = new IrrDriver();
         irr_driver->initDevice();
         race_manager = new RaceManager();
-        race_manager->setNumLocalPlayers(PLAYERS);
+        race_manager->setNumLocalPlayers(players);
         scene::SMesh* mesh = makeScene();
         irr_driver->getSceneManager()->addMeshSceneNode(mesh);
         mesh->drop();
         m_world = std::make_unique<BenchWorld>();
-        for (int i = 0; i < PLAYERS; i++)
+        for (int i = 0; i < players; i++)
         {
             m_karts.push_back(std::make_unique<StandingKart>(i, Vec3(f32(i * 10 - 15), 1, f32(-i * 8))));
             m_world->addKart(m_karts.back().get());
@@ -117,44 +122,125 @@ private:
     std::unique_ptr<BenchWorld> m_world;
 };
 
-void BM_Frame_FourCamerasThroughUpdate(benchmark::State& state)
+/** One frame as the game draws it. */
+void gameFrame()
+{
+    irr_driver->update(0.016f);
+}
+
+/** One frame as the bare engine draws it: the scene once per camera's viewport. */
+void bareFrame()
+{
+    video::IVideoDriver* driver = irr_driver->getVideoDriver();
+    scene::ISceneManager* smgr = irr_driver->getSceneManager();
+    irr_driver->getDevice()->run();
+    driver->beginScene(true, true, video::SColor(255, 100, 101, 140));
+    for (const Camera* camera : Camera::m_all_cameras)
+    {
+        smgr->setActiveCamera(camera->getCameraSceneNode());
+        driver->setViewPort(camera->getViewport());
+        smgr->drawAll();
+    }
+    driver->setViewPort(core::recti(0, 0, 1024, 768));
+    driver->endScene();
+}
+
+/** The frames of one side of a pair, with the players' cameras, timed after the warm-up. */
+void runFrames(benchmark::State& state, int players, void (*frame)())
 {
     if (!std::getenv("DISPLAY"))
     {
         state.SkipWithError("needs an X display");
         return;
     }
-    SplitScreenRace race;
+    SplitScreenRace race(players);
+    for (int i = 0; i < WARM_UP_FRAMES; i++)
+        frame();
     for (auto _ : state)
-        irr_driver->update(0.016f);
+        frame();
     state.counters["triangles_per_frame"] = irr_driver->getVideoDriver()->getPrimitiveCountDrawn();
+}
+
+void BM_Frame_FourCamerasThroughUpdate(benchmark::State& state)
+{
+    runFrames(state, 4, gameFrame);
 }
 BENCHMARK(BM_Frame_FourCamerasThroughUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_Frame_FourViewportsBareEngine(benchmark::State& state)
 {
+    runFrames(state, 4, bareFrame);
+}
+BENCHMARK(BM_Frame_FourViewportsBareEngine)->Unit(benchmark::kMillisecond);
+
+/** Both sides of a pair in one window, frame by frame in turn (each side first every other
+ *  time): a machine whose load changes during the run slows both alike, which two benchmarks run
+ *  one after the other do not see. Reports each side's mean frame time and their ratio. */
+void runAlternating(benchmark::State& state, int players)
+{
     if (!std::getenv("DISPLAY"))
     {
         state.SkipWithError("needs an X display");
         return;
     }
-    SplitScreenRace race;
-    video::IVideoDriver* driver = irr_driver->getVideoDriver();
-    scene::ISceneManager* smgr = irr_driver->getSceneManager();
+    SplitScreenRace race(players);
+    for (int i = 0; i < WARM_UP_FRAMES; i++)
+    {
+        gameFrame();
+        bareFrame();
+    }
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](void (*frame)())
+    {
+        const Clock::time_point start = Clock::now();
+        frame();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    double game_ms = 0.0, bare_ms = 0.0;
+    bool game_first = true;
     for (auto _ : state)
     {
-        irr_driver->getDevice()->run();
-        driver->beginScene(true, true, video::SColor(255, 100, 101, 140));
-        for (const Camera* camera : Camera::m_all_cameras)
+        if (game_first)
         {
-            smgr->setActiveCamera(camera->getCameraSceneNode());
-            driver->setViewPort(camera->getViewport());
-            smgr->drawAll();
+            game_ms += timed(gameFrame);
+            bare_ms += timed(bareFrame);
         }
-        driver->setViewPort(core::recti(0, 0, 1024, 768));
-        driver->endScene();
+        else
+        {
+            bare_ms += timed(bareFrame);
+            game_ms += timed(gameFrame);
+        }
+        game_first = !game_first;
     }
-    state.counters["triangles_per_frame"] = driver->getPrimitiveCountDrawn();
+    const double frames = double(state.iterations());
+    state.counters["game_ms"] = game_ms / frames;
+    state.counters["bare_ms"] = bare_ms / frames;
+    state.counters["game_over_bare"] = bare_ms > 0.0 ? game_ms / bare_ms : 0.0;
+    state.counters["triangles_per_frame"] = irr_driver->getVideoDriver()->getPrimitiveCountDrawn();
 }
-BENCHMARK(BM_Frame_FourViewportsBareEngine)->Unit(benchmark::kMillisecond);
+
+void BM_Frame_FourCamerasAlternatingWithBare(benchmark::State& state)
+{
+    runAlternating(state, 4);
+}
+BENCHMARK(BM_Frame_FourCamerasAlternatingWithBare)->Unit(benchmark::kMillisecond);
+
+// The two-player split screen: two viewports, one above the other.
+void BM_Frame_TwoCamerasThroughUpdate(benchmark::State& state)
+{
+    runFrames(state, 2, gameFrame);
+}
+BENCHMARK(BM_Frame_TwoCamerasThroughUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_Frame_TwoViewportsBareEngine(benchmark::State& state)
+{
+    runFrames(state, 2, bareFrame);
+}
+BENCHMARK(BM_Frame_TwoViewportsBareEngine)->Unit(benchmark::kMillisecond);
+
+void BM_Frame_TwoCamerasAlternatingWithBare(benchmark::State& state)
+{
+    runAlternating(state, 2);
+}
+BENCHMARK(BM_Frame_TwoCamerasAlternatingWithBare)->Unit(benchmark::kMillisecond);
 } // namespace
