@@ -48,6 +48,10 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
         TestEnv::KeyStep{"the pause menu", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
         TestEnv::KeyStep{"the pause menu's \"End race\"", "Right", "", 60, "item 'endrace'"}.outsideRibbons("Down"),
         {"end race: the results", "Return", "switching to screen race_result.qvrgui", 60},
+        // Escape ends the results' animation (and does nothing after it): no waiting for its
+        // frames before Return presses the focused "back to the menu".
+        TestEnv::KeyStep{"the results' buttons (Escape)", "Escape", "[RaceResultGUI] animations over", 60}.resentAfter(
+            1.0),
         {"back to the main menu", "Return", "switching to screen main.qvrgui", 90},
     };
     std::vector<TestEnv::KeyStep> road = first_start;

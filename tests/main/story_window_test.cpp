@@ -312,10 +312,13 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
                     [&](const std::string& display, unsigned long window, double seconds, bool arrived)
                     { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); })
                 .withShot("challenge_result", 8.0),
-            // The first Return ends the table's animation, the next presses the focused "You
-            // completed a challenge!".
-            KeyStep{"the completed challenge: the reward scene", "Return Return",
+            // Escape ends the table's animation (and does nothing after it), then Return presses
+            // the focused "You completed a challenge!". A second Return would end the reward
+            // scene's animation: it goes only after a long silence.
+            KeyStep{"the results' buttons (Escape)", "Escape", "[RaceResultGUI] animations over", 60}.resentAfter(1.0),
+            KeyStep{"the completed challenge: the reward scene", "Return",
                     "switching to screen feature_unlocked.qvrgui", 180}
+                .resentAfter(15.0)
                 .withShot("reward", 5.0),
             // The first Return ends the scene's animation, the next continues to the overworld; the
             // pair goes again only after a long silence, since a Return too many on the overworld
@@ -444,10 +447,11 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
                     [&](const std::string& display, unsigned long window, double seconds, bool arrived)
                     { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); })
                 .withShot("end_result", 8.0),
-            // The first Return ends the table's animation, the next presses the focused "You
-            // completed a challenge!".
-            KeyStep{"the completed challenge: the end cutscene", "Return Return",
-                    "[CutsceneWorld] playing 'endcutscene'", 180}
+            // Escape ends the table's animation (and does nothing after it), then Return presses
+            // the focused "You completed a challenge!".
+            KeyStep{"the results' buttons (Escape)", "Escape", "[RaceResultGUI] animations over", 60}.resentAfter(1.0),
+            KeyStep{"the completed challenge: the end cutscene", "Return", "[CutsceneWorld] playing 'endcutscene'", 180}
+                .resentAfter(15.0)
                 .withShot("end_cutscene", 6.0),
             KeyStep{"the end cutscene over: the credits", "", "switching to screen credits.qvrgui", 400}.withShot(
                 "end_credits", 6.0),
