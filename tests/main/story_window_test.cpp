@@ -289,9 +289,11 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
             // start the story again: it goes only after a long silence.
             KeyStep{"story mode: the intro", "Return", "[CutsceneWorld] playing 'introcutscene'", 400}.resentAfter(
                 30.0),
-            // A key once the intro plays skips it, and the kart selection follows.
+            // A key once the intro plays skips it (the cutscene takes it without the menus' wait),
+            // and the kart selection follows.
             KeyStep{"the intro skipped: the kart selection", "Return", "switching to screen karts.qvrgui", 400}
-                .resentAfter(10.0),
+                .resentAfter(10.0)
+                .outsideTheMenus(),
             KeyStep{"a kart: the overworld", "Return", "[OverWorld] entered: ", 400}.atLeast(1).resentAfter(15.0),
             KeyStep{"the overworld's map with its icons", "", icon_report, 120}.atLeast(1).withShot("overworld", 4.0),
             KeyStep{"a click on the challenge's icon: the kart moved there", "",

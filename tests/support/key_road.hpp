@@ -174,6 +174,9 @@ struct KeyStep
      *  (Escape, which quits from the main menu) waits longer: a loaded machine can hold the
      *  first one back for many seconds before the game acts on it. */
     double resend = 6.0;
+    /** Whether the keys go to the menus, whose wait after a key holds them back. Escape never
+     *  waits (the game takes it before the menus), nor do keys for a race or a cutscene. */
+    bool menu_keys = true;
     /** Called on every poll while the step waits for `reached` (with `arrived` false), and once
      *  more when it is reached (with `arrived` true, to let go of held keys): a step that drives
      *  the game itself, as the lane keeper drives a race. Returning false fails the road. */
@@ -218,6 +221,13 @@ struct KeyStep
     {
         KeyStep s = *this;
         s.drive = std::move(driver);
+        return s;
+    }
+    /** For keys that go to a race or a cutscene, not to the menus. */
+    KeyStep outsideTheMenus() const
+    {
+        KeyStep s = *this;
+        s.menu_keys = false;
         return s;
     }
     KeyStep resentAfter(double seconds) const
@@ -282,13 +292,14 @@ private:
     /** Between two keys when the game reports the menus' wait. */
     static constexpr double REPORTED_SPACING = 0.3;
 
-    /** Whether a key may go now: the menus do not wait after the key before, or (a game that does
-     *  not report its waits) long enough after the last key and answer. */
-    bool menusTakeKeys(double seconds, size_t waits_started, size_t waits_ended) const
+    /** Whether a key may go now: the menus do not wait after the key before (or the key does not
+     *  go to them: `held` false), or (a game that does not report its waits) long enough after
+     *  the last key and answer. */
+    bool menusTakeKeys(double seconds, size_t waits_started, size_t waits_ended, bool held) const
     {
         if (waits_started == 0)
             return seconds - m_last_any_send >= 1.0 && seconds - m_last_answer >= ANSWER_SPACING;
-        return waits_ended >= waits_started && seconds - m_last_any_send >= REPORTED_SPACING;
+        return (!held || waits_ended >= waits_started) && seconds - m_last_any_send >= REPORTED_SPACING;
     }
 
     void picture(const std::string& display, const std::string& name)
@@ -432,7 +443,7 @@ private:
             return false;
         // The menus ignore a key that follows the previous one within a quarter of a second (of
         // game time: see ANSWER_SPACING).
-        if (!menusTakeKeys(seconds, waits_started, waits_ended))
+        if (!menusTakeKeys(seconds, waits_started, waits_ended, s.menu_keys && s.keys != "Escape"))
             return false;
         if (by_focus)
         {

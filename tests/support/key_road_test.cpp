@@ -112,6 +112,36 @@ TEST(KeyRoad, AKeyGoesAsSoonAsTheMenusWaitAfterTheKeyBeforeHasEnded)
     EXPECT_EQ("", drive.road.failure());
 }
 
+TEST(KeyRoad, EscapeAndKeysForARaceOrACutsceneDoNotWaitForTheMenus)
+{
+    // The game takes Escape before the menus, and a race or a cutscene takes its keys without the
+    // menus' wait: those go while the menus still wait after the key before.
+    const TestEnv::KeyStep steps[] = {
+        {"the pause menu", "Escape", "[RacePausedDialog] opened", 40},
+        TestEnv::KeyStep{"the intro skipped", "Return", "switching to screen karts", 40}.outsideTheMenus(),
+    };
+    for (const TestEnv::KeyStep& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        HandDrive drive({{"the race", "Return", "World: Go!", 40}, step});
+        drive.output = WAIT_STARTED + WAIT_ENDED;
+        drive.during(0.0, 0.5);
+        ASSERT_EQ(1u, drive.sent.size());
+        drive.output += WAIT_STARTED + "World: Go!\n";
+        drive.during(0.55, 1.0);
+        ASSERT_EQ(2u, drive.sent.size());
+        EXPECT_EQ(step.keys, drive.sent[1].second);
+        EXPECT_LT(drive.sent[1].first, 0.65);
+    }
+    // The same Return for the menus waits.
+    HandDrive drive({{"the race", "Return", "World: Go!", 40}, {"the kart selection", "Return", "karts", 40}});
+    drive.output = WAIT_STARTED + WAIT_ENDED;
+    drive.during(0.0, 0.5);
+    drive.output += WAIT_STARTED + "World: Go!\n";
+    drive.during(0.55, 3.0);
+    EXPECT_EQ(1u, drive.sent.size());
+}
+
 TEST(KeyRoad, KeysOfAGameThatDoesNotReportItsWaitsGoAFixedTimeAfterEachAnswer)
 {
     HandDrive drive(mainMenuToRaceSetup("Return"));
