@@ -289,8 +289,9 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
             // start the story again: it goes only after a long silence.
             KeyStep{"story mode: the intro", "Return", "[CutsceneWorld] playing 'introcutscene'", 400}.resentAfter(
                 30.0),
-            // A key once the intro plays skips it (the cutscene takes it without the menus' wait),
-            // and the kart selection follows.
+            // A key once the intro's first frame ran skips it (the cutscene takes it without the
+            // menus' wait), and the kart selection follows.
+            {"the intro's first frame", "", "[CutsceneWorld] first frame: a key now skips it", 400},
             KeyStep{"the intro skipped: the kart selection", "Return", "switching to screen karts.qvrgui", 400}
                 .resentAfter(10.0)
                 .outsideTheMenus(),
