@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -45,6 +46,17 @@ bool isTextBoxKey(int key)
 bool inRace()
 {
     return StateManager::get()->getGameState() == GUIEngine::GAME;
+}
+
+/** Reports the start and the end of the menus' wait after a key ("--debug=gui"): a key pressed
+ *  while they wait is dropped, and the wait lasts a number of frames, which a loaded machine may
+ *  take seconds to draw. A program driving the menus sends its next key once the wait ended. */
+void logMenuWait(bool started)
+{
+    if (!UserConfigParams::logGUI())
+        return;
+    std::printf("[InputManager] menu wait %s\n", started ? "started" : "ended");
+    std::fflush(stdout);
 }
 } // namespace
 
@@ -65,7 +77,10 @@ void InputManager::update(float dt)
         return;
     m_timer -= dt;
     if (m_timer < 0)
+    {
         m_timer_in_use = false;
+        logMenuWait(false);
+    }
 }
 
 void InputManager::setMode(InputDriverMode mode)
@@ -216,6 +231,8 @@ void InputManager::dispatchInput(Input::InputType type, int device_id, int butto
     {
         // A released button ends the menu wait, so pressing it again acts at once. The release
         // itself maps to nothing in the menus, so this comes before the look-up's result counts.
+        if (m_timer_in_use)
+            logMenuWait(false);
         m_timer_in_use = false;
         m_timer = 0;
     }
@@ -320,6 +337,7 @@ void InputManager::dispatchInput(Input::InputType type, int device_id, int butto
     {
         m_timer_in_use = true;
         m_timer = MENU_REPEAT_TIME;
+        logMenuWait(true);
     }
     const int player_id = player ? player->getID() : 0;
     if (m_device_manager->getAssignMode() == ASSIGN_FIXED && m_master_player_only && player_id != 0)

@@ -196,6 +196,10 @@ void CutsceneWorld::update(float dt)
         m_clock = 0.01;
         m_time_at_start = m_real_time();
         m_second_reset = true;
+        // A key before this frame was the one that started the cutscene; from now on a key skips
+        // it (read by the window tests, which skip the intro).
+        if (UserConfigParams::logGUI())
+            std::cout << "[CutsceneWorld] first frame: a key now skips it" << std::endl;
     }
     else if (m_second_reset)
     {

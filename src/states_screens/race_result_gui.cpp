@@ -204,6 +204,10 @@ void RaceResultGUI::onUpdate(float dt)
 
 void RaceResultGUI::enableAllButtons()
 {
+    // The animations are over and the buttons take keys from this frame on (read by the window
+    // tests, which end the animations with Escape and then press a button).
+    if (UserConfigParams::logGUI())
+        std::cout << "[RaceResultGUI] animations over: the buttons show" << std::endl;
     GUIEngine::Widget* top = getWidget("top");
     GUIEngine::Widget* middle = getWidget("middle");
     GUIEngine::Widget* bottom = getWidget("bottom");

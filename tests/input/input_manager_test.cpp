@@ -214,6 +214,39 @@ TEST_F(InputManagerTest, MenuKeysReachTheGUIAtMostOnceInARepeatPeriod)
     EXPECT_EQ(expected, gui.actions);
 }
 
+TEST_F(InputManagerTest, TheGUILogReportsEachMenuWaitOnceWhenItStartsAndWhenItEnds)
+{
+    // A test driving the menus from outside sends its next key when the wait has ended: a key in
+    // the wait is dropped without a word. A dropped key starts no wait; a released button ends it.
+    const int verbosity = UserConfigParams::m_verbosity;
+    UserConfigParams::m_verbosity = UserConfigParams::LOG_GUI;
+    testing::internal::CaptureStdout();
+    press(irr::KEY_UP, 0);
+    release(irr::KEY_UP, 0);
+    press(irr::KEY_DOWN, 0); // dropped
+    input_manager->update(0.2f);
+    const std::string within = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    input_manager->update(0.06f);
+    input_manager->update(0.06f); // no wait: nothing to report
+    send(stickEvent(1, {}, 0x1));
+    send(stickEvent(1, {}, 0x0));
+    send(stickEvent(1, {}, 0x0)); // released again without a wait
+    const std::string after = testing::internal::GetCapturedStdout();
+    UserConfigParams::m_verbosity = 0;
+    testing::internal::CaptureStdout();
+    press(irr::KEY_UP, 0);
+    input_manager->update(0.3f);
+    const std::string quiet = testing::internal::GetCapturedStdout();
+    UserConfigParams::m_verbosity = verbosity;
+
+    EXPECT_EQ("[InputManager] menu wait started\n", within);
+    EXPECT_EQ("[InputManager] menu wait ended\n[InputManager] menu wait started\n[InputManager] menu wait ended\n",
+              after);
+    EXPECT_EQ("", quiet);
+    EXPECT_EQ(3u, gui.actions.size());
+}
+
 TEST_F(InputManagerTest, StickStrengthDecidesPressAndRepeat)
 {
     // The first event only shows the pad's values at rest.

@@ -1,12 +1,15 @@
 // The real game in a window: a race started from the command line, and keys sent to the game's
-// window by another X client (xdotool) drive the player's kart forwards, also with a key bound to
-// "accelerate" through the options' controls screens.
+// window by another X client (xdotool) drive the player's kart forwards; a key bound to
+// "accelerate" through the options' controls screens is saved, and a race with such bindings
+// drives with it.
+#include "input/keyboard_config.hpp"
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
 #include "support/key_road.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
+#include <irrlicht.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +50,9 @@ std::vector<KartSample> kartSamples(const fs::path& log)
 }
 
 using TestEnv::xdotool;
+
+/** "Accelerate" on W in the bindings file ("input.xml"): X's key symbol of W. */
+const char* const ACCELERATE_ON_W = "name=\"accel\" id=\"87\"";
 } // namespace
 
 TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
@@ -123,14 +129,12 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
     EXPECT_GT(top_speed, 3.0f);
 }
 
-TEST(PlayerWindow, AccelerateReboundToWInTheOptionsDrivesTheKartWithW)
+TEST(PlayerWindow, AccelerateReboundToWInTheOptionsIsSavedInTheBindingsFile)
 {
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1"))
         << "xdotool is missing (tools/install-deps.sh)";
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
     const fs::path input_file = dirs.configDir() / "input.xml";
-    // X's key symbol of W, which the bindings file names.
-    const std::string accelerate_on_w = "name=\"accel\" id=\"87\"";
 
     // The menus: the lobby, the main menu's options, the controls tab, the keyboard, the
     // "Accelerate" row (the fourth: the "Game Keys" title, steer left, steer right come first), the
@@ -151,7 +155,7 @@ TEST(PlayerWindow, AccelerateReboundToWInTheOptionsDrivesTheKartWithW)
                 {"the key sensing", "Return", "% Entering sensing mode"},
                 {"W bound and saved", "w", "", 40, "", 1,
                  [&](const std::string&)
-                 { return TestEnv::readFile(input_file).find(accelerate_on_w) != std::string::npos; }},
+                 { return TestEnv::readFile(input_file).find(ACCELERATE_ON_W) != std::string::npos; }},
                 {"back to the device list", "Escape", "switching to screen options_input.qvrgui"},
                 {"back to the main menu", "Escape", "switching to screen main.qvrgui"},
             },
@@ -169,9 +173,32 @@ TEST(PlayerWindow, AccelerateReboundToWInTheOptionsDrivesTheKartWithW)
         EXPECT_EQ(0, run.exit_code) << run.output;
     }
     const std::string bindings = TestEnv::readFile(input_file);
-    ASSERT_NE(std::string::npos, bindings.find(accelerate_on_w)) << bindings;
+    ASSERT_NE(std::string::npos, bindings.find(ACCELERATE_ON_W)) << bindings;
+}
 
-    // A command-line race with the saved bindings: W held for three seconds of the race.
+TEST(PlayerWindow, ABindingsFileWithAccelerateOnWDrivesTheKartWithW)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1"))
+        << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    const fs::path input_file = dirs.configDir() / "input.xml";
+    // The bindings file as the options leave it (the test before checks that they do): the
+    // keyboard's default keys with W on "accelerate", written by the game's own keyboard settings.
+    {
+        KeyboardConfig keyboard;
+        keyboard.setBinding(PA_ACCEL, Input::IT_KEYBOARD, irr::KEY_KEY_W, Input::AD_NEUTRAL, Input::AR_HALF, L'w');
+        std::ostringstream text;
+        text << "<input version=\"1\">\n\n";
+        keyboard.serialize(text);
+        text << "</input>\n";
+        fs::create_directories(dirs.configDir());
+        std::ofstream out(input_file);
+        out << text.str();
+        ASSERT_TRUE(out.good()) << input_file;
+    }
+    ASSERT_NE(std::string::npos, TestEnv::readFile(input_file).find(ACCELERATE_ON_W)) << TestEnv::readFile(input_file);
+
+    // A command-line race with those bindings: W held for three seconds of the race.
     const fs::path log = dirs.configDir() / "stdout.log";
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
@@ -190,8 +217,7 @@ TEST(PlayerWindow, AccelerateReboundToWInTheOptionsDrivesTheKartWithW)
         if (pressed_at < 0.0)
         {
             const std::vector<KartSample> samples = kartSamples(log);
-            // The log of an earlier run of the menus holds no kart samples; a second of this race
-            // first, so that the kart has settled on the ground.
+            // A second of the race first, so that the kart has settled on the ground.
             if (samples.size() < 60)
                 return false;
             before = samples.back();
@@ -217,5 +243,5 @@ TEST(PlayerWindow, AccelerateReboundToWInTheOptionsDrivesTheKartWithW)
     EXPECT_GT(moved, 5.0f) << "from " << before.x << " " << before.z << " to " << after.x << " " << after.z;
     EXPECT_GT(after.z - before.z, 0.7f * moved) << "the kart did not drive forwards";
     // The binding is still W after the race saved its settings.
-    EXPECT_NE(std::string::npos, TestEnv::readFile(input_file).find(accelerate_on_w));
+    EXPECT_NE(std::string::npos, TestEnv::readFile(input_file).find(ACCELERATE_ON_W));
 }

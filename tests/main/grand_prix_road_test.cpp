@@ -1,8 +1,9 @@
 // A grand prix driven through the real game's window by another X client (xdotool): from the main
 // menu over the kart selection, the race set-up and the track screen's grand-prix row to the
 // grand-prix dialog, each race ended early from the pause menu, the standings after every race and
-// the main menu at the end. A second road leaves a grand prix during its third race, and a new
-// start of the game continues it from the dialog with the points it had.
+// the main menu at the end. A second road leaves a grand prix during its third race, which the
+// game saves with the points; a third starts the game with such a saved grand prix and continues
+// it from the dialog with the points it had.
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
 #include "support/key_road.hpp"
@@ -109,7 +110,10 @@ Step pauseMenu(const std::string& race)
     return keysUntil("the pause menu in " + race, "Escape", "[RacePausedDialog] opened", 90).resentAfter(30.0);
 }
 
-/** Race `n` (1-based) of the grand prix, from its start to the standings after it. */
+/** Race `n` (1-based) of the grand prix, from its start to the standings after it. The result
+ *  screen's animations (the race's result, the old standings, the points counted up, the table
+ *  sorted) each end at an Escape, which does nothing once the standings show: Escape goes until
+ *  they do, instead of waiting seconds of slow frames for each animation. */
 std::vector<Step> oneRace(int n, bool take_pictures)
 {
     const std::string race = "race " + std::to_string(n);
@@ -118,8 +122,9 @@ std::vector<Step> oneRace(int n, bool take_pictures)
         pauseMenu(race),
         steerTo("the pause menu's \"End race\"", barItem("endrace", "Right")),
         keysUntil("the results of " + race, "Return", "switching to screen race_result.qvrgui", 60),
-        keysUntil("the standings after " + race, "", "[RaceResultGUI] grand prix standings after race " +
-                                                         std::to_string(n) + " of 3", 60),
+        keysUntil("the standings after " + race, "Escape",
+                  "[RaceResultGUI] grand prix standings after race " + std::to_string(n) + " of 3", 60)
+            .resentAfter(1.0),
     };
     // The standings settle (their last animation ends as the buttons show) before the picture.
     if (take_pictures)
@@ -161,10 +166,10 @@ TestEnv::GameRun drive(const TestEnv::GameDirs& dirs, const std::vector<Step>& r
 
 /** A remembered player who answered the internet question: the game opens on the main menu. The
  *  player solved two challenges of the story mode: their trophies open the cup (a new player's
- *  grand prix are all locked) and the seaside track in it. */
-void writeSettings(const TestEnv::GameDirs& dirs)
+ *  grand prix are all locked) and the seaside track in it. `more` goes into the settings. */
+void writeSettings(const TestEnv::GameDirs& dirs, const std::string& more = "")
 {
-    dirs.writeRememberedPlayerSettings(TestEnv::LOWEST_GRAPHICS);
+    dirs.writeRememberedPlayerSettings(TestEnv::LOWEST_GRAPHICS + more);
     std::ofstream progress(dirs.configDir() / "challenges.xml");
     progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
                 "  <gameslot playerID=\"1\" kart=\"\" firstTime=\"false\">\n";
@@ -202,6 +207,118 @@ int sum(const std::map<std::string, int>& points)
     for (const auto& p : points)
         total += p.second;
     return total;
+}
+
+/** A kart of a saved grand prix. */
+struct SavedKart
+{
+    std::string ident;
+    int score = 0;
+    /** -1 for a computer kart. */
+    int local_player_id = -1;
+};
+
+/** A grand prix saved in "config.xml" (its "SavedGP" group), as the game writes it when the player
+ *  leaves it: whose it is, at which difficulty, with how many players' karts, the index of the race
+ *  to come ("last_track") and every kart's points. */
+struct SavedGP
+{
+    std::string player_id;
+    std::string gp_id;
+    int difficulty = -1;
+    int player_karts = -1;
+    int next_race = -1;
+    std::vector<SavedKart> karts;
+
+    std::map<std::string, int> points() const
+    {
+        std::map<std::string, int> p;
+        for (const SavedKart& k : karts)
+            p[k.ident] = k.score;
+        return p;
+    }
+    std::string describe() const
+    {
+        std::string d = "player " + player_id + ", grand prix " + gp_id + ", difficulty " + std::to_string(difficulty) +
+                        ", player karts " + std::to_string(player_karts) + ", next race " + std::to_string(next_race);
+        for (const SavedKart& k : karts)
+            d += "; " + k.ident + "=" + std::to_string(k.score) + " (player " + std::to_string(k.local_player_id) + ")";
+        return d;
+    }
+};
+
+/** The value of the attribute `name` in `element`, or "" without it. */
+std::string attribute(const std::string& element, const std::string& name)
+{
+    const std::regex value("(^|\\s)" + name + "=\"([^\"]*)\"");
+    std::smatch m;
+    return std::regex_search(element, m, value) ? m[2].str() : "";
+}
+
+int number(const std::string& text)
+{
+    return text.empty() ? -1000 : std::stoi(text);
+}
+
+/** The saved grand prix `gp_id` in the settings `settings`; `found` false when there is none. */
+SavedGP savedGrandPrix(const std::string& settings, const std::string& gp_id, bool& found)
+{
+    SavedGP gp;
+    found = false;
+    const size_t named = settings.find("gp_id=\"" + gp_id + "\"");
+    if (named == std::string::npos)
+        return gp;
+    const size_t start = settings.rfind("<SavedGP", named);
+    const size_t end = settings.find("</SavedGP>", named);
+    if (start == std::string::npos || end == std::string::npos)
+        return gp;
+    const std::string group = settings.substr(start, end - start);
+    const std::string head = group.substr(0, group.find('>'));
+    gp.player_id = attribute(head, "player_id");
+    gp.gp_id = attribute(head, "gp_id");
+    gp.difficulty = number(attribute(head, "difficulty"));
+    gp.player_karts = number(attribute(head, "player_karts"));
+    gp.next_race = number(attribute(head, "last_track"));
+    static const std::regex kart("<Kart([^>]*)/>");
+    for (std::sregex_iterator i(group.begin(), group.end(), kart), stop; i != stop; ++i)
+    {
+        const std::string element = (*i)[1];
+        gp.karts.push_back({attribute(element, "ident"), number(attribute(element, "score")),
+                            number(attribute(element, "local_player_id"))});
+    }
+    found = true;
+    return gp;
+}
+
+/** The group of settings that holds `gp`, in the form the game writes. */
+std::string savedGrandPrixSettings(const SavedGP& gp)
+{
+    std::string text = "    <SavedGP\n        player_id=\"" + gp.player_id + "\"\n        gp_id=\"" + gp.gp_id +
+                       "\"\n        difficulty=\"" + std::to_string(gp.difficulty) + "\"\n        player_karts=\"" +
+                       std::to_string(gp.player_karts) + "\"\n        last_track=\"" + std::to_string(gp.next_race) +
+                       "\"\n    >\n";
+    for (const SavedKart& k : gp.karts)
+        text += "        <Kart\n            ident=\"" + k.ident + "\"\n            score=\"" + std::to_string(k.score) +
+                "\"\n            local_player_id=\"" + std::to_string(k.local_player_id) +
+                "\"\n            global_player_id=\"" + std::to_string(k.local_player_id) +
+                "\"\n            overall_time=\"60\"\n        />\n";
+    return text + "    </SavedGP>\n";
+}
+
+/** The grand prix as the first road leaves it in its third race: the tester's (unique id 1), at the
+ *  race set-up's default difficulty, the player's kart (the kart selection's default) and three
+ *  computer karts with the points of two races. The road that leaves it checks that the game saves
+ *  it so (with the points it reached); the road that continues it starts from it. */
+SavedGP leftInTheThirdRace()
+{
+    SavedGP gp;
+    gp.player_id = "1";
+    gp.gp_id = GP;
+    gp.difficulty = 0;
+    gp.player_karts = 1;
+    gp.next_race = 2;
+    gp.karts = {{"kessa", 12, -1}, {"bruno", 7, -1}, {"oskar", 3, -1}, {"pim", 9, 0}};
+    return gp;
 }
 } // namespace
 
@@ -252,7 +369,7 @@ TEST(GrandPrixRoad, ThreeRacesFromTheMenusToTheFinalStandings)
     EXPECT_EQ(std::string::npos, readSettings(dirs).find("gp_id=\"" + std::string(GP) + "\"")) << readSettings(dirs);
 }
 
-TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
+TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceIsSavedWithItsPoints)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display (test.sh starts Xvfb)";
@@ -283,46 +400,66 @@ TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
     ASSERT_EQ(4u, at_third.size()) << left.output;
     ASSERT_GT(sum(at_third), 0) << left.output;
 
-    // config.xml holds the grand prix: the next race is the third (index 2) and every kart's points.
+    // config.xml holds the grand prix: the next race is the third (index 2) and every kart's points,
+    // in the form the test that continues a saved grand prix writes.
     const std::string settings = readSettings(dirs);
-    const size_t saved = settings.find("gp_id=\"" + std::string(GP) + "\"");
-    ASSERT_NE(std::string::npos, saved) << settings;
-    const size_t group_start = settings.rfind("<SavedGP", saved);
-    const size_t group_end = settings.find("</SavedGP>", saved);
-    ASSERT_NE(std::string::npos, group_start) << settings;
-    ASSERT_NE(std::string::npos, group_end) << settings;
-    const std::string group = settings.substr(group_start, group_end - group_start);
-    EXPECT_NE(std::string::npos, group.find("last_track=\"2\"")) << group;
-    std::map<std::string, int> saved_points;
-    static const std::regex kart("<Kart[^>]*ident=\"([^\"]*)\"[^>]*score=\"(-?[0-9]+)\"");
-    for (std::sregex_iterator i(group.begin(), group.end(), kart), end; i != end; ++i)
-        saved_points[(*i)[1]] = std::stoi((*i)[2]);
-    EXPECT_EQ(at_third, saved_points) << group;
+    bool found = false;
+    const SavedGP saved = savedGrandPrix(settings, GP, found);
+    ASSERT_TRUE(found) << settings;
+    EXPECT_EQ(2, saved.next_race) << saved.describe();
+    EXPECT_EQ(at_third, saved.points()) << saved.describe();
+    const SavedGP form = leftInTheThirdRace();
+    EXPECT_EQ(form.player_id, saved.player_id) << saved.describe();
+    EXPECT_EQ(form.difficulty, saved.difficulty) << saved.describe();
+    EXPECT_EQ(form.player_karts, saved.player_karts) << saved.describe();
+    ASSERT_EQ(form.karts.size(), saved.karts.size()) << saved.describe();
+    // The computer karts first, then the player's kart.
+    for (size_t i = 0; i < saved.karts.size(); i++)
+        EXPECT_EQ(form.karts[i].local_player_id, saved.karts[i].local_player_id) << saved.describe();
+    EXPECT_EQ(form.karts.back().ident, saved.karts.back().ident) << saved.describe();
+    // The form written by the test that continues is read back as it was meant.
+    bool read_back = false;
+    const SavedGP written = savedGrandPrix(savedGrandPrixSettings(form), GP, read_back);
+    ASSERT_TRUE(read_back);
+    EXPECT_EQ(form.describe(), written.describe());
+}
 
-    // A new start of the game: the dialog offers to continue, and "Continue" starts the third race
-    // with the points the karts had.
-    std::vector<Step> second = toTheDialog();
+TEST(GrandPrixRoad, ASavedGrandPrixContinuesInItsThirdRaceWithItsPoints)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (test.sh starts Xvfb)";
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    // The settings as a player left the grand prix in its third race (see the test before).
+    const SavedGP saved = leftInTheThirdRace();
+    writeSettings(dirs, savedGrandPrixSettings(saved));
+    const std::string shots = TestEnv::keptPictureFolder();
+
+    // The dialog offers to continue, and "Continue" starts the third race with the points the karts
+    // had.
+    std::vector<Step> road = toTheDialog();
     // The dialog's buttons are reached in their tab order with Down (Left and Right do not move
     // between plain buttons); Up once Down stops moving.
     std::string last_id;
     bool upwards = false;
-    second.push_back(steerTo("the dialog's \"Continue\"", [last_id, upwards](const FocusReport& f, int answered) mutable
-                             -> const char*
-                             {
-                                 if (f.known && f.id == "continue")
-                                     return nullptr;
-                                 if (answered > 1 && f.id == last_id)
-                                     upwards = true;
-                                 last_id = f.id;
-                                 return upwards ? "Up" : "Down";
-                             }));
-    second.push_back(keysUntil("\"Continue\"", "Return", std::string("[GPInfoDialog] continuing grand prix '") + GP, 40));
+    road.push_back(steerTo("the dialog's \"Continue\"", [last_id, upwards](const FocusReport& f, int answered) mutable
+                           -> const char*
+                           {
+                               if (f.known && f.id == "continue")
+                                   return nullptr;
+                               if (answered > 1 && f.id == last_id)
+                                   upwards = true;
+                               last_id = f.id;
+                               return upwards ? "Up" : "Down";
+                           }));
+    road.push_back(keysUntil("\"Continue\"", "Return", std::string("[GPInfoDialog] continuing grand prix '") + GP, 40));
     const std::vector<Step> race = oneRace(3, false);
-    second.insert(second.end(), race.begin(), race.end());
-    second.back() = second.back().withShot("standings-after-continued-race-3", 1.5);
-    second.push_back(keysUntil("\"Continue\" after the last race: the end of the grand prix", "Return",
-                               "has GP final rank", 90));
-    const TestEnv::GameRun resumed = drive(dirs, second, shots, failure);
+    road.insert(road.end(), race.begin(), race.end());
+    road.back() = road.back().withShot("standings-after-continued-race-3", 1.5);
+    road.push_back(keysUntil("\"Continue\" after the last race: the end of the grand prix", "Return",
+                             "has GP final rank", 90));
+    std::string failure;
+    const TestEnv::GameRun resumed = drive(dirs, road, shots, failure);
     ASSERT_TRUE(failure.empty()) << failure << "\noutput:\n" << resumed.output;
     EXPECT_EQ(0, resumed.exit_code) << resumed.output;
     EXPECT_NE(std::string::npos,
@@ -330,7 +467,7 @@ TEST(GrandPrixRoad, AGrandPrixLeftInItsThirdRaceContinuesThereWithItsPoints)
     EXPECT_EQ(std::string::npos, resumed.output.find("race 1 of 3")) << resumed.output;
     EXPECT_EQ(std::string::npos, resumed.output.find("race 2 of 3")) << resumed.output;
     EXPECT_EQ(1u, occurrences(resumed.output, "race 3 of 3 on 'seaside'")) << resumed.output;
-    EXPECT_EQ(at_third, pointsAtRace(resumed.output, 3)) << resumed.output;
+    EXPECT_EQ(saved.points(), pointsAtRace(resumed.output, 3)) << resumed.output;
     for (int rank = 0; rank < 4; rank++)
         EXPECT_EQ(1u, occurrences(resumed.output, "has GP final rank " + std::to_string(rank) + "\n")) << rank;
     // Finished: the saved grand prix is gone.

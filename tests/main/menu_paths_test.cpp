@@ -106,42 +106,49 @@ TEST(MenuPaths, ANewPlayerClosesTheWindowInTheLobbyAndInTheMainMenu)
     }
 }
 
-TEST(MenuPaths, ThePauseDialogOfACommandLineRaceResumesExitsAndClosesWithTheWindow)
+namespace
+{
+/** A command-line race of `karts` karts on the window tests' short track, which loads in a
+ *  fraction of a shipped track's time. */
+std::vector<std::string> commandLineRace(int karts)
+{
+    std::vector<std::string> race = TestEnv::testTrackArgs();
+    race.insert(race.end(), {"-N", "--track", TestEnv::TEST_TRACK, "--laps", "1", "--numkarts", std::to_string(karts)});
+    return race;
+}
+} // namespace
+
+TEST(MenuPaths, ThePauseDialogOfACommandLineRaceResumesAndExitsToTheMainMenu)
 {
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
     const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
-    const std::vector<std::string> race = {"-N", "--track", "meadow", "--laps", "1", "--numkarts"};
 
     // Escape pauses, Escape resumes, the dialog's "exit" leads to the main menu; the window is
     // closed there.
-    {
-        SCOPED_TRACE("exit from the pause dialog");
-        std::vector<std::string> args = race;
-        args.push_back("3");
-        const std::string output =
-            driveAndClose(dirs, args,
-                          {
-                              {"the race under way", "", "World: Go!", 240},
-                              TestEnv::KeyStep{"the pause dialog", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
-                              TestEnv::KeyStep{"the race resumed (Escape)", "Escape", "[RacePausedDialog] closed", 90}.resentAfter(30.0),
-                              TestEnv::KeyStep{"the pause dialog again", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
-                              {"the dialog's \"exit\"", "Down", "", 40, "item 'exit'"},
-                              {"exit: the main menu", "Return", MAIN_MENU, 60},
-                          });
-        // The race ended when the main menu came: no kart finished it.
-        EXPECT_EQ(std::string::npos, output.find("race_result.qvrgui")) << output;
-        EXPECT_NE(std::string::npos, settingsText(dirs).find("numkarts=\"3\""));
-    }
-    // The window is closed while the pause dialog is open.
-    {
-        SCOPED_TRACE("closed in the pause dialog");
-        std::vector<std::string> args = race;
-        args.push_back("2");
-        driveAndClose(dirs, args,
+    const std::string output =
+        driveAndClose(dirs, commandLineRace(3),
                       {
                           {"the race under way", "", "World: Go!", 240},
                           TestEnv::KeyStep{"the pause dialog", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
+                          TestEnv::KeyStep{"the race resumed (Escape)", "Escape", "[RacePausedDialog] closed", 90}.resentAfter(30.0),
+                          TestEnv::KeyStep{"the pause dialog again", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
+                          {"the dialog's \"exit\"", "Down", "", 40, "item 'exit'"},
+                          {"exit: the main menu", "Return", MAIN_MENU, 60},
                       });
-        EXPECT_NE(std::string::npos, settingsText(dirs).find("numkarts=\"2\""));
-    }
+    // The race ended when the main menu came: no kart finished it.
+    EXPECT_EQ(std::string::npos, output.find("race_result.qvrgui")) << output;
+    EXPECT_NE(std::string::npos, settingsText(dirs).find("numkarts=\"3\""));
+}
+
+TEST(MenuPaths, ClosingTheWindowInThePauseDialogOfACommandLineRaceEndsTheGameWithItsSettings)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    // The window is closed while the pause dialog is open.
+    driveAndClose(dirs, commandLineRace(2),
+                  {
+                      {"the race under way", "", "World: Go!", 240},
+                      TestEnv::KeyStep{"the pause dialog", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
+                  });
+    EXPECT_NE(std::string::npos, settingsText(dirs).find("numkarts=\"2\""));
 }

@@ -34,9 +34,10 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
         TestEnv::KeyStep{"the question closed (Escape)", "Escape", "[MessageDialog] closed", 90}.resentAfter(30.0),
         {"the lobby's player chosen: the main menu", "Return", "switching to screen main.qvrgui", 40},
     };
-    // From the main menu to the main menu again. The first track of the list is locked for a new
-    // player: choosing it only plays the lock sound, and the focus moves on to the next one. The
-    // race is ended early from the pause menu, which places the player and shows the results.
+    // From the main menu to the main menu again. The track screen opens on the first track of the
+    // list, the test track; were it locked, choosing it would only play the lock sound, and the
+    // focus moves on to the next one. The race is ended early from the pause menu, which places
+    // the player and shows the results.
     const std::vector<TestEnv::KeyStep> round = {
         {"single race: kart selection", "Return", "switching to screen karts.qvrgui", 40},
         {"a kart: the race set-up", "Return", "switching to screen racesetup.qvrgui", 40},
@@ -48,6 +49,10 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
         TestEnv::KeyStep{"the pause menu", "Escape", "[RacePausedDialog] opened", 90}.resentAfter(30.0),
         TestEnv::KeyStep{"the pause menu's \"End race\"", "Right", "", 60, "item 'endrace'"}.outsideRibbons("Down"),
         {"end race: the results", "Return", "switching to screen race_result.qvrgui", 60},
+        // Escape ends the results' animation (and does nothing after it): no waiting for its
+        // frames before Return presses the focused "back to the menu".
+        TestEnv::KeyStep{"the results' buttons (Escape)", "Escape", "[RaceResultGUI] animations over", 60}.resentAfter(
+            1.0),
         {"back to the main menu", "Return", "switching to screen main.qvrgui", 90},
     };
     std::vector<TestEnv::KeyStep> road = first_start;
@@ -58,6 +63,10 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
     options.args = {"--debug=gui", "--debug=misc", "--screensize", "640x480", "--log=0", TestEnv::FIXED_STEP};
+    // The window tests' short track comes first in the track list: a race there loads in a fraction
+    // of a shipped track's time.
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
     options.live_output = &output;
     options.timeout_seconds = 900;
@@ -80,5 +89,6 @@ TEST(MenuRace, ANewPlayerRacesTwiceFromTheMainMenu)
     const size_t at = run.output.rfind(mark);
     ASSERT_NE(std::string::npos, at) << run.output;
     const std::string track = run.output.substr(at + mark.size(), run.output.find('\'', at + mark.size()) - at - mark.size());
+    EXPECT_EQ(TestEnv::TEST_TRACK, track);
     EXPECT_NE(std::string::npos, settings.find("<last_track value=\"" + track + "\"")) << track;
 }

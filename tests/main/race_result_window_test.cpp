@@ -109,8 +109,9 @@ TEST(RaceResultWindow, AOneLapRaceDrivenToTheEndShowsFourRowsAndTheHighscoresOfT
                     [&](const std::string& display, unsigned long window, double seconds, bool arrived)
                     { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); })
                 .withShot("race_result", 8.0),
-            // The first Return ends the table's animation, the second one presses the focused
-            // "Back to the menu".
+            // Escape ends the table's animation (and does nothing after it), then Return presses
+            // the focused "Back to the menu".
+            KeyStep{"the results' buttons (Escape)", "Escape", "[RaceResultGUI] animations over", 60}.resentAfter(1.0),
             {"back to the main menu", "Return", "switching to screen main.qvrgui", 120},
         },
         &output);

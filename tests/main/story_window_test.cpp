@@ -289,9 +289,12 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
             // start the story again: it goes only after a long silence.
             KeyStep{"story mode: the intro", "Return", "[CutsceneWorld] playing 'introcutscene'", 400}.resentAfter(
                 30.0),
-            // A key once the intro plays skips it, and the kart selection follows.
+            // A key once the intro's first frame ran skips it (the cutscene takes it without the
+            // menus' wait), and the kart selection follows.
+            {"the intro's first frame", "", "[CutsceneWorld] first frame: a key now skips it", 400},
             KeyStep{"the intro skipped: the kart selection", "Return", "switching to screen karts.qvrgui", 400}
-                .resentAfter(10.0),
+                .resentAfter(10.0)
+                .outsideTheMenus(),
             KeyStep{"a kart: the overworld", "Return", "[OverWorld] entered: ", 400}.atLeast(1).resentAfter(15.0),
             KeyStep{"the overworld's map with its icons", "", icon_report, 120}.atLeast(1).withShot("overworld", 4.0),
             KeyStep{"a click on the challenge's icon: the kart moved there", "",
@@ -312,10 +315,13 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
                     [&](const std::string& display, unsigned long window, double seconds, bool arrived)
                     { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); })
                 .withShot("challenge_result", 8.0),
-            // The first Return ends the table's animation, the next presses the focused "You
-            // completed a challenge!".
-            KeyStep{"the completed challenge: the reward scene", "Return Return",
+            // Escape ends the table's animation (and does nothing after it), then Return presses
+            // the focused "You completed a challenge!". A second Return would end the reward
+            // scene's animation: it goes only after a long silence.
+            KeyStep{"the results' buttons (Escape)", "Escape", "[RaceResultGUI] animations over", 60}.resentAfter(1.0),
+            KeyStep{"the completed challenge: the reward scene", "Return",
                     "switching to screen feature_unlocked.qvrgui", 180}
+                .resentAfter(15.0)
                 .withShot("reward", 5.0),
             // The first Return ends the scene's animation, the next continues to the overworld; the
             // pair goes again only after a long silence, since a Return too many on the overworld
@@ -444,10 +450,11 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
                     [&](const std::string& display, unsigned long window, double seconds, bool arrived)
                     { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); })
                 .withShot("end_result", 8.0),
-            // The first Return ends the table's animation, the next presses the focused "You
-            // completed a challenge!".
-            KeyStep{"the completed challenge: the end cutscene", "Return Return",
-                    "[CutsceneWorld] playing 'endcutscene'", 180}
+            // Escape ends the table's animation (and does nothing after it), then Return presses
+            // the focused "You completed a challenge!".
+            KeyStep{"the results' buttons (Escape)", "Escape", "[RaceResultGUI] animations over", 60}.resentAfter(1.0),
+            KeyStep{"the completed challenge: the end cutscene", "Return", "[CutsceneWorld] playing 'endcutscene'", 180}
+                .resentAfter(15.0)
                 .withShot("end_cutscene", 6.0),
             KeyStep{"the end cutscene over: the credits", "", "switching to screen credits.qvrgui", 400}.withShot(
                 "end_credits", 6.0),

@@ -3,6 +3,7 @@
 // second part of a sequence after the first unless skipped, and a tear-down without nodes left.
 #include "race_world_env.hpp"
 
+#include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/referee.hpp"
 #include "race/cutscene_world.hpp"
@@ -175,6 +176,38 @@ TEST_F(CutsceneRace, TheIntroPlaysOnItsCameraPathAndLeavesNoNodes)
     play(2.0);
     EXPECT_EQ(nullptr, World::m_world) << "a skipped intro without GUI just ends";
     EXPECT_EQ(nodes_before, sceneNodes()) << "the cutscene left scene nodes behind";
+}
+
+TEST_F(CutsceneRace, TheGUILogTellsOnceWhenTheFirstFrameRanAndAKeySkips)
+{
+    // A test driving the window sends its key to skip the intro once told: a key before the first
+    // frame is taken for the one that started the cutscene and does nothing.
+    const int verbosity = UserConfigParams::m_verbosity;
+    UserConfigParams::m_verbosity = UserConfigParams::LOG_GUI;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    CutsceneWorld::playSequence({"introcutscene"});
+    CutsceneWorld* world = cutscene();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    world->onFirePressed(nullptr);
+    const bool skipped_before = world->isAborted();
+    const std::string before = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    World::updateCurrentWorld(0.04f);
+    World::updateCurrentWorld(0.04f);
+    g_now += 1.0;
+    World::updateCurrentWorld(0.04f);
+    const std::string after = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    UserConfigParams::m_verbosity = verbosity;
+
+    const std::string line = "[CutsceneWorld] first frame: a key now skips it\n";
+    EXPECT_FALSE(skipped_before);
+    EXPECT_EQ(std::string::npos, before.find(line)) << before;
+    EXPECT_NE(std::string::npos, after.find(line)) << after;
+    EXPECT_EQ(after.find(line), after.rfind(line)) << "told once: " << after;
+    world->onFirePressed(nullptr);
+    EXPECT_TRUE(world->isAborted());
 }
 
 TEST_F(CutsceneRace, TheSecondPartFollowsTheFirstUnlessSkipped)

@@ -150,6 +150,35 @@ TEST_F(RaceResultTest, FireEscapeAndTheFinishedPlayersFireEndTheCurrentState)
     EXPECT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState());
 }
 
+TEST_F(RaceResultTest, TheGUILogTellsOnceWhenTheAnimationsAreOverAndTheButtonsShow)
+{
+    // A test driving the window ends the animation with Escape and presses a button once told.
+    const int verbosity = UserConfigParams::m_verbosity;
+    UserConfigParams::m_verbosity = UserConfigParams::LOG_GUI;
+    testing::internal::CaptureStdout();
+    finishedRace();
+    RaceResultGUI* gui = results();
+    ASSERT_NE(nullptr, gui);
+    gui->onUpdate(0.01f);
+    gui->onUpdate(0.5f);
+    const std::string during = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    gui->onEscapePressed();
+    gui->onUpdate(0.01f);
+    gui->onUpdate(0.5f);
+    gui->onEscapePressed();
+    gui->onUpdate(0.01f);
+    const std::string after = testing::internal::GetCapturedStdout();
+    UserConfigParams::m_verbosity = verbosity;
+
+    const std::string line = "[RaceResultGUI] animations over: the buttons show\n";
+    EXPECT_EQ(std::string::npos, during.find(line)) << during;
+    EXPECT_NE(std::string::npos, after.find(line)) << after;
+    EXPECT_EQ(after.find(line), after.rfind(line)) << "told once: " << after;
+    EXPECT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState());
+    EXPECT_TRUE(gui->getWidget("bottom")->isVisible());
+}
+
 TEST_F(RaceResultTest, RowsScrollInOneAfterAnotherFromTheRight)
 {
     finishedRace();

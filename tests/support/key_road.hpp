@@ -87,6 +87,11 @@ inline bool screenPicture(const std::string& display, const std::string& file)
     return std::system(command.c_str()) == 0;
 }
 
+/** The GUI log's reports ("--debug=gui") of the menus' wait after a key they took: a key that comes
+ *  before the wait ended is dropped. */
+constexpr const char* MENU_WAIT_STARTED = "[InputManager] menu wait started";
+constexpr const char* MENU_WAIT_ENDED = "[InputManager] menu wait ended";
+
 /** The start of the GUI log's report ("--debug=gui") of where a menu key left player 0's focus. */
 constexpr const char* FOCUS_REPORT = "[EventHandler] player 0 on ";
 
@@ -126,13 +131,18 @@ using Steer = std::function<const char*(const FocusReport& focus, int answered)>
 /**
  * One step of a road through the game's screens.
  *
+ * No key goes while the game reports that its menus wait after the key before (MENU_WAIT_STARTED
+ * without its MENU_WAIT_ENDED): they would drop it. A game that does not report its waits gets
+ * its keys a fixed time after each answer instead.
+ *
  * Without `focus` or `steer`, `keys` are sent (again every few seconds without result: a key that
  * arrives while a screen is being built is lost) until `reached` appears in the output once more
  * than when the step began (or, with `total`, at least `total` times in the whole output) and
  * `check`, when given, holds. A step without keys waits for what the game does by itself. Keys
- * separated by spaces go one at a time, a few seconds apart: on a slow machine the menus' wait after
- * one player's key can swallow the next player's key. When `refused` shows up once more (the key
- * chose something that cannot be chosen), `fix` is sent before the keys are tried again.
+ * separated by spaces go one at a time: the next once the menus took the one before and their wait
+ * ended, else a few seconds later (on a slow machine the menus' wait after one player's key can
+ * swallow the next player's key). When `refused` shows up once more (the key chose something that
+ * cannot be chosen), `fix` is sent before the keys are tried again.
  *
  * With `focus`, the keys move the menu focus one at a time, each after the game reported where the
  * previous one left it, until `count` reports after the step began name `focus`; `fix`, when given,
@@ -164,6 +174,9 @@ struct KeyStep
      *  (Escape, which quits from the main menu) waits longer: a loaded machine can hold the
      *  first one back for many seconds before the game acts on it. */
     double resend = 6.0;
+    /** Whether the keys go to the menus, whose wait after a key holds them back. Escape never
+     *  waits (the game takes it before the menus), nor do keys for a race or a cutscene. */
+    bool menu_keys = true;
     /** Called on every poll while the step waits for `reached` (with `arrived` false), and once
      *  more when it is reached (with `arrived` true, to let go of held keys): a step that drives
      *  the game itself, as the lane keeper drives a race. Returning false fails the road. */
@@ -210,6 +223,13 @@ struct KeyStep
         s.drive = std::move(driver);
         return s;
     }
+    /** For keys that go to a race or a cutscene, not to the menus. */
+    KeyStep outsideTheMenus() const
+    {
+        KeyStep s = *this;
+        s.menu_keys = false;
+        return s;
+    }
     KeyStep resentAfter(double seconds) const
     {
         KeyStep s = *this;
@@ -227,6 +247,8 @@ public:
     KeyRoad(std::vector<KeyStep> steps, const std::string* output) : m_steps(std::move(steps)), m_output(output)
     {
         m_report_tally.reset(FOCUS_REPORT);
+        m_wait_started_tally.reset(MENU_WAIT_STARTED);
+        m_wait_ended_tally.reset(MENU_WAIT_ENDED);
     }
 
     /** Where the pictures go. Without a folder (or with an empty one) the steps take no pictures
@@ -234,6 +256,8 @@ public:
     void setPictureFolder(const std::string& folder) { m_picture_folder = folder; }
     /** xdotool's delay for the keys sent (its --delay), in milliseconds (0: its default). */
     void setKeyDelay(int ms) { m_key_delay_ms = ms; }
+    /** Sends the keys some other way than xdotool to the window (a test of the road itself). */
+    void setSender(std::function<void(const std::string& keys)> sender) { m_sender = std::move(sender); }
 
     /** Empty while all went well, else which step failed and why. */
     const std::string& failure() const { return m_failure; }
@@ -258,12 +282,25 @@ public:
 private:
     /** Between the keys of a step that sends several, one at a time. */
     static constexpr double KEY_SPACING = 3.0;
-    /** From the game's answer to a key (the step reached, a focus report) to the next key. The
-     *  menus drop a key pressed within a quarter of a second of game time after the one before,
-     *  and a frame steps them by 50 ms at most: five frames, which a loaded machine may take a
-     *  second and more to draw. A key sent as soon as the answer shows is dropped then, and only
-     *  sent again after the step's silence (`resend`, up to 40 s). */
+    /** From the game's answer to a key (the step reached, a focus report) to the next key, for a
+     *  game that does not report the menus' wait. The menus drop a key pressed within a quarter of
+     *  a second of game time after the one before, and a frame steps them by 50 ms at most: five
+     *  frames, which a loaded machine may take a second and more to draw. A key sent as soon as
+     *  the answer shows is dropped then, and only sent again after the step's silence (`resend`,
+     *  up to 40 s). */
     static constexpr double ANSWER_SPACING = 1.5;
+    /** Between two keys when the game reports the menus' wait. */
+    static constexpr double REPORTED_SPACING = 0.3;
+
+    /** Whether a key may go now: the menus do not wait after the key before (or the key does not
+     *  go to them: `held` false), or (a game that does not report its waits) long enough after
+     *  the last key and answer. */
+    bool menusTakeKeys(double seconds, size_t waits_started, size_t waits_ended, bool held) const
+    {
+        if (waits_started == 0)
+            return seconds - m_last_any_send >= 1.0 && seconds - m_last_answer >= ANSWER_SPACING;
+        return (!held || waits_ended >= waits_started) && seconds - m_last_any_send >= REPORTED_SPACING;
+    }
 
     void picture(const std::string& display, const std::string& name)
     {
@@ -276,7 +313,13 @@ private:
     void send(const std::string& display, unsigned long window, double seconds, const std::string& keys)
     {
         m_last_sent = m_last_any_send = seconds;
+        m_waits_at_send = m_wait_started_tally.count(*m_output);
         m_journal += std::to_string((int)seconds) + " s: " + keys + "\n";
+        if (m_sender)
+        {
+            m_sender(keys);
+            return;
+        }
         const std::string id = std::to_string(window);
         const std::string delay = m_key_delay_ms > 0 ? " --delay " + std::to_string(m_key_delay_ms) : "";
         xdotool(display, "windowfocus --sync " + id);
@@ -311,6 +354,8 @@ private:
         const KeyStep& s = m_steps[m_step];
         const std::string& output = *m_output;
         const size_t reports = m_report_tally.count(output);
+        const size_t waits_started = m_wait_started_tally.count(output);
+        const size_t waits_ended = m_wait_ended_tally.count(output);
         if (m_started < 0.0)
         {
             m_started = seconds;
@@ -398,7 +443,7 @@ private:
             return false;
         // The menus ignore a key that follows the previous one within a quarter of a second (of
         // game time: see ANSWER_SPACING).
-        if (seconds - m_last_any_send < 1.0 || seconds - m_last_answer < ANSWER_SPACING)
+        if (!menusTakeKeys(seconds, waits_started, waits_ended, s.menu_keys && s.keys != "Escape"))
             return false;
         if (by_focus)
         {
@@ -417,7 +462,10 @@ private:
         const std::vector<std::string> keys = split(s.keys);
         if (keys.empty())
             return false;
-        const double wait = m_key_index % keys.size() == 0 ? s.resend : KEY_SPACING;
+        // The next of several keys goes once the menus took the one before (and their wait ended),
+        // else after a few seconds.
+        const bool taken = waits_started > m_waits_at_send;
+        const double wait = m_key_index % keys.size() == 0 ? s.resend : taken ? 0.0 : KEY_SPACING;
         if (m_last_sent >= 0.0 && seconds - m_last_sent < wait)
             return false;
         if (m_last_sent < 0.0 && !s.picture.empty() && !m_picture_folder.empty())
@@ -439,7 +487,10 @@ private:
     /** When the game last answered a key: a step reached or a focus report. */
     double m_last_answer = -10.0;
     size_t m_seen_before = 0, m_refused_before = 0, m_reports_seen = 0, m_output_at_start = 0;
-    Tally m_report_tally, m_reached_tally, m_refused_tally;
+    /** How many menu waits had started when the last key was sent. */
+    size_t m_waits_at_send = 0;
+    Tally m_report_tally, m_reached_tally, m_refused_tally, m_wait_started_tally, m_wait_ended_tally;
+    std::function<void(const std::string& keys)> m_sender;
     int m_answered = 0, m_focus_hits = 0, m_steered_for = -1;
     const char* m_steer_key = nullptr;
     std::string m_pending_shot;
