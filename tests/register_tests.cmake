@@ -16,6 +16,8 @@
 #   CTEST_FILE        the CTest script to write
 #   WORKING_DIR       where the tests run
 #   SOLO_SUITES       suites whose tests run one to a process (";"-separated)
+#   WINDOW_SUITES     solo suites whose tests drive the game in a window of the shared X server:
+#                     each such case counts as two of CTest's jobs (";"-separated, may be empty)
 #   BATCH_SIZE        the most tests a batch holds; 1 registers every test on its own
 #   TEST_ENVIRONMENT  the ENVIRONMENT property of every case
 
@@ -80,6 +82,11 @@ endmacro()
 # One CTest case running FILTER under NAME; SINGLE marks a case of one test, which reports a
 # skipped test as skipped (a batch passes when its tests pass or skip).
 macro(add_case name filter single disabled)
+  set(_window FALSE)
+  string(REGEX REPLACE "\\..*$" "" _suite "${name}")
+  if(_suite IN_LIST WINDOW_SUITES)
+    set(_window TRUE)
+  endif()
   quoted(_name "${name}")
   quoted(_exe "${TEST_EXECUTABLE}")
   quoted(_filter "--gtest_filter=${filter}")
@@ -92,6 +99,12 @@ macro(add_case name filter single disabled)
   endif()
   if(${disabled})
     string(APPEND script " DISABLED TRUE")
+  endif()
+  # A window test runs the game beside the test, and every game's frames go through the one X
+  # server, which draws for all of them: counted as two jobs, half as many of them run at once as
+  # CTest runs jobs, and each gets its frames in time on a loaded machine.
+  if(_window)
+    string(APPEND script " PROCESSORS 2")
   endif()
   string(APPEND script ")\n")
   math(EXPR count "${count} + 1")
