@@ -348,8 +348,10 @@ void EventHandler::processGUIAction(PlayerAction action, int device_id, unsigned
     case PA_MENU_RIGHT:
     case PA_STEER_RIGHT:
     {
+        // Only a press moves: a key released after the menu wait would otherwise move a second
+        // time (Return then chose the entry beside the one the player saw focused).
         Widget* focus = getFocusForPlayer(player_id);
-        if (focus == nullptr)
+        if (focus == nullptr || !pressed)
             return;
         const bool left = action == PA_MENU_LEFT || action == PA_STEER_LEFT;
         // A button of its own (no ribbon around it) has nothing to move inside: left and right
@@ -357,8 +359,7 @@ void EventHandler::processGUIAction(PlayerAction action, int device_id, unsigned
         // challenge dialog stand side by side).
         if (focus->m_event_handler == nullptr && (focus->m_type == WT_BUTTON || focus->m_type == WT_ICON_BUTTON))
         {
-            if (pressed)
-                navigate(player_id, type, pressed, !left);
+            navigate(player_id, type, pressed, !left);
             break;
         }
         // Every container of the focused widget hears of the key, innermost first.

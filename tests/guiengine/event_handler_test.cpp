@@ -443,3 +443,32 @@ TEST_F(KeyNavigationTest, ArrowKeysMoveTheFocusAndSpaceActivates)
     press(irr::KEY_SPACE);
     EXPECT_EQ(std::vector<std::string>{"b/b p0"}, m_screen.events);
 }
+
+TEST_F(KeyNavigationTest, AnArrowHeldPastTheMenuWaitMovesOnceAndItsReleaseNothing)
+{
+    // A key held longer than the menu wait (a slow frame, a player's long press): its release
+    // reaches the GUI after the wait and must not move the row on to the entry beside.
+    struct Case
+    {
+        irr::EKEY_CODE key;
+        const char* moved;
+    };
+    const Case cases[] = {{irr::KEY_RIGHT, "right"}, {irr::KEY_LEFT, "left"}};
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> log;
+        m_screen.events.clear();
+        auto* row = m_screen.addWidget(new NavButton(std::string("row_") + c.moved, -1, &log));
+        auto* entry = m_screen.addWidget(new NavButton(std::string("entry_") + c.moved, -1, &log));
+        entry->m_event_handler = row;
+        entry->setFocusForPlayer(0);
+        EventHandler::get()->OnEvent(key(c.key, true));
+        input_manager->update(0.3f); // the wait is over before the key comes up
+        EventHandler::get()->OnEvent(key(c.key, false));
+        input_manager->update(1.0f);
+        const std::string e = std::string("entry_") + c.moved, r = std::string("row_") + c.moved;
+        EXPECT_EQ((std::vector<std::string>{e + " " + c.moved + " p0", r + " " + c.moved + " p0"}), log) << c.moved;
+        EXPECT_EQ(2u, m_screen.events.size()) << c.moved;
+        focusNothingForPlayer(0);
+    }
+}
