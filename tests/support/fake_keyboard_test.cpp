@@ -1,5 +1,5 @@
 // The tests' XTest keyboard: a connection to a server that has gone (the test's private server
-// stops with the game) is closed without ending the test process.
+// stops with the game) is closed without ending the test process; the private server repeats no keys.
 #include "support/fake_keyboard.hpp"
 
 #include "support/game_dirs.hpp"
@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <memory>
+// After the test framework: Xlib's macros (None, Bool, Status) would change its names.
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
@@ -42,4 +44,17 @@ TEST(FakeKeyboard, AKeyboardThatOutlivesItsServerClosesWithoutEndingTheTest)
     keyboard->close();
     EXPECT_FALSE(keyboard->ok());
     EXPECT_FALSE(keyboard->key("Shift_L", true));
+}
+
+TEST(OwnDisplay, ThePrivateServerDoesNotRepeatHeldKeys)
+{
+    // A tap stalled between its press and release must not turn into a held, repeating key.
+    const TestEnv::OwnDisplay own;
+    ASSERT_FALSE(own.name().empty()) << "no private X server could be started";
+    Display* display = XOpenDisplay(own.name().c_str());
+    ASSERT_NE(nullptr, display) << "cannot reach " << own.name();
+    XKeyboardState state{};
+    XGetKeyboardControl(display, &state);
+    XCloseDisplay(display);
+    EXPECT_EQ(AutoRepeatModeOff, state.global_auto_repeat);
 }

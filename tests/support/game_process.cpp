@@ -124,8 +124,11 @@ public:
             const int null_fd = open("/dev/null", O_WRONLY);
             dup2(null_fd, 1);
             dup2(null_fd, 2);
+            // "-r": no auto-repeat. A key that a test taps with xdotool stays one press even when
+            // the loaded machine stalls xdotool between the press and the release for longer than
+            // the repeat delay (the menus would move on by a repeated key the test never sent).
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", (char*)nullptr);
+                   "tcp", "-r", (char*)nullptr);
             _exit(127);
         }
         close(fds[1]);
