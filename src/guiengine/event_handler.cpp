@@ -450,7 +450,8 @@ void EventHandler::navigateDown(const int player_id, Input::InputType type, cons
 
 void EventHandler::navigate(const int player_id, Input::InputType type, const bool pressed, const bool down)
 {
-    if (type == Input::IT_STICKBUTTON && !pressed)
+    // Only a press moves (a key released after the menu wait would move a second time).
+    if (!pressed)
         return;
     if (!validPlayer(player_id))
         return;

@@ -447,14 +447,21 @@ TEST_F(KeyNavigationTest, ArrowKeysMoveTheFocusAndSpaceActivates)
 TEST_F(KeyNavigationTest, AnArrowHeldPastTheMenuWaitMovesOnceAndItsReleaseNothing)
 {
     // A key held longer than the menu wait (a slow frame, a player's long press): its release
-    // reaches the GUI after the wait and must not move the row on to the entry beside.
-    struct Case
+    // reaches the GUI after the wait and must not move the focus on a second time.
+    const auto hold = [&](irr::EKEY_CODE code)
+    {
+        EventHandler::get()->OnEvent(key(code, true));
+        input_manager->update(0.3f); // the wait is over before the key comes up
+        EventHandler::get()->OnEvent(key(code, false));
+        input_manager->update(1.0f);
+    };
+    // Left and right move inside the containers of the focused widget (a ribbon's row).
+    struct Sideways
     {
         irr::EKEY_CODE key;
         const char* moved;
     };
-    const Case cases[] = {{irr::KEY_RIGHT, "right"}, {irr::KEY_LEFT, "left"}};
-    for (const Case& c : cases)
+    for (const Sideways& c : {Sideways{irr::KEY_RIGHT, "right"}, Sideways{irr::KEY_LEFT, "left"}})
     {
         std::vector<std::string> log;
         m_screen.events.clear();
@@ -462,13 +469,19 @@ TEST_F(KeyNavigationTest, AnArrowHeldPastTheMenuWaitMovesOnceAndItsReleaseNothin
         auto* entry = m_screen.addWidget(new NavButton(std::string("entry_") + c.moved, -1, &log));
         entry->m_event_handler = row;
         entry->setFocusForPlayer(0);
-        EventHandler::get()->OnEvent(key(c.key, true));
-        input_manager->update(0.3f); // the wait is over before the key comes up
-        EventHandler::get()->OnEvent(key(c.key, false));
-        input_manager->update(1.0f);
+        hold(c.key);
         const std::string e = std::string("entry_") + c.moved, r = std::string("row_") + c.moved;
         EXPECT_EQ((std::vector<std::string>{e + " " + c.moved + " p0", r + " " + c.moved + " p0"}), log) << c.moved;
         EXPECT_EQ(2u, m_screen.events.size()) << c.moved;
         focusNothingForPlayer(0);
     }
+    // Up and down move from widget to widget: one step, not two.
+    m_screen.addWidget(new NavButton("a"));
+    m_screen.addWidget(new NavButton("b"));
+    m_screen.addWidget(new NavButton("c"));
+    m_screen.getWidget("b")->setFocusForPlayer(0);
+    hold(irr::KEY_DOWN);
+    EXPECT_EQ("c", getFocusForPlayer(0)->getID());
+    hold(irr::KEY_UP);
+    EXPECT_EQ("b", getFocusForPlayer(0)->getID());
 }
