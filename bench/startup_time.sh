@@ -21,6 +21,19 @@ BENCH_NAME=startup_time
 XVFB_SCREEN=1280x1024x24
 # shellcheck source=bench/private_xvfb.sh
 . bench/private_xvfb.sh
+# A client of the script's own stays connected for the whole run, as a desktop's window manager
+# does: an X server resets itself whenever its last client leaves, which takes a tenth to half a
+# second, and without this client every run's window after the first would wait for the reset
+# that the end of the run before it caused.
+hold_display=":$(head -n1 "$work/display")"
+if command -v xprop >/dev/null; then
+  xprop -display "$hold_display" -root -spy >/dev/null 2>&1 &
+else
+  # Waits for a window that never comes, connected all the while.
+  DISPLAY=$hold_display xdotool search --sync --name '^startup_time: no such window$' >/dev/null 2>&1 &
+fi
+HOLD_PID=$!
+trap 'kill "$HOLD_PID" 2>/dev/null || true; cleanup' EXIT
 ticks=$(getconf CLK_TCK)
 PROFILE=${PROFILE:-}
 wrapper=()

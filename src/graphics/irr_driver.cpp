@@ -226,6 +226,9 @@ void IrrDriver::initDevice()
     }
     else
     {
+        // From the mode query until the new window's device holds its own connection, the X
+        // server keeps a client: it does not reset itself in between (see ServerHold).
+        WindowCloseWatch::ServerHold hold;
         // The modes and the desktop size are read once, from the first device: a closed device
         // can no longer ask the X server.
         createListOfVideoModes(*m_device->getVideoModeList());

@@ -24,6 +24,8 @@ bool g_check_window = false;
 int g_errors = 0;
 bool g_lost_reported = false;
 bool g_handlers_installed = false;
+/** The connection of the living ServerHold, if any. */
+Display* g_held = nullptr;
 
 /** Errors logged one by one; after them one line says the rest are only counted (a destroyed
  *  window gives an error at every frame until the game has shut down). */
@@ -182,11 +184,28 @@ void WindowCloseWatch::reset()
 
 bool WindowCloseWatch::screenSize(int* width, int* height)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = g_held ? g_held : XOpenDisplay(nullptr);
     if (!display)
         return false;
     *width = DisplayWidth(display, DefaultScreen(display));
     *height = DisplayHeight(display, DefaultScreen(display));
-    XCloseDisplay(display);
+    if (display != g_held)
+        XCloseDisplay(display);
     return *width > 0 && *height > 0;
+}
+
+WindowCloseWatch::ServerHold::ServerHold()
+{
+    if (g_held)
+        return; // an outer hold keeps the server already
+    g_held = XOpenDisplay(nullptr);
+    m_display = g_held;
+}
+
+WindowCloseWatch::ServerHold::~ServerHold()
+{
+    if (!m_display)
+        return;
+    g_held = nullptr;
+    XCloseDisplay(static_cast<Display*>(m_display));
 }

@@ -34,8 +34,30 @@ public:
     static int errorCount();
 
     /** The size of the default screen of the X display the game opens its window on; false
-     *  without a display. */
+     *  without a display. Asked through the held connection while a `ServerHold` lives. */
     static bool screenSize(int* width, int* height);
+
+    /** Holds a connection to the X server of the game's display while it lives (none without a
+     *  display). An X server resets itself whenever its last client leaves: it drops everything
+     *  its clients made and builds its screens and keyboard map anew, which takes a private
+     *  virtual server (the tests', the benchmarks') from a tenth to half a second, while a new
+     *  client's connection waits. The engine asks for the video modes through a connection of
+     *  its own that it closes at once, and an old window goes before the new one comes: held
+     *  around the making of a window, this connection keeps the server from resetting in
+     *  between. One hold at a time. */
+    class ServerHold
+    {
+    public:
+        ServerHold();
+        ~ServerHold();
+        ServerHold(const ServerHold&) = delete;
+        ServerHold& operator=(const ServerHold&) = delete;
+        /** Whether a connection is held. */
+        bool connected() const { return m_display != nullptr; }
+
+    private:
+        void* m_display = nullptr;
+    };
 
     /** Marks the window as closed, as a close request would (used by the game's own quit paths
      *  and by tests). */
