@@ -133,7 +133,9 @@ TEST(GameRun, AGameStillRunningAtItsTimeOutIsKilledWithTheCallStacksOfItsThreads
     EXPECT_TRUE(contains(run.output, "--- end of the call stacks ---")) << run.output;
     // gdb reached the game (a system that forbids attaching to another process says so instead).
     if (std::system("command -v gdb >/dev/null 2>&1") == 0 && !contains(run.output, "ptrace: Operation not permitted"))
+    {
         EXPECT_TRUE(contains(run.output, " in main (")) << run.output;
+    }
 }
 
 namespace

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <memory>
 #include <sys/wait.h>
 #include <thread>
@@ -104,80 +105,93 @@ int ignoreXErrors(Display*, XErrorEvent*)
 }
 } // namespace
 
-/** A private X server for one run: the windows of games that other tests run at the same time
- *  on the shared display would otherwise be found (and closed) too. */
-class PrivateDisplay
+PrivateDisplay::PrivateDisplay(const std::vector<std::string>& extra_options)
 {
-public:
-    PrivateDisplay()
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                      "1280x1024x24", "-nolisten", "tcp",
+                                      // No auto-repeat. A key that a test taps with xdotool stays
+                                      // one press even when the loaded machine stalls xdotool
+                                      // between the press and the release for longer than the
+                                      // repeat delay (the menus would move on by a repeated key
+                                      // the test never sent).
+                                      "-r"};
+    words.insert(words.end(), extra_options.begin(), extra_options.end());
+    m_pid = fork();
+    if (m_pid == 0)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            // The server must not hold the test's own output open: the test runner waits for it to
-            // close, so a server left behind would make the test hang until its timeout.
-            const int null_fd = open("/dev/null", O_WRONLY);
-            dup2(null_fd, 1);
-            dup2(null_fd, 2);
-            // "-r": no auto-repeat. A key that a test taps with xdotool stays one press even when
-            // the loaded machine stalls xdotool between the press and the release for longer than
-            // the repeat delay (the menus would move on by a repeated key the test never sent).
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", "-r", (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it listens; a server that does not start
-        // within the deadline is given up (the caller tries another).
-        std::string number;
-        pollfd wait_fd{fds[0], POLLIN, 0};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        {
-            if (poll(&wait_fd, 1, 200) <= 0)
-                continue;
-            char buffer[32];
-            const ssize_t n = read(fds[0], buffer, sizeof(buffer));
-            if (n <= 0)
-                break; // the server ended without a display
-            number.append(buffer, size_t(n));
-        }
+        // The server ends with the process that started it, also when that process ends
+        // without the destructor (a failed test, a death test's child).
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
-        if (number.find('\n') != std::string::npos)
-            m_name = ":" + number.substr(0, number.find('\n'));
+        // The server must not hold the test's own output open: the test runner waits for it to
+        // close, so a server left behind would make the test hang until its timeout.
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
+        _exit(127);
     }
-    ~PrivateDisplay()
+    close(fds[1]);
+    // The server writes its display number once it listens; a server that does not start
+    // within the deadline is given up (the caller tries another).
+    std::string number;
+    pollfd wait_fd{fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
     {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        if (poll(&wait_fd, 1, 200) <= 0)
+            continue;
+        char buffer[32];
+        const ssize_t n = read(fds[0], buffer, sizeof(buffer));
+        if (n <= 0)
+            break; // the server ended without a display
+        number.append(buffer, size_t(n));
     }
-    const std::string& name() const { return m_name; }
-    /** Whether this run's server is still running: when it could not take its display number,
-     *  a connection to that number would reach another test's server. */
-    bool running()
-    {
-        if (m_pid <= 0)
-            return false;
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-        {
-            m_pid = -1;
-            return false;
-        }
-        return true;
-    }
+    close(fds[0]);
+    if (number.find('\n') != std::string::npos)
+        m_name = ":" + number.substr(0, number.find('\n'));
+}
 
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
+PrivateDisplay::~PrivateDisplay()
+{
+    stop();
+}
+
+bool PrivateDisplay::running()
+{
+    if (m_pid <= 0)
+        return false;
+    if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+    {
+        m_pid = -1;
+        return false;
+    }
+    return true;
+}
+
+bool PrivateDisplay::endsWithin(int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !running();
+}
+
+void PrivateDisplay::stop()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}
 
 OwnDisplay::OwnDisplay()
 {

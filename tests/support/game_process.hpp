@@ -8,7 +8,30 @@
 
 namespace TestEnv
 {
-class PrivateDisplay;
+/** A private Xvfb for one test (1280x1024, no auto-repeat, `extra_options` added): the windows of
+ *  games that other tests run at the same time on the shared display would otherwise be found
+ *  (and closed) too. It ends with its owner, or with the process that started it. */
+class PrivateDisplay
+{
+public:
+    explicit PrivateDisplay(const std::vector<std::string>& extra_options = {});
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    /** The display's name (":N"), empty when the server did not start within a minute. */
+    const std::string& name() const { return m_name; }
+    /** Whether the server still runs: when it could not take its display number, a connection
+     *  to that number would reach another test's server. */
+    bool running();
+    /** Whether the server has ended within `seconds`. */
+    bool endsWithin(int seconds);
+    /** Ends the server. */
+    void stop();
+
+private:
+    int m_pid = -1;
+    std::string m_name;
+};
 
 /** A private X server made this process's display (DISPLAY) while the object lives, for a test
  *  that reads its own window back from the X server: on the shared display the windows of tests
