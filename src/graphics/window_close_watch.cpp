@@ -127,6 +127,11 @@ bool WindowCloseWatch::poll()
 
 void WindowCloseWatch::readEvents()
 {
+    // One flush and read of the connection first: with no event at all (most frames) there is
+    // nothing to take. Each look-up below that finds nothing flushes and reads the connection
+    // again, a handful of system calls that cost about 2 % of a split-screen frame.
+    if (XEventsQueued(g_display, QueuedAfterFlush) == 0 && !g_check_window)
+        return;
     XEvent event;
     // Other client messages (none are expected) go back to the queue in their order.
     std::vector<XEvent> others;
