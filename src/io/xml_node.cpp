@@ -139,6 +139,10 @@ struct XMLNode::BuildState
     size_t next_piece = 1024;
     /** The attributes of the element being read, before they go into its block. */
     std::vector<Attribute> attributes;
+    /** At index d, the children of the element being read at depth d (only one element of a
+     *  depth is read at a time). Never resized while the tree is built: an element's list must
+     *  stay where it is while its children are read. */
+    std::vector<std::vector<XMLNode>> children = std::vector<std::vector<XMLNode>>(MAX_DEPTH + 1);
     bool depth_warned = false;
     /** Set when the document ended before an element's end. */
     bool cut_short = false;
@@ -260,7 +264,13 @@ void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
     if (reader->isEmptyElement())
         return;
 
-    while (reader->read())
+    // The children are built in the list of this depth, which keeps its room from element to
+    // element, and then moved into a list of exactly their number: growing each element's list
+    // child by child allocated and moved it again and again.
+    std::vector<XMLNode>& children = state.children[depth];
+    const size_t first = children.size();
+    bool closed = false;
+    while (!closed && reader->read())
     {
         switch (reader->getNodeType())
         {
@@ -279,17 +289,25 @@ void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
             }
             else
             {
-                m_nodes.emplace_back(reader, state, depth + 1);
+                children.emplace_back(reader, state, depth + 1);
             }
             break;
         case irr::io::EXN_ELEMENT_END:
-            return;
+            closed = true;
+            break;
         default:
             break; // text, comments, CDATA and the like are not kept
         }
     }
-    // The document ended inside this element (and so inside every element around it).
-    state.cut_short = true;
+    m_nodes.reserve(children.size() - first);
+    for (size_t i = first; i < children.size(); i++)
+        m_nodes.push_back(std::move(children[i]));
+    while (children.size() > first)
+        children.pop_back();
+    // Without its end the document ended inside this element (and so inside every element
+    // around it).
+    if (!closed)
+        state.cut_short = true;
 }
 
 // ----------------------------------------------------------------------------
