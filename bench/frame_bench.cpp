@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -190,32 +191,51 @@ void runAlternating(benchmark::State& state, int players)
         bareFrame();
     }
     using Clock = std::chrono::steady_clock;
-    auto timed = [](void (*frame)())
+    // The wall time of a frame is mostly the software rasterizer's threads and the X server,
+    // which vary by a few per cent from frame to frame on a busy machine; the calling thread's
+    // own processor time holds what the game adds to the engine's drawing, with less of that.
+    auto thread_ms = []
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+    };
+    struct Side
+    {
+        double wall_ms = 0.0;
+        double thread_ms = 0.0;
+    };
+    auto timed = [&](void (*frame)(), Side* side)
     {
         const Clock::time_point start = Clock::now();
+        const double thread_start = thread_ms();
         frame();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        side->thread_ms += thread_ms() - thread_start;
+        side->wall_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
-    double game_ms = 0.0, bare_ms = 0.0;
+    Side game, bare;
     bool game_first = true;
     for (auto _ : state)
     {
         if (game_first)
         {
-            game_ms += timed(gameFrame);
-            bare_ms += timed(bareFrame);
+            timed(gameFrame, &game);
+            timed(bareFrame, &bare);
         }
         else
         {
-            bare_ms += timed(bareFrame);
-            game_ms += timed(gameFrame);
+            timed(bareFrame, &bare);
+            timed(gameFrame, &game);
         }
         game_first = !game_first;
     }
     const double frames = double(state.iterations());
-    state.counters["game_ms"] = game_ms / frames;
-    state.counters["bare_ms"] = bare_ms / frames;
-    state.counters["game_over_bare"] = bare_ms > 0.0 ? game_ms / bare_ms : 0.0;
+    state.counters["game_ms"] = game.wall_ms / frames;
+    state.counters["bare_ms"] = bare.wall_ms / frames;
+    state.counters["game_over_bare"] = bare.wall_ms > 0.0 ? game.wall_ms / bare.wall_ms : 0.0;
+    state.counters["game_thread_ms"] = game.thread_ms / frames;
+    state.counters["bare_thread_ms"] = bare.thread_ms / frames;
+    state.counters["thread_game_over_bare"] = bare.thread_ms > 0.0 ? game.thread_ms / bare.thread_ms : 0.0;
     state.counters["triangles_per_frame"] = irr_driver->getVideoDriver()->getPrimitiveCountDrawn();
 }
 

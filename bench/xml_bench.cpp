@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,33 @@ unsigned int countElements(const XMLNode& node)
         count += countElements(*node.getNode(i));
     return count;
 }
+
+/** The file read into a tree the same way as FileManager::createXMLReader: the guarded input,
+ *  then the tree. Returns the number of elements. */
+unsigned int treeRead(irr::io::IFileSystem* fs, const std::string& path)
+{
+    irr::io::IReadFile* input = fs->createAndOpenFile(path.c_str());
+    irr::io::IXMLReader* reader = XMLInput::createReader(fs, input);
+    input->drop();
+    const XMLNode root(reader, path);
+    reader->drop();
+    return countElements(root);
+}
+
+/** The file through the engine's reader alone, node by node, keeping nothing. Returns the
+ *  number of elements. */
+unsigned int bareRead(irr::io::IFileSystem* fs, const std::string& path)
+{
+    irr::io::IXMLReader* reader = fs->createXMLReader(path.c_str());
+    unsigned int elements = 0;
+    while (reader->read())
+    {
+        if (reader->getNodeType() == irr::io::EXN_ELEMENT)
+            elements++;
+    }
+    reader->drop();
+    return elements;
+}
 } // namespace
 
 /** The whole file into an element tree, as the game's loaders read their files; the argument
@@ -130,3 +158,56 @@ static void BM_XmlBareEngineRead(benchmark::State& state)
     state.counters["elements"] = elements;
 }
 BENCHMARK(BM_XmlBareEngineRead)->Unit(benchmark::kMillisecond);
+
+/** Both sides of the pair in turn, one file each (the side that starts changes every time): a
+ *  load that changes during the run slows both alike. Reports each side's time per file, their
+ *  ratio and the elements each side read (the tree's counted untimed). */
+static void BM_Xml_TreeAlternatingWithBare(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const XmlFile& file = xmlFile();
+    irr::io::IFileSystem* fs = engineFileSystem();
+    double tree_s = 0.0, bare_s = 0.0;
+    bool tree_first = true;
+    unsigned int bare_elements = 0;
+    auto tree = [&]
+    {
+        const Clock::time_point start = Clock::now();
+        irr::io::IReadFile* input = fs->createAndOpenFile(file.path().c_str());
+        irr::io::IXMLReader* reader = XMLInput::createReader(fs, input);
+        input->drop();
+        {
+            const XMLNode root(reader, file.path());
+            reader->drop();
+            benchmark::DoNotOptimize(root.getNumNodes());
+        }
+        tree_s += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto bare = [&]
+    {
+        const Clock::time_point start = Clock::now();
+        bare_elements = bareRead(fs, file.path());
+        bare_s += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        if (tree_first)
+        {
+            tree();
+            bare();
+        }
+        else
+        {
+            bare();
+            tree();
+        }
+        tree_first = !tree_first;
+    }
+    const double files = double(state.iterations());
+    state.counters["tree_ms"] = 1e3 * tree_s / files;
+    state.counters["bare_ms"] = 1e3 * bare_s / files;
+    state.counters["tree_over_bare"] = bare_s > 0.0 ? tree_s / bare_s : 0.0;
+    state.counters["tree_elements"] = treeRead(fs, file.path());
+    state.counters["bare_elements"] = bare_elements;
+}
+BENCHMARK(BM_Xml_TreeAlternatingWithBare)->Unit(benchmark::kMillisecond);

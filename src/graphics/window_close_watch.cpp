@@ -16,6 +16,11 @@ namespace
 {
 Display* g_display = nullptr;
 Window g_window = 0;
+/** The atoms of the window manager's close request on the watched window's server, asked for
+ *  whenever a window is watched: an X server that lost its last client starts afresh and may
+ *  number the same names differently. */
+Atom g_protocols = 0;
+Atom g_delete_window = 0;
 bool g_close = false;
 bool g_lost = false;
 /** An error that may mean the window is gone (on another resource, such as the OpenGL drawable
@@ -72,16 +77,10 @@ int onXIOError(Display*)
 }
 
 /** Whether the event is the window manager's close request. */
-bool isCloseRequest(Display* display, const XClientMessageEvent& message)
+bool isCloseRequest(const XClientMessageEvent& message)
 {
-    static Atom protocols = 0, delete_window = 0;
-    if (!protocols)
-    {
-        protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-        delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    }
-    return message.message_type == protocols && message.format == 32 &&
-           Atom(message.data.l[0]) == delete_window;
+    return g_protocols != 0 && message.message_type == g_protocols && message.format == 32 &&
+           Atom(message.data.l[0]) == g_delete_window;
 }
 } // namespace
 
@@ -101,6 +100,8 @@ void WindowCloseWatch::setWindow(void* display, unsigned long window)
     g_check_window = false;
     if (g_display && g_window)
     {
+        g_protocols = XInternAtom(g_display, "WM_PROTOCOLS", False);
+        g_delete_window = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
         // The destruction of the window is reported to the game (the engine selects these
         // events too; selecting them again changes nothing for it).
         XWindowAttributes attributes;
@@ -129,12 +130,17 @@ bool WindowCloseWatch::poll()
 
 void WindowCloseWatch::readEvents()
 {
+    // One flush and read of the connection first: with no event at all (most frames) there is
+    // nothing to take. Each look-up below that finds nothing flushes and reads the connection
+    // again, a handful of system calls that cost about 2 % of a split-screen frame.
+    if (XEventsQueued(g_display, QueuedAfterFlush) == 0 && !g_check_window)
+        return;
     XEvent event;
     // Other client messages (none are expected) go back to the queue in their order.
     std::vector<XEvent> others;
     while (XCheckTypedWindowEvent(g_display, g_window, ClientMessage, &event))
     {
-        if (isCloseRequest(g_display, event.xclient))
+        if (isCloseRequest(event.xclient))
             g_close = true;
         else
             others.push_back(event);

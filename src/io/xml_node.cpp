@@ -101,10 +101,48 @@ std::vector<std::string> pieces(const std::string& text)
 /** What the nodes of one tree share while it is being built. */
 struct XMLNode::BuildState
 {
+    explicit BuildState(TreeData* data) : tree(data), file_name(&data->file_name) {}
+
+    /** Room for `size` bytes (aligned for the attribute records) that lives as long as the root:
+     *  cut from the root's current piece of memory, or from a new piece. */
+    unsigned char* allocate(size_t size)
+    {
+        size = (size + 7) & ~size_t(7);
+        if (size > free_size)
+        {
+            // Pieces double from a small first one, so that a short file takes little memory
+            // and a long one few pieces; a block too large for a piece gets one of its own.
+            const size_t piece = next_piece;
+            next_piece = std::min(2 * next_piece, kMaxPiece);
+            if (size > piece / 4)
+            {
+                tree->pieces.emplace_back(new unsigned char[size]);
+                return tree->pieces.back().get();
+            }
+            tree->pieces.emplace_back(new unsigned char[piece]);
+            free_begin = tree->pieces.back().get();
+            free_size = piece;
+        }
+        unsigned char* const block = free_begin;
+        free_begin += size;
+        free_size -= size;
+        return block;
+    }
+
+    static constexpr size_t kMaxPiece = 64 * 1024;
+    /** The root's data, where the attribute memory goes. */
+    TreeData* const tree;
     /** The root's file name. */
-    const std::string* file_name = nullptr;
+    const std::string* const file_name;
+    unsigned char* free_begin = nullptr;
+    size_t free_size = 0;
+    size_t next_piece = 1024;
     /** The attributes of the element being read, before they go into its block. */
     std::vector<Attribute> attributes;
+    /** At index d, the children of the element being read at depth d (only one element of a
+     *  depth is read at a time). Never resized while the tree is built: an element's list must
+     *  stay where it is while its children are read. */
+    std::vector<std::vector<XMLNode>> children = std::vector<std::vector<XMLNode>>(MAX_DEPTH + 1);
     bool depth_warned = false;
     /** Set when the document ended before an element's end. */
     bool cut_short = false;
@@ -138,7 +176,7 @@ void skipElement(XMLNode::Reader* reader)
 
 // ----------------------------------------------------------------------------
 XMLNode::XMLNode(const std::string& filename)
-    : m_own_file_name(std::make_unique<const std::string>(filename)), m_file_name(m_own_file_name.get())
+    : m_tree_data(std::make_unique<TreeData>(TreeData{filename, {}})), m_file_name(&m_tree_data->file_name)
 {
     Reader* reader = file_manager->createXMLReader(filename);
     if (!reader)
@@ -157,22 +195,21 @@ XMLNode::XMLNode(const std::string& filename)
 
 // ----------------------------------------------------------------------------
 XMLNode::XMLNode(Reader* reader, const std::string& filename)
-    : m_own_file_name(std::make_unique<const std::string>(filename)), m_file_name(m_own_file_name.get())
+    : m_tree_data(std::make_unique<TreeData>(TreeData{filename, {}})), m_file_name(&m_tree_data->file_name)
 {
     readDocument(reader);
 }
 
 // ----------------------------------------------------------------------------
 XMLNode::XMLNode(Reader* reader)
-    : m_own_file_name(std::make_unique<const std::string>("[unknown]")), m_file_name(m_own_file_name.get())
+    : m_tree_data(std::make_unique<TreeData>(TreeData{"[unknown]", {}})), m_file_name(&m_tree_data->file_name)
 {
     while (reader->getNodeType() != irr::io::EXN_ELEMENT && reader->read())
     {
     }
     if (reader->getNodeType() != irr::io::EXN_ELEMENT)
         return;
-    BuildState state;
-    state.file_name = m_file_name;
+    BuildState state(m_tree_data.get());
     readXML(reader, state, 1);
 }
 
@@ -189,8 +226,7 @@ XMLNode::~XMLNode() = default;
 /** The first top-level element becomes this node; any further one is reported and dropped. */
 void XMLNode::readDocument(Reader* reader)
 {
-    BuildState state;
-    state.file_name = m_file_name;
+    BuildState state(m_tree_data.get());
     bool* const prefix_cut_short = t_prefix_cut_short;
     t_prefix_cut_short = nullptr; // only this document's reading is asked about
     bool have_root = false;
@@ -228,7 +264,13 @@ void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
     if (reader->isEmptyElement())
         return;
 
-    while (reader->read())
+    // The children are built in the list of this depth, which keeps its room from element to
+    // element, and then moved into a list of exactly their number: growing each element's list
+    // child by child allocated and moved it again and again.
+    std::vector<XMLNode>& children = state.children[depth];
+    const size_t first = children.size();
+    bool closed = false;
+    while (!closed && reader->read())
     {
         switch (reader->getNodeType())
         {
@@ -247,17 +289,25 @@ void XMLNode::readXML(Reader* reader, BuildState& state, unsigned int depth)
             }
             else
             {
-                m_nodes.emplace_back(reader, state, depth + 1);
+                children.emplace_back(reader, state, depth + 1);
             }
             break;
         case irr::io::EXN_ELEMENT_END:
-            return;
+            closed = true;
+            break;
         default:
             break; // text, comments, CDATA and the like are not kept
         }
     }
-    // The document ended inside this element (and so inside every element around it).
-    state.cut_short = true;
+    m_nodes.reserve(children.size() - first);
+    for (size_t i = first; i < children.size(); i++)
+        m_nodes.push_back(std::move(children[i]));
+    while (children.size() > first)
+        children.pop_back();
+    // Without its end the document ended inside this element (and so inside every element
+    // around it).
+    if (!closed)
+        state.cut_short = true;
 }
 
 // ----------------------------------------------------------------------------
@@ -266,11 +316,13 @@ void XMLNode::readAttributes(Reader* reader, BuildState& state)
     const unsigned int count = reader->getAttributeCount();
     if (count == 0)
         return;
-    // The sizes first, so that the block is allocated once: the records, then the values (wide
-    // characters, aligned behind the 16-byte records), then the names.
+    // The sizes first, so that the block is cut once: the records, then the values (one byte
+    // per character when every character of them fits, as in 8-bit files; else wide), then
+    // the names. Offsets count characters until the sizes are known.
     std::vector<Attribute>& attributes = state.attributes;
     attributes.resize(count);
     size_t values = 0, names = 0;
+    bool wide = false;
     for (unsigned int i = 0; i < count; i++)
     {
         Attribute& a = attributes[i];
@@ -281,37 +333,67 @@ void XMLNode::readAttributes(Reader* reader, BuildState& state)
         a.name = (uint32_t)names;
         a.name_length = (uint32_t)name_length;
         names += name_length;
-        a.value_length = (uint32_t)wcslen(reader->getAttributeValue((int)i));
-        a.value = (uint32_t)(count * (sizeof(Attribute) / sizeof(wchar_t)) + values);
-        values += a.value_length;
+        const wchar_t* value = reader->getAttributeValue((int)i);
+        size_t value_length = 0;
+        for (; value[value_length]; value_length++)
+            wide |= uint32_t(value[value_length]) > 0xFF;
+        a.value = (uint32_t)values;
+        a.value_length = (uint32_t)value_length;
+        values += value_length;
     }
-    static_assert(sizeof(Attribute) % sizeof(wchar_t) == 0, "the values follow the records aligned");
-    const size_t names_start = count * sizeof(Attribute) + values * sizeof(wchar_t);
-    m_attribute_data.reset(new unsigned char[names_start + names]);
-    unsigned char* const block = m_attribute_data.get();
+    static_assert(sizeof(Attribute) % sizeof(wchar_t) == 0, "wide values follow the records aligned");
+    const size_t character = wide ? sizeof(wchar_t) : 1;
+    const size_t values_start = count * sizeof(Attribute);
+    const size_t names_start = values_start + values * character;
+    unsigned char* const block = state.allocate(names_start + names);
     for (unsigned int i = 0; i < count; i++)
     {
         Attribute& a = attributes[i];
         a.name += (uint32_t)names_start;
+        a.value = (uint32_t)(values_start + a.value * character);
         const wchar_t* name = reader->getAttributeName((int)i);
         char* name_out = reinterpret_cast<char*>(block) + a.name;
         for (uint32_t k = 0; k < a.name_length; k++)
             name_out[k] = (char)(name[k] & 0xFF);
-        std::memcpy(block + a.value * sizeof(wchar_t), reader->getAttributeValue((int)i),
-                    a.value_length * sizeof(wchar_t));
+        const wchar_t* value = reader->getAttributeValue((int)i);
+        if (wide)
+        {
+            std::memcpy(block + a.value, value, a.value_length * sizeof(wchar_t));
+        }
+        else
+        {
+            unsigned char* value_out = block + a.value;
+            for (uint32_t k = 0; k < a.value_length; k++)
+                value_out[k] = (unsigned char)value[k];
+        }
     }
     Attribute* const begin = reinterpret_cast<Attribute*>(block);
     for (unsigned int i = 0; i < count; i++)
         new (block + i * sizeof(Attribute)) Attribute(attributes[i]);
+    m_attribute_data = block;
+    m_wide_values = wide;
     m_num_attributes = count;
     if (count == 1)
         return;
     // Sorted by name and then by position, so that of a repeated name the last one is kept.
+    // The order of std::string_view::compare (bytes unsigned, a prefix first), compared here
+    // byte by byte: names are short and mostly differ in their first byte, where a call to
+    // memcmp for every comparison cost more than the sort itself.
+    const char* const text = reinterpret_cast<const char*>(block);
     std::sort(begin, begin + count,
-              [this](const Attribute& x, const Attribute& y)
+              [text](const Attribute& x, const Attribute& y)
               {
-                  const int order = attributeName(x).compare(attributeName(y));
-                  return order != 0 ? order < 0 : x.value < y.value;
+                  const unsigned char* a = reinterpret_cast<const unsigned char*>(text + x.name);
+                  const unsigned char* b = reinterpret_cast<const unsigned char*>(text + y.name);
+                  const uint32_t common = std::min(x.name_length, y.name_length);
+                  for (uint32_t i = 0; i < common; i++)
+                  {
+                      if (a[i] != b[i])
+                          return a[i] < b[i];
+                  }
+                  if (x.name_length != y.name_length)
+                      return x.name_length < y.name_length;
+                  return x.value < y.value;
               });
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count; i++)
@@ -365,12 +447,23 @@ const XMLNode::Attribute* XMLNode::findAttribute(const std::string& attribute) c
 
 irr::core::stringw XMLNode::wideValue(const Attribute& a) const
 {
-    return irr::core::stringw(attributeValue(a), a.value_length);
+    if (m_wide_values)
+        return irr::core::stringw(reinterpret_cast<const wchar_t*>(m_attribute_data + a.value),
+                                  a.value_length);
+    irr::core::stringw value;
+    value.reserve(a.value_length + 1);
+    const unsigned char* bytes = m_attribute_data + a.value;
+    for (uint32_t i = 0; i < a.value_length; i++)
+        value.append(wchar_t(bytes[i]));
+    return value;
 }
 
 std::string XMLNode::narrowValue(const Attribute& a) const
 {
-    return narrow(attributeValue(a), a.value_length);
+    if (m_wide_values)
+        return narrow(reinterpret_cast<const wchar_t*>(m_attribute_data + a.value), a.value_length);
+    // No character of these is zero, nor becomes it.
+    return std::string(reinterpret_cast<const char*>(m_attribute_data + a.value), a.value_length);
 }
 
 // ----------------------------------------------------------------------------

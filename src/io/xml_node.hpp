@@ -101,25 +101,28 @@ public:
     XMLNode(Reader* reader, BuildState& state, unsigned int depth);
 
 private:
-    /** One attribute: where its narrowed name (in bytes) and its value (in wide characters) lie
-     *  in m_attribute_data, counted from the block's start. Sorted by name, each name once. */
+    /** One attribute: where its narrowed name and its value lie in m_attribute_data, in bytes
+     *  from the block's start, and their lengths in characters. Sorted by name, each name once. */
     struct Attribute
     {
         uint32_t name, name_length, value, value_length;
+    };
+    /** What a root keeps for its whole tree: the file name and the pieces of memory that hold
+     *  every element's attribute block. */
+    struct TreeData
+    {
+        std::string file_name;
+        std::vector<std::unique_ptr<unsigned char[]>> pieces;
     };
 
     void readDocument(Reader* reader);
     void readXML(Reader* reader, BuildState& state, unsigned int depth);
     void readAttributes(Reader* reader, BuildState& state);
-    const Attribute* attributesBegin() const { return reinterpret_cast<const Attribute*>(m_attribute_data.get()); }
+    const Attribute* attributesBegin() const { return reinterpret_cast<const Attribute*>(m_attribute_data); }
     const Attribute* attributesEnd() const { return attributesBegin() + m_num_attributes; }
     std::string_view attributeName(const Attribute& a) const
     {
-        return std::string_view(reinterpret_cast<const char*>(m_attribute_data.get()) + a.name, a.name_length);
-    }
-    const wchar_t* attributeValue(const Attribute& a) const
-    {
-        return reinterpret_cast<const wchar_t*>(m_attribute_data.get()) + a.value;
+        return std::string_view(reinterpret_cast<const char*>(m_attribute_data) + a.name, a.name_length);
     }
     /** The attribute's value, or null when the attribute is missing. */
     const Attribute* findAttribute(const std::string& attribute) const;
@@ -133,14 +136,18 @@ private:
 
     std::string m_name;
     // All attributes of an element live in one block rather than a map of strings: first the
-    // Attribute records, then the wide values, then the narrowed names. A data file holds
-    // thousands of elements, and one allocation each keeps building (and freeing) a tree close
-    // to the cost of parsing the file.
-    std::unique_ptr<unsigned char[]> m_attribute_data;
+    // Attribute records, then the values, then the narrowed names. The blocks of a whole tree
+    // are cut from large pieces of memory that the root owns: a data file holds thousands of
+    // elements, and an allocation (and a free) for each cost about as much as parsing them.
+    const unsigned char* m_attribute_data = nullptr;
     uint32_t m_num_attributes = 0;
+    /** Whether the values are stored as wide characters; else one byte each (every character
+     *  of them below 256, as in every 8-bit file). */
+    bool m_wide_values = false;
     std::vector<XMLNode> m_nodes;
-    /** The file name, owned by the root (a finished tree is never moved, and a moved root takes
-     *  the string along without moving it); the other nodes point to the root's. */
-    std::unique_ptr<const std::string> m_own_file_name;
+    /** The file name and the attribute memory, owned by the root (a finished tree is never moved,
+     *  and a moved root takes them along without moving them); the other nodes point to the
+     *  root's file name. */
+    std::unique_ptr<TreeData> m_tree_data;
     const std::string* m_file_name = nullptr;
 };

@@ -28,12 +28,12 @@ constexpr float kTinyLength2 = 1e-20f;
 /** The contact-added hook that was installed before the edge correction (called first). */
 ContactAddedCallback g_previous_contact_added = nullptr;
 
-/** The closest-hit ray callback that also keeps the material of the hit triangle. */
+/** The closest-hit ray callback that also keeps the triangle of the closest hit. */
 class MaterialRayResult : public btCollisionWorld::ClosestRayResultCallback
 {
 public:
-    MaterialRayResult(const btVector3& from, const btVector3& to, const TriangleMesh* mesh)
-        : btCollisionWorld::ClosestRayResultCallback(from, to), m_mesh(mesh)
+    MaterialRayResult(const btVector3& from, const btVector3& to)
+        : btCollisionWorld::ClosestRayResultCallback(from, to)
     {
         m_collisionFilterGroup = 1;
         m_collisionFilterMask = -1;
@@ -41,19 +41,26 @@ public:
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& ray_result, bool normal_in_world_space) override
     {
-        // Every accepted hit is closer than the previous one, so its triangle's material wins.
+        // Every accepted hit is closer than the previous one, so its triangle wins; its material
+        // is looked up once, after the cast.
         if (ray_result.m_localShapeInfo && ray_result.m_localShapeInfo->m_shapePart >= 0)
-            m_material = m_mesh->getMaterial(ray_result.m_localShapeInfo->m_triangleIndex);
+            m_triangle = ray_result.m_localShapeInfo->m_triangleIndex;
         else
-            m_material = nullptr;
+            m_triangle = -1;
         return btCollisionWorld::ClosestRayResultCallback::addSingleResult(ray_result, normal_in_world_space);
     }
 
-    const Material* m_material = nullptr;
-
-private:
-    const TriangleMesh* m_mesh;
+    /** The triangle of the closest hit, -1 for none. */
+    int m_triangle = -1;
 };
+
+/** The frame of ray casts for a mesh that has neither a ray object nor a body (at the identity,
+ *  never changed). */
+const btCollisionObject& identityFrame()
+{
+    static const btCollisionObject frame;
+    return frame;
+}
 } // namespace
 
 TriangleMesh::TriangleMesh()
@@ -75,6 +82,18 @@ void TriangleMesh::addTriangle(const btVector3& t1, const btVector3& t2, const b
                                const btVector3& n2, const btVector3& n3, const Material* material)
 {
     m_triangle_index.push_back(material);
+    if (m_material_runs_kept && (m_material_runs.empty() || m_material_runs.back().material != material))
+    {
+        if (m_material_runs.size() < kMaxMaterialRuns)
+        {
+            m_material_runs.push_back({uint32_t(m_triangle_index.size() - 1), material});
+        }
+        else
+        {
+            m_material_runs_kept = false;
+            std::vector<MaterialRun>().swap(m_material_runs);
+        }
+    }
 
     btVector3 face = (t2 - t1).cross(t3 - t1);
     const bool has_face = face.length2() > kTinyLength2 && std::isfinite(face.length2());
@@ -226,20 +245,19 @@ bool TriangleMesh::castRay(const btVector3& from, const btVector3& to, btVector3
 
     btTransform from_trans(btQuaternion::getIdentity(), from);
     btTransform to_trans(btQuaternion::getIdentity(), to);
-    MaterialRayResult result(from, to, this);
+    MaterialRayResult result(from, to);
 
     // The ray test needs an object as the frame of the shape; a mesh that has neither a ray
-    // object nor a body uses a temporary one at the identity.
-    btCollisionObject temporary;
+    // object nor a body uses one at the identity.
     const btCollisionObject* object = m_collision_object ? m_collision_object
                                       : m_body           ? static_cast<btCollisionObject*>(m_body)
-                                                         : &temporary;
+                                                         : &identityFrame();
     m_collision_shape->rayTest(from_trans, to_trans, object, btTransform::getIdentity(), result);
 
     if (result.hasHit())
     {
         *xyz = result.m_hitPointWorld;
-        *material = result.m_material;
+        *material = result.m_triangle >= 0 ? materialOfHit(result.m_triangle) : nullptr;
         if (normal)
         {
             *normal = result.m_hitNormalWorld;
@@ -253,6 +271,16 @@ bool TriangleMesh::castRay(const btVector3& from, const btVector3& to, btVector3
     if (normal)
         normal->setValue(0.0f, 1.0f, 0.0f);
     return false;
+}
+
+const Material* TriangleMesh::materialOfHit(int index) const
+{
+    if (!m_material_runs_kept || index < 0 || index >= getNumTriangles())
+        return getMaterial(index);
+    // The last run that starts at or before the triangle (the first run starts at 0).
+    const auto after = std::upper_bound(m_material_runs.begin(), m_material_runs.end(), uint32_t(index),
+                                        [](uint32_t i, const MaterialRun& run) { return i < run.first; });
+    return (after - 1)->material;
 }
 
 void TriangleMesh::getVertices(int index, btVector3* p0, btVector3* p1, btVector3* p2) const

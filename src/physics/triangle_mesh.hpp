@@ -8,6 +8,7 @@
 
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,18 @@ public:
 private:
     /** The three vertices of triangle `index`. */
     void getVertices(int index, btVector3* p0, btVector3* p1, btVector3* p2) const;
+    /** The same as getMaterial, from the runs when they are kept: a ray's hit asks for it, and
+     *  on a large mesh the per-triangle array is rarely in the cache (one memory stall per ray). */
+    const Material* materialOfHit(int index) const;
+
+    /** Triangles from `first` on (up to the next run's first) have `material`. */
+    struct MaterialRun
+    {
+        uint32_t first;
+        const Material* material;
+    };
+    /** More runs than this are not kept: their search would cost more than the array. */
+    static constexpr size_t kMaxMaterialRuns = 1024;
 
     UserPointer m_user_pointer;
     float m_smooth_angle_limit;
@@ -119,6 +132,11 @@ private:
     std::vector<const Material*> m_triangle_index;
     /** Three vertex normals per triangle. */
     std::vector<Vec3> m_normals;
+    /** The materials again, one entry per run of triangles with the same material (a model
+     *  hands over its triangles part by part, each part with one material): a few entries that
+     *  stay in the cache. Emptied for good when the mesh has more than kMaxMaterialRuns runs. */
+    std::vector<MaterialRun> m_material_runs;
+    bool m_material_runs_kept = true;
     btTriangleMesh m_mesh;
     CachedBvhTriangleMeshShape* m_collision_shape = nullptr;
     /** The internal-edge map the shape points to (the shape does not own it). */

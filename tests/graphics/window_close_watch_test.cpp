@@ -110,6 +110,37 @@ TEST_F(WindowCloseWatchTest, ACloseRequestIsNoticedAndOtherClientMessagesStayQue
     EXPECT_FALSE(XCheckTypedWindowEvent(m_game, m_window, ClientMessage, &event));
 }
 
+TEST_F(WindowCloseWatchTest, ACloseRequestNotYetReadIsNoticedWhetherOrNotOtherEventsWait)
+{
+    // The game's side reads nothing itself here: the watch must take the request from the
+    // connection, with nothing queued before it and behind a message already queued. The
+    // server sends it as soon as it has handled it, so a few polls are enough; every poll reads.
+    auto poll_until_closed = []
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!WindowCloseWatch::poll())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
+    EXPECT_FALSE(WindowCloseWatch::poll()); // nothing sent yet
+    sendMessage("WM_PROTOCOLS", "WM_DELETE_WINDOW");
+    EXPECT_TRUE(poll_until_closed()) << "no close noticed within 10 s with nothing queued";
+
+    WindowCloseWatch::reset();
+    sendMessage("QUAVARO_TEST_FIRST", "PRIMARY");
+    XSync(m_game, False); // queued on the game's side
+    sendMessage("WM_PROTOCOLS", "WM_DELETE_WINDOW");
+    EXPECT_TRUE(poll_until_closed()) << "no close noticed within 10 s behind a queued message";
+    XEvent event;
+    ASSERT_TRUE(XCheckTypedWindowEvent(m_game, m_window, ClientMessage, &event));
+    EXPECT_EQ(XInternAtom(m_game, "QUAVARO_TEST_FIRST", False), event.xclient.message_type);
+    EXPECT_FALSE(XCheckTypedWindowEvent(m_game, m_window, ClientMessage, &event));
+}
+
 TEST_F(WindowCloseWatchTest, OtherMessagesAndKeysAreNoCloseAndAreLeftForTheEngine)
 {
     // WM_PROTOCOLS with another protocol (a ping) is not a close request either.

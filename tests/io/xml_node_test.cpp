@@ -166,6 +166,75 @@ TEST_F(XMLNodeTest, AttributeNamesKeepTheLowBitsUpToACharacterThatNarrowsToZero)
     EXPECT_EQ((int)wide[0], 0x100);
 }
 
+TEST_F(XMLNodeTest, ManyElementsKeepEveryValueWhateverItsCharacters)
+{
+    // 3,000 elements with values of many lengths: more attribute memory than one piece holds,
+    // a value too long for a piece, characters up to U+00FF (kept a byte each) and elements
+    // with a character beyond it (kept wide), next to each other in one file. Every value must
+    // read back whole, wide and narrowed, in an 8-bit file and in a UTF-32 one.
+    auto value_of = [](int i, bool beyond_latin1)
+    {
+        std::u32string value;
+        const int length = i == 1500 ? 70000 : (i * 37) % 300;
+        for (int k = 0; k < length; k++)
+            value.push_back(char32_t('a' + (i + k) % 26));
+        if (i % 5 == 0)
+            value += U"\u00FF\u00E4"; // the top of the byte range: no sign may creep in
+        if (beyond_latin1 && i % 7 == 0)
+            value += U"\u0161\U0001F600";
+        return value;
+    };
+    for (const bool utf32_file : {false, true})
+    {
+        SCOPED_TRACE(utf32_file ? "UTF-32 file" : "8-bit file");
+        std::u32string text = U"<root>";
+        for (int i = 0; i < 3000; i++)
+        {
+            text += U"<e n=\"";
+            for (char c : std::to_string(i))
+                text.push_back(char32_t(c));
+            text += U"\" v=\"" + value_of(i, utf32_file) + U"\" empty=\"\"/>";
+        }
+        text += U"</root>";
+        std::string bytes;
+        if (utf32_file)
+        {
+            bytes = utf32(text);
+        }
+        else
+        {
+            for (char32_t c : text)
+                bytes.push_back((char)(unsigned char)c);
+        }
+        auto root = parse(bytes);
+        ASSERT_EQ(root->getNumNodes(), 3000u);
+        for (int i = 0; i < 3000; i++)
+        {
+            const XMLNode* e = root->getNode((unsigned int)i);
+            const std::u32string expected = value_of(i, utf32_file);
+            int n = -1;
+            irr::core::stringw wide;
+            std::string narrow = "preset", empty = "preset";
+            ASSERT_EQ(e->get("n", &n), 1);
+            ASSERT_EQ(n, i);
+            ASSERT_EQ(e->get("v", &wide), 1);
+            ASSERT_EQ(e->get("v", &narrow), 1);
+            ASSERT_EQ(e->get("empty", &empty), 1);
+            EXPECT_EQ(empty, "");
+            ASSERT_EQ(wide.size(), expected.size()) << i;
+            std::string expected_narrow;
+            for (size_t k = 0; k < expected.size(); k++)
+            {
+                ASSERT_EQ((uint32_t)wide[(irr::u32)k], (uint32_t)expected[k]) << i << " " << k;
+                if (expected_narrow.size() == k && (expected[k] & 0xFF) != 0)
+                    expected_narrow.push_back((char)(expected[k] & 0xFF));
+            }
+            // Narrowed: the low byte of each character, up to one whose low byte is zero.
+            ASSERT_EQ(narrow, expected_narrow) << i;
+        }
+    }
+}
+
 TEST_F(XMLNodeTest, AMovedRootKeepsTheFileNameOfItsNodes)
 {
     const std::string path = write("moved.xml", "<a><b v=\"x\"/></a>");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,60 @@ TEST(TriangleMesh, MakingRoomChangesNothingTheMeshAnswers)
             ASSERT_EQ(point, expected_point);
             ASSERT_EQ(material, expected_material);
             ASSERT_EQ(normal, expected_normal);
+        }
+    }
+}
+
+TEST(TriangleMesh, ARayHitHandsBackTheMaterialOfTheTriangleItHit)
+{
+    // A floor of unit squares (two triangles each), its triangles' materials laid out in runs
+    // as models hand them over part by part, and in patterns with more runs than are worth
+    // keeping. A ray down through each triangle's centre must find that triangle's material.
+    struct Pattern
+    {
+        const char* name;
+        int triangles;
+        std::function<const Material*(int)> material;
+    };
+    const std::vector<Pattern> patterns = {
+        {"no material", 300, [](int) { return nullptr; }},
+        {"one material", 300, [](int) { return fakeMaterial(3); }},
+        {"parts, materials coming back", 700, [](int t) { return fakeMaterial((t / 37) % 5); }},
+        {"parts with a lone triangle", 300,
+         [](int t) { return t == 0 || t == 150 || t == 299 ? fakeMaterial(9) : fakeMaterial(t / 100); }},
+        {"1023 runs", 1023, [](int t) { return fakeMaterial(t % 2); }},
+        {"1024 runs", 1024, [](int t) { return fakeMaterial(t % 2); }},
+        {"1025 runs", 1025, [](int t) { return fakeMaterial(t % 2); }},
+        {"3000 runs, then one long one", 3400,
+         [](int t) { return t < 3000 ? fakeMaterial(t % 3) : nullptr; }},
+    };
+    constexpr int kRow = 64; // squares per row
+    for (const Pattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        TriangleMesh mesh(kLimit);
+        for (int t = 0; t < pattern.triangles; t++)
+        {
+            const float x = float((t / 2) % kRow), z = float((t / 2) / kRow);
+            if (t % 2 == 0)
+                mesh.addTriangle(btVector3(x, 0, z), btVector3(x, 0, z + 1), btVector3(x + 1, 0, z), kUp, kUp,
+                                 kUp, pattern.material(t));
+            else
+                mesh.addTriangle(btVector3(x + 1, 0, z), btVector3(x, 0, z + 1), btVector3(x + 1, 0, z + 1),
+                                 kUp, kUp, kUp, pattern.material(t));
+        }
+        mesh.createCollisionShape();
+        for (int t = 0; t < pattern.triangles; t++)
+        {
+            const float x = float((t / 2) % kRow), z = float((t / 2) / kRow);
+            const float inside = t % 2 == 0 ? 1.0f / 3.0f : 2.0f / 3.0f;
+            btVector3 point;
+            const Material* material = fakeMaterial(15);
+            ASSERT_TRUE(mesh.castRay(btVector3(x + inside, 5, z + inside),
+                                     btVector3(x + inside, -5, z + inside), &point, &material))
+                << t;
+            ASSERT_EQ(mesh.getMaterial(t), pattern.material(t)) << t;
+            ASSERT_EQ(material, pattern.material(t)) << "triangle " << t;
         }
     }
 }
