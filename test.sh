@@ -46,8 +46,7 @@ rm -f "$display_file"
 
 export ALSOFT_DRIVERS=null
 # Mesa's software renderer draws in the calling thread and keeps no shader cache: no renderer
-# threads are still ending when LeakSanitizer stops the process to scan it at exit (its tracer
-# crashed now and then next to them), and no state is shared between tests through the cache.
+# threads compete with the tests' own, and no state is shared between tests through the cache.
 export LP_NUM_THREADS=0
 export MESA_SHADER_CACHE_DISABLE=true
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
@@ -59,30 +58,6 @@ export HOME="$(mktemp -d)"
 cd "$BUILD_DIR"
 status=0
 ctest --output-on-failure --timeout 1200 -j "$JOBS" "$@" || status=$?
-# LeakSanitizer's exit-time scan has crashed now and then ("Tracer caught signal") after a test
-# that passed. Such tests, and only those, run again (at most twice more); any other failure stands.
-# LastTest.log holds one block per finished test: "N/M Testing: name", the command, "Output:",
-# the output up to "<end of output>", "Test Passed." or "Test Failed.", and '"name" end time: ...'.
-# Everything about a block is reset where its output starts and read up to its own end line, so
-# that a block never inherits lines or the name of another (ctest may write headers of tests that
-# are still running between them).
-only_exit_crashes() {
-  awk '
-    /^Output:$/ { out = 1; passed = 0; tracer = 0; failure = 0; next }
-    /^<end of output>$/ { out = 0; next }
-    out && /^\[  PASSED  \]/ { passed = 1 }
-    out && /Tracer caught signal/ { tracer = 1 }
-    out && /: Failure$|\[  FAILED  \]/ { failure = 1 }
-    /^Test Failed\.$/ { failed++; if (!(passed && tracer && !failure)) other++ }
-    END { exit !(failed > 0 && other == 0) }
-  ' Testing/Temporary/LastTest.log
-}
-for _ in 1 2; do
-  if [ "$status" -eq 0 ] || ! only_exit_crashes; then break; fi
-  echo "test.sh: the leak checker crashed at exit after passing tests; running those again"
-  status=0
-  ctest --output-on-failure --timeout 1200 -j "$JOBS" --rerun-failed || status=$?
-done
 if [ "$status" -ne 0 ]; then
   # The failures at a glance, at the very end of a long log: for every failed run of a test,
   # its assertion and sanitizer lines and the last lines it printed.

@@ -448,7 +448,8 @@ void EventHandler::navigateDown(const int player_id, Input::InputType type, cons
     navigate(player_id, type, pressed, true);
 }
 
-void EventHandler::navigate(const int player_id, Input::InputType type, const bool pressed, const bool down)
+void EventHandler::navigate(const int player_id, Input::InputType /*type*/, const bool pressed,
+                            const bool down)
 {
     // Only a press moves (a key released after the menu wait would move a second time).
     if (!pressed)

@@ -136,6 +136,16 @@ std::string engineMeshProbe()
     return QUAVARO_ENGINE_MESH_PROBE;
 }
 
+std::string tlsExitProbe()
+{
+    return QUAVARO_TLS_EXIT_PROBE;
+}
+
+std::string tlsModule()
+{
+    return QUAVARO_TLS_MODULE;
+}
+
 std::vector<std::string> shippedTracks()
 {
     std::vector<std::string> out;

@@ -61,6 +61,10 @@ std::string fuzzCorpusDir();
 std::string gameBinary();
 /** The engine's mesh loader on its own (tests/tools/engine_mesh_probe.cpp). */
 std::string engineMeshProbe();
+/** A program that exits while its threads hold thread-local blocks of a module it opened
+ *  (tests/tools/tls_exit_probe.cpp), and that module (tests/tools/tls_module.cpp). */
+std::string tlsExitProbe();
+std::string tlsModule();
 
 /** Runs a content generator of tools/ (with its options; the output folder comes last) into a
  *  temporary folder and expects every file it writes to be shipped under data/ byte for byte.
