@@ -47,21 +47,8 @@ GAME_PID=$!
 
 declare -a rss
 for race in $(seq 1 "$RACES"); do
-  deadline=$((SECONDS + ${RACE_LIMIT:-600}))
-  while true; do
-    started=$(grep -c "Starting a demo race" "$log" 2>/dev/null) || true
-    [ "${started:-0}" -ge "$race" ] && break
-    if ! kill -0 "$GAME_PID" 2>/dev/null; then
-      echo "menu_memory_races: the game ended before demo race $race started; its output:" >&2
-      tail -n 20 "$work/out.txt" "$log" >&2 || true
-      exit 2
-    fi
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "menu_memory_races: demo race $race did not start within ${RACE_LIMIT:-600} s" >&2
-      exit 2
-    fi
-    sleep 0.2
-  done
+  # (The log file alone: the game's output holds the same lines once the log is open.)
+  wait_for_output "Starting a demo race" "$race" "${RACE_LIMIT:-600}" "demo race $race to start" "$log"
   kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$GAME_PID/status")
   rss[race]=$kb
   echo "race $race: $((kb / 1024)) MB resident in the menu before it ($(grep "Starting a demo race" "$log" | tail -1 | sed 's/.*on //'))"

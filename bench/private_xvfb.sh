@@ -1,7 +1,7 @@
 # Sourced by the bench scripts that run the real game: checks the game binary, makes a work folder,
 # starts a private Xvfb of the screen size XVFB_SCREEN (its display number in "$work/display") and
-# removes both at exit, with the game (GAME_PID) when one still runs. BENCH_NAME names the script in
-# its messages.
+# removes both at exit, with the game (GAME_PID) when one still runs; wait_for_output waits for the
+# game's output. BENCH_NAME names the script in its messages.
 if [ ! -x "$BINARY" ]; then
   echo "$BENCH_NAME: no game binary at $BINARY" >&2
   exit 2
@@ -29,3 +29,24 @@ if [ ! -s "$work/display" ]; then
   echo "$BENCH_NAME: Xvfb did not start" >&2
   exit 2
 fi
+
+# wait_for_output TEXT COUNT LIMIT WHAT FILE...: waits until the FILEs (the game's output) hold TEXT
+# at least COUNT times in all, at most LIMIT seconds; WHAT says what is awaited. Ends the script
+# (status 2, with the output's last lines) when the game (GAME_PID) ends first or the time is up.
+wait_for_output() {
+  local text=$1 count=$2 limit=$3 what=$4
+  shift 4
+  local deadline=$((SECONDS + limit))
+  while [ "$(cat "$@" 2>/dev/null | grep -cF -- "$text" || true)" -lt "$count" ]; do
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      echo "$BENCH_NAME: the game ended while waiting for $what; its output:" >&2
+      tail -n 20 "$@" >&2 || true
+      exit 2
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "$BENCH_NAME: no '$text' within $limit s ($what)" >&2
+      exit 2
+    fi
+    sleep 0.2
+  done
+}

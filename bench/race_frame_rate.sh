@@ -133,22 +133,7 @@ echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 GAME_PID=$!
 
 # Waits until the game's output holds TEXT at least COUNT times, at most LIMIT seconds.
-wait_for() {
-  local text=$1 count=$2 limit=$3 what=$4
-  local deadline=$((SECONDS + limit))
-  while [ "$(cat "$out" "$log" 2>/dev/null | grep -cF -- "$text" || true)" -lt "$count" ]; do
-    if ! kill -0 "$GAME_PID" 2>/dev/null; then
-      echo "$BENCH_NAME: the game ended while waiting for $what; its output:" >&2
-      tail -n 20 "$out" "$log" >&2 || true
-      exit 2
-    fi
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "$BENCH_NAME: no '$text' within $limit s ($what)" >&2
-      exit 2
-    fi
-    sleep 0.2
-  done
-}
+wait_for() { wait_for_output "$1" "$2" "$3" "$4" "$out" "$log"; }
 xdo() { DISPLAY="$DISPLAY_NAME" xdotool "$@" >/dev/null 2>&1; }
 # Gives the game's window the keyboard focus (a lost focus only loses the keys: no check).
 focus() {
