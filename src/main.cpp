@@ -577,6 +577,11 @@ int main(int argc, char* argv[])
             main_loop->run();
             // The clients and the server of a LAN race take leave of each other.
             network_manager->finishResultBarrier();
+            // A race still under way (its window was closed) is noted, and its world (karts,
+            // track, race GUI) deleted before the players, the GUI and the managers it uses.
+            logRunningRace();
+            delete World::m_world;
+            World::m_world = nullptr;
         }
         else
             exit_status = 1;

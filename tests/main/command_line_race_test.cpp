@@ -28,7 +28,7 @@ TEST(CommandLineRace, StartsInAWindowReachesGoAndTheComputerDriversDrive)
     // software rendering).
     options.close_after_output = "World: Go!";
     options.close_after_seconds = 30.0;
-    options.detect_leaks = false;
+    // The game process checks for leaks: the race left running is deleted on the way out.
     options.timeout_seconds = 300.0;
     const auto started = std::chrono::steady_clock::now();
     const TestEnv::GameRun run = TestEnv::runGame(options);
@@ -38,6 +38,7 @@ TEST(CommandLineRace, StartsInAWindowReachesGoAndTheComputerDriversDrive)
                                    << (run.waited_for.empty() ? "" : ", still waiting for " + run.waited_for)
                                    << "\n"
                                    << run.output;
+    // A leak found at exit would end the game with the sanitizer's status instead.
     EXPECT_EQ(0, run.exit_code) << run.output;
 
     // Where the race stood when the window closed: at least at "go".
