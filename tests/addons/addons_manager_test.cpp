@@ -338,9 +338,12 @@ TEST_F(AddonsInstallTest, InstallLoadsTheKartAndUninstallRemovesEverything)
     merge("  <kart name=\"Zoom\" id=\"zoom\" revision=\"4\" format=\"1\" file=\"http://h/dl/zoom-4.zip\"/>\n");
     const Addon record = *find("addon_zoom");
     ZipWriter::write(m_dir + record.getZipSaveName(), kartArchive("zoom"));
+    // An install of the same kart cut short by a crash left a file in the unpack folder.
+    KartFixture::writeFile(m_dir + "tmp/unpack-kart-zoom/left-by-a-crash.txt", "stale");
 
     std::string error;
     ASSERT_TRUE(addons_manager->install(record, &error)) << error;
+    EXPECT_FALSE(fs::exists(m_dir + "karts/zoom/left-by-a-crash.txt")) << "a file of the crashed install came along";
     EXPECT_TRUE(find("addon_zoom")->isInstalled());
     EXPECT_EQ(4, find("addon_zoom")->getInstalledRevision());
     EXPECT_FALSE(fs::exists(m_dir + record.getZipSaveName()));

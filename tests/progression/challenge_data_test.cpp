@@ -172,9 +172,11 @@ TEST_F(ChallengeDataTest, NumbersOutsideWhatARaceCanUseAreRefused)
         {"too many trophies", file(laps, "trophies=\"2147483647\"", hard("4", "position=\"1\"")), "trophies"},
         {"position behind the last kart", file(laps, trophies, hard("4", "position=\"5\"")), "position"},
         {"position below -1", file(laps, trophies, hard("4", "position=\"-2147483648\"")), "position"},
-        {"negative time", file(laps, trophies, hard("4", "time=\"-5\"")), "time"},
+        {"time below the none value -1", file(laps, trophies, hard("4", "position=\"1\" time=\"-2\"")), "time"},
+        {"time -1 (none) without a position", file(laps, trophies, hard("4", "time=\"-1\"")), "position/time"},
         {"time of 68 years", file(laps, trophies, hard("4", "time=\"2147483647\"")), "time"},
-        {"negative energy", file(laps, trophies, hard("4", "position=\"1\" energy=\"-7\"")), "energy"},
+        {"energy below the none value -1", file(laps, trophies, hard("4", "position=\"1\" energy=\"-2\"")),
+         "energy"},
         {"huge energy", file(laps, trophies, hard("4", "position=\"1\" energy=\"2147483647\"")), "energy"},
     };
     for (const Row& row : bad)
@@ -209,6 +211,8 @@ TEST_F(ChallengeDataTest, NumbersOutsideWhatARaceCanUseAreRefused)
          -1, 0, 0.0f},
         {"explicit -1 position with a day's time",
          file(laps, trophies, hard("4", "position=\"-1\" time=\"86400\" energy=\"1000\"")), 4, -1, 1000, 86400.0f},
+        {"time and energy written as -1, their none values",
+         file(laps, trophies, hard("4", "position=\"2\" time=\"-1\" energy=\"-1\"")), 4, 2, -1, -1.0f},
     };
     for (const Good& row : good)
     {
