@@ -153,8 +153,11 @@ TEST_F(IdleFrameTest, AnIdleStaticScreenDrawsItsFirstFrameThenOnlyWhenTheRedrawT
     EXPECT_EQ(0u, frames(10));
     // The screen's own update still runs in every frame, drawn or not.
     EXPECT_EQ(11, screen.m_updates);
-    // By 0.5 s after the last drawn frame one frame is drawn, then the menu is idle again.
-    EXPECT_EQ(1u, frames(int(GUIEngine::MAX_UNDRAWN_SECONDS / DT) - 10 + 1));
+    // Half a second after the last drawn frame, one frame is drawn: the 18th frame (0.514 s), not
+    // the 17th (0.486 s). Then the menu is idle again.
+    const int half_a_second = int(std::ceil(0.5f / DT));
+    EXPECT_EQ(0u, frames(half_a_second - 1 - 10));
+    EXPECT_EQ(1u, frames(1));
     EXPECT_EQ(0u, frames(5));
 }
 
@@ -239,9 +242,11 @@ TEST_F(IdleFrameTest, AMovingPlainTextAsksForItsAreaAloneAndAnyOtherChangeForThe
     EXPECT_EQ(GUIEngine::MenuFrame::NONE, GUIEngine::menuFrameToDraw(DT, parts));
     EXPECT_TRUE(parts.empty());
 
-    // The text moves by 3 pixels (a news line's step): a band around its old and new places.
+    // The text moves left as the news line does, here by more than the few pixels of margin kept
+    // around its glyphs (an area around its old place alone would miss the new one): a band
+    // around its old and new places.
     const core::recti before = text->getAbsolutePosition();
-    text->setRelativePosition(text->getRelativePosition().UpperLeftCorner + core::vector2di(3, 0));
+    text->setRelativePosition(text->getRelativePosition().UpperLeftCorner + core::vector2di(-16, 0));
     const core::recti after = text->getAbsolutePosition();
     ASSERT_NE(before, after);
     ASSERT_EQ(GUIEngine::MenuFrame::PARTS, GUIEngine::menuFrameToDraw(DT, parts));

@@ -569,6 +569,11 @@ TEST_F(RaceResultChallengeTest, TheRewardButtonKeepsTheFocusWhileUpIsHeldAndLead
         ASSERT_EQ(top, GUIEngine::getFocusForPlayer(0))
             << "focus on '" << (GUIEngine::getFocusForPlayer(0) ? GUIEngine::getFocusForPlayer(0)->getID() : "")
             << "'";
+        // Down passes the hidden buttons below it and comes round to the same one.
+        GUIEngine::EventHandler::get()->processGUIAction(PA_MENU_DOWN, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+        ASSERT_EQ(top, GUIEngine::getFocusForPlayer(0))
+            << "Down: focus on '"
+            << (GUIEngine::getFocusForPlayer(0) ? GUIEngine::getFocusForPlayer(0)->getID() : "") << "'";
 
         if (std::string(how) == "fire")
         {

@@ -157,6 +157,16 @@ TEST_F(LobbyTest, AfterADialogClosesTheFocusIsBackWhereItWasAndReturnActsOnIt)
     ASSERT_FALSE(GUIEngine::ModalDialog::isADialogActive());
     EXPECT_EQ(create, GUIEngine::getFocusForPlayer(0));
 
+    // A button hidden while the dialog was open does not get the focus back: the screen's first
+    // shown widget does, where Return acts.
+    new MessageDialog(L"A message", MessageDialog::MESSAGE_DIALOG_OK, nullptr, false);
+    create->setVisible(false);
+    events->processGUIAction(PA_MENU_CANCEL, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, 0);
+    ASSERT_FALSE(GUIEngine::ModalDialog::isADialogActive());
+    EXPECT_EQ(lobby->getFirstWidget(), GUIEngine::getFocusForPlayer(0));
+    EXPECT_NE(create, GUIEngine::getFocusForPlayer(0)) << "the focus went back to the hidden button";
+    create->setVisible(true);
+
     // Return on the list chooses its row.
     slots()->setFocusForPlayer(0);
     slots()->setSelectionID(1);
