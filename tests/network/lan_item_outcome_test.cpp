@@ -8,6 +8,7 @@
 #include "items/projectile_test_env.hpp"
 #include "network/network_manager.hpp"
 #include "network/race_state.hpp"
+#include "race/race_manager.hpp"
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ protected:
     }
     void TearDown() override
     {
+        delete race_manager;
+        race_manager = nullptr;
         delete race_state;
         race_state = nullptr;
         delete network_manager;
@@ -163,4 +166,58 @@ TEST_F(LanItemOutcome, AClientKeepsTheSpeedTheRaceStateSet)
     kart->setSpeed(12.5f);
     kart->update(kStep);
     EXPECT_LT(std::fabs(kart->getSpeed()), 0.2f);
+}
+
+TEST_F(LanItemOutcome, ABananaTakenByAShieldOrInABattleReachesTheClientsAsACollection)
+{
+    Kart* kart = kartAt(0, 0);
+    run(0.2f);
+    for (const bool battle : {false, true})
+    {
+        SCOPED_TRACE(battle ? "a banana in a battle" : "a banana on a shielded kart");
+        delete race_manager;
+        race_manager = new RaceManager();
+        if (battle)
+            race_manager->setMinorMode(RaceManager::MINOR_MODE_3_STRIKES);
+        delete race_state;
+        race_state = new RaceState(m_world->getNumKarts());
+        // Both copies of the kart carry a shield (or, in the battle, nothing).
+        auto arm = [&] {
+            emptyHanded(kart);
+            if (!battle)
+                kart->getAttachment()->set(Attachment::ATTACH_BUBBLEGUM_SHIELD, 10.0f);
+            m_world->m_hits.clear();
+        };
+
+        // The server: the banana pops the shield, or costs a life in the battle; it gives no attachment.
+        network_manager->setMode(NetworkManager::ROLE_SERVER);
+        arm();
+        const Item* banana = ItemManager::get()->newItem(Item::ITEM_BANANA, kart->getXYZ(), Vec3(0, 1, 0));
+        ItemManager::get()->checkItemHit(kart);
+        if (battle)
+            ASSERT_EQ(1u, m_world->m_hits.size()) << "the banana was not collected";
+        else
+            ASSERT_EQ(0.0f, kart->getAttachment()->getTimeLeft()) << "the shield did not take the banana";
+        ASSERT_EQ(1u, race_state->getItemEvents().size()) << "the clients do not hear of the banana";
+        const ItemInfo& event = race_state->getItemEvents()[0];
+        EXPECT_EQ(kart->getWorldKartId(), event.m_kart_id);
+        EXPECT_EQ((short)banana->getIndex(), event.m_item_id);
+        EXPECT_EQ(-1, event.m_extra) << "no attachment comes of it";
+        race_state->serialise();
+        const ENetPacket* sent = race_state->getPacket();
+        const std::vector<unsigned char> bytes(sent->data, sent->data + sent->dataLength);
+
+        // The client's copy of the kart loses its shield, or its life, as well.
+        network_manager->setMode(NetworkManager::ROLE_CLIENT);
+        arm();
+        RaceState client(m_world->getNumKarts());
+        client.receive(enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        if (battle)
+            EXPECT_EQ(std::vector<unsigned int>{kart->getWorldKartId()}, m_world->m_hits);
+        else
+            EXPECT_EQ(0.0f, kart->getAttachment()->getTimeLeft()) << "the client's kart kept its shield";
+        EXPECT_EQ(battle ? Attachment::ATTACH_NOTHING : Attachment::ATTACH_BUBBLEGUM_SHIELD,
+                  kart->getAttachment()->getType())
+            << "the client gave its kart an attachment of its own";
+    }
 }

@@ -200,11 +200,12 @@ TEST_F(TrackLoadTest, ItemsAreDroppedOntoTheGroundAsAsked)
                 <big-nitro x="12" z="10" drop="false"/>
                 <item x="13" y="3" z="10"/>
                 <easter-egg x="14" y="3" z="10"/>
-                <banana x="500" y="3" z="500"/>)");
+                <banana x="500" y="3" z="500"/>
+                <item x="15" y="-0.05" z="10"/>)");
         });
     EXPECT_NE(out.find("Found easter egg in non-easter-egg mode - ignored."), std::string::npos) << out;
     const std::vector<const Item*> placed = items();
-    ASSERT_EQ(placed.size(), 5u);
+    ASSERT_EQ(placed.size(), 6u);
     struct Expected
     {
         Item::ItemType type;
@@ -214,7 +215,8 @@ TEST_F(TrackLoadTest, ItemsAreDroppedOntoTheGroundAsAsked)
                                  {Item::ITEM_NITRO_SMALL, 11, 3},
                                  {Item::ITEM_NITRO_BIG, 12, 1000},
                                  {Item::ITEM_BONUS_BOX, 13, 0},
-                                 {Item::ITEM_BANANA, 500, 3}};
+                                 {Item::ITEM_BANANA, 500, 3},
+                                 {Item::ITEM_BONUS_BOX, 15, 0}}; // placed a little below the road
     for (size_t i = 0; i < placed.size(); i++)
     {
         SCOPED_TRACE(i);
