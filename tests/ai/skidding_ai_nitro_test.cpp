@@ -1,11 +1,15 @@
 // When the default computer driver burns nitro: recovering from a stop, running last, overtaking a
 // kart just ahead, escaping a faster kart just behind (only when it uses all its nitro), and never
-// near its top speed, in the air, braking, without nitro or with a nitro usage of "none".
+// near its top speed, in the air, braking, without nitro or with a nitro usage of "none". And when
+// it brakes: in bends too fast for it while steering hard, when lost at speed, and in follow the
+// leader when ahead of the leader.
 #include "karts/controllers/skidding_ai.hpp"
 
 #include "config/qvr_config.hpp"
+#include "graphics/material_manager.hpp"
 #include "karts/controllers/ai_properties.hpp"
 #include "karts/kart_properties.hpp"
+#include "karts/kart_properties_manager.hpp"
 #include "race/race_manager.hpp"
 #include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
@@ -30,18 +34,23 @@ public:
     bool isOnGround() const override { return on_ground; }
     float getEnergy() const override { return energy; }
     int getPosition() const override { return position; }
+    int getInitialPosition() const override { return initial_position; }
     float speed = 20.0f;
     float max_speed = 30.0f;
     bool on_ground = true;
     float energy = 5.0f;
     int position = 2;
+    int initial_position = 2;
 };
 
 /** The driver with its neighbours settable and its nitro decision callable. */
 class OpenAI : public SkiddingAI
 {
 public:
+    using SkiddingAI::handleBraking;
     using SkiddingAI::handleNitroAndZipper;
+    using SkiddingAI::m_current_curve_radius;
+    using SkiddingAI::m_current_track_direction;
     using SkiddingAI::m_distance_ahead;
     using SkiddingAI::m_distance_behind;
     using SkiddingAI::m_kart_ahead;
@@ -190,5 +199,86 @@ TEST_F(NitroTest, TheBestDriversBurnWhatIsLeftBeforeTheLineInTheLastLap)
         kart.getControls().m_nitro = !r.nitro;
         ai.handleNitroAndZipper();
         EXPECT_EQ(r.nitro, kart.getControls().m_nitro);
+    }
+}
+
+namespace
+{
+/** The braking decision of a driver of the shipped kart "pim" (its wheel base from its model): its
+ *  turn radius is 8 m at 25 m/s. */
+class BrakingTest : public NitroTest
+{
+protected:
+    void SetUp() override
+    {
+        NitroTest::SetUp();
+        material_manager = new MaterialManager();
+        kart_properties_manager = new KartPropertiesManager();
+        kart_properties_manager->unloadAllKarts();
+        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
+        kart_properties_manager->loadAllKarts(false);
+        const KartProperties* pim = kart_properties_manager->getKart("pim");
+        ASSERT_NE(nullptr, pim);
+        m_properties.copyFrom(pim);
+        ASSERT_GT(m_properties.getWheelBase(), 0.0f);
+    }
+    void TearDown() override
+    {
+        kart_properties_manager->unloadAllKarts();
+        delete kart_properties_manager;
+        kart_properties_manager = nullptr;
+        delete material_manager;
+        material_manager = nullptr;
+        NitroTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(BrakingTest, BrakesInBendsTooFastWhileSteeringHardWhenLostAndAheadOfTheLeader)
+{
+    using G = GraphNode;
+    const struct
+    {
+        const char* what;
+        bool follow_the_leader;
+        G::DirectionType direction;
+        float radius, speed, steer;
+        int position, initial_position, leader_position;
+        bool brake;
+    } rows[] = {
+        {"a straight at top speed", false, G::TURN_STRAIGHT, 0, 40, 1, 2, 2, 1, false},
+        {"lost, faster than 5 m/s", false, G::TURN_NONE, 0, 6, 0, 2, 2, 1, true},
+        {"lost, slower than 5 m/s", false, G::TURN_NONE, 0, 4, 0, 2, 2, 1, false},
+        {"an 8 m bend above 1.5 x 25 m/s, steering hard right", false, G::TURN_RIGHT, 8, 38, 1, 2, 2, 1, true},
+        {"an 8 m bend above 1.5 x 25 m/s, steering hard left", false, G::TURN_LEFT, 8, 38, -1, 2, 2, 1, true},
+        {"an 8 m bend above 1.5 x 25 m/s, not steering hard", false, G::TURN_RIGHT, 8, 38, 0.9f, 2, 2, 1, false},
+        {"an 8 m bend below 1.5 x 25 m/s", false, G::TURN_LEFT, 8, 36, -1, 2, 2, 1, false},
+        {"follow the leader, ahead of the leader", true, G::TURN_STRAIGHT, 0, 20, 0, 1, 3, 2, true},
+        {"follow the leader, behind the leader", true, G::TURN_STRAIGHT, 0, 20, 0, 3, 2, 2, false},
+        {"follow the leader, ahead after starting first", true, G::TURN_STRAIGHT, 0, 20, 0, 1, 1, 2, false},
+        {"follow the leader, behind the leader in a fast bend", true, G::TURN_RIGHT, 8, 38, 1, 3, 2, 2, false},
+        {"follow the leader, behind the leader and lost", true, G::TURN_NONE, 0, 40, 0, 3, 2, 2, false},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        race_manager->setMinorMode(r.follow_the_leader ? RaceManager::MINOR_MODE_FOLLOW_LEADER
+                                                       : RaceManager::MINOR_MODE_NORMAL_RACE);
+        CountWorld world;
+        NitroKart leader(0, &m_properties), kart(1, &m_properties);
+        world.add(&leader);
+        world.add(&kart);
+        leader.position = r.leader_position;
+        leader.initial_position = 1;
+        kart.position = r.position;
+        kart.initial_position = r.initial_position;
+        kart.speed = r.speed;
+        OpenAI ai(&kart);
+        ai.m_current_track_direction = r.direction;
+        ai.m_current_curve_radius = r.radius;
+        kart.getControls().m_steer = r.steer;
+        kart.getControls().m_brake = !r.brake;
+        ai.handleBraking();
+        EXPECT_EQ(r.brake, kart.getControls().m_brake);
     }
 }

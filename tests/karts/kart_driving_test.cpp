@@ -118,6 +118,11 @@ TEST_F(DrivingTest, ReversesOnlyUpToItsReverseRatio)
     const float limit = kart->getCurrentMaxSpeed() * kart->getKartProperties()->getMaxSpeedReverseRatio();
     EXPECT_GT(reverse, 0.8f * limit);
     EXPECT_LT(reverse, limit + 0.5f);
+    // Accelerating out of the reverse gets five times the engine force: a quarter of a second of
+    // full throttle has the kart rolling forwards again (with the plain force it still rolls
+    // backwards at more than 5 m/s).
+    drive(kart, 0.25f, 1.0f);
+    EXPECT_GT(kart->getSpeed(), 1.0f);
 }
 
 TEST_F(DrivingTest, CoastsToAStop)

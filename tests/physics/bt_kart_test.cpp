@@ -1,5 +1,6 @@
-// Scenario tests of the kart vehicle on generated ground: ride height, engine, brakes, steering,
-// sliding, zippers, timed impulses and rotations, the upright constraint, and refused input.
+// Scenario tests of the kart vehicle on generated ground: ride height, suspension damping, engine,
+// brakes, steering, sliding, zippers, timed impulses and rotations, the upright constraint, and
+// refused input.
 #include "physics/bt_kart.hpp"
 
 #include "physics/bt_kart_raycaster.hpp"
@@ -216,6 +217,36 @@ TEST_F(BtKartTest, SuspensionLengthStaysWithinTheTravelAroundTheRestLength)
         EXPECT_EQ(c.contact, wheel.m_raycastInfo.m_isInContact);
         EXPECT_NEAR(c.expected, wheel.m_raycastInfo.m_suspensionLength, 1e-4f);
     }
+}
+
+TEST_F(BtKartTest, TheKartFilesCompressionDampingActsWhileCompressingAndItsRelaxationWhileExtending)
+{
+    flatGround();
+    // The suspension force of wheel 0 of a kart whose file sets these damping values, its spring
+    // half way into its travel and its chassis moving up or down at `vy`.
+    auto force = [&](float relaxation, float compression, float vy) {
+        makeKart("<wheels damping-relaxation=\"" + std::to_string(relaxation) + "\" damping-compression=\"" +
+                     std::to_string(compression) + "\"/>",
+                 at(btVector3(0, 5.0f, 0)));
+        btKart* vehicle = kart->getVehicle();
+        const btWheelInfo& wheel = vehicle->getWheelInfo(0);
+        EXPECT_FLOAT_EQ(relaxation, wheel.m_wheelsDampingRelaxation);
+        EXPECT_FLOAT_EQ(compression, wheel.m_wheelsDampingCompression);
+        vehicle->rayCast(0);
+        const btScalar offset = wheel.m_raycastInfo.m_hardPointWS.getY() - 5.0f;
+        const btScalar length = wheel.getSuspensionRestLength() - btScalar(0.005) * wheel.m_maxSuspensionTravelCm;
+        body()->setWorldTransform(at(btVector3(0, length + wheel.m_wheelsRadius - offset, 0)));
+        body()->setLinearVelocity(btVector3(0, vy, 0));
+        vehicle->rayCast(0);
+        EXPECT_TRUE(wheel.m_raycastInfo.m_isInContact);
+        vehicle->updateSuspension(kStep);
+        EXPECT_GT(wheel.m_wheelsSuspensionForce, 0.0f);
+        return wheel.m_wheelsSuspensionForce;
+    };
+    // Compressing (the chassis moving down): the kart asking for more compression damping pushes
+    // back harder. Extending: the one asking for less relaxation damping does.
+    EXPECT_GT(force(2, 9, -0.5f), force(9, 2, -0.5f));
+    EXPECT_GT(force(2, 9, 0.5f), force(9, 2, 0.5f));
 }
 
 TEST_F(BtKartTest, SettlesOnASlopeAlignedWithTheSurface)
