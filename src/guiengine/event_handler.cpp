@@ -31,10 +31,6 @@ EventHandler* event_handler_singleton = nullptr;
 /** A handler put in place by `set` (not owned). */
 EventHandler* g_replacement = nullptr;
 
-/** The last input event that went on to the engine's GUI was a release of the left mouse
- *  button: a list row chosen then was chosen by a click. */
-bool g_last_input_was_click = false;
-
 /** A value above this (two thirds of the full scale) is a press. */
 const unsigned int PRESS_THRESHOLD = 21845;
 /** How many ids navigation looks ahead for the next focusable element. */
@@ -62,6 +58,17 @@ bool isInside(const gui::IGUIElement* element, const gui::IGUIElement* window)
     return false;
 }
 
+
+/** With the GUI log on, says which row of a list the engine reported (a test clicking rows follows
+ *  its clicks by these lines). */
+void logListRow(Widget* w, const char* what)
+{
+    ListWidget* list = dynamic_cast<ListWidget*>(w);
+    if (list == nullptr || !UserConfigParams::logGUI())
+        return;
+    std::printf("[EventHandler] list '%s' row %d %s\n", list->getID().c_str(), list->getSelectionID(), what);
+    std::fflush(stdout);
+}
 
 /** Whether the element or one of its ancestors groups its children for tab navigation. */
 bool inTabGroup(const gui::IGUIElement* element)
@@ -118,18 +125,6 @@ bool EventHandler::OnEvent(const SEvent& event)
         return onGUIEvent(event) == EVENT_BLOCK;
 
     const bool mouse = event.EventType == EET_MOUSE_INPUT_EVENT;
-    if (mouse)
-    {
-        // Moving the pointer keeps what the last button did; a press or release replaces it.
-        if (event.MouseInput.Event == EMIE_LMOUSE_LEFT_UP)
-            g_last_input_was_click = true;
-        else if (event.MouseInput.Event != EMIE_MOUSE_MOVED)
-            g_last_input_was_click = false;
-    }
-    else if (event.EventType == EET_KEY_INPUT_EVENT || event.EventType == EET_JOYSTICK_INPUT_EVENT)
-    {
-        g_last_input_was_click = false;
-    }
     if (event.EventType == EET_KEY_INPUT_EVENT || event.EventType == EET_JOYSTICK_INPUT_EVENT ||
         (mouse && state == GAME))
     {
@@ -238,15 +233,11 @@ EventPropagation EventHandler::onGUIEvent(const SEvent& event)
         if (!validPlayer(player_id))
             return EVENT_LET;
         const bool may_act = !input_manager || !input_manager->masterPlayerOnly() || player_id == 0;
+        // A click on a row only selects it (and brings the focus to the list); a second click on
+        // the selected row, which the engine reports as selected again, or Return chooses it.
         if (may_act && !w->isFocusedForPlayer(player_id))
             w->setFocusForPlayer(player_id);
-        // A click on a row chooses it, as Return on the selected row does (the lobby's players,
-        // the languages, the player profiles); keys only move the selection.
-        if (g_last_input_was_click && !w->m_deactivated)
-        {
-            g_last_input_was_click = false;
-            return onWidgetActivated(w, 0);
-        }
+        logListRow(w, "selected");
         return EVENT_LET;
     }
     case gui::EGET_BUTTON_CLICKED:
@@ -256,6 +247,8 @@ EventPropagation EventHandler::onGUIEvent(const SEvent& event)
     {
         if (w == nullptr)
             return EVENT_LET;
+        if (gui_event.EventType == gui::EGET_LISTBOX_SELECTED_AGAIN)
+            logListRow(w, "selected again");
         if (w->m_deactivated)
         {
             if (Screen* screen = getCurrentScreen())

@@ -328,6 +328,8 @@ void NetworkManager::handleDisconnection(ENetPeer* peer, uint32_t reason)
         return;
     if (m_state == NET_ACCEPTING)
     {
+        std::fprintf(stderr, "%x:%d disconnected (host id %d).\n", (unsigned int)peer->address.host,
+                     (int)peer->address.port, host);
         if (m_announced[(size_t)host])
             m_num_clients--;
         m_announced[(size_t)host] = false;
@@ -626,6 +628,30 @@ void NetworkManager::handleMessageAtServer(ENetPacket* packet, ENetPeer* peer)
                 Log::warn("NetworkManager", "Client %d changed its number of players: choice refused.", host);
                 break;
             }
+            // The kart becomes taken here. One that another player (of this machine or a client)
+            // has already is refused: the chooser alone hears whose it is, as every other machine
+            // heard of it when it was taken, and chooses again; the server keeps no record of it,
+            // so the selection never completes with two players on one kart.
+            if (kart_properties_manager &&
+                !kart_properties_manager->testAndSetKart(kart_properties_manager->getKartId(info.getKartName())))
+            {
+                const auto holder = std::find_if(m_kart_info.begin(), m_kart_info.end(),
+                                                 [&](const RemoteKartInfo& k)
+                                                 { return k.getKartName() == info.getKartName(); });
+                const bool own = holder != m_kart_info.end() && holder->getHostId() == host &&
+                                 holder->getLocalPlayerId() == info.getLocalPlayerId();
+                if (!own)
+                {
+                    const int holder_host = holder != m_kart_info.end() ? holder->getHostId() : 0;
+                    Log::warn("NetworkManager", "Client %d chose kart '%s', which host %d has: refused.", host,
+                              info.getKartName().c_str(), holder_host);
+                    CharacterConfirmMessage refusal(info.getKartName(), holder_host);
+                    sendToHost(host, refusal.releasePacket());
+                    if (m_host)
+                        enet_host_flush(m_host);
+                    break;
+                }
+            }
             // A player choosing again (after a conflict) replaces its earlier choice.
             auto same = std::find_if(m_kart_info.begin(), m_kart_info.end(),
                                      [&](const RemoteKartInfo& k) {
@@ -841,11 +867,22 @@ void NetworkManager::initCharacterDataStructures()
 
 void NetworkManager::sendCharacterSelected(int player_id)
 {
-    if (m_role != ROLE_CLIENT || !race_manager || player_id < 0 ||
+    if (m_role == ROLE_NONE || !race_manager || player_id < 0 ||
         player_id >= (int)race_manager->getNumLocalPlayers())
         return;
     RemoteKartInfo info = race_manager->getLocalKartInfo((unsigned int)player_id);
     info.setLocalPlayerId(player_id);
+    if (m_role == ROLE_SERVER)
+    {
+        // The server's own player: its kart is taken here and on every client, so that no
+        // client's player gets it as well.
+        const std::string& kart = info.getKartName();
+        if (kart_properties_manager && kart_properties_manager->getKart(kart))
+            kart_properties_manager->selectKartName(kart);
+        CharacterConfirmMessage confirm(kart, 0);
+        broadcast(confirm.releasePacket());
+        return;
+    }
     sendCharacterSelected(info, (int)race_manager->getNumLocalPlayers());
 }
 
@@ -1276,6 +1313,10 @@ bool NetworkManager::runCommandLineSetup()
                 if (m_peers[h] && !m_announced[h])
                     dropClient((int)h, "never announced itself");
         initCharacterDataStructures();
+        // This machine's players keep the karts of the command line: every client hears of them
+        // right after its kart list, before it can choose.
+        for (int p = 0; race_manager && p < (int)race_manager->getNumLocalPlayers(); p++)
+            sendCharacterSelected(p);
         if (!pollUntil([&] { return m_state == NET_ALL_KARTS_CHOSEN; }, wait_ms))
         {
             Log::error("NetworkManager", "The clients did not choose their karts within %d s.",

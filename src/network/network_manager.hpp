@@ -108,8 +108,9 @@ public:
     /** Starts kart selection: a client waits for the kart list; the server sends every client
      *  its host id and the available karts. */
     void initCharacterDataStructures();
-    /** Client: sends local player `player_id`'s kart choice (from the race manager) and waits
-     *  for its confirmation. */
+    /** Local player `player_id` chose the kart of its race manager record. Client: sends the
+     *  choice and waits for its confirmation. Server: takes the kart and tells every client that
+     *  it is taken (host id 0). */
     void sendCharacterSelected(int player_id);
     /** Client: sends a player's kart choice with this machine's number of players. */
     void sendCharacterSelected(const RemoteKartInfo& choice, int num_local_players);

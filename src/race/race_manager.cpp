@@ -9,8 +9,6 @@
 #include "guiengine/message_queue.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/controllers/controller.hpp"
-#include "karts/kart_properties.hpp"
-#include "karts/kart_properties_manager.hpp"
 #include "network/network_manager.hpp"
 #include "progression/game_slot.hpp"
 #include "progression/saved_grand_prix.hpp"
@@ -33,57 +31,10 @@
 #include "utils/translation.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
-#include <set>
 #include <stdexcept>
 
 RaceManager* race_manager = nullptr;
-
-namespace
-{
-/** The karts a computer driver may get in this race (known, available, not locked and not
- *  taken in the kart selection), in random order; none without a kart properties manager. */
-std::vector<std::string> freeKarts()
-{
-    std::vector<std::string> karts;
-    if (!kart_properties_manager)
-        return karts;
-    for (unsigned int id = 0; id < kart_properties_manager->getNumberOfKarts(); id++)
-        if (kart_properties_manager->kartAvailable((int)id))
-            karts.push_back(kart_properties_manager->getKartById((int)id)->getIdent());
-    for (size_t i = 1; i < karts.size(); i++)
-        std::swap(karts[i], karts[(size_t)std::rand() % (i + 1)]);
-    return karts;
-}
-
-/** Gives every computer driver from entry `first` on whose kart is driven already (by a player,
- *  or by an earlier computer driver) one of `candidates` that nobody drives yet, while any is
- *  left. The random choice draws from the last used kart group only and repeats its karts when
- *  the group runs out, although other karts may still be free. */
-void spreadKarts(std::vector<std::string>* ai, size_t first, const std::vector<RemoteKartInfo>& players,
-                 const std::vector<std::string>& candidates)
-{
-    std::set<std::string> driven;
-    for (const RemoteKartInfo& player : players)
-        driven.insert(player.getKartName());
-    for (size_t i = 0; i < first && i < ai->size(); i++)
-        driven.insert((*ai)[i]);
-    size_t next = 0;
-    for (size_t i = first; i < ai->size(); i++)
-    {
-        std::string& kart = (*ai)[i];
-        if (driven.count(kart))
-        {
-            while (next < candidates.size() && driven.count(candidates[next]))
-                next++;
-            if (next < candidates.size())
-                kart = candidates[next++];
-        }
-        driven.insert(kart);
-    }
-}
-} // namespace
 
 const std::string IDENT_STD = "STANDARD";
 const std::string IDENT_TTRIAL = "STD_TIMETRIAL";
@@ -198,11 +149,10 @@ void RaceManager::computeRandomKartList()
     for (int i = 0; i < from_default; i++)
         m_ai_kart_list.push_back(m_default_ai_list[i]);
     n -= from_default;
+    // The random choice draws from the last used kart group and offers its karts again when it
+    // runs out: with a small group computer drivers share karts, also with a player.
     if (n > 0)
-    {
         KartChoice::getRandomKartList(n, m_player_karts, &m_ai_kart_list);
-        spreadKarts(&m_ai_kart_list, (size_t)from_default, m_player_karts, freeKarts());
-    }
     if (!m_ai_kart_override.empty())
         for (std::string& kart : m_ai_kart_list)
             kart = m_ai_kart_override;
@@ -335,10 +285,9 @@ void RaceManager::startNew(bool from_overworld)
         m_kart_status.push_back(KartStatus(ai, 0, -1, -1, init_gp_rank, KT_AI));
         init_gp_rank++;
     }
-    // The players follow in their own order: the world creates the karts in this order and each
-    // player's camera takes the next split-screen view, so player 0 (the game master) gets the
-    // first, top one.
-    for (int i = 0; i < (int)m_player_karts.size(); i++)
+    // The players follow from the last to the first, behind the computer drivers: the world
+    // creates the karts (and the players' cameras) in this order.
+    for (int i = (int)m_player_karts.size() - 1; i >= 0; i--)
     {
         const RemoteKartInfo& player = m_player_karts[i];
         const KartType type = player.getHostId() != myHostId() ? KT_NETWORK_PLAYER : KT_PLAYER;

@@ -52,33 +52,38 @@ std::string twoKeyboards()
     return out + "</input>\n";
 }
 
-/** The mean colour of every row of the window (red + green + blue), or an empty list. */
-std::vector<double> rowMeans(const std::string& display_name, unsigned long window)
+/** How much the window's picture changes from each row to the next: the mean, over the row's
+ *  pixels, of the absolute change of red, green and blue (the same pixels' colours compared, so
+ *  that two views meeting at a row count whatever their mean brightness); an empty list when
+ *  the window cannot be read. */
+std::vector<double> rowChanges(const std::string& display_name, unsigned long window)
 {
-    std::vector<double> rows;
+    std::vector<double> changes;
     Display* display = XOpenDisplay(display_name.c_str());
     if (!display)
-        return rows;
+        return changes;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) && attributes.width > 0 && attributes.height > 0)
     {
         if (XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap))
         {
-            for (int y = 0; y < attributes.height; y++)
+            const auto channel = [](unsigned long p, int shift) { return double((p >> shift) & 0xff); };
+            for (int y = 0; y + 1 < attributes.height; y++)
             {
                 double sum = 0;
                 for (int x = 0; x < attributes.width; x++)
                 {
-                    const unsigned long p = XGetPixel(image, x, y);
-                    sum += double((p >> 16) & 0xff) + double((p >> 8) & 0xff) + double(p & 0xff);
+                    const unsigned long a = XGetPixel(image, x, y), b = XGetPixel(image, x, y + 1);
+                    for (int shift : {16, 8, 0})
+                        sum += std::fabs(channel(a, shift) - channel(b, shift));
                 }
-                rows.push_back(sum / attributes.width);
+                changes.push_back(sum / attributes.width);
             }
             XDestroyImage(image);
         }
     }
     XCloseDisplay(display);
-    return rows;
+    return changes;
 }
 
 const char* const JOINED = "[KartSelectionScreen]  playerJoin() invoked";
@@ -143,7 +148,7 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
     driver.setKeyDelay(400);
     const auto drive = driver.callback();
     double raced_at = -1.0;
-    std::vector<double> race_rows;
+    std::vector<double> race_rows; // the picture's row-to-row changes
     options.while_open = [&](const std::string& display, unsigned long window, double seconds)
     {
         if (!driver.done())
@@ -156,7 +161,7 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
         }
         if (seconds - raced_at < 4.0)
             return false;
-        race_rows = rowMeans(display, window);
+        race_rows = rowChanges(display, window);
         if (!shots.empty())
             TestEnv::screenPicture(display, shots + "/split_screen_race.png");
         return true;
@@ -178,15 +183,14 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
     EXPECT_NE(std::string::npos, run.output.find("m_player_karts.size()=2")) << run.output;
 
     // Two viewports, one above the other: where they meet in the middle of the window, the
-    // bottom of the upper view (the road) turns into the top of the lower one (the sky) from one
-    // row to the next. No other change between two rows of the picture is as strong.
+    // bottom of the upper view (the road, a kart) turns into the top of the lower one (the sky,
+    // the hills) from one row to the next. No other change between two rows of the picture is as
+    // strong.
     ASSERT_GT(race_rows.size(), 100u) << "no picture of the race";
     const std::string where =
         shots.empty() ? "QUAVARO_TEST_SCREENSHOTS=folder keeps the picture" : "picture in " + shots;
-    const size_t half = race_rows.size() / 2;
-    std::vector<double> jumps;
-    for (size_t y = 0; y + 1 < race_rows.size(); y++)
-        jumps.push_back(std::fabs(race_rows[y + 1] - race_rows[y]));
+    const std::vector<double>& jumps = race_rows;
+    const size_t half = (jumps.size() + 1) / 2;
     const double seam = std::max({jumps[half - 2], jumps[half - 1], jumps[half]});
     std::vector<double> sorted = jumps;
     std::sort(sorted.begin(), sorted.end());

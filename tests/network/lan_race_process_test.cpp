@@ -126,6 +126,12 @@ TEST(LanRaceProcesses, AServerAndAClientFinishAOneLapRaceWithTheSameOrder)
     ASSERT_EQ(3u, server_order.size()) << server.output;
     EXPECT_EQ(server_order, client_order) << "server:\n" << server.output << "\nclient:\n" << client.output;
     EXPECT_NE(std::string::npos, server.output.find("1 client(s) in the race")) << server.output;
+    // Both machines' players start with the default kart: the server's player keeps it, the
+    // client's is refused it and takes another, so every kart of the race is driven once.
+    for (size_t i = 0; i < server_order.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            EXPECT_NE(server_order[i].first, server_order[j].first) << "two karts of the race are one kart";
+    EXPECT_NE(std::string::npos, client.output.find("was refused; player 0 takes")) << client.output;
     EXPECT_EQ(std::string::npos, client.output.find("Running in non-network mode")) << client.output;
     // Every frame's messages were taken: no refused packet, no peer given up.
     for (const TestEnv::GameRun* run : {&server, &client})

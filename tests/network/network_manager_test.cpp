@@ -11,6 +11,7 @@
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
 
+#include "karts/kart_fixture.hpp"
 #include "network/net_test_world.hpp"
 #include "progression/progress_env.hpp"
 
@@ -443,6 +444,108 @@ TEST_F(LanTest, TheServerRefusesAKartThatAClientLacksAndNamesItToNoOtherClient)
     EXPECT_EQ(1, confirm.getHostId());
 }
 
+TEST_F(LanTest, EveryKartIsTakenOnceTheServersPlayersIncluded)
+{
+    // The server's player drives kart_a; clients 1 and 2, played by the test, have kart_a, kart_b
+    // and kart_c as the server does.
+    KartFixture::writeKart(m_dirs.tmp().str() + "karts/kart_c", "", KartFixture::rootAttributes("kart_c"));
+    ASSERT_TRUE(kart_properties_manager->loadKart(m_dirs.tmp().str() + "karts/kart_c"));
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setLocalKartInfo(0, "kart_a");
+    ScriptedPeer c1, c2;
+    ScriptedPeer* clients[] = {&c1, &c2};
+    for (int h = 1; h <= 2; h++)
+    {
+        ScriptedPeer& c = *clients[h - 1];
+        c.connectTo(m_server->getPort());
+        ASSERT_TRUE(pumpUntil(
+            all(),
+            [&]
+            {
+                c.service();
+                return c.m_peer != nullptr;
+            },
+            "a client's connection"));
+        ConnectMessage hello("Cy@lab" + std::to_string(h), {"alpha", "beta", "emberhold"},
+                             {"kart_a", "kart_b", "kart_c"});
+        c.send(hello);
+        ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getNumClients() == h; }, "a connect message"));
+    }
+    // The next packet a client has not read yet, read as a confirmation: (kart, host id). Every
+    // client is serviced meanwhile, so that none goes silent for ENet.
+    const auto nextConfirmation = [&](ScriptedPeer& c, const char* what) -> std::pair<std::string, int>
+    {
+        if (!pumpUntil(
+                all(),
+                [&]
+                {
+                    c1.service();
+                    c2.service();
+                    return !c.m_received.empty();
+                },
+                what))
+            return {"(nothing)", -1};
+        ENetPacket* packet = c.m_received.front();
+        c.m_received.erase(c.m_received.begin());
+        CharacterConfirmMessage m(packet);
+        return {m.getKartName(), m.getHostId()};
+    };
+    using Confirmation = std::pair<std::string, int>;
+
+    m_server->initCharacterDataStructures();
+    m_server->sendCharacterSelected(0);
+    EXPECT_FALSE(kart_properties_manager->kartAvailable(kart_properties_manager->getKartId("kart_a")))
+        << "the server's player's kart is free on the server";
+    // Every client hears of the server's kart right after its kart list.
+    for (ScriptedPeer* c : clients)
+    {
+        ASSERT_TRUE(pumpUntil(
+            all(),
+            [&]
+            {
+                c1.service();
+                c2.service();
+                return !c->m_received.empty();
+            },
+            "a kart list"));
+        EXPECT_EQ(Message::MSG_KART_SELECTION, c->m_received[0]->data[0]);
+        enet_packet_destroy(c->m_received[0]);
+        c->m_received.erase(c->m_received.begin());
+        EXPECT_EQ(Confirmation("kart_a", 0), nextConfirmation(*c, "the server's kart"));
+    }
+
+    // Client 1 asks for the server's kart: refused, naming the server; nothing is recorded.
+    CharacterSelectedMessage want_a(RemoteKartInfo(0, "kart_a", L"Cy", 1), 1);
+    c1.send(want_a);
+    EXPECT_EQ(Confirmation("kart_a", 0), nextConfirmation(c1, "the answer to kart_a"));
+    EXPECT_TRUE(m_server->getKartInfo().empty()) << "the server recorded a kart its own player drives";
+    EXPECT_EQ(NetworkManager::NET_KART_SELECTION, m_server->getState());
+    // It chooses kart_b: confirmed to every client.
+    CharacterSelectedMessage want_b(RemoteKartInfo(0, "kart_b", L"Cy", 1), 1);
+    c1.send(want_b);
+    EXPECT_EQ(Confirmation("kart_b", 1), nextConfirmation(c1, "client 1's confirmation"));
+    EXPECT_EQ(Confirmation("kart_b", 1), nextConfirmation(c2, "client 1's confirmation at client 2"));
+    // Client 2 asks for kart_b too: refused to it alone, naming client 1.
+    CharacterSelectedMessage also_b(RemoteKartInfo(0, "kart_b", L"Di", 2), 1);
+    c2.send(also_b);
+    EXPECT_EQ(Confirmation("kart_b", 1), nextConfirmation(c2, "the answer to client 2's kart_b"));
+    EXPECT_EQ(NetworkManager::NET_KART_SELECTION, m_server->getState()) << "two players on kart_b";
+    CharacterSelectedMessage want_c(RemoteKartInfo(0, "kart_c", L"Di", 2), 1);
+    c2.send(want_c);
+    EXPECT_EQ(Confirmation("kart_c", 2), nextConfirmation(c2, "client 2's confirmation"));
+    ASSERT_TRUE(pumpUntil(all(), [&] { return m_server->getState() == NetworkManager::NET_ALL_KARTS_CHOSEN; },
+                          "all karts chosen"));
+    // Client 1's next packet is kart_c's confirmation: client 2's refused choice went to client 2 alone.
+    EXPECT_EQ(Confirmation("kart_c", 2), nextConfirmation(c1, "client 2's confirmation at client 1"));
+
+    // The race seats every player on a kart of its own.
+    m_server->sendRaceInformationToClients();
+    std::vector<std::pair<std::string, int>> seats;
+    for (const RemoteKartInfo& k : m_server->getKartInfo())
+        seats.emplace_back(k.getKartName(), k.getHostId());
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"kart_a", 0}, {"kart_b", 1}, {"kart_c", 2}}), seats);
+}
+
 TEST_F(LanTest, AClientWithoutAKartOrTrackInCommonIsRefusedAndSwitchesNothingOff)
 {
     const std::vector<std::string> karts = {"kart_a", "kart_b"};
@@ -580,6 +683,25 @@ TEST_F(LanTest, AClientThatLeavesSwitchesOnAgainWhatItAloneLacked)
             "client 1's departure"));
         EXPECT_EQ(all_karts, kart_properties_manager->getAllAvailableKarts());
         EXPECT_EQ(std::vector<std::string>{"alpha"}, availableTracks());
+        if (in_kart_selection)
+        {
+            // Client 2 may now drive the kart that only client 1 lacked: after its kart list comes
+            // the confirmation of kart_b for it.
+            CharacterSelectedMessage want_b(RemoteKartInfo(0, "kart_b", L"Bo", 2), 1);
+            c2.send(want_b);
+            ASSERT_TRUE(pumpUntil(
+                all(),
+                [&]
+                {
+                    c2.service();
+                    return c2.m_received.size() >= 2;
+                },
+                "the answer to client 2's kart_b"));
+            CharacterConfirmMessage answer(c2.m_received[1]);
+            c2.m_received.erase(c2.m_received.begin() + 1);
+            EXPECT_EQ("kart_b", answer.getKartName());
+            EXPECT_EQ(2, answer.getHostId()) << "kart_b was refused although every remaining client has it";
+        }
 
         // Client 2 leaves too: everything is on again.
         c2.leave();
@@ -638,7 +760,12 @@ TEST_F(LanTest, AClientThatCannotBuildTheRaceIsDroppedWithoutWaitingForIt)
 
 TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
 {
-    // The server has 2 local players, client 1 one, client 2 three.
+    // The server has 2 local players, client 1 one, client 2 three: six karts, one for each.
+    for (const char* kart : {"kart_c", "kart_d", "kart_e", "kart_f"})
+    {
+        KartFixture::writeKart(m_dirs.tmp().str() + "karts/" + kart, "", KartFixture::rootAttributes(kart));
+        ASSERT_TRUE(kart_properties_manager->loadKart(m_dirs.tmp().str() + "karts/" + kart));
+    }
     race_manager->setNumLocalPlayers(2);
     race_manager->setLocalKartInfo(0, "kart_a");
     race_manager->setLocalKartInfo(1, "kart_b");
@@ -655,16 +782,18 @@ TEST_F(LanTest, TwoClientsChooseKartsRaceAThousandFramesAndFinishTogether)
     EXPECT_EQ(1, c1->getMyHostId());
     EXPECT_EQ(2, c2->getMyHostId());
 
-    // An unknown kart is refused and the server goes on.
+    // The server's players take their karts; an unknown kart is refused and the server goes on.
+    m_server->sendCharacterSelected(0);
+    m_server->sendCharacterSelected(1);
     c2->sendCharacterSelected(RemoteKartInfo(0, "no_such_kart", L"Cy", 2), 3);
-    c1->sendCharacterSelected(RemoteKartInfo(0, "kart_b", L"Bo", 1), 1);
+    c1->sendCharacterSelected(RemoteKartInfo(0, "kart_c", L"Bo", 1), 1);
     ASSERT_TRUE(pumpUntil(
         all(), [&] { return c1->getState() == NetworkManager::NET_KART_CONFIRMED; },
         "client 1's confirmation"));
     EXPECT_EQ(NetworkManager::NET_AWAIT_CONFIRM, c2->getState()) << "the unknown kart was confirmed";
     for (int p = 0; p < 3; p++)
     {
-        c2->sendCharacterSelected(RemoteKartInfo(p, p == 1 ? "kart_b" : "kart_a", L"Cy", 2), 3);
+        c2->sendCharacterSelected(RemoteKartInfo(p, std::string("kart_") + char('d' + p), L"Cy", 2), 3);
         ASSERT_TRUE(pumpUntil(
             all(), [&] { return c2->getState() == NetworkManager::NET_KART_CONFIRMED; },
             "client 2's confirmation"));

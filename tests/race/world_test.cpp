@@ -177,12 +177,12 @@ TEST_F(ShippedRace, WithTwoPlayersTheBetterHighscoreRankIsReported)
     ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
     TestRace* world = race();
     World::updateCurrentWorld(DT);
-    // The computer kart first, then the players in their order: kart 1 is "p0", kart 2 is "p1".
-    ASSERT_EQ("p0", race_manager->getKartIdent(1));
-    world->setKartPosition(1, 1);
-    world->getKart(1)->finishedRace(61.7f);
-    world->setKartPosition(2, 2);
-    world->getKart(2)->finishedRace(65.2f);
+    // The computer kart first, then the players from the last: kart 1 is "p1", kart 2 is "p0".
+    ASSERT_EQ("p0", race_manager->getKartIdent(2));
+    world->setKartPosition(2, 1);
+    world->getKart(2)->finishedRace(61.7f);
+    world->setKartPosition(1, 2);
+    world->getKart(1)->finishedRace(65.2f);
     World::updateCurrentWorld(DT);
     stepUntilPhaseChanges(world, qvr_config->m_delay_finish_time + 1.0f);
     ASSERT_EQ(WorldStatus::PHASE_RESULT_DISPLAY, world->getPhase());

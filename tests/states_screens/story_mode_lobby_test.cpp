@@ -178,41 +178,46 @@ TEST_F(LobbyTest, AfterADialogClosesTheFocusIsBackWhereItWasAndReturnActsOnIt)
     EXPECT_EQ(bob->getUniqueId(), unlock_manager->getCurrentPlayerId());
 }
 
-TEST_F(LobbyTest, AClickOnARowChoosesThatPlayerAndKeysOnlyMoveTheSelection)
+TEST_F(LobbyTest, AClickOnARowSelectsItAndASecondClickOnThatRowChoosesIt)
 {
     addProfile(L"Ann");
     PlayerProfile* bob = addProfile(L"Bob");
     showLobby();
     GUIEngine::EventHandler* events = GUIEngine::EventHandler::get();
     events->setAcceptEvents(true);
-    // What the engine sends: the raw input first (to the game), then the list's own report.
-    const auto rowChanged = [&]
+    // What the engine sends for a click: the raw press and release first (to the game), then the
+    // list's own report, "changed" for a row not selected before, "selected again" for a second
+    // click on the selected row.
+    const auto click = [&](irr::gui::EGUI_EVENT_TYPE report)
     {
-        irr::SEvent changed{};
-        changed.EventType = irr::EET_GUI_EVENT;
-        changed.GUIEvent.Caller = slots()->getIrrlichtElement();
-        changed.GUIEvent.EventType = irr::gui::EGET_LISTBOX_CHANGED;
-        events->OnEvent(changed);
+        irr::SEvent mouse{};
+        mouse.EventType = irr::EET_MOUSE_INPUT_EVENT;
+        mouse.MouseInput.Event = irr::EMIE_LMOUSE_PRESSED_DOWN;
+        events->OnEvent(mouse);
+        mouse.MouseInput.Event = irr::EMIE_LMOUSE_LEFT_UP;
+        events->OnEvent(mouse);
+        irr::SEvent list{};
+        list.EventType = irr::EET_GUI_EVENT;
+        list.GUIEvent.Caller = slots()->getIrrlichtElement();
+        list.GUIEvent.EventType = report;
+        events->OnEvent(list);
     };
 
-    // A key that moved the selection: the row is only selected.
-    irr::SEvent key{};
-    key.EventType = irr::EET_KEY_INPUT_EVENT;
-    key.KeyInput.Key = irr::KEY_DOWN;
-    key.KeyInput.PressedDown = true;
-    events->OnEvent(key);
+    // The focus elsewhere, a click on Bob's row selects it and brings the focus to the list.
+    StoryModeLobbyScreen::getInstance()->getWidget("creategame")->setFocusForPlayer(0);
     slots()->setSelectionID(1);
-    rowChanged();
+    click(irr::gui::EGET_LISTBOX_CHANGED);
+    EXPECT_EQ("story_mode_lobby.qvrgui", stack()) << "one click chose the row";
+    EXPECT_EQ(slots(), GUIEngine::getFocusForPlayer(0));
+    // A click on another row only moves the selection too.
+    slots()->setSelectionID(0);
+    click(irr::gui::EGET_LISTBOX_CHANGED);
     EXPECT_EQ("story_mode_lobby.qvrgui", stack());
 
-    // A click (press and release of the left button) on Bob's row chooses Bob.
-    irr::SEvent mouse{};
-    mouse.EventType = irr::EET_MOUSE_INPUT_EVENT;
-    mouse.MouseInput.Event = irr::EMIE_LMOUSE_PRESSED_DOWN;
-    events->OnEvent(mouse);
-    mouse.MouseInput.Event = irr::EMIE_LMOUSE_LEFT_UP;
-    events->OnEvent(mouse);
-    rowChanged();
+    // The second click on the selected row chooses that player.
+    slots()->setSelectionID(1);
+    click(irr::gui::EGET_LISTBOX_CHANGED);
+    click(irr::gui::EGET_LISTBOX_SELECTED_AGAIN);
     EXPECT_EQ("main.qvrgui", stack());
     EXPECT_EQ(bob->getUniqueId(), unlock_manager->getCurrentPlayerId());
 }

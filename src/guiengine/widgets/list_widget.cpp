@@ -1,11 +1,14 @@
 // ListWidget: the engine list box, the row records, the header buttons and the sort cycle.
 #include "guiengine/widgets/list_widget.hpp"
 
+#include "config/user_config.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/qvr_modified_sprite_bank.hpp"
 #include "guiengine/skin_config.hpp"
 #include "guiengine/widgets/button_widget.hpp"
 #include "utils/translation.hpp"
+
+#include <cstdio>
 
 using namespace irr;
 
@@ -70,6 +73,14 @@ void ListWidget::add()
     m_element = list;
     m_id = m_element->getID();
     m_element->setTabOrder(m_id);
+    if (UserConfigParams::logGUI())
+    {
+        // Where the rows start on screen (a test clicks on them from another X client).
+        const core::rect<s32> at = list->getAbsolutePosition();
+        std::printf("[ListWidget] list '%s' at %d,%d %d,%d\n", getID().c_str(), at.UpperLeftCorner.X,
+                    at.UpperLeftCorner.Y, at.LowerRightCorner.X, at.LowerRightCorner.Y);
+        std::fflush(stdout);
+    }
 
     if (!m_header.empty())
     {
