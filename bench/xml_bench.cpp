@@ -1,4 +1,5 @@
-// Benchmarks of reading a 1 MB XML file: into an element tree, and with the bare engine reader.
+// Benchmarks of reading a 1 MB XML file: into an element tree, and with the bare engine reader; and
+// a megabyte of '&' among every control character against the plain file.
 #include "io/xml_input.hpp"
 #include "io/xml_node.hpp"
 
@@ -51,6 +52,44 @@ public:
 
     const std::string& path() const { return m_path; }
     size_t size() const { return (size_t)std::filesystem::file_size(m_path); }
+
+private:
+    std::string m_path;
+};
+
+/** About 1 MB of '&' and entities among control characters, in values and text: every control
+ *  character is in it, so the reader has none left to stand for '&'. */
+class AmpersandFile
+{
+public:
+    AmpersandFile()
+    {
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("quavaro-xml-bench-" + std::to_string(getpid()) + "-ampersands.xml"))
+                     .string();
+        std::ofstream out(m_path, std::ios::binary);
+        out << "<?xml version=\"1.0\"?>\n<doc><!--";
+        for (char c = 1; c < 32; c++)
+            out << c;
+        out << "-->\n";
+        size_t written = 0;
+        for (int i = 0; written < 1000 * 1000; i++)
+        {
+            std::string run;
+            for (int k = 0; k < 40; k++)
+            {
+                run += (k % 5 == 0) ? "&amp;" : (k % 7 == 0) ? "&lt;" : "&";
+                run.push_back(char(1 + (i + k) % 8));
+            }
+            const std::string text = "  <e v=\"" + run + "\" w=\"&&&&\">" + run + "</e>\n";
+            out << text;
+            written += text.size();
+        }
+        out << "</doc>\n";
+    }
+    ~AmpersandFile() { std::remove(m_path.c_str()); }
+
+    const std::string& path() const { return m_path; }
 
 private:
     std::string m_path;
@@ -211,3 +250,39 @@ static void BM_Xml_TreeAlternatingWithBare(benchmark::State& state)
     state.counters["bare_elements"] = bare_elements;
 }
 BENCHMARK(BM_Xml_TreeAlternatingWithBare)->Unit(benchmark::kMillisecond);
+
+/** A megabyte of '&' among every control character against the plain file, both into element
+ *  trees, in turn (the side that starts changes every time). Reports each side's time per file,
+ *  their ratio and the elements of each. */
+static void BM_Xml_AmpersandsAlternatingWithPlain(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    static const AmpersandFile ampersands;
+    const XmlFile& plain = xmlFile();
+    irr::io::IFileSystem* fs = engineFileSystem();
+    double amp_s = 0.0, plain_s = 0.0;
+    bool amp_first = true;
+    auto timed = [&](const std::string& path, double& seconds)
+    {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(treeRead(fs, path));
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        if (amp_first)
+            timed(ampersands.path(), amp_s), timed(plain.path(), plain_s);
+        else
+            timed(plain.path(), plain_s), timed(ampersands.path(), amp_s);
+        amp_first = !amp_first;
+    }
+    const double files = double(state.iterations());
+    state.counters["ampersands_ms"] = 1e3 * amp_s / files;
+    state.counters["plain_ms"] = 1e3 * plain_s / files;
+    state.counters["ampersands_over_plain"] = plain_s > 0.0 ? amp_s / plain_s : 0.0;
+    state.counters["ampersands_bytes"] = (double)std::filesystem::file_size(ampersands.path());
+    state.counters["plain_bytes"] = (double)plain.size();
+    state.counters["ampersands_elements"] = treeRead(fs, ampersands.path());
+    state.counters["plain_elements"] = treeRead(fs, plain.path());
+}
+BENCHMARK(BM_Xml_AmpersandsAlternatingWithPlain)->Unit(benchmark::kMillisecond);

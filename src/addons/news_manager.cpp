@@ -9,6 +9,8 @@
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -54,6 +56,24 @@ std::string NewsManager::getRedirect(const XMLNode* xml)
     std::string redirect;
     if (xml)
         xml->get("redirect", &redirect);
+    // The downloads speak plain and secure HTTP alone: a server address of another scheme
+    // would be kept in the settings and fail every download until the file was edited by hand.
+    const auto scheme = [&](const char* prefix)
+    {
+        const size_t n = std::strlen(prefix);
+        if (redirect.size() < n)
+            return false;
+        for (size_t i = 0; i < n; i++)
+            if (std::tolower((unsigned char)redirect[i]) != prefix[i])
+                return false;
+        return true;
+    };
+    if (!redirect.empty() && !scheme("http://") && !scheme("https://"))
+    {
+        Log::warn("NewsManager", "Ignored the news file's redirect to '%s': the add-ons server must be an http or https address.",
+                  redirect.c_str());
+        return std::string();
+    }
     return redirect;
 }
 

@@ -39,7 +39,8 @@ public:
     /** The error text the ticker shows instead of news while it is set (empty clears it). */
     void setErrorMessage(const irr::core::stringw& text);
     irr::core::stringw getErrorMessage() const;
-    /** The redirect address of a parsed news file, or an empty text. */
+    /** The redirect address of a parsed news file, or an empty text; an address that is not
+     *  http or https is ignored with a warning. */
     static std::string getRedirect(const XMLNode* xml);
 
     /** The next ticker text (main thread). */

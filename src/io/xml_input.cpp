@@ -290,6 +290,30 @@ template <typename Text> typename Text::value_type chooseMarker(const Text& text
     return (Char)__builtin_ctz(~present);
 }
 
+/** A marker for wide text: an unused control character when there is one, else a value beyond
+ *  Unicode that the text does not hold (of the n + 1 values from 0x110000 on, at least one is
+ *  free in n characters). Zero only when the text has no '&'. Without a marker every '&' would
+ *  reach the engine's entity decoding, whose time grows with the square of a value's '&'. */
+wchar_t chooseWideMarker(const std::wstring& text, size_t start)
+{
+    const wchar_t control = chooseMarker(text, start);
+    if (control != 0 || text.find(L'&', start) == std::wstring::npos)
+        return control;
+    const uint32_t base = 0x110000;
+    const size_t count = text.size() - start + 1;
+    std::vector<bool> taken(count, false);
+    for (size_t i = start; i < text.size(); i++)
+    {
+        const uint32_t c = (uint32_t)text[i];
+        if (c >= base && c - base < count)
+            taken[c - base] = true;
+    }
+    size_t free = 0;
+    while (taken[free])
+        free++;
+    return (wchar_t)(base + free);
+}
+
 /** Decodes text in which every '&' is `marker`: the five predefined entities become their
  *  characters, and any other '&' stays a '&' with everything after it, as the engine does (but
  *  without dropping a character, which the engine does when exactly one follows an entity). */
@@ -334,7 +358,8 @@ class EntityDecodingReader : public irr::io::IXMLReader
 {
 public:
     /** Takes over the caller's reference to `reader`. */
-    EntityDecodingReader(irr::io::IXMLReader* reader, wchar_t marker) : m_reader(reader), m_marker(marker)
+    EntityDecodingReader(irr::io::IXMLReader* reader, wchar_t marker, irr::io::ETEXT_FORMAT source_format)
+        : m_reader(reader), m_marker(marker), m_source_format(source_format)
     {
         update();
     }
@@ -379,7 +404,8 @@ public:
     const wchar_t* getNodeName() const override { return m_text ? m_text : m_reader->getNodeName(); }
     const wchar_t* getNodeData() const override { return m_text ? m_text : m_reader->getNodeData(); }
     bool isEmptyElement() const override { return m_reader->isEmptyElement(); }
-    irr::io::ETEXT_FORMAT getSourceFormat() const override { return m_reader->getSourceFormat(); }
+    // The file's own format, also when an 8-bit file went to the engine widened.
+    irr::io::ETEXT_FORMAT getSourceFormat() const override { return m_source_format; }
     irr::io::ETEXT_FORMAT getParserFormat() const override { return m_reader->getParserFormat(); }
 
 private:
@@ -427,6 +453,7 @@ private:
 
     irr::io::IXMLReader* const m_reader;
     const wchar_t m_marker;
+    const irr::io::ETEXT_FORMAT m_source_format;
     /** The value of each attribute: the engine's own, or one of m_decoded. */
     std::vector<const wchar_t*> m_values;
     std::vector<std::wstring> m_decoded;
@@ -435,12 +462,15 @@ private:
     const wchar_t* m_text = nullptr;
 };
 
-/** The engine's reader, behind the decoding one when '&' were replaced by `marker`. */
-irr::io::IXMLReader* withEntities(irr::io::IXMLReader* reader, wchar_t marker, size_t replaced)
+/** The engine's reader, behind the decoding one when '&' were replaced by `marker`. An 8-bit
+ *  file given to the engine widened keeps its own `source_format` (else the engine's is kept). */
+irr::io::IXMLReader* withEntities(irr::io::IXMLReader* reader, wchar_t marker, size_t replaced,
+                                  irr::io::ETEXT_FORMAT source_format = irr::io::ETF_UTF32_LE)
 {
     if (!reader || replaced == 0)
         return reader;
-    return new EntityDecodingReader(reader, marker);
+    const bool widened = source_format == irr::io::ETF_ASCII || source_format == irr::io::ETF_UTF8;
+    return new EntityDecodingReader(reader, marker, widened ? source_format : reader->getSourceFormat());
 }
 } // namespace
 
@@ -518,20 +548,30 @@ irr::io::IXMLReader* XMLInput::createReader(irr::io::IFileSystem* file_system, i
         const bool utf8_mark = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
         const size_t start = utf8_mark ? 3 : 0;
         const char marker = chooseMarker(bytes, start);
-        Scanner<std::string> scanner(bytes, start, marker);
-        scanner.run();
-        return withEntities(createFromMemory(file_system, bytes.data(), bytes.size(), file->getFileName()),
-                            (wchar_t)marker, scanner.replaced());
+        if (marker != 0 || bytes.find('&', start) == std::string::npos)
+        {
+            Scanner<std::string> scanner(bytes, start, marker);
+            scanner.run();
+            return withEntities(createFromMemory(file_system, bytes.data(), bytes.size(), file->getFileName()),
+                                (wchar_t)marker, scanner.replaced());
+        }
     }
 
     // UTF-16 and UTF-32 go to the engine as UTF-32 with its byte-order mark, which it takes
-    // character for character: the mark is the first character of the buffer.
+    // character for character: the mark is the first character of the buffer. So does an
+    // 8-bit file that holds '&' and every control character, widened one character per byte
+    // (0-255) as the engine widens it, so that a marker beyond the byte range can stand for '&'.
     static_assert(sizeof(wchar_t) == 4, "wide characters are UTF-32 units");
+    const irr::io::ETEXT_FORMAT source_format =
+        utf32 ? irr::io::ETF_UTF32_LE
+        : utf16 ? irr::io::ETF_UTF16_LE
+        : size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? irr::io::ETF_UTF8
+                                                                             : irr::io::ETF_ASCII;
     std::wstring text(1, (wchar_t)0xFEFF);
     decodeAppend(data, bytes.size(), text);
     bytes.clear();
     bytes.shrink_to_fit();
-    const wchar_t marker = chooseMarker(text, 1);
+    const wchar_t marker = chooseWideMarker(text, 1);
     Scanner<std::wstring> scanner(text, 1, marker);
     scanner.run();
     const uint16_t probe = 1;
@@ -542,7 +582,7 @@ irr::io::IXMLReader* XMLInput::createReader(irr::io::IFileSystem* file_system, i
     }
     return withEntities(
         createFromMemory(file_system, text.data(), text.size() * sizeof(wchar_t), file->getFileName()), marker,
-        scanner.replaced());
+        scanner.replaced(), source_format);
 }
 
 // ----------------------------------------------------------------------------

@@ -18,9 +18,11 @@
  *
  *  The engine's decoding of "&amp;", "&lt;", "&gt;", "&quot;" and "&apos;" in attribute values
  *  and text drops the last character when exactly one follows the last entity ("Tom&amp;J"
- *  reads "Tom&"), and empties a value that is a lone '&'. So each '&' there is handed to the
- *  engine as a control character the document does not hold, and the reader returned decodes
- *  those values and texts itself, the same way but whole. Unknown "&name;" sequences and
+ *  reads "Tom&"), empties a value that is a lone '&', and takes time in the square of the
+ *  number of '&' in a value. So each '&' there is handed to the engine as a character the
+ *  document does not hold (a control character; in a document that holds all of them, a value
+ *  beyond Unicode, an 8-bit file then going to the engine widened to UTF-32), and the reader
+ *  returned decodes those values and texts itself, the same way but whole and in linear time. Unknown "&name;" sequences and
  *  character references stay as they are written, as with the engine. */
 class XMLInput
 {

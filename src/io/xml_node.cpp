@@ -393,7 +393,12 @@ void XMLNode::readAttributes(Reader* reader, BuildState& state)
                   }
                   if (x.name_length != y.name_length)
                       return x.name_length < y.name_length;
-                  return x.value < y.value;
+                  // Position by the value's place in the block: an empty value shares its
+                  // offset with the value after it, so of two at one offset the empty (the
+                  // earlier) one comes first. Two empty ones are alike whichever is kept.
+                  if (x.value != y.value)
+                      return x.value < y.value;
+                  return x.value_length < y.value_length;
               });
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count; i++)

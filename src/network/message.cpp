@@ -246,10 +246,10 @@ std::string Message::getString()
 irr::core::stringw Message::getWideString()
 {
     const std::string bytes = getString();
-    irr::core::stringw s;
-    for (unsigned char c : bytes)
-        s.append((wchar_t)c);
-    return s;
+    // One allocation for the whole name: the engine string's append of one character grows
+    // its buffer by exactly one, which made a long name cost time in its square. Each byte
+    // becomes one character 0-255.
+    return irr::core::stringw(reinterpret_cast<const unsigned char*>(bytes.data()), (irr::u32)bytes.size());
 }
 
 std::vector<std::string> Message::getStringVector()

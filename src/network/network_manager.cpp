@@ -1280,6 +1280,18 @@ bool NetworkManager::runCommandLineSetup()
     const int wait_ms = 60000;
     if (m_role == ROLE_SERVER)
     {
+        // A race that the race information cannot carry, or no client could race, is refused
+        // before anyone joins.
+        try
+        {
+            if (race_manager)
+                RaceInfoMessage::checkSendable(RaceInfoMessage::fromRaceManager({}));
+        }
+        catch (const MessageError& e)
+        {
+            Log::error("NetworkManager", "This race cannot be raced on a LAN: %s.", e.what());
+            return false;
+        }
         // Clients join until one has announced itself and no one else connected for a second.
         Log::info("NetworkManager", "Waiting for clients on port %d.", getPort());
         if (!pollUntil([&] { return m_num_clients > 0; }, wait_ms))

@@ -8,6 +8,7 @@
 #include "progression/grand_prix_manager.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
+#include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
 
 #include <algorithm>
@@ -31,6 +32,42 @@ bool knownMinorMode(int mode)
         return true;
     default:
         return false;
+    }
+}
+
+/** The modes whose lap count is the race's own: the count travels in one signed byte. */
+bool modeHasLaps(int mode)
+{
+    return mode == RaceManager::MINOR_MODE_NORMAL_RACE || mode == RaceManager::MINOR_MODE_TIME_TRIAL;
+}
+
+/** The modes of the story alone (its hub, the tutorial, the cutscenes): no LAN race has them. */
+bool storyMode(int mode)
+{
+    return mode == RaceManager::MINOR_MODE_OVERWORLD || mode == RaceManager::MINOR_MODE_TUTORIAL ||
+           mode == RaceManager::MINOR_MODE_CUTSCENE;
+}
+
+/** Why the mode cannot be driven on the track (its kind, as the race set-up offers them:
+ *  battle in an arena, soccer on a soccer field, the egg hunt on a race track with eggs, the
+ *  races on a race track), or an empty text when it can. */
+std::string modeOnTrack(int mode, const Track& track)
+{
+    const std::string name = "'" + track.getIdent() + "'";
+    switch (mode)
+    {
+    case RaceManager::MINOR_MODE_3_STRIKES:
+        return track.isArena() ? "" : "a battle on " + name + ", which is no arena";
+    case RaceManager::MINOR_MODE_SOCCER:
+        return track.isSoccer() ? "" : "a soccer match on " + name + ", which is no soccer field";
+    case RaceManager::MINOR_MODE_EASTER_EGG:
+        if (track.isArena() || track.isSoccer() || !track.hasEasterEggs())
+            return "an egg hunt on " + name + ", which has no eggs to hunt";
+        return "";
+    default:
+        if (track.isArena() || track.isSoccer())
+            return "a race on " + name + ", which is an arena or a soccer field";
+        return "";
     }
 }
 
@@ -113,6 +150,9 @@ RaceInfoMessage::RaceInfoMessage(ENetPacket* packet) : Message(packet, MSG_RACE_
     m_info.m_minor_mode = getInt();
     if (!knownMinorMode(m_info.m_minor_mode))
         throw MessageError("unknown race mode " + std::to_string(m_info.m_minor_mode));
+    if (storyMode(m_info.m_minor_mode))
+        throw MessageError("the story-mode race kind " + std::to_string(m_info.m_minor_mode) +
+                           ", which is not raced on a LAN");
     m_info.m_difficulty = getChar();
     if (m_info.m_difficulty < 0 || m_info.m_difficulty >= RaceManager::DIFFICULTY_COUNT)
         throw MessageError("unknown difficulty " + std::to_string(m_info.m_difficulty));
@@ -126,6 +166,10 @@ RaceInfoMessage::RaceInfoMessage(ENetPacket* packet) : Message(packet, MSG_RACE_
     {
         m_info.m_track = getString();
         m_info.m_num_laps = getChar();
+        // Follow the leader and battles carry a byte that means nothing (their race has no
+        // lap count); soccer and the egg hunt have none either.
+        if (modeHasLaps(m_info.m_minor_mode) && m_info.m_num_laps < 1)
+            throw MessageError("a race of " + std::to_string(m_info.m_num_laps) + " laps");
     }
     const int n = getChar();
     if (n < 0 || n > m_info.m_num_karts)
@@ -153,15 +197,43 @@ RaceInfoMessage::RaceInfoMessage(ENetPacket* packet) : Message(packet, MSG_RACE_
     checkFullyRead("race information");
 }
 
+void RaceInfoMessage::checkTracks(const RaceInfo& info)
+{
+    std::vector<std::string> tracks;
+    if (info.m_major_mode == RaceManager::MAJOR_MODE_GRAND_PRIX)
+    {
+        const GrandPrixData* gp = grand_prix_manager ? grand_prix_manager->getGrandPrix(info.m_grand_prix) : nullptr;
+        if (!gp)
+            throw MessageError("the server's grand prix '" + info.m_grand_prix + "' is not installed here");
+        tracks = gp->getAllTracks();
+    }
+    else
+        tracks.push_back(info.m_track);
+    for (const std::string& ident : tracks)
+    {
+        const Track* track = track_manager ? track_manager->getTrack(ident) : nullptr;
+        if (!track)
+            throw MessageError("the server's track '" + ident + "' is not installed here");
+        const std::string wrong = modeOnTrack(info.m_minor_mode, *track);
+        if (!wrong.empty())
+            throw MessageError(wrong);
+    }
+}
+
+void RaceInfoMessage::checkSendable(const RaceInfo& info)
+{
+    if (!knownMinorMode(info.m_minor_mode) || storyMode(info.m_minor_mode))
+        throw MessageError("the race kind " + std::to_string(info.m_minor_mode) + " is not raced on a LAN");
+    // The clients read the count from one signed byte.
+    if (info.m_major_mode != RaceManager::MAJOR_MODE_GRAND_PRIX && modeHasLaps(info.m_minor_mode) &&
+        (info.m_num_laps < 1 || info.m_num_laps > 127))
+        throw MessageError("a race of " + std::to_string(info.m_num_laps) + " laps (a LAN race has 1 to 127)");
+    checkTracks(info);
+}
+
 void RaceInfoMessage::check(int my_host_id, int num_local_players) const
 {
-    if (m_info.m_major_mode == RaceManager::MAJOR_MODE_GRAND_PRIX)
-    {
-        if (!grand_prix_manager || !grand_prix_manager->getGrandPrix(m_info.m_grand_prix))
-            throw MessageError("the server's grand prix '" + m_info.m_grand_prix + "' is not installed here");
-    }
-    else if (!track_manager || !track_manager->getTrack(m_info.m_track))
-        throw MessageError("the server's track '" + m_info.m_track + "' is not installed here");
+    checkTracks(m_info);
 
     // Every kart is checked now: a missing one would only show when the world is built, after
     // the server started waiting for this machine.

@@ -29,14 +29,14 @@ public:
     /** The race of the race manager with these players (in this order). */
     explicit RaceInfoMessage(const std::vector<RemoteKartInfo>& players);
     explicit RaceInfoMessage(const RaceInfo& info);
-    /** Reads a received race information; a mode, difficulty, kart or player count that is
-     *  impossible is refused (MessageError). */
+    /** Reads a received race information; a mode, difficulty, kart, player or lap count that
+     *  is impossible, or a mode of the story alone, is refused (MessageError). */
     explicit RaceInfoMessage(ENetPacket* packet);
 
     const RaceInfo& getInfo() const { return m_info; }
     /** Sets the race manager up for the received race. A grand prix, track or kart (a player's
-     *  or an AI's) that this machine does not have is refused (MessageError) and nothing is
-     *  changed. With `my_host_id` 0 or more, the players of that host must also be exactly this
+     *  or an AI's) that this machine does not have, or a track that does not suit the mode (a
+     *  battle outside an arena, ...), is refused (MessageError) and nothing is changed. With `my_host_id` 0 or more, the players of that host must also be exactly this
      *  machine's `num_local_players` players, local ids 0 to num_local_players - 1, each once. */
     void apply(int my_host_id = -1, int num_local_players = 0) const;
     /** The checks of apply alone. */
@@ -44,8 +44,14 @@ public:
 
     /** The race of the race manager, with these players. */
     static RaceInfo fromRaceManager(const std::vector<RemoteKartInfo>& players);
+    /** What a server checks before it sets up a LAN race: a mode that is raced on a LAN, a lap
+     *  count the message carries (1 to 127, in the modes that count laps) and tracks that suit
+     *  the mode. Throws MessageError naming what is wrong. */
+    static void checkSendable(const RaceInfo& info);
 
 private:
+    /** The grand prix or track is installed here and every track of it suits the mode. */
+    static void checkTracks(const RaceInfo& info);
     void write();
     RaceInfo m_info;
 };

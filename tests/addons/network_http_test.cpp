@@ -162,6 +162,20 @@ TEST_F(NetworkHttpTest, ARedirectTakesEffectForTheListInTheSameExchange)
     EXPECT_EQ(other.url() + "/new", (std::string)UserConfigParams::m_server_addons);
 }
 
+TEST_F(NetworkHttpTest, ARedirectToAnotherSchemeIsIgnoredAndTheServerKept)
+{
+    const std::string server = UserConfigParams::m_server_addons;
+    m_server.set("/dl/xml/news.xml",
+                 newsFile("  <include file=\"addons.xml\" mtime=\"5\"/>\n", " redirect=\"file:///etc/\""));
+    m_server.set("/dl/xml/addons.xml", ADDONS_LIST);
+    start();
+    ASSERT_TRUE(waitFor([&] { return settled(); }, "the add-ons list"));
+    EXPECT_TRUE(addons_manager->isReady());
+    EXPECT_EQ(1, m_server.hits("/dl/xml/addons.xml"));
+    stop();
+    EXPECT_EQ(server, (std::string)UserConfigParams::m_server_addons);
+}
+
 TEST_F(NetworkHttpTest, FailuresPutTheManagerIntoItsErrorState)
 {
     struct Case

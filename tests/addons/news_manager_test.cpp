@@ -4,9 +4,11 @@
 
 #include "config/user_config.hpp"
 #include "io/file_manager.hpp"
+#include "io/xml_node.hpp"
 #include "karts/constants_env.hpp"
 #include "karts/kart_fixture.hpp"
 #include "support/driveline_text.hpp"
+#include "support/test_env.hpp"
 #include "utils/constants.hpp"
 
 #include <gtest/gtest.h>
@@ -112,4 +114,30 @@ TEST_F(NewsManagerTest, ANewsFileWithoutUsableMessagesIsRemoved)
     EXPECT_FALSE(std::filesystem::exists(file_manager->getAddonsFile("news.xml")));
     EXPECT_EQ(irr::core::stringw(L"Can't access qvraddons server..."), m_news.getNextNewsMessage());
     EXPECT_EQ(irr::core::stringw(L""), m_news.getImportantMessage());
+}
+
+TEST_F(NewsManagerTest, ARedirectIsTakenOnlyToAnHttpOrHttpsAddress)
+{
+    // The downloads speak nothing else: another address would become the add-ons server and
+    // fail every download until config.xml was edited by hand.
+    const std::pair<const char*, const char*> files[] = {
+        {"redirect_file.xml", ""},
+        {"redirect_ftp.xml", ""},
+        {"redirect_no_scheme.xml", ""},
+        {"redirect_scheme_relative.xml", ""},
+        {"redirect_http_in_path.xml", ""},
+        {"redirect_http.xml", "http://example.invalid/dl/xml"},
+        {"redirect_https_upper_case.xml", "HTTPS://example.invalid/dl/xml"},
+    };
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(f.first);
+        const XMLNode news(TestEnv::fixturesDir() + "/news/" + f.first);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(f.second, NewsManager::getRedirect(&news));
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (*f.second == '\0')
+            EXPECT_NE(std::string::npos, out.find("Ignored the news file's redirect")) << out;
+    }
+    EXPECT_EQ("", NewsManager::getRedirect(nullptr));
 }

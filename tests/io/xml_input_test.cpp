@@ -1,10 +1,14 @@
 // Tests of the guard in front of the engine's XML parser: decoding and the repairs of broken markup.
 #include "io/xml_input.hpp"
 
+#include "fuzz/xml_entity_comparison.hpp"
 #include "tests/io/io_test_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,5 +193,116 @@ TEST_F(XMLInputReaderTest, ControlCharactersInTheFileAreNotTakenForAmpersands)
         std::string value;
         ASSERT_EQ(root->get("v", &value), 1);
         EXPECT_EQ(value, c.expected);
+    }
+}
+
+TEST_F(XMLInputReaderTest, EntitiesAreDecodedWholeWhateverControlCharactersTheFileHolds)
+{
+    // Each file holds one element with the values below, the text "x&amp;y" and a comment with
+    // the control characters named; it is read the same in every encoding.
+    struct File
+    {
+        const char* name;
+        irr::io::ETEXT_FORMAT format; // what the reader reports of an 8-bit file
+        const wchar_t* u;              // "\u00e4&amp;": 8-bit files give the UTF-8 bytes one by one
+    };
+    const File files[] = {
+        {"every_control_character.xml", irr::io::ETF_ASCII, L"\xC3\xA4&"},
+        {"every_control_character_bom.xml", irr::io::ETF_UTF8, L"\xC3\xA4&"},
+        {"every_control_character_utf16.xml", irr::io::ETF_UTF32_LE, L"\u00e4&"},
+        {"all_but_one_control_character.xml", irr::io::ETF_ASCII, L"\xC3\xA4&"},
+    };
+    const std::pair<const wchar_t*, const wchar_t*> values[] = {
+        {L"v", L"Tom&J"},                   // the engine drops the character after the entity
+        {L"w", L"&"},                       //
+        {L"x", L"a<b>c\"d'e"},              // all five entities, one character after the last
+        {L"y", L"&"},                       // the engine empties a lone '&'
+        {L"z", L"&unknown;&#38;&amp"},      // unknown names and references stay as written
+    };
+    for (const File& f : files)
+    {
+        SCOPED_TRACE(f.name);
+        irr::io::IXMLReader* reader = file_manager->createXMLReader(TestEnv::fixturesDir() + "/xml/" + f.name);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(reader->read());
+        ASSERT_EQ(reader->getNodeType(), irr::io::EXN_ELEMENT);
+        for (const auto& v : values)
+        {
+            const wchar_t* value = reader->getAttributeValue(v.first);
+            ASSERT_NE(value, nullptr) << std::string(v.first, v.first + 1);
+            EXPECT_EQ(std::wstring(value), v.second) << std::string(v.first, v.first + 1);
+        }
+        EXPECT_EQ(std::wstring(reader->getAttributeValueSafe(L"u")), f.u);
+        if (f.format != irr::io::ETF_UTF32_LE)
+            EXPECT_EQ(reader->getSourceFormat(), f.format) << "input bindings read 8-bit values by it";
+        ASSERT_TRUE(reader->read());
+        ASSERT_EQ(reader->getNodeType(), irr::io::EXN_TEXT);
+        EXPECT_EQ(std::wstring(reader->getNodeData()), L"x&y");
+        reader->drop();
+    }
+}
+
+TEST_F(XMLInputReaderTest, AMegabyteOfAmpersandsAmongEveryControlCharacterIsReadWhole)
+{
+    // The engine's own decoding takes time in the square of the '&' in a value: a megabyte of
+    // them would not be read within the test's time limit.
+    std::string controls;
+    for (char c = 1; c < 32; c++)
+        controls.push_back(c);
+    const size_t n = 1 << 20;
+    const std::string ampersands(n, '&');
+    const std::string path =
+        write("amp.xml", "<e v=\"" + ampersands + "\"><!--" + controls + "-->" + ampersands + "</e>");
+    irr::io::IXMLReader* reader = file_manager->createXMLReader(path);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(reader->read());
+    EXPECT_EQ(std::wstring(reader->getAttributeValueSafe(L"v")), std::wstring(n, L'&'));
+    ASSERT_TRUE(reader->read());
+    ASSERT_TRUE(reader->read());
+    ASSERT_EQ(reader->getNodeType(), irr::io::EXN_TEXT);
+    EXPECT_EQ(std::wstring(reader->getNodeData()), std::wstring(n, L'&'));
+    reader->drop();
+}
+
+TEST_F(XMLInputReaderTest, ValuesAndTextsDecodeAsTheEngineDecodesThemWhole)
+{
+    // Short random texts of entity pieces, compared with the engine's decoding of the same text
+    // (given its two extra characters, which keep it from dropping one).
+    const unsigned seed = std::random_device{}();
+    std::printf("XMLInput entity comparison seed %u\n", seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // U+0100 and the first value beyond Unicode in UTF-32 documents (one a stand-in for '&'
+    // could be), a byte above 127 in 8-bit ones.
+    std::wstring alphabet = L"&&&&amplgtquosx#38;; '\"<>\x01\u0100";
+    alphabet.push_back(wchar_t(0x110000));
+    std::vector<std::wstring> texts = {L"",        L"&",         L"&&",         L"&amp;",   L"&amp;x",
+                                       L"x&amp;",  L"&lt;&",     L"&lt;&a",     L"&amp",    L"&#38;",
+                                       L"a&quot;b", L"&apos;&gt;", L"&amp;amp;x", L"& ",     L"x&y&"};
+    for (int i = 0; i < 400; i++)
+    {
+        std::wstring t;
+        const size_t length = random() % 12;
+        for (size_t k = 0; k < length; k++)
+            t.push_back(alphabet[random() % alphabet.size()]);
+        texts.push_back(t);
+    }
+    irr::io::IFileSystem* fs = irr_driver->getDevice()->getFileSystem();
+    for (const std::wstring& t : texts)
+    {
+        for (int variant = 0; variant < 8; variant++)
+        {
+            const bool text = variant & 1, utf32 = variant & 2, all = variant & 4;
+            std::wstring raw = t;
+            raw.erase(std::remove(raw.begin(), raw.end(), text ? L'<' : L'"'), raw.end());
+            if (!utf32) // one byte per character
+                std::replace_if(raw.begin(), raw.end(), [](wchar_t c) { return c > 0xFF; }, L'\xE4');
+            if (!XmlEntityComparison::comparable(raw, text))
+                continue;
+            SCOPED_TRACE(std::string(text ? "text" : "value") + (utf32 ? ", UTF-32" : ", 8-bit") +
+                         (all ? ", every control character" : "") + ": " + std::string(raw.begin(), raw.end()));
+            EXPECT_EQ(XmlEntityComparison::gameDecoding(fs, raw, text, utf32, all),
+                      XmlEntityComparison::engineDecoding(fs, raw, text, utf32));
+        }
     }
 }

@@ -109,6 +109,24 @@ TEST_F(XMLNodeTest, RepeatedAttributeKeepsTheLastValue)
     int x = 0;
     EXPECT_EQ(root->get("x", &x), 1);
     EXPECT_EQ(x, 2);
+
+    // An empty value takes no room, so its copy and the next one start at one place: with
+    // more than 16 attributes (the sort's short-list limit) that tie decided nothing.
+    const std::pair<const char*, const char*> files[] = {
+        {"repeated_attribute_first_empty.xml", "2"},     // x="" x="2" and 15 others
+        {"repeated_attribute_first_empty_mid.xml", "2"}, // the same among 16 others
+        {"repeated_attribute_three_copies.xml", "3"},    // x="" x="" x="3" and 16 others
+        {"repeated_attribute_last_empty.xml", ""},       // x="1" x="" and 16 others
+        {"repeated_attribute_few.xml", "2"},             // x="" x="2" and one other
+    };
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(f.first);
+        const XMLNode node(TestEnv::fixturesDir() + "/xml/" + f.first);
+        std::string value = "preset";
+        EXPECT_EQ(node.get("x", &value), 1);
+        EXPECT_EQ(value, f.second);
+    }
 }
 
 TEST_F(XMLNodeTest, EveryAttributeOfAnElementReadsBackWhateverItsNameAndValueLengths)

@@ -9,13 +9,16 @@
 #include "network/setup_messages.hpp"
 
 #include "network/net_test_world.hpp"
+#include "support/test_env.hpp"
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -32,6 +35,25 @@ Bytes bytesOf(const Message& m)
 ENetPacket* packetOf(const Bytes& bytes)
 {
     return enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+}
+
+/** A packet of tests/fixtures/lan/: hex bytes, lines starting with '#' are comments. */
+Bytes packetFixture(const std::string& name)
+{
+    std::ifstream in(TestEnv::fixturesDir() + "/lan/" + name);
+    EXPECT_TRUE(in) << name;
+    Bytes bytes;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream hex(line);
+        unsigned int byte = 0;
+        while (hex >> std::hex >> byte)
+            bytes.push_back((unsigned char)byte);
+    }
+    return bytes;
 }
 
 /** Every prefix of a valid packet is too short for its fields: each is refused, none crashes. */
@@ -257,6 +279,73 @@ TEST(SetupMessages, GrandPrixInformationCarriesTheIdAndCapsThePlayerCount)
     qvr_config = saved_config;
 }
 
+TEST(SetupMessages, RaceInformationWithLapsOrAModeNoLanRaceHasIsRefused)
+{
+    // One race on "alpha" for one player in each; the lap byte is signed.
+    const struct
+    {
+        const char* file;
+        const char* refusal; // what the refusal names; null: taken, with `laps`
+        int laps;
+    } cases[] = {
+        {"race_info_laps_0.hex", "a race of 0 laps", 0},
+        {"race_info_laps_minus_1.hex", "a race of -1 laps", 0},
+        {"race_info_laps_minus_128.hex", "a race of -128 laps", 0},
+        {"race_info_overworld.hex", "story-mode race kind 1003", 0},
+        {"race_info_tutorial.hex", "story-mode race kind 1004", 0},
+        {"race_info_cutscene.hex", "story-mode race kind 2002", 0},
+        {"race_info_laps_127.hex", nullptr, 127},
+        // These modes have no lap count of their own: the byte means nothing.
+        {"race_info_follow_the_leader.hex", nullptr, 15},
+        {"race_info_battle.hex", nullptr, 15},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const Bytes bytes = packetFixture(c.file);
+        ASSERT_FALSE(bytes.empty());
+        if (c.refusal)
+        {
+            try
+            {
+                RaceInfoMessage m(packetOf(bytes));
+                ADD_FAILURE() << "taken";
+            }
+            catch (const MessageError& e)
+            {
+                EXPECT_NE(std::string::npos, std::string(e.what()).find(c.refusal)) << e.what();
+            }
+        }
+        else
+        {
+            RaceInfoMessage m(packetOf(bytes));
+            EXPECT_EQ(c.laps, m.getInfo().m_num_laps);
+            EXPECT_EQ("kart_a", m.getInfo().m_players.at(0).getKartName());
+        }
+    }
+}
+
+TEST(SetupMessages, APlayerNameIsWidenedByteByByteWhateverItsLength)
+{
+    CharacterSelectedMessage high(packetOf(packetFixture("kart_choice_high_bytes.hex")));
+    EXPECT_EQ(irr::core::stringw(L"A\x80\xE4\xFF"), high.getKartInfo().getPlayerName());
+    EXPECT_EQ("kart_a", high.getKartInfo().getKartName());
+
+    // Any client can send a name of a megabyte. Read one character at a time into the
+    // engine's string, a 64 KiB name took minutes: this one would not end within the test's
+    // time limit.
+    Bytes big = {2, 0, 'k', 0};
+    big.insert(big.end(), size_t(1) << 20, 0xE4);
+    big.back() = 'z';
+    big.push_back(0);
+    big.push_back(1);
+    CharacterSelectedMessage m(packetOf(big));
+    const irr::core::stringw& name = m.getKartInfo().getPlayerName();
+    ASSERT_EQ(size_t(1) << 20, (size_t)name.size());
+    EXPECT_EQ(wchar_t(0xE4), name[0]);
+    EXPECT_EQ(L'z', name[name.size() - 1]);
+}
+
 TEST(KartRecords, SortByHostThenLocalIdAndCopyIndependently)
 {
     std::vector<RemoteKartInfo> v = {RemoteKartInfo(0, "a", L"", 1), RemoteKartInfo(1, "b", L"", 0),
@@ -367,6 +456,8 @@ TEST_F(RaceStateTest, ABadStateIsRefusedWholeAndMovesNoKart)
         {"more karts than the world", [](Bytes& b) { b[1] = 7; }},
         {"negative kart count", [](Bytes& b) { b[1] = 0x90; }},
         {"collision naming kart 9", [](Bytes& b) { b[b.size() - 2] = 9; }},
+        {"an item event naming kart 6 of 6",
+         [](Bytes& b) { b[2 + 41 * 6] = 1, b.insert(b.begin() + 2 + 41 * 6 + 1, {6, 0, 5, 0xff}); }},
         {"collision of a kart with itself", [](Bytes& b) { b[b.size() - 1] = 1; }},
         {"odd collision byte count", [](Bytes& b) { b[b.size() - 3] = 1; }},
         {"an extra byte at the end", [](Bytes& b) { b.push_back(0); }},

@@ -347,16 +347,45 @@ TEST_F(ScriptedServerTest, ARaceThisMachineCannotBuildIsRefusedAtOnceAndTheServe
         RaceInfo race;
         const char* named; // what the reason must name
     };
+    // Besides the race tracks: an arena, a soccer field and a race track with eggs to hunt.
+    for (const auto& [id, attributes] : std::vector<std::pair<std::string, std::string>>{
+             {"arena1", "arena=\"Y\""}, {"field1", "soccer=\"Y\""}, {"eggs1", ""}})
+        m_dirs.tmp().write("tracks/" + id + "/track.xml",
+                           "<track name=\"Track " + id + "\" version=\"6\" " + attributes + "/>");
+    m_dirs.tmp().write("tracks/eggs1/easter_eggs.xml",
+                       "<EasterEggHunt><easy><easter-egg x=\"0\" y=\"0\" z=\"0\"/></easy></EasterEggHunt>");
+    for (const char* id : {"arena1", "field1", "eggs1"})
+        ASSERT_TRUE(track_manager->loadTrack(m_dirs.tmp().str() + "tracks/" + id + "/")) << id;
+    const auto race = [](int mode, const std::string& track)
+    {
+        RaceInfo info = raceFor("kart_a", 0, {});
+        info.m_minor_mode = mode;
+        info.m_track = track;
+        return info;
+    };
+
     RaceInfo unknown_track = raceFor("kart_a", 0, {});
     unknown_track.m_track = "no_such_track";
     RaceInfo left_out = raceFor("kart_a", 0, {});
     left_out.m_players[1].setHostId(2);
+    RaceInfo one_local_id_twice = raceFor("kart_a", 0, {});
+    one_local_id_twice.m_num_karts = 3;
+    one_local_id_twice.m_players.push_back(RemoteKartInfo(0, "kart_b", L"Cli2", 1));
+    one_local_id_twice.m_players[2].setGlobalPlayerId(2);
     const Case cases[] = {
         {"an AI kart this machine lacks", raceFor("kart_a", 0, {"kart_b", "no_such_kart"}), "no_such_kart"},
         {"a player's kart this machine lacks", raceFor("no_such_kart", 0, {}), "no_such_kart"},
         {"a local id this machine's one player does not have", raceFor("kart_a", 1, {}), "local id 1"},
         {"no player of this machine", left_out, "leaves out"},
+        {"two players on this machine's one local id", one_local_id_twice, "local id 0"},
         {"a track this machine lacks", unknown_track, "no_such_track"},
+        {"a battle on a race track", race(RaceManager::MINOR_MODE_3_STRIKES, "alpha"), "no arena"},
+        {"soccer in an arena", race(RaceManager::MINOR_MODE_SOCCER, "arena1"), "no soccer field"},
+        {"an egg hunt on a track without eggs", race(RaceManager::MINOR_MODE_EASTER_EGG, "alpha"), "no eggs"},
+        {"an egg hunt on a soccer field", race(RaceManager::MINOR_MODE_EASTER_EGG, "field1"), "no eggs"},
+        {"a race in an arena", race(RaceManager::MINOR_MODE_NORMAL_RACE, "arena1"), "arena or a soccer field"},
+        {"follow the leader on a soccer field", race(RaceManager::MINOR_MODE_FOLLOW_LEADER, "field1"),
+         "arena or a soccer field"},
     };
     for (const Case& c : cases)
     {
@@ -379,16 +408,64 @@ TEST_F(ScriptedServerTest, ARaceThisMachineCannotBuildIsRefusedAtOnceAndTheServe
         EXPECT_EQ("beta", race_manager->getTrackName()) << "a refused race changed the race set-up";
     }
 
-    // The same race with everything in place is taken.
-    connect();
-    m_client->waitForRaceInformation();
-    RaceInfoMessage good(raceFor("kart_a", 0, {"kart_b"}));
-    m_server->send(good);
-    ASSERT_TRUE(pumpUntil({m_client.get()},
-                          [&] { return m_client->getState() == NetworkManager::NET_RACE_INFO_RECEIVED; },
-                          "the race information"));
-    EXPECT_EQ("alpha", race_manager->getTrackName());
-    EXPECT_EQ(NetworkManager::ROLE_CLIENT, m_client->getRole());
+    // Races with everything in place, each mode on a track of its kind, are taken.
+    const RaceInfo good[] = {raceFor("kart_a", 0, {"kart_b"}), race(RaceManager::MINOR_MODE_3_STRIKES, "arena1"),
+                             race(RaceManager::MINOR_MODE_SOCCER, "field1"),
+                             race(RaceManager::MINOR_MODE_EASTER_EGG, "eggs1")};
+    for (const RaceInfo& r : good)
+    {
+        SCOPED_TRACE(std::to_string(r.m_minor_mode) + " on " + r.m_track);
+        connect();
+        m_client->waitForRaceInformation();
+        RaceInfoMessage m(r);
+        m_server->send(m);
+        ASSERT_TRUE(pumpUntil({m_client.get()},
+                              [&] { return m_client->getState() == NetworkManager::NET_RACE_INFO_RECEIVED; },
+                              "the race information"));
+        EXPECT_EQ(r.m_track, race_manager->getTrackName());
+        EXPECT_EQ(r.m_minor_mode, (int)race_manager->getMinorMode());
+        EXPECT_EQ(NetworkManager::ROLE_CLIENT, m_client->getRole());
+    }
+}
+
+TEST_F(LanTest, TheServerRefusesARaceTheRaceInformationCannotCarryBeforeAnyoneJoins)
+{
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+    const struct
+    {
+        const char* what;
+        RaceManager::MinorRaceModeType mode;
+        int laps;
+        const char* named; // null: the race can be set up
+    } cases[] = {
+        {"128 laps (-128 in the lap byte)", RaceManager::MINOR_MODE_NORMAL_RACE, 128, "a race of 128 laps"},
+        {"200 laps (-56 in the lap byte)", RaceManager::MINOR_MODE_TIME_TRIAL, 200, "a race of 200 laps"},
+        {"no lap", RaceManager::MINOR_MODE_NORMAL_RACE, 0, "a race of 0 laps"},
+        {"the tutorial", RaceManager::MINOR_MODE_TUTORIAL, 1, "not raced on a LAN"},
+        {"a battle on a race track", RaceManager::MINOR_MODE_3_STRIKES, 1, "no arena"},
+        {"127 laps", RaceManager::MINOR_MODE_NORMAL_RACE, 127, nullptr},
+        {"follow the leader (9999 laps, 15 in the byte)", RaceManager::MINOR_MODE_FOLLOW_LEADER, 1, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        race_manager->setMinorMode(c.mode);
+        race_manager->setTrack("alpha");
+        race_manager->setNumLaps(c.laps);
+        if (!c.named)
+        {
+            EXPECT_NO_THROW(RaceInfoMessage::checkSendable(RaceInfoMessage::fromRaceManager({})));
+            continue;
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(m_server->runCommandLineSetup());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, out.find("This race cannot be raced on a LAN")) << out;
+        EXPECT_NE(std::string::npos, out.find(c.named)) << out;
+        // Refused at once, not after the wait for clients.
+        EXPECT_EQ(std::string::npos, out.find("Waiting for clients")) << out;
+    }
 }
 
 TEST_F(LanTest, TheServerRefusesAKartThatAClientLacksAndNamesItToNoOtherClient)
