@@ -20,18 +20,40 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 
 # Without the precompiled header: it embeds the build folder, so that with it no file of the game
 # compiled in one clone would be found in the cache by another.
+# Without a compiler cache (no ccache, CCACHE_DISABLE set, or QUAVARO_COLD_BUILD=1, which .ci/run
+# sets on a machine whose cache is empty) every file is compiled anew: the debug information is
+# then line tables only (-g1), which keep every stack trace's functions, files and lines (all that
+# a test run reads of it) at a fraction of the full information's compile and link time.
+if [ -z "${QUAVARO_COLD_BUILD:-}" ]; then
+  QUAVARO_COLD_BUILD=0
+  if ! command -v ccache >/dev/null; then
+    QUAVARO_COLD_BUILD=1
+  else
+    # ccache reads 0, false, no and disable as "not set".
+    case "$(tr '[:upper:]' '[:lower:]' <<<"${CCACHE_DISABLE-0}")" in
+      0 | false | no | disable) ;;
+      *) QUAVARO_COLD_BUILD=1 ;;
+    esac
+  fi
+fi
+debug_info=-g
+if [ "$QUAVARO_COLD_BUILD" = 1 ]; then
+  echo "test.sh: no compiler cache serves this build: line tables only for debug information"
+  debug_info=-g1
+fi
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DQUAVARO_SANITIZE=ON -DQUAVARO_TESTS=ON \
-  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DCMAKE_C_FLAGS_DEBUG="$debug_info" -DCMAKE_CXX_FLAGS_DEBUG="$debug_info" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
-# A private X server on a free display, for the rendering tests and the menu test.
+# A private X server on a free display, for the rendering tests and the menu test. Its screen
+# holds a window of 1920x1080, the largest size the screen layout tests check.
 XVFB_PID=""
 cleanup() {
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
 XVFB_PID=$!
 for _ in $(seq 100); do
   [ -s "$display_file" ] && break
@@ -58,6 +80,36 @@ export HOME="$(mktemp -d)"
 cd "$BUILD_DIR"
 status=0
 ctest --output-on-failure --timeout 1200 -j "$JOBS" "$@" || status=$?
+
+# Every test that skipped itself, with its reason: a batch of a suite passes when its tests pass
+# or skip, so CTest alone names only the skips of the tests that run alone.
+list_skips() {
+  awk '
+    /^Output:$/ { out = 1; why = ""; reading = 0; next }
+    /^<end of output>$/ { out = 0; next }
+    !out { next }
+    # gtest: "file:line: Skipped", the message lines, a blank line, then "[  SKIPPED ] Name (N ms)".
+    /: Skipped$/ { reading = 1; why = ""; next }
+    reading && /^$/ { reading = 0; next }
+    reading { why = (why == "" ? $0 : why " / " $0); next }
+    /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
+      name = $0; sub(/^\[  SKIPPED \] /, "", name); sub(/ \([0-9]+ ms\)$/, "", name)
+      print "  " name ": " (why == "" ? "(no reason given)" : why)
+      why = ""
+    }
+  ' Testing/Temporary/LastTest.log | sort -u
+}
+if [ -f Testing/Temporary/LastTest.log ]; then
+  skips=$(list_skips)
+  echo
+  if [ -n "$skips" ]; then
+    echo "test.sh: $(wc -l <<<"$skips") tests skipped themselves:"
+    echo "$skips"
+  else
+    echo "test.sh: no test skipped itself"
+  fi
+fi
+
 if [ "$status" -ne 0 ]; then
   # The failures at a glance, at the very end of a long log: for every failed run of a test,
   # its assertion and sanitizer lines and the last lines it printed.

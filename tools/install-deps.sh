@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain and build
-  build-essential cmake pkg-config ccache clang libclang-rt-14-dev
+  build-essential cmake pkg-config ccache clang libclang-rt-14-dev lld
   # engine and libraries the game links
   libirrlicht-dev libbullet-dev libenet-dev libopenal-dev libvorbis-dev
   libcurl4-openssl-dev libfribidi-dev libutfcpp-dev zlib1g-dev libpng-dev libjpeg-dev

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xlib.h>
+
 using namespace irr;
 using GraphicsTest::contains;
 using testing::internal::CaptureStdout;
@@ -20,6 +22,18 @@ using testing::internal::GetCapturedStdout;
 
 namespace
 {
+/** The size of the X server's default screen, 0 x 0 without a display. */
+core::dimension2du xScreenSize()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return core::dimension2du(0, 0);
+    const int screen = DefaultScreen(display);
+    const core::dimension2du size(DisplayWidth(display, screen), DisplayHeight(display, screen));
+    XCloseDisplay(display);
+    return size;
+}
+
 class OpenGLDeviceTest : public GraphicsTest::OpenGLTest
 {
 protected:
@@ -242,10 +256,13 @@ TEST_F(OpenGLDeviceTest, BadAntiAliasingValueStillOpensTheWindow)
 TEST_F(OpenGLDeviceTest, WindowLargerThanTheDesktopIsReplaced)
 {
     copyGUIData(); // the new window gets the GUI
-    // Xvfb's screen (1280 x 1024) is smaller than this. Where the X server reports no desktop size
-    // (no mode switching), the game measures the X screen itself, so the size is replaced either way.
+    // A little larger than the X screen, whatever its size. Where the X server reports no desktop
+    // size (no mode switching), the game measures the X screen itself, so the size is replaced
+    // either way.
+    const core::dimension2du screen = xScreenSize();
+    ASSERT_GT(screen.Width, 0u) << "the X screen's size";
     CaptureStdout();
-    irr_driver->changeResolution(1300, 1030, false);
+    irr_driver->changeResolution(int(screen.Width) + 20, int(screen.Height) + 6, false);
     irr_driver->applyResolutionSettings();
     const std::string out = GetCapturedStdout();
     EXPECT_EQ(irr_driver->getVideoDriver()->getDriverType(), video::EDT_OPENGL);
