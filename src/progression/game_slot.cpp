@@ -160,7 +160,22 @@ void GameSlot::raceFinished()
         return;
     const RaceManager::Difficulty d = race_manager->getDifficulty();
     if (m_current_challenge->isActive(d) && m_current_challenge->getData()->isChallengeFulfilled())
-        unlockFeature(m_current_challenge, d, true);
+        solveCurrentChallenge(d);
+}
+
+void GameSlot::solveCurrentChallenge(RaceManager::Difficulty d)
+{
+    const size_t news = m_recently_unlocked.size();
+    unlockFeature(m_current_challenge, d, true);
+    if (m_recently_unlocked.size() != news)
+        return; // the reward scene follows, and its end recomputes the slot
+    // A harder difficulty of a challenge won before: no reward scene follows, but the challenge
+    // now brings the points of its new trophy at once (the overworld showed the old total until
+    // the next start), and a track or grand prix those points reach opens with them. The list of
+    // rewards not shown yet survives the recomputation.
+    const std::vector<const ChallengeData*> pending = m_recently_unlocked;
+    computeActive();
+    m_recently_unlocked = pending;
 }
 
 void GameSlot::grandPrixFinished()
@@ -169,7 +184,7 @@ void GameSlot::grandPrixFinished()
     {
         const RaceManager::Difficulty d = race_manager->getDifficulty();
         if (m_current_challenge->isActive(d) && m_current_challenge->getData()->isGPFulfilled())
-            unlockFeature(m_current_challenge, d, true);
+            solveCurrentChallenge(d);
     }
     if (race_manager)
         race_manager->setEnergyTarget(0);

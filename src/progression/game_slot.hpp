@@ -71,6 +71,10 @@ public:
     bool isSolvedAtAnyDifficulty(const std::string& challenge_id) const;
 
 private:
+    /** Solves the current challenge at `d` and saves; a harder win, which shows no reward,
+     *  recomputes the points and what they open at once. */
+    void solveCurrentChallenge(RaceManager::Difficulty d);
+
     std::string m_kart_ident;
     std::string m_player_id;
     std::map<std::string, bool> m_locked_features;

@@ -17,6 +17,7 @@
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -376,16 +377,16 @@ void UnlockManager::findWhatWasUnlocked(int points_before, int points_now, std::
         const int t = c->getNumTrophies();
         if (!(points_before < t && points_now >= t))
             continue;
+        // Several challenges may share a track or grand prix (a race and a time trial on one
+        // track): what opened is listed once, or the reward scene showed it twice.
+        const auto listOnce = [slot](std::vector<std::string>& list, const std::string& id) {
+            if (!slot->isLocked(id) && std::find(list.begin(), list.end(), id) == list.end())
+                list.push_back(id);
+        };
         if (c->getMajorMode() == ChallengeData::MAJOR_SINGLE_RACE && !c->getTrackId().empty())
-        {
-            if (!slot->isLocked(c->getTrackId()))
-                tracks.push_back(c->getTrackId());
-        }
+            listOnce(tracks, c->getTrackId());
         else if (c->getMajorMode() == ChallengeData::MAJOR_GRAND_PRIX && !c->getGPId().empty())
-        {
-            if (!slot->isLocked(c->getGPId()))
-                gps.push_back(c->getGPId());
-        }
+            listOnce(gps, c->getGPId());
     }
 }
 

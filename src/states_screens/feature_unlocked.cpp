@@ -390,13 +390,27 @@ void FeatureUnlockedCutScene::drawTexts()
     if (!font)
         return;
     const int fh = GUIEngine::getFontHeight();
-    int y = h - 3 * fh - 10;
-    for (size_t i = m_contents.size(); i-- > 0;)
+    for (size_t i = 0; i < m_contents.size(); i++)
     {
+        const int y = messageTop(i);
         font->draw(m_contents[i]->m_message, core::recti(0, y, w, y + fh), video::SColor(255, 255, 126, 21), true,
                    true);
-        y -= 10 + fh;
     }
+}
+
+int FeatureUnlockedCutScene::messageTop(size_t i)
+{
+    video::IVideoDriver* driver = GUIEngine::getDriver();
+    const int h = driver ? (int)driver->getScreenSize().Height : 0;
+    const int fh = GUIEngine::getFontHeight();
+    // The last message stands three lines above the bottom edge, and always clear of the
+    // continue button: with a large font the fixed distance put it under the button.
+    int last = h - 3 * fh - 10;
+    const GUIEngine::Widget* button = getWidget("continue");
+    if (button && button->m_h > 0)
+        last = std::min(last, button->m_y - 10 - fh);
+    const int below = m_contents.empty() ? 0 : (int)(m_contents.size() - 1 - std::min(i, m_contents.size() - 1));
+    return last - below * (10 + fh);
 }
 
 // ---------------------------------------------------------------------------------------------

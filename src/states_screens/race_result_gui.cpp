@@ -481,9 +481,13 @@ void RaceResultGUI::determineGPLayout()
         RowInfo& row = m_rows[(size_t)r];
         if (r != now)
             m_gp_order_changed = true;
-        row.m_swap_radius = (r - now) * m_row_height * 0.5f;
+        // In signed pixels: a kart that falls back (now > r) swings down, and a product with the
+        // unsigned row height would wrap its negative rank difference to some four billion rows
+        // (the row then ended far above the screen, drawn at its top edge over the title).
+        const float row_height = (float)m_row_height;
+        row.m_swap_radius = (float)(r - now) * row_height * 0.5f;
         row.m_total_points = race_manager->getKartScore(i);
-        row.m_swap_centre = (r + now) * m_row_height * 0.5f + m_table_y;
+        row.m_swap_centre = (float)(r + now) * row_height * 0.5f + (float)m_table_y;
     }
 }
 
@@ -509,6 +513,16 @@ void RaceResultGUI::enableGPProgress()
     const std::pair<int, int> window = gpProgressWindow((int)ids.size(), current);
     const double w = (double)UserConfigParams::m_width;
     const double h = (double)UserConfigParams::m_height;
+    // The column starts under its title "Grand Prix progress:" (drawn at the table's top; at a
+    // tenth of the height the first picture covered it) and its pictures keep above the buttons.
+    const int title_height = m_table_font ? (int)RaceGUIDraw::size(m_table_font, L"Y").Height : 0;
+    const double first_y = std::max(0.1 * h, (double)m_table_y + title_height + 4.0);
+    const GUIEngine::Widget* buttons = getWidget("top");
+    const double lowest = buttons && buttons->m_h > 0 ? (double)buttons->m_y - 4.0 : h;
+    double step = 0.135 * h;
+    if (window.second - window.first > 1)
+        step = std::min(step, (lowest - first_y - 0.1275 * h) / (window.second - window.first - 1));
+    step = std::max(step, 0.0);
     for (int i = window.first; i < window.second; i++)
     {
         const Track* track = track_manager ? track_manager->getTrack(ids[(size_t)i]) : nullptr;
@@ -516,7 +530,7 @@ void RaceResultGUI::enableGPProgress()
                                                      false, GUIEngine::IconButtonWidget::ICON_PATH_ABSOLUTE);
         icon->setCustomAspectRatio(4.0f / 3.0f);
         icon->m_x = (int)(0.67 * w);
-        icon->m_y = (int)((0.1 + 0.135 * (i - window.first)) * h);
+        icon->m_y = (int)(first_y + step * (i - window.first));
         icon->m_w = (int)(0.17 * w);
         icon->m_h = (int)(0.1275 * h);
         std::string picture = track ? track->getScreenshotFile() : std::string();

@@ -117,6 +117,7 @@ public:
     int getNewHighscoreRank() const { return m_new_highscore_rank; }
     unsigned int getRowHeight() const { return m_row_height; }
     unsigned int getTableX() const { return m_table_x; }
+    unsigned int getTableY() const { return m_table_y; }
     int getIconSize() const { return m_icon_size; }
     float getScrollTotalTime() const { return m_scroll_total_time; }
     /** The first `length` - 15 windows of a long name scroll by one character every 0.4 s; a name

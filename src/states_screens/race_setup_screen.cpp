@@ -101,8 +101,11 @@ void RaceSetupScreen::init()
     modes->updateItemDisplay();
 
     const std::string remembered = codeOfGameModeSetting(UserConfigParams::m_game_mode);
-    if (!remembered.empty())
-        modes->setSelection(remembered, 0, true, false);
+    // A mode this number of players is not offered (battle or soccer remembered from a session
+    // of several players) selects the first mode instead: without a selection the focus stayed
+    // on Back, and Return left the screen.
+    if (remembered.empty() || !modes->setSelection(remembered, 0, true, false))
+        modes->setSelection(0, 0, true, false);
 
     m_mode_hover_listener = new GameModeRibbonListener(this);
     modes->registerHoverListener(m_mode_hover_listener);

@@ -251,6 +251,8 @@ TEST_F(UnlockManagerTest, FindWhatWasUnlockedListsRequirementsCrossedAndNotLocke
 {
     write("challenges/r10.challenge", singleRace("alpha", 10, ""));
     write("challenges/r18.challenge", singleRace("beta", 18, ""));
+    // A second challenge on the same track at the same requirement: the track opens once.
+    write("challenges/r18_again.challenge", singleRace("beta", 18, ""));
     write("challenges/r19.challenge", singleRace("alpha", 19, ""));
     write("challenges/kept.challenge", singleRace("emberhold", 12, ""));
     write("challenges/opener.challenge", singleRace("alpha", 0, "<unlock track=\"emberhold\"/>"));

@@ -130,6 +130,27 @@ TEST_F(ChallengeRace, ATimeTrialWithinTheLimitOpensItsRewardForGoodAndOneTooSlow
     EXPECT_EQ(8, slot()->getPoints());
 }
 
+TEST_F(ChallengeRace, AHarderWinOfAChallengeWonBeforeRaisesThePointsAtOnceWithoutAReward)
+{
+    // "meadow_time" won at easy (8 points), then within the hard limit of 140 s (about 110 s).
+    slot()->unlockFeature(slot()->getChallenge("meadow_time"), RaceManager::DIFFICULTY_EASY, true);
+    slot()->computeActive();
+    ASSERT_EQ(8, slot()->getPoints());
+    ASSERT_TRUE(slot()->getRecentlyUnlocked().empty());
+
+    startChallenge("meadow_time", RaceManager::DIFFICULTY_HARD, {21.0f});
+    runRace();
+    ASSERT_TRUE(unlock_manager->getChallenge("meadow_time")->isChallengeFulfilled())
+        << World::m_world->getPlayerKart(0)->getFinishTime() << " s";
+    EXPECT_TRUE(slot()->getChallenge("meadow_time")->isSolved(RaceManager::DIFFICULTY_HARD));
+    // Its reward was open already: no reward scene follows, but the gold trophy counts now.
+    EXPECT_TRUE(slot()->getRecentlyUnlocked().empty());
+    EXPECT_EQ(10, slot()->getPoints()) << "the hard trophy's points replace the easy one's";
+    EXPECT_EQ(1, slot()->getNumHardSolved());
+    EXPECT_EQ(0, slot()->getNumEasySolved());
+    race_manager->exitRace();
+}
+
 TEST_F(ChallengeRace, ARaceOfAnotherKindOrOnAnotherTrackSolvesNothing)
 {
     // "jungle_race" needs three laps of jungle in the first three of four karts; the same race

@@ -128,6 +128,38 @@ TEST(HistoryFile, AValidFileIsReadWithItsPackedButtons)
     EXPECT_NEAR(0.707107f, data.m_rotations[3].getY(), 1e-6f);
 }
 
+TEST(HistoryFile, TheLapCountIsReadWhenTheFileGivesIt)
+{
+    struct Case
+    {
+        const char* what;
+        const char* laps_line; // put after the track line
+        bool ok;
+        int laps;
+    };
+    const Case cases[] = {
+        {"a file written before the lap count was kept", "", true, 0},
+        {"one lap", "laps: 1\n", true, 1},
+        {"follow the leader's count", "laps: 9999\n", true, 9999},
+        {"no laps", "laps: 0\n", false, 0},
+        {"too many", "laps: 10000\n", false, 0},
+        {"not a number", "laps: many\n", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string text = replaceText(validHistory(), "track: meadow\n", std::string("track: meadow\n") + c.laps_line);
+        History::FileData data;
+        std::string error;
+        EXPECT_EQ(c.ok, readHistory(text, &data, &error)) << error;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(c.laps, data.m_num_laps);
+        EXPECT_EQ((std::vector<std::string>{"kessa", "pim"}), data.m_kart_ident);
+        EXPECT_EQ(4u, data.m_controls.size());
+    }
+}
+
 TEST(HistoryFile, AnotherVersionOrNoTrackOnlyWarns)
 {
     std::string text = replaceText(validHistory(), Constants::GAME_VERSION, "0.0-old");
@@ -217,6 +249,12 @@ TEST_F(HistoryRace, TheRingKeepsTheNewestFramesAndSavesThemInRecordedOrder)
     history->Save();
     EXPECT_NE(std::string::npos,
               testing::internal::GetCapturedStdout().find("History saved in ./history.dat."));
+    // F10 is pressed in a race: the race display says so too.
+    const auto& messages = static_cast<TestRace*>(World::m_world)->gui()->messages;
+    ASSERT_FALSE(messages.empty()) << "nothing on the screen";
+    EXPECT_EQ("History saved in './history.dat'.", messages.back().text);
+    EXPECT_EQ(nullptr, messages.back().kart) << "every player's view shows it";
+    EXPECT_GT(messages.back().time, 0.0f);
     FILE* file = std::fopen("history.dat", "r");
     ASSERT_NE(nullptr, file);
     History::FileData data;
@@ -248,10 +286,12 @@ TEST_F(HistoryRace, ARecordedRaceReplaysToTheSamePositionsAndStartsAgainAtItsEnd
                                              World::m_world->getKart(1)->getIdent()};
 
     InFolder in(folder());
+    race_manager->setNumLaps(1);
     testing::internal::CaptureStdout();
     history->Save();
     testing::internal::GetCapturedStdout();
     race_manager->exitRace();
+    race_manager->setNumLaps(3);
 
     // The next run replays the file: the race is set up from it.
     race_manager->setTrack("jungle");
@@ -268,6 +308,7 @@ TEST_F(HistoryRace, ARecordedRaceReplaysToTheSamePositionsAndStartsAgainAtItsEnd
     EXPECT_EQ("meadow", race_manager->getTrackName());
     EXPECT_EQ(2u, race_manager->getNumberOfKarts());
     EXPECT_EQ(RaceManager::DIFFICULTY_HARD, race_manager->getDifficulty());
+    EXPECT_EQ(1, race_manager->getNumLaps()) << "the replay counts the laps of the race it replays";
     EXPECT_EQ(idents, history->getKartIdent());
 
     startRace(RaceManager::MINOR_MODE_NORMAL_RACE, "pim", {"kessa"});

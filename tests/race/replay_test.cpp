@@ -255,6 +255,11 @@ TEST_F(ReplayRace, ATimeTrialRecordedAsAReplayDrivesAsAGhostAlongTheRecordedPath
     recorder()->Save();
     const std::string saved = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, saved.find("Replay saved in '" + replayPath() + "'.")) << saved;
+    // Ctrl+F10 is pressed in a race: the race display says where the replay went.
+    const auto& messages = static_cast<TestRace*>(World::m_world)->gui()->messages;
+    ASSERT_FALSE(messages.empty()) << "nothing on the screen";
+    EXPECT_EQ("Replay saved in '" + replayPath() + "'.", messages.back().text);
+    EXPECT_EQ(nullptr, messages.back().kart);
     std::vector<float> sample_times;
     std::vector<Vec3> sample_places;
     for (unsigned int i = 0; i < recorder()->getNumTransforms(0); i++)

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace irr;
 namespace fs = std::filesystem;
@@ -53,6 +54,25 @@ fs::path keepPicture(const std::string& name)
     const fs::path kept = fs::temp_directory_path() / "quavaro-test-pictures" / name;
     fs::create_directories(kept.parent_path());
     fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
+    std::printf("picture: %s\n", kept.c_str());
+    return kept;
+}
+
+/** Draws a frame of a 3-D screen as the game does and keeps it under the given name (the game
+ *  takes screenshots of race and menu frames only); returns the kept path. */
+fs::path keepScenePicture(const std::string& name)
+{
+    video::IVideoDriver* driver = irr_driver->getVideoDriver();
+    driver->beginScene(true, true, video::SColor(0, 0, 0, 255));
+    irr_driver->getSceneManager()->drawAll();
+    GUIEngine::render(0.05f);
+    const core::dimension2du size = driver->getScreenSize();
+    const std::vector<unsigned char> rgb = TestEnv::readBackBuffer(driver, int(size.Width), int(size.Height));
+    driver->endScene();
+    const fs::path kept = fs::temp_directory_path() / "quavaro-test-pictures" / name;
+    fs::create_directories(kept.parent_path());
+    if (!TestEnv::savePicture(driver, rgb, int(size.Width), int(size.Height), kept.string()))
+        return fs::path();
     std::printf("picture: %s\n", kept.c_str());
     return kept;
 }
@@ -150,7 +170,27 @@ TEST(RaceResultChallengePicture, TheRewardButtonKeepsItsFocusUnderAHeldKeyAndACl
         // The chest scene runs its first frames.
         for (int frame = 0; frame < 5; frame++)
             irr_driver->update(0.05f);
-        EXPECT_EQ(FeatureUnlockedCutScene::getInstance(), GUIEngine::getCurrentScreen());
+        FeatureUnlockedCutScene* scene = FeatureUnlockedCutScene::getInstance();
+        EXPECT_EQ(scene, GUIEngine::getCurrentScreen());
+
+        // The chest holds the trophy and the track the 8 points open ("seaside", the track of
+        // two challenges), each once.
+        const auto& contents = scene->getContents();
+        ASSERT_EQ(2u, contents.size());
+        EXPECT_NE(-1, contents[0]->m_message.find(L"8 points"));
+        EXPECT_NE(-1, contents[1]->m_message.find(L"You unlocked track"));
+        // The first press of continue ends the animation: the messages show, the lowest clear
+        // of the continue button and the highest below the title.
+        scene->continueButtonPressed();
+        EXPECT_EQ(scene, GUIEngine::getCurrentScreen());
+        GUIEngine::Widget* button = scene->getWidget("continue");
+        ASSERT_NE(nullptr, button);
+        const int fh = GUIEngine::getFontHeight();
+        ASSERT_GT(fh, 0);
+        EXPECT_LE(scene->messageTop(1) + fh, button->m_y) << "the last message runs under the button";
+        EXPECT_EQ(fh + 10, scene->messageTop(1) - scene->messageTop(0));
+        EXPECT_GE(scene->messageTop(0), 600 / 10) << "the first message runs into the title";
+        EXPECT_FALSE(keepScenePicture("reward_chest.png").empty());
 
         StateManager::get()->resetActivePlayers();
         GUIEngine::cleanUp();

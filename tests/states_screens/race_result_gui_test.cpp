@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -367,14 +369,17 @@ namespace
 class RaceResultGPTest : public RaceResultTest
 {
 protected:
-    RaceDoubles::BareRace* finishedGPRace()
+    RaceDoubles::BareRace* finishedGPRace(const std::vector<unsigned int>& order = {2, 3, 0, 1})
     {
         race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
         race_manager->setNumLocalPlayers(1);
         race_manager->setNumPlayers(1);
         race_manager->setPlayerKart(0, RemoteKartInfo(0, "p0", L"Ann", 0));
-        race_manager->setNumKarts(4);
-        race_manager->setAIKartList({"ai0", "ai1", "ai2"});
+        race_manager->setNumKarts((int)order.size());
+        std::vector<std::string> ai;
+        for (size_t i = 1; i < order.size(); i++)
+            ai.push_back("ai" + std::to_string(i - 1));
+        race_manager->setAIKartList(ai);
         race_manager->setMajorMode(RaceManager::MAJOR_MODE_GRAND_PRIX);
         race_manager->setGrandPrix(GrandPrixData("three", "Three", {"meadow", "top", "meadow"}, {1}, {}));
         race_manager->setTrack("meadow");
@@ -388,7 +393,10 @@ protected:
         world->setRaceGUI(m_display);
         StateManager::get()->enterGameState();
         world->setPhase(WorldStatus::PHASE_RACE);
-        world->finishInOrder({2, 3, 0, 1}, {61.5f, 62.25f, 70.0f, 75.0f});
+        std::vector<float> times;
+        for (size_t i = 0; i < order.size(); i++)
+            times.push_back(61.5f + 3.0f * (float)i);
+        world->finishInOrder(order, times);
         world->setPhase(WorldStatus::PHASE_RESULT_DISPLAY);
         world->terminateRace();
         return world;
@@ -455,6 +463,46 @@ TEST_F(RaceResultGPTest, StandingsCountThePointsInAndTheProgressColumnMarksTheRa
     // Showing the buttons again does not stack a second column.
     gui->enableAllButtons();
     EXPECT_EQ(3u, gui->getGPProgressWidgets().size());
+}
+
+TEST_F(RaceResultGPTest, FiveKartsSwingIntoTheirNewRanksAndEndOneRowApartInsideTheTable)
+{
+    // Karts rise and fall in the standings: the last starter wins, the first comes in fourth.
+    ASSERT_NE(nullptr, finishedGPRace({4, 2, 1, 0, 3})) << race_manager->getStartError();
+    RaceResultGUI* gui = results();
+    ASSERT_NE(nullptr, gui);
+    const GUIEngine::Widget* table = gui->getWidget("result-table");
+    ASSERT_NE(nullptr, table);
+    const float top = (float)gui->getTableY();
+    const float height = (float)gui->getRowHeight();
+    ASSERT_GT(height, 0.0f);
+    // The standings before this race, then the count-up, then the re-sort frame by frame.
+    for (int i = 0; i < 8 && gui->getAnimState() != RaceResultGUI::RR_RESORT_TABLE; i++)
+    {
+        gui->nextPhase();
+        gui->onUpdate(0.01f);
+    }
+    ASSERT_EQ(RaceResultGUI::RR_RESORT_TABLE, gui->getAnimState());
+    for (const RaceResultGUI::RowInfo& row : gui->getRows())
+    {
+        // Every point of the half circle between the old and the new place lies in the table.
+        EXPECT_LE(std::fabs(row.m_swap_radius), 2.0f * height) << "a swing of at most four rows";
+        EXPECT_GE(row.m_swap_centre - std::fabs(row.m_swap_radius), top);
+        EXPECT_LE(row.m_swap_centre + std::fabs(row.m_swap_radius), top + 4.0f * height);
+    }
+    for (int frame = 0; frame < 40 && gui->getAnimState() != RaceResultGUI::RR_WAIT_TILL_END; frame++)
+        gui->onUpdate(0.05f);
+    ASSERT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState());
+
+    // Each row ends on the place of its kart's new rank, one row height apart, below the title.
+    std::vector<float> places;
+    for (const RaceResultGUI::RowInfo& row : gui->getRows())
+        places.push_back(row.m_pos_y);
+    ASSERT_EQ(5u, places.size());
+    std::sort(places.begin(), places.end());
+    for (size_t i = 0; i < places.size(); i++)
+        EXPECT_FLOAT_EQ(top + (float)i * height, places[i]) << "place " << i;
+    EXPECT_GE(top, (float)(gui->getWidget("title")->m_y + gui->getWidget("title")->m_h));
 }
 
 TEST_F(RaceResultGPTest, ContinueRemovesOnlyTheProgressPicturesAndStartsTheNextRace)

@@ -160,6 +160,36 @@ TEST_P(SetupScreensLayout, TheRaceModesStandSideBySideWithTheirDescriptionBelow)
     EXPECT_LE(label->getTextWidth(), modes->m_w);
 }
 
+TEST_P(SetupScreensLayout, OnePlayerFindsTheFocusOnTheRaceModesWhateverModeWasPlayedLast)
+{
+    // The modes remembered from a session of two players include battle and soccer, which one
+    // player is not offered: the focus must still be on a mode, where Return goes on, and
+    // never on Back, where Return leaves the screen.
+    race_manager->setNumLocalPlayers(1);
+    struct Case
+    {
+        int remembered;
+        const char* selected;
+    };
+    const Case cases[] = {{0, "STANDARD"}, {1, "STD_TIMETRIAL"}, {4, "EASTER_EGG_HUNT"},
+                          {3, "STANDARD"}, {5, "STANDARD"},      {17, "STANDARD"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("remembered mode " + std::to_string(c.remembered));
+        UserConfigParams::m_game_mode = c.remembered;
+        RaceSetupScreen* screen = RaceSetupScreen::getInstance();
+        StateManager::get()->resetAndGoToScreen(screen);
+        auto* modes = screen->getWidget<GUIEngine::DynamicRibbonWidget>("gamemode");
+        ASSERT_NE(nullptr, modes);
+        GUIEngine::Widget* focus = GUIEngine::getFocusForPlayer(0);
+        ASSERT_NE(nullptr, focus);
+        EXPECT_NE("back", focus->getID());
+        EXPECT_TRUE(focus == modes || focus->m_event_handler == modes) << "focus on '" << focus->getID() << "'";
+        EXPECT_EQ(c.selected, modes->getSelectionIDString(0));
+    }
+    UserConfigParams::m_game_mode.revertToDefaults();
+}
+
 TEST_P(SetupScreensLayout, TheTrackListHeadingIsClearOfItsTabs)
 {
     race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
