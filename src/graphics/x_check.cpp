@@ -1,400 +1,1190 @@
-// checkXStructure: reads the objects of a text ".x" file and checks the numbers of its meshes.
+// checkXStructure: follows the engine's .x loader through a file and refuses what would crash or stall it.
+//
+// The engine's loader reads the file in one pass and takes every count and index as it finds them:
+// it reads past the end of its buffer, writes past the end of its arrays and allocates what a count
+// says. This check walks the file with the same steps: the same header handling, the same tokens
+// (text and binary), the engine's own number functions on the same bytes, the same objects with
+// the same recoveries (a missing semicolon steps back one byte, as the loader does), so that what
+// it accepts is what the loader reads, and what the loader reads whole it accepts.
 #include "graphics/x_check.hpp"
 
+#include <fast_atof.h>
+
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
 {
-/** Deeper nesting is no model; this keeps this check's and the loader's stacks small. */
-const int MAX_DEPTH = 64;
+/** Deeper frame hierarchies are no model; the loader and the engine's mesh recurse over them. */
+const int MAX_DEPTH = 128;
+/** The loader's index arrays hold 16-bit corner counts per face and 16-bit signed material numbers. */
+const uint32_t MAX_FACE_INDICES = 0xffff;
+const uint32_t MAX_MATERIAL_INDEX = 0x7fff;
+/** Every material becomes a mesh buffer; the engine numbers those with 16 bits. */
+const uint64_t MAX_MATERIALS = 0xffff;
+/** Steps of the loader's work that grow with the square of the model (arrays copied once per
+ *  polygon, names searched once per frame, keys erased one by one): about a second of loading
+ *  (5,000 quads, 1.1e8 steps, take the loader half a second; 15,000 quads take more than five). */
+const uint64_t MAX_WORK = uint64_t(1) << 28;
 
-struct Token
+struct Refused
 {
-    enum Kind
-    {
-        WORD,
-        STRING,
-        OPEN,
-        CLOSE
-    } kind;
-    std::string text;
-    size_t line;
+    std::string message;
 };
 
-/** Splits the text into words, quoted strings and braces; commas and semicolons only separate. */
-bool tokenize(const char* data, size_t size, std::vector<Token>& tokens, std::string& error)
+/** The engine's string comparisons: up to the first NUL of either side, then by length. */
+bool same(const std::string& token, const char* literal)
 {
-    size_t line = 1;
     size_t i = 0;
-    while (i < size)
-    {
-        const char c = data[i];
-        if (c == '\n')
-        {
-            line++;
-            i++;
-        }
-        else if (c == ' ' || c == '\t' || c == '\r' || c == ',' || c == ';' || c == '\0')
-            i++;
-        else if (c == '#' || (c == '/' && i + 1 < size && data[i + 1] == '/'))
-        {
-            while (i < size && data[i] != '\n')
-                i++;
-        }
-        else if (c == '{' || c == '}')
-        {
-            tokens.push_back({c == '{' ? Token::OPEN : Token::CLOSE, std::string(1, c), line});
-            i++;
-        }
-        else if (c == '"')
-        {
-            const size_t start = ++i;
-            while (i < size && data[i] != '"' && data[i] != '\n')
-                i++;
-            if (i >= size || data[i] != '"')
-            {
-                error = "a string on line " + std::to_string(line) + " has no end";
-                return false;
-            }
-            tokens.push_back({Token::STRING, std::string(data + start, i - start), line});
-            i++;
-        }
-        else
-        {
-            const size_t start = i;
-            while (i < size && !std::strchr(" \t\r\n,;{}\"", data[i]) && data[i] != '\0')
-                i++;
-            tokens.push_back({Token::WORD, std::string(data + start, i - start), line});
-        }
-    }
-    return true;
+    for (; i < token.size() && token[i] && literal[i]; i++)
+        if (token[i] != literal[i])
+            return false;
+    return (i >= token.size() || !token[i]) && !literal[i];
 }
 
-/** What a mesh held, for the checks of the objects within it. */
+bool sameName(const std::string& a, const std::string& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size() && a[i] && b[i]; i++)
+        if (a[i] != b[i])
+            return false;
+    return a.size() == b.size();
+}
+
+bool sameIgnoringCase(const std::string& a, const char* literal)
+{
+    const size_t n = std::strlen(literal);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 0x20) : c; };
+    for (size_t i = 0; i < a.size() && i < n && a[i]; i++)
+        if (lower(a[i]) != lower(literal[i]))
+            return false;
+    return a.size() == n;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\v';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/** What the loader keeps of a mesh until it builds the mesh buffers. */
 struct Mesh
 {
-    long long vertices = 0;
-    std::vector<long long> face_sizes;
+    uint32_t vertices = 0;
+    std::vector<uint32_t> indices;              // triangulated corners
+    std::vector<uint16_t> index_count_per_face; // as the loader stores them
+    std::vector<uint32_t> face_materials;       // per triangle, when a material list was read
+    uint64_t materials = 0;
+    std::vector<uint32_t> weight_vertices;
 };
 
-class Parser
+struct Joint
+{
+    std::string name;
+    int64_t parent = -1;
+    uint64_t position_keys = 0, scale_keys = 0, rotation_keys = 0;
+};
+
+class XReader
 {
 public:
-    Parser(const std::vector<Token>& tokens, std::string& error) : m_tokens(tokens), m_error(error) {}
-
-    /** The objects up to the end of the file. */
-    bool file()
+    XReader(const char* data, size_t size) : m_text(data, size), m_end(int64_t(size))
     {
-        while (m_pos < m_tokens.size())
-            if (!object(0, nullptr))
-                return false;
-        return true;
+        // The engine's number functions stop at a NUL: one after the end shows where they would
+        // have read on past the loader's buffer.
+        m_text.push_back('\0');
+        m_buf = m_text.data();
+    }
+
+    void read()
+    {
+        header();
+        while (dataObject())
+        {
+        }
+        if (m_p < m_end)
+            refuse("the engine's loader stops reading here (an empty or unknown token)");
+        build();
     }
 
 private:
-    bool fail(const std::string& message)
+    // ---------------------------------------------------------------- messages
+    [[noreturn]] void refuse(const std::string& what) { throw Refused{what + where()}; }
+    [[noreturn]] void cut() { throw Refused{std::string("the file ends within ") + m_within}; }
+    std::string where() const
     {
-        m_error = message + " on line " + std::to_string(line());
+        const int64_t at = std::min(std::max<int64_t>(m_p, 0), m_end);
+        if (m_binary)
+            return " at byte " + std::to_string(at);
+        return " on line " + std::to_string(1 + std::count(m_buf, m_buf + at, '\n'));
+    }
+
+    /** Names what is being read, for the message when the file ends within it. */
+    class Within
+    {
+    public:
+        Within(XReader& r, const char* what) : m_r(r), m_saved(r.m_within) { r.m_within = what; }
+        ~Within() { m_r.m_within = m_saved; }
+        Within(const Within&) = delete;
+        Within& operator=(const Within&) = delete;
+
+    private:
+        XReader& m_r;
+        const char* m_saved;
+    };
+
+    void work(uint64_t steps)
+    {
+        m_work += steps;
+        if (m_work > MAX_WORK)
+            refuse("the engine's loader would take too long over this model");
+    }
+
+    /** A count the loader allocates for before it reads what it counts: each counted thing takes at
+     *  least `bytes_each` bytes (a number at least one), so a count larger than the rest of the file
+     *  holds can only come from a broken file. */
+    void bounded(uint64_t count, uint64_t bytes_each, const char* what)
+    {
+        if (count * bytes_each > uint64_t(std::max<int64_t>(m_end - m_p, 0)))
+            refuse("the count of " + std::string(what) + " (" + std::to_string(count) +
+                   ") is larger than the rest of the file");
+    }
+
+    char at(int64_t i)
+    {
+        if (i < 0 || i >= m_end)
+            cut();
+        return m_buf[i];
+    }
+
+    // ---------------------------------------------------------------- the loader's reading
+    void header()
+    {
+        m_within = "the header";
+        if (m_end < 16 || std::memcmp(m_buf, "xof ", 4) != 0)
+            throw Refused{"it is no .x model"};
+        if (std::memcmp(m_buf + 8, "txt ", 4) == 0)
+            m_binary = false;
+        else if (std::memcmp(m_buf + 8, "bin ", 4) == 0)
+            m_binary = true;
+        else
+            throw Refused{"it is a compressed .x file ('" + std::string(m_buf + 8, 4) +
+                          "'); the engine reads only text and binary .x files"};
+        if (std::memcmp(m_buf + 12, "0032", 4) == 0)
+            m_float_size = 4;
+        else if (std::memcmp(m_buf + 12, "0064", 4) == 0)
+            m_float_size = 8;
+        else
+            throw Refused{"its float size ('" + std::string(m_buf + 12, 4) + "') is neither 0032 nor 0064"};
+        m_p = 16;
+        // The rest of the header line is skipped, whatever it holds.
+        readUntilEndOfLine();
+        m_within = "a token";
+    }
+
+    void readUntilEndOfLine()
+    {
+        if (m_binary)
+            return;
+        while (m_p < m_end)
+        {
+            const char c = m_buf[m_p++];
+            if (c == '\n' || c == '\r')
+                return;
+        }
+    }
+
+    void findNextNoneWhiteSpace()
+    {
+        if (m_binary)
+            return;
+        while (true)
+        {
+            while (m_p < m_end && isSpace(m_buf[m_p]))
+                m_p++;
+            if (m_p >= m_end)
+                return;
+            if ((m_buf[m_p] == '/' && at(m_p + 1) == '/') || m_buf[m_p] == '#')
+                readUntilEndOfLine();
+            else
+                break;
+        }
+    }
+
+    void findNextNoneWhiteSpaceNumber()
+    {
+        if (m_binary)
+            return;
+        while (m_p < m_end && m_buf[m_p] != '-' && m_buf[m_p] != '.' && !isDigit(m_buf[m_p]))
+        {
+            if ((m_buf[m_p] == '/' && at(m_p + 1) == '/') || m_buf[m_p] == '#')
+                readUntilEndOfLine();
+            else
+                m_p++;
+        }
+    }
+
+    uint16_t readBinWord()
+    {
+        if (m_p >= m_end)
+            return 0;
+        if (m_p + 2 > m_end)
+            cut();
+        const auto* b = reinterpret_cast<const unsigned char*>(m_buf + m_p);
+        m_p += 2;
+        return uint16_t(b[0] | (b[1] << 8));
+    }
+
+    uint32_t readBinDWord()
+    {
+        if (m_p >= m_end)
+            return 0;
+        if (m_p + 4 > m_end)
+            cut();
+        const auto* b = reinterpret_cast<const unsigned char*>(m_buf + m_p);
+        m_p += 4;
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+
+    /** Bytes the loader copies from the file at the current place. */
+    void need(uint64_t bytes)
+    {
+        if (bytes > 0 && (m_p >= m_end || uint64_t(m_end - m_p) < bytes))
+            cut();
+    }
+
+    std::string getNextToken()
+    {
+        std::string s;
+        if (m_binary)
+        {
+            // The loader returns only names and strings and steps over the other tokens.
+            const int16_t token = int16_t(readBinWord());
+            uint32_t len = 0;
+            switch (token)
+            {
+            case 1:
+            case 2:
+                len = readBinDWord();
+                need(len);
+                if (len > 0)
+                    s.assign(m_buf + m_p, len);
+                m_p += token == 1 ? int64_t(len) : int64_t(uint32_t(len + 2));
+                return s;
+            case 3:
+                m_p += 4;
+                return "<integer>";
+            case 5:
+                m_p += 16;
+                return "<guid>";
+            case 6:
+                len = readBinDWord();
+                m_p += uint32_t(len * 4);
+                return "<int_list>";
+            case 7:
+                len = readBinDWord();
+                m_p += uint32_t(len * m_float_size);
+                return "<flt_list>";
+            case 0x0a:
+                return "{";
+            case 0x0b:
+                return "}";
+            case 0x0c:
+                return "(";
+            case 0x0d:
+                return ")";
+            case 0x0e:
+                return "[";
+            case 0x0f:
+                return "]";
+            case 0x10:
+                return "<";
+            case 0x11:
+                return ">";
+            case 0x12:
+                return ".";
+            case 0x13:
+                return ",";
+            case 0x14:
+                return ";";
+            case 0x1f:
+                return "template";
+            case 0x28:
+                return "WORD";
+            case 0x29:
+                return "DWORD";
+            case 0x2a:
+                return "FLOAT";
+            case 0x2b:
+                return "DOUBLE";
+            case 0x2c:
+                return "CHAR";
+            case 0x2d:
+                return "UCHAR";
+            case 0x2e:
+                return "SWORD";
+            case 0x2f:
+                return "SDWORD";
+            case 0x30:
+                return "void";
+            case 0x31:
+                return "string";
+            case 0x32:
+                return "unicode";
+            case 0x33:
+                return "cstring";
+            case 0x34:
+                return "array";
+            default:
+                return s;
+            }
+        }
+        findNextNoneWhiteSpace();
+        if (m_p >= m_end)
+            return s;
+        while (m_p < m_end && !isSpace(m_buf[m_p]))
+        {
+            const char c = m_buf[m_p];
+            if (c == ';' || c == '}' || c == '{' || c == ',')
+            {
+                if (s.empty())
+                {
+                    s += c;
+                    m_p++;
+                }
+                break;
+            }
+            s += c;
+            m_p++;
+        }
+        return s;
+    }
+
+    bool getNextTokenAsString(std::string& out)
+    {
+        if (m_binary)
+        {
+            out = getNextToken();
+            return true;
+        }
+        findNextNoneWhiteSpace();
+        if (m_p >= m_end || m_buf[m_p] != '"')
+            return false;
+        m_p++;
+        while (m_p < m_end && m_buf[m_p] != '"')
+            out += m_buf[m_p++];
+        // The loader looks at the byte after the closing quote before the quote itself.
+        if (at(m_p + 1) != ';' || at(m_p) != '"')
+            return false;
+        m_p += 2;
+        return true;
+    }
+
+    uint32_t readInt()
+    {
+        if (m_binary)
+        {
+            if (!m_bin_count)
+                m_bin_count = readBinWord() == 0x06 ? readBinDWord() : 1;
+            m_bin_count--;
+            if (m_p >= m_end)
+                cut(); // the loader would read 0 here for ever
+            return readBinDWord();
+        }
+        findNextNoneWhiteSpaceNumber();
+        const char* out = nullptr;
+        const uint32_t value = irr::core::strtoul10(m_buf + m_p, &out);
+        const int64_t next = out - m_buf;
+        if (next >= m_end)
+            cut(); // the loader looked at the byte after its buffer
+        if (next == m_p)
+            refuse(std::string("'") + m_buf[m_p] +
+                   "' stands where the engine's loader reads a whole number (it reads 0 and stays)");
+        m_p = next;
+        return value;
+    }
+
+    void readFloat()
+    {
+        if (m_binary)
+        {
+            if (!m_bin_count)
+                m_bin_count = readBinWord() == 0x07 ? readBinDWord() : 1;
+            m_bin_count--;
+            need(m_float_size);
+            m_p += m_float_size;
+            return;
+        }
+        findNextNoneWhiteSpaceNumber();
+        irr::f32 value = 0;
+        const char* out = irr::core::fast_atof_move(m_buf + m_p, value);
+        const int64_t next = out - m_buf;
+        if (next >= m_end)
+            cut();
+        if (next == m_p)
+            refuse(std::string("'") + m_buf[m_p] + "' stands where the engine's loader reads a number");
+        m_p = next;
+    }
+
+    void readFloats(int n)
+    {
+        for (int i = 0; i < n; i++)
+            readFloat();
+    }
+
+    bool checkForOneFollowingSemicolons()
+    {
+        if (m_binary)
+            return true;
+        if (same(getNextToken(), ";"))
+            return true;
+        m_p--;
         return false;
     }
 
-    size_t line() const
+    bool checkForTwoFollowingSemicolons()
     {
-        if (m_tokens.empty())
-            return 1;
-        return m_tokens[m_pos < m_tokens.size() ? m_pos : m_tokens.size() - 1].line;
-    }
-
-    bool more(const char* what)
-    {
-        if (m_pos >= m_tokens.size())
-        {
-            m_error = std::string("the file ends within ") + what;
-            return false;
-        }
-        return true;
-    }
-
-    bool number(double& value, const char* what)
-    {
-        if (!more(what))
-            return false;
-        const Token& t = m_tokens[m_pos];
-        char* end = nullptr;
-        if (t.kind == Token::WORD)
-            value = std::strtod(t.text.c_str(), &end);
-        if (t.kind != Token::WORD || end == t.text.c_str() || *end)
-            return fail(std::string("'") + t.text + "' in " + what + " is no number");
-        m_pos++;
-        return true;
-    }
-
-    bool count(long long& value, const char* what)
-    {
-        double v = 0;
-        if (!number(v, what))
-            return false;
-        if (!(v >= 0 && v <= double(m_tokens.size())) || v != double((long long)v))
-            return fail(std::string("a count in ") + what + " is out of range");
-        value = (long long)v;
-        return true;
-    }
-
-    bool numbers(long long n, const char* what)
-    {
-        double v = 0;
-        for (long long i = 0; i < n; i++)
-            if (!number(v, what))
+        if (m_binary)
+            return true;
+        for (int k = 0; k < 2; k++)
+            if (!same(getNextToken(), ";"))
+            {
+                m_p--;
                 return false;
+            }
         return true;
     }
 
-    bool index(long long limit, const char* what, const char* names)
-    {
-        double v = 0;
-        if (!number(v, what))
-            return false;
-        if (!(v >= 0 && v < double(limit)) || v != double((long long)v))
-        {
-            m_pos--;
-            return fail(std::string("a ") + what + " names " + names + " " + m_tokens[m_pos].text + " of " +
-                        std::to_string(limit));
-        }
-        return true;
-    }
+    bool checkForClosingBrace() { return same(getNextToken(), "}"); }
 
-    /** Skips the rest of an object whose opening brace was read, nested objects included. */
-    bool skipBody()
+    bool readHeadOfDataObject(std::string* name = nullptr)
     {
-        int open = 1;
-        while (open > 0)
+        const std::string name_or_brace = getNextToken();
+        if (!same(name_or_brace, "{"))
         {
-            if (!more("an object"))
+            if (name)
+                *name = name_or_brace;
+            if (!same(getNextToken(), "{"))
                 return false;
-            const Token& t = m_tokens[m_pos++];
-            if (t.kind == Token::OPEN)
-                open++;
-            else if (t.kind == Token::CLOSE)
-                open--;
         }
         return true;
     }
 
-    /** The objects and references up to the closing brace of the enclosing object. */
-    bool children(int depth, Mesh* mesh, long long* references)
+    void readMatrix()
     {
+        readFloats(16);
+        checkForOneFollowingSemicolons();
+    }
+
+    void readRGB()
+    {
+        readFloats(3);
+        checkForOneFollowingSemicolons();
+    }
+
+    void readRGBA()
+    {
+        readFloats(4);
+        checkForOneFollowingSemicolons();
+    }
+
+    // ---------------------------------------------------------------- objects
+    bool dataObject()
+    {
+        const std::string name = getNextToken();
+        if (name.empty())
+            return false;
+        if (same(name, "template"))
+            template_();
+        else if (same(name, "Frame"))
+            frame(-1, 1);
+        else if (same(name, "Mesh"))
+            mesh();
+        else if (same(name, "AnimationSet"))
+            animationSet();
+        else if (same(name, "Material"))
+        {
+            m_template_materials.push_back(getNextToken());
+            materialObject();
+        }
+        else if (same(name, "}"))
+            return true; // the loader warns and goes on
+        else
+            unknownObject();
+        return true;
+    }
+
+    void template_()
+    {
+        Within w(*this, "a template");
+        std::string name;
+        if (!readHeadOfDataObject(&name))
+            refuse("a template has no opening brace");
+        getNextToken(); // its identifier
+        // The loader ends a template at its first closing brace.
         while (true)
         {
-            if (!more("an object"))
-                return false;
-            const Token& t = m_tokens[m_pos];
-            if (t.kind == Token::CLOSE)
-            {
-                m_pos++;
-                return true;
-            }
-            if (t.kind == Token::OPEN)
-            {
-                // A reference to an object by name.
-                m_pos++;
-                if (!skipBody())
-                    return false;
-                if (references)
-                    (*references)++;
-                continue;
-            }
-            if (t.kind != Token::WORD)
-                return fail("'" + t.text + "' stands where an object should");
-            const bool is_material = t.text == "Material";
-            if (!object(depth, mesh))
-                return false;
-            if (references && is_material)
-                (*references)++;
+            const std::string s = getNextToken();
+            if (same(s, "}"))
+                break;
+            if (s.empty())
+                cut();
         }
     }
 
-    /** One object: its type, maybe a name, its braces and what lies between them. */
-    bool object(int depth, Mesh* mesh)
+    int64_t findJoint(const std::string& name)
     {
-        if (depth > MAX_DEPTH)
-            return fail("objects are nested too deeply");
-        const Token& head = m_tokens[m_pos];
-        if (head.kind != Token::WORD)
-            return fail("'" + head.text + "' stands where an object should");
-        const std::string type = head.text;
-        m_pos++;
-        if (m_pos < m_tokens.size() && m_tokens[m_pos].kind == Token::WORD)
-            m_pos++; // the object's name
-        if (!more("an object") || m_tokens[m_pos].kind != Token::OPEN)
-            return fail("object '" + type + "' has no opening brace");
-        m_pos++;
-
-        if (type == "template")
-            return skipBody();
-        if (type == "Mesh")
-        {
-            Mesh inner;
-            if (!count(inner.vertices, "a mesh's vertices") || !numbers(3 * inner.vertices, "a mesh's vertices"))
-                return false;
-            long long faces = 0;
-            if (!count(faces, "a mesh's faces"))
-                return false;
-            for (long long f = 0; f < faces; f++)
-            {
-                long long corners = 0;
-                if (!count(corners, "a mesh's faces"))
-                    return false;
-                if (corners < 3)
-                    return fail("a face has fewer than three corners");
-                for (long long c = 0; c < corners; c++)
-                    if (!index(inner.vertices, "face", "vertex"))
-                        return false;
-                inner.face_sizes.push_back(corners);
-            }
-            return children(depth + 1, &inner, nullptr);
-        }
-        if (type == "MeshNormals")
-        {
-            if (!mesh)
-                return fail("normals lie outside a mesh");
-            long long normals = 0, faces = 0;
-            if (!count(normals, "normals") || !numbers(3 * normals, "normals") || !count(faces, "normals"))
-                return false;
-            // The loader gives the normals to the mesh's faces in order: they must match them.
-            if (faces > (long long)mesh->face_sizes.size())
-                return fail("there are more faces of normals than faces");
-            for (long long f = 0; f < faces; f++)
-            {
-                long long corners = 0;
-                if (!count(corners, "normals"))
-                    return false;
-                if (corners != mesh->face_sizes[size_t(f)])
-                    return fail("a face of normals has another number of corners than its face");
-                for (long long c = 0; c < corners; c++)
-                    if (!index(normals, "face of normals", "normal"))
-                        return false;
-            }
-            return children(depth + 1, nullptr, nullptr);
-        }
-        if (type == "MeshTextureCoords")
-        {
-            long long coords = 0;
-            if (!mesh)
-                return fail("texture coordinates lie outside a mesh");
-            if (!count(coords, "texture coordinates") || !numbers(2 * coords, "texture coordinates"))
-                return false;
-            if (coords != mesh->vertices)
-                return fail("there are " + std::to_string(coords) + " texture coordinates for " +
-                            std::to_string(mesh->vertices) + " vertices");
-            return children(depth + 1, nullptr, nullptr);
-        }
-        if (type == "MeshVertexColors")
-        {
-            long long colours = 0;
-            if (!mesh)
-                return fail("vertex colours lie outside a mesh");
-            if (!count(colours, "vertex colours"))
-                return false;
-            for (long long c = 0; c < colours; c++)
-                if (!index(mesh->vertices, "vertex colour", "vertex") || !numbers(4, "vertex colours"))
-                    return false;
-            return children(depth + 1, nullptr, nullptr);
-        }
-        if (type == "MeshMaterialList")
-        {
-            long long materials = 0, faces = 0;
-            if (!mesh)
-                return fail("a material list lies outside a mesh");
-            if (!count(materials, "a material list") || !count(faces, "a material list"))
-                return false;
-            if (faces != (long long)mesh->face_sizes.size())
-                return fail("a material list has " + std::to_string(faces) + " faces for " +
-                            std::to_string(mesh->face_sizes.size()));
-            for (long long f = 0; f < faces; f++)
-                if (!index(materials, "material list", "material"))
-                    return false;
-            long long given = 0;
-            if (!children(depth + 1, nullptr, &given))
-                return false;
-            if (given < materials)
-            {
-                m_pos--;
-                return fail("a material list names " + std::to_string(materials) + " materials but gives " +
-                            std::to_string(given));
-            }
-            return true;
-        }
-        if (type == "SkinWeights")
-        {
-            if (!mesh)
-                return fail("skin weights lie outside a mesh");
-            if (!more("skin weights") || m_tokens[m_pos].kind != Token::STRING)
-                return fail("skin weights name no joint");
-            m_pos++;
-            long long weights = 0;
-            if (!count(weights, "skin weights"))
-                return false;
-            for (long long w = 0; w < weights; w++)
-                if (!index(mesh->vertices, "skin weight", "vertex"))
-                    return false;
-            if (!numbers(weights + 16, "skin weights"))
-                return false;
-            return children(depth + 1, nullptr, nullptr);
-        }
-        if (type == "DeclData" || type == "FVFData")
-            return fail("vertex declarations ('" + type + "') are not read");
-        if (type == "AnimationKey")
-        {
-            long long kind = 0, keys = 0;
-            if (!count(kind, "an animation key") || !count(keys, "an animation key"))
-                return false;
-            static const long long values_of_kind[] = {4, 3, 3, 16, 16};
-            if (kind > 4)
-                return fail("an animation key has the unknown kind " + std::to_string(kind));
-            for (long long k = 0; k < keys; k++)
-            {
-                long long values = 0;
-                if (!numbers(1, "an animation key") || !count(values, "an animation key"))
-                    return false;
-                if (values != values_of_kind[kind])
-                    return fail("an animation key holds " + std::to_string(values) + " values, not " +
-                                std::to_string(values_of_kind[kind]));
-                if (!numbers(values, "an animation key"))
-                    return false;
-            }
-            return children(depth + 1, nullptr, nullptr);
-        }
-        if (type == "Frame" || type == "AnimationSet" || type == "Animation")
-            return children(depth + 1, nullptr, nullptr);
-        // Objects the loader does not look into, or whose numbers name nothing.
-        return skipBody();
+        work(m_joints.size());
+        for (size_t n = 0; n < m_joints.size(); n++)
+            if (sameName(m_joints[n].name, name))
+                return int64_t(n);
+        return -1;
     }
 
-    const std::vector<Token>& m_tokens;
-    size_t m_pos = 0;
-    std::string& m_error;
+    int64_t addJoint(const std::string& name, int64_t parent)
+    {
+        m_joints.push_back(Joint());
+        m_joints.back().name = name;
+        m_joints.back().parent = parent;
+        return int64_t(m_joints.size()) - 1;
+    }
+
+    void frame(int64_t parent, int depth)
+    {
+        Within w(*this, "a frame");
+        if (depth > MAX_DEPTH)
+            refuse("frames are nested too deeply");
+        std::string name;
+        if (!readHeadOfDataObject(&name))
+            refuse("a frame has no opening brace");
+        int64_t joint = name.empty() ? -1 : findJoint(name);
+        if (joint < 0)
+            joint = addJoint(name, parent);
+        else if (parent >= 0)
+        {
+            // The loader hangs a frame of a known name under this parent as well: a second parent
+            // or a cycle would make the engine's mesh walk it twice or for ever.
+            int steps = 0;
+            for (int64_t j = parent; j >= 0; j = m_joints[size_t(j)].parent)
+            {
+                if (j == joint)
+                    refuse("frame '" + name + "' lies within itself");
+                if (++steps > MAX_DEPTH)
+                    refuse("frames are nested too deeply");
+            }
+            if (m_joints[size_t(joint)].parent >= 0)
+                refuse("frame '" + name + "' stands twice in the frame hierarchy");
+            m_joints[size_t(joint)].parent = parent;
+        }
+        while (true)
+        {
+            const std::string name_ = getNextToken();
+            if (name_.empty())
+                cut();
+            if (same(name_, "}"))
+                break;
+            if (same(name_, "Frame"))
+                frame(joint, depth + 1);
+            else if (same(name_, "FrameTransformMatrix"))
+            {
+                Within m(*this, "a frame's matrix");
+                if (!readHeadOfDataObject())
+                    refuse("a frame's matrix has no opening brace");
+                readMatrix();
+                checkForOneFollowingSemicolons();
+                if (!checkForClosingBrace())
+                    refuse("a frame's matrix has no closing brace");
+            }
+            else if (same(name_, "Mesh"))
+                mesh();
+            else
+                unknownObject();
+        }
+    }
+
+    void mesh()
+    {
+        Within w(*this, "a mesh");
+        m_meshes.push_back(Mesh());
+        const size_t index = m_meshes.size() - 1;
+        if (!readHeadOfDataObject())
+            refuse("a mesh has no opening brace");
+        {
+            Mesh& m = m_meshes[index];
+            m.vertices = readInt();
+            bounded(m.vertices, 3, "a mesh's vertices");
+            for (uint32_t n = 0; n < m.vertices; n++)
+                readFloats(3);
+            checkForTwoFollowingSemicolons();
+            const uint32_t faces = readInt();
+            bounded(faces, 4, "a mesh's faces");
+            m.indices.reserve(size_t(faces) * 3);
+            m.index_count_per_face.reserve(faces);
+            // The loader's index array: three per face at first, grown (and copied) for each polygon.
+            uint64_t loader_indices = uint64_t(faces) * 3;
+            for (uint32_t k = 0; k < faces; k++)
+            {
+                const uint32_t corners = readInt();
+                if (corners < 3)
+                    refuse("a face has fewer than three corners");
+                const uint64_t face_indices = (uint64_t(corners) - 2) * 3;
+                if (face_indices > MAX_FACE_INDICES)
+                    refuse("a face has more corners (" + std::to_string(corners) +
+                           ") than the engine's loader can count");
+                if (corners != 3)
+                {
+                    work(loader_indices);
+                    loader_indices += face_indices - 3;
+                }
+                if (loader_indices > UINT32_MAX)
+                    refuse("a mesh has more corners than the engine's loader can count");
+                std::vector<uint32_t> polygon(corners);
+                for (uint32_t f = 0; f < corners; f++)
+                {
+                    polygon[f] = readInt();
+                    if (polygon[f] >= m.vertices)
+                        refuse("a face names vertex " + std::to_string(polygon[f]) + " of " +
+                               std::to_string(m.vertices));
+                }
+                for (uint32_t t = 0; t + 2 < corners; t++)
+                {
+                    m.indices.push_back(polygon[0]);
+                    m.indices.push_back(polygon[t + 1]);
+                    m.indices.push_back(polygon[t + 2]);
+                }
+                m.index_count_per_face.push_back(uint16_t(face_indices));
+            }
+            checkForTwoFollowingSemicolons();
+        }
+        while (true)
+        {
+            const std::string name = getNextToken();
+            if (name.empty())
+                cut();
+            if (same(name, "}"))
+                break;
+            Mesh& m = m_meshes[index];
+            if (same(name, "MeshNormals"))
+                normals(m);
+            else if (same(name, "MeshTextureCoords"))
+                textureCoords(m);
+            else if (same(name, "MeshVertexColors"))
+                vertexColors(m);
+            else if (same(name, "MeshMaterialList"))
+                materialList(index);
+            else if (same(name, "VertexDuplicationIndices"))
+                unknownObject();
+            else if (same(name, "DeclData"))
+                declData(m);
+            else if (same(name, "FVFData"))
+                fvfData(m);
+            else if (same(name, "XSkinMeshHeader"))
+                skinMeshHeader();
+            else if (same(name, "SkinWeights"))
+                skinWeights(index);
+            else
+                unknownObject();
+        }
+    }
+
+    void normals(Mesh& m)
+    {
+        Within w(*this, "a mesh's normals");
+        if (!readHeadOfDataObject())
+            refuse("a mesh's normals have no opening brace");
+        const uint32_t normals = readInt();
+        bounded(normals, 3, "normals");
+        for (uint32_t i = 0; i < normals; i++)
+            readFloats(3);
+        checkForTwoFollowingSemicolons();
+        const uint32_t faces = readInt();
+        for (uint32_t k = 0; k < faces; k++)
+        {
+            if (k >= m.index_count_per_face.size())
+                refuse("there are more faces of normals than faces");
+            const uint32_t corners = readInt();
+            const uint32_t index_count = (corners - 2) * 3;
+            if (index_count != m.index_count_per_face[k])
+                refuse("a face of normals has another number of corners than its face");
+            // With its corners matching its face's, the loader uses every normal the face names.
+            for (uint32_t h = 0; h < corners; h++)
+            {
+                const uint32_t n = readInt();
+                if (n >= normals)
+                    refuse("a face of normals names normal " + std::to_string(n) + " of " +
+                           std::to_string(normals));
+            }
+        }
+        checkForTwoFollowingSemicolons();
+        if (!checkForClosingBrace())
+            refuse("a mesh's normals have no closing brace");
+    }
+
+    void textureCoords(const Mesh& m)
+    {
+        Within w(*this, "texture coordinates");
+        if (!readHeadOfDataObject())
+            refuse("texture coordinates have no opening brace");
+        const uint32_t coords = readInt();
+        if (coords > m.vertices)
+            refuse("there are " + std::to_string(coords) + " texture coordinates for " +
+                   std::to_string(m.vertices) + " vertices");
+        for (uint32_t i = 0; i < coords; i++)
+            readFloats(2);
+        checkForTwoFollowingSemicolons();
+        if (!checkForClosingBrace())
+            refuse("texture coordinates have no closing brace");
+    }
+
+    void vertexColors(const Mesh& m)
+    {
+        Within w(*this, "vertex colours");
+        if (!readHeadOfDataObject())
+            refuse("vertex colours have no opening brace");
+        const uint32_t colours = readInt();
+        for (uint32_t i = 0; i < colours; i++)
+        {
+            const uint32_t vertex = readInt();
+            if (vertex >= m.vertices)
+                refuse("a vertex colour names vertex " + std::to_string(vertex) + " of " +
+                       std::to_string(m.vertices));
+            readRGBA();
+            checkForOneFollowingSemicolons();
+        }
+        checkForOneFollowingSemicolons();
+        if (!checkForClosingBrace())
+            refuse("vertex colours have no closing brace");
+    }
+
+    void addMaterial(Mesh& m)
+    {
+        m.materials++;
+        if (++m_total_materials > MAX_MATERIALS)
+            refuse("the model has more materials than the engine's mesh can hold");
+    }
+
+    void materialList(size_t index)
+    {
+        Within w(*this, "a material list");
+        if (!readHeadOfDataObject())
+            refuse("a material list has no opening brace");
+        Mesh& m = m_meshes[index];
+        // The loader reserves room for this many materials, and drops those beyond it.
+        const uint32_t reserved = readInt();
+        if (reserved > MAX_MATERIALS)
+            refuse("a material list reserves room for " + std::to_string(reserved) +
+                   " materials, more than a mesh can hold");
+        if (m.materials > reserved)
+        {
+            m_total_materials -= m.materials - reserved;
+            m.materials = reserved;
+        }
+        const uint32_t face_indices = readInt();
+        m.face_materials.assign(m.indices.size() / 3, 0);
+        size_t triangle = 0;
+        uint32_t material = 0;
+        for (size_t face = 0; face < m.index_count_per_face.size(); face++)
+        {
+            // Faces beyond those listed take the last material listed.
+            if (face < face_indices)
+                material = readInt();
+            for (uint32_t k = 0; k < m.index_count_per_face[face] / 3u; k++)
+                m.face_materials[triangle++] = material;
+        }
+        if (!m_binary && at(m_p) == ';')
+            m_p++;
+        while (true)
+        {
+            const std::string name = getNextToken();
+            if (name.empty())
+                cut();
+            if (same(name, "}"))
+                break;
+            if (same(name, "{"))
+            {
+                // A reference to materials given before, by name: every one of that name is added.
+                const std::string reference = getNextToken();
+                work(m_template_materials.size());
+                for (const std::string& t : m_template_materials)
+                    if (sameName(t, reference))
+                        addMaterial(m_meshes[index]);
+                getNextToken();
+            }
+            else if (same(name, "Material"))
+            {
+                addMaterial(m_meshes[index]);
+                materialObject();
+            }
+            else if (same(name, ";"))
+            {
+            }
+            else
+                unknownObject();
+        }
+    }
+
+    void materialObject()
+    {
+        Within w(*this, "a material");
+        if (!readHeadOfDataObject())
+            refuse("a material has no opening brace");
+        readRGBA();
+        checkForOneFollowingSemicolons();
+        readFloat();
+        readRGB();
+        checkForOneFollowingSemicolons();
+        readRGB();
+        checkForOneFollowingSemicolons();
+        while (true)
+        {
+            const std::string name = getNextToken();
+            if (name.empty())
+                cut();
+            if (same(name, "}"))
+                break;
+            if (sameIgnoringCase(name, "TextureFilename") || sameIgnoringCase(name, "NormalmapFilename"))
+            {
+                Within t(*this, "a texture file name");
+                if (!readHeadOfDataObject())
+                    refuse("a texture file name has no opening brace");
+                std::string file;
+                if (!getNextTokenAsString(file))
+                    refuse("a texture file name is no string");
+                if (!checkForClosingBrace())
+                    refuse("a texture file name has no closing brace");
+            }
+            else
+                unknownObject();
+        }
+    }
+
+    void declData(Mesh& m)
+    {
+        Within w(*this, "vertex declarations");
+        // The loader reads the numbers of a declaration straight away, over its opening brace.
+        const uint32_t elements = readInt();
+        bounded(elements, 4, "vertex declarations");
+        uint16_t size = 0;
+        int16_t normal_pos = -1, uv_pos = -1, uv2_pos = -1;
+        int16_t normal_type = -1, uv_type = -1, uv2_type = -1;
+        for (uint32_t j = 0; j < elements; j++)
+        {
+            const uint32_t type = readInt();
+            readInt();
+            const uint32_t semantics = readInt();
+            const uint32_t index = readInt();
+            if (semantics == 3)
+            {
+                normal_pos = int16_t(size);
+                normal_type = int16_t(type);
+            }
+            else if (semantics == 5 && index == 0)
+            {
+                uv_pos = int16_t(size);
+                uv_type = int16_t(type);
+            }
+            else if (semantics == 5 && index == 1)
+            {
+                uv2_pos = int16_t(size);
+                uv2_type = int16_t(type);
+            }
+            static const uint16_t type_sizes[17] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
+            if (type < 17)
+                size = uint16_t(size + type_sizes[type]);
+        }
+        const uint32_t words = readInt();
+        bounded(words, 1, "vertex data");
+        for (uint32_t j = 0; j < words; j++)
+            readInt();
+        checkForOneFollowingSemicolons();
+        if (!checkForClosingBrace())
+            refuse("vertex declarations have no closing brace");
+        // The loader then reads each vertex's attributes from that data, unchecked.
+        const auto reads = [&](int16_t pos, bool used, uint32_t bytes)
+        {
+            if (!used || pos == -1 || m.vertices == 0)
+                return;
+            if (pos < 0 || uint64_t(m.vertices - 1) * size + uint64_t(pos) + bytes > uint64_t(words) * 4)
+                refuse("the vertex data is shorter than its vertices");
+        };
+        reads(normal_pos, normal_type == 2, 12);
+        reads(uv_pos, uv_type == 1, 8);
+        reads(uv2_pos, uv2_type == 1, 8);
+    }
+
+    void fvfData(Mesh& m)
+    {
+        Within w(*this, "vertex data");
+        if (!readHeadOfDataObject())
+            refuse("vertex data has no opening brace");
+        const uint32_t format = readInt();
+        const uint32_t words = readInt();
+        bounded(words, 1, "vertex data");
+        for (uint32_t j = 0; j < words; j++)
+            readInt();
+        if ((format & 0x102) && m.vertices > 0)
+        {
+            const uint64_t stride = ((format >> 8) & 0xf) * 8;
+            if (uint64_t(m.vertices - 1) * stride + 8 > uint64_t(words) * 4)
+                refuse("the vertex data is shorter than its vertices");
+        }
+        checkForOneFollowingSemicolons();
+        if (!checkForClosingBrace())
+            refuse("vertex data has no closing brace");
+    }
+
+    void skinMeshHeader()
+    {
+        Within w(*this, "a skin mesh header");
+        if (!readHeadOfDataObject())
+            refuse("a skin mesh header has no opening brace");
+        readInt();
+        readInt();
+        readInt();
+        if (!m_binary)
+            getNextToken();
+        if (!checkForClosingBrace())
+            refuse("a skin mesh header has no closing brace");
+    }
+
+    void skinWeights(size_t index)
+    {
+        Within w(*this, "skin weights");
+        if (!readHeadOfDataObject())
+            refuse("skin weights have no opening brace");
+        std::string joint_name;
+        if (!getNextTokenAsString(joint_name))
+            refuse("skin weights name no joint");
+        if (findJoint(joint_name) < 0)
+            addJoint(joint_name, -1);
+        const uint32_t weights = readInt();
+        bounded(weights, 2, "skin weights");
+        for (uint32_t i = 0; i < weights; i++)
+            m_meshes[index].weight_vertices.push_back(readInt());
+        for (uint32_t i = 0; i < weights; i++)
+            readFloat();
+        readMatrix();
+        checkForOneFollowingSemicolons();
+        if (!checkForClosingBrace())
+            refuse("skin weights have no closing brace");
+    }
+
+    void animationSet()
+    {
+        Within w(*this, "an animation set");
+        std::string name;
+        if (!readHeadOfDataObject(&name))
+            refuse("an animation set has no opening brace");
+        while (true)
+        {
+            const std::string name_ = getNextToken();
+            if (name_.empty())
+                cut();
+            if (same(name_, "}"))
+                break;
+            if (same(name_, "Animation"))
+                animation();
+            else
+                unknownObject();
+        }
+    }
+
+    void animation()
+    {
+        Within w(*this, "an animation");
+        if (!readHeadOfDataObject())
+            refuse("an animation has no opening brace");
+        Joint keys;
+        std::string frame_name;
+        while (true)
+        {
+            const std::string name = getNextToken();
+            if (name.empty())
+                cut();
+            if (same(name, "}"))
+                break;
+            if (same(name, "AnimationKey"))
+                animationKey(keys);
+            else if (same(name, "AnimationOptions"))
+                unknownObject();
+            else if (same(name, "{"))
+            {
+                frame_name = getNextToken();
+                if (!checkForClosingBrace())
+                    refuse("an animation's frame has no closing brace");
+            }
+            else
+                unknownObject();
+        }
+        if (!frame_name.empty())
+        {
+            int64_t joint = findJoint(frame_name);
+            if (joint < 0)
+                joint = addJoint(frame_name, -1);
+            Joint& j = m_joints[size_t(joint)];
+            j.position_keys += keys.position_keys;
+            j.scale_keys += keys.scale_keys;
+            j.rotation_keys += keys.rotation_keys;
+        }
+    }
+
+    void animationKey(Joint& keys)
+    {
+        Within w(*this, "an animation key");
+        if (!readHeadOfDataObject())
+            refuse("an animation key has no opening brace");
+        const uint32_t type = readInt();
+        if (type > 4)
+            refuse("an animation key has the unknown kind " + std::to_string(type));
+        const uint32_t count = readInt();
+        bounded(count, 5, "animation keys");
+        if (count == 0)
+            checkForOneFollowingSemicolons();
+        static const uint32_t values_of_type[] = {4, 3, 3, 16, 16};
+        for (uint32_t i = 0; i < count; i++)
+        {
+            readInt(); // its time
+            const uint32_t values = readInt();
+            if (values != values_of_type[type])
+                refuse("an animation key holds " + std::to_string(values) + " values, not " +
+                       std::to_string(values_of_type[type]));
+            if (type == 3 || type == 4)
+            {
+                readMatrix();
+                checkForOneFollowingSemicolons();
+                keys.rotation_keys++;
+                keys.position_keys++;
+            }
+            else
+            {
+                readFloats(int(values));
+                checkForTwoFollowingSemicolons();
+                (type == 0 ? keys.rotation_keys : type == 1 ? keys.scale_keys : keys.position_keys)++;
+            }
+        }
+        if (!checkForOneFollowingSemicolons())
+            m_p--;
+        if (!checkForClosingBrace())
+            refuse("an animation key has no closing brace");
+    }
+
+    void unknownObject()
+    {
+        Within w(*this, "an object");
+        while (true)
+        {
+            const std::string t = getNextToken();
+            if (t.empty())
+                cut();
+            if (same(t, "{"))
+                break;
+        }
+        uint64_t open = 1;
+        while (open)
+        {
+            const std::string t = getNextToken();
+            if (t.empty())
+                cut();
+            if (same(t, "{"))
+                open++;
+            else if (same(t, "}"))
+                open--;
+        }
+    }
+
+    // ---------------------------------------------------------------- building the mesh
+    /** What the loader does with the meshes once the file is read, and the engine's mesh after it. */
+    void build()
+    {
+        m_within = "the model";
+        for (Mesh& m : m_meshes)
+        {
+            const uint64_t materials = m.materials ? m.materials : 1;
+            if (m.face_materials.empty())
+                m.face_materials.assign(m.indices.size() / 3, 0);
+            for (uint32_t material : m.face_materials)
+                if (material >= materials || material > MAX_MATERIAL_INDEX)
+                    throw Refused{"a face names material " + std::to_string(material) + " of " +
+                                  std::to_string(materials)};
+            // Vertices shared by faces of two materials are copied; the loader grows its list of
+            // them one by one.
+            std::vector<int32_t> buffer_of(m.vertices, -1);
+            uint64_t vertices = m.vertices;
+            for (size_t i = 0; i < m.face_materials.size(); i++)
+                for (size_t id = i * 3; id < i * 3 + 3; id++)
+                {
+                    const int32_t material = int16_t(m.face_materials[i]);
+                    int32_t& link = buffer_of[m.indices[id]];
+                    if (link != -1 && link != material)
+                        work(vertices++);
+                    else
+                        link = material;
+                }
+            for (uint32_t vertex : m.weight_vertices)
+                if (vertex >= m.vertices || buffer_of[vertex] == -1)
+                    throw Refused{"a skin weight names vertex " + std::to_string(vertex) + ", which " +
+                                  (vertex >= m.vertices
+                                       ? "is not among the " + std::to_string(m.vertices) + " vertices"
+                                       : std::string("no face uses"))};
+        }
+        // The engine's mesh finds its root joints by searching every joint's children for each
+        // joint, erases repeated keys one by one and walks the hierarchy recursively.
+        uint64_t children = 0;
+        for (const Joint& j : m_joints)
+            children += j.parent >= 0 ? 1 : 0;
+        work(uint64_t(m_joints.size()) * children);
+        for (const Joint& j : m_joints)
+            for (uint64_t keys : {j.position_keys, j.scale_keys, j.rotation_keys})
+                work(keys > 2 ? keys * keys / 2 : 0);
+        for (size_t i = 0; i < m_joints.size(); i++)
+        {
+            // Parents are set once and point to joints made before or checked for cycles.
+            int d = 0;
+            for (int64_t j = int64_t(i); j >= 0 && d <= MAX_DEPTH; j = m_joints[size_t(j)].parent)
+                d++;
+            if (d > MAX_DEPTH)
+                throw Refused{"the frame hierarchy is too deep"};
+        }
+    }
+
+    std::string m_text;
+    const char* m_buf = nullptr;
+    int64_t m_p = 0;
+    int64_t m_end = 0;
+    bool m_binary = false;
+    uint32_t m_float_size = 4;
+    uint32_t m_bin_count = 0;
+    const char* m_within = "a token";
+    uint64_t m_work = 0;
+    uint64_t m_total_materials = 0;
+    std::vector<Mesh> m_meshes;
+    std::vector<Joint> m_joints;
+    std::vector<std::string> m_template_materials;
 };
 } // namespace
 
 bool checkXStructure(const char* data, size_t size, std::string& error)
 {
-    if (size < 16 || std::memcmp(data, "xof ", 4) != 0)
+    if (size > size_t(INT32_MAX))
     {
-        error = "it is no .x model";
+        error = "it is larger than the engine reads";
         return false;
     }
-    const std::string format(data + 8, 4);
-    if (format != "txt ")
+    try
     {
-        error = "it is a binary or compressed .x file ('" + format + "'); only text .x files are read";
+        XReader reader(data, size);
+        reader.read();
+    }
+    catch (const Refused& refused)
+    {
+        error = refused.message;
         return false;
     }
-    std::vector<Token> tokens;
-    if (!tokenize(data + 16, size - 16, tokens, error))
-        return false;
-    Parser parser(tokens, error);
-    return parser.file();
+    return true;
 }

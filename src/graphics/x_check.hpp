@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <string>
 
-/** Whether a text ".x" file's objects are complete and well nested, and whether every number that
- *  names a vertex, normal or material names an existing one (faces, normals, texture coordinates,
- *  vertex colours, material lists, skin weights). The engine's loader takes these numbers unchecked,
- *  so a file that fails here must not reach it. Binary and compressed ".x" files are refused: they
- *  are not checked. On failure `error` tells what is wrong and on which line. */
+/** Reads a ".x" model (text or binary) token by token and number by number exactly as the engine's
+ *  .x loader will, and says whether that loader can read it whole without crashing or stalling:
+ *  no byte read past the end of the file, every number that names a vertex, normal, material or
+ *  joint naming an existing one, counts the loader can hold, a frame hierarchy without cycles and
+ *  no more work than a model needs. A file the loader itself stops reading as broken is refused
+ *  too, so that a half-read model never reaches the game. Compressed ".x" files are refused: the
+ *  engine does not read them. On failure `error` tells what is wrong and where. */
 bool checkXStructure(const char* data, size_t size, std::string& error);

@@ -164,9 +164,9 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
     std::string ply_two_corners = plyBinary();
     ply_two_corners[ply_two_corners.size() - 13] = 2;
     std::string deep = "xof 0302txt 0032\n";
-    for (int i = 0; i < 100; i++)
+    for (int i = 0; i < 200; i++)
         deep += "Frame {\n";
-    deep.append(100, '}');
+    deep.append(200, '}');
 
     const struct
     {
@@ -231,31 +231,33 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
         // .x
         {"m.x", "missing vertex", x("3;0,1,3;;"), "a face names vertex 3 of 3 on line 18"},
         {"m.x", "two corners", x("2;0,1;;"), "fewer than three corners"},
-        {"m.x", "word", x("3;0,one,2;;"), "'one' in face is no number on line 18"},
+        // The loader skips a word in search of the next number, here up to the end of the file.
+        {"m.x", "word", x("3;0,one,2;;"), "the file ends within a mesh"},
         {"m.x", "cut", x().substr(0, x().size() - 4), "ends within"},
-        {"m.x", "binary", "xof 0302bin 0032" + std::string(20, '\0'), "binary or compressed"},
-        {"m.x", "compressed", "xof 0302tzip0032" + std::string(20, '\0'), "binary or compressed"},
+        {"m.x", "binary", "xof 0302bin 0032" + std::string(20, '\0'), "stops reading here"},
+        {"m.x", "compressed", "xof 0302tzip0032" + std::string(20, '\0'), "compressed .x file"},
         {"m.x", "no x", "xyz 0302txt 0032\n", "no .x model"},
-        {"m.x", "endless string", x("3;0,1,2;;", "  TextureFilename { \"tex.png; }\n"), "has no end"},
+        {"m.x", "endless string", x("3;0,1,2;;", "  MeshMaterialList {\n 1; 1; 0;;\n  Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n"
+                                                "   TextureFilename { \"tex.png; }\n"),
+         "the file ends within a texture file name"},
         {"m.x", "missing normal", x("3;0,1,2;;", "  MeshNormals {\n 1;\n 0;0;1;;\n 1;\n 3;0,0,1;;\n }\n"),
          "names normal 1 of 1"},
         {"m.x", "normals of another face", x("3;0,1,2;;", "  MeshNormals {\n 1;\n 0;0;1;;\n 1;\n 4;0,0,0,0;;\n }\n"),
          "another number of corners"},
         {"m.x", "more faces of normals", x("3;0,1,2;;", "  MeshNormals {\n 1;\n 0;0;1;;\n 2;\n 3;0,0,0;, 3;0,0,0;;\n }\n"),
          "more faces of normals"},
-        {"m.x", "texture coordinates", x("3;0,1,2;;", "  MeshTextureCoords {\n 2;\n 0;0;, 1;0;;\n }\n"),
-         "2 texture coordinates for 3 vertices"},
+        {"m.x", "texture coordinates", x("3;0,1,2;;", "  MeshTextureCoords {\n 4;\n 0;0;, 1;0;, 0;1;, 1;1;;\n }\n"),
+         "4 texture coordinates for 3 vertices"},
         {"m.x", "missing material", x("3;0,1,2;;", "  MeshMaterialList {\n 1; 1; 1;;\n" + X_MATERIAL + " }\n"),
          "names material 1 of 1"},
         {"m.x", "materials not given", x("3;0,1,2;;", "  MeshMaterialList {\n 2; 1; 1;;\n" + X_MATERIAL + " }\n"),
-         "names 2 materials but gives 1"},
-        {"m.x", "material list of other faces", x("3;0,1,2;;", "  MeshMaterialList {\n 1; 2; 0,0;;\n" + X_MATERIAL + " }\n"),
-         "2 faces for 1"},
+         "a face names material 1 of 1"},
         {"m.x", "skin weight",
          x("3;0,1,2;;", "  SkinWeights {\n \"Bone\";\n 1;\n 5;\n 1.0;\n 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n }\n"),
-         "names vertex 5 of 3"},
+         "names vertex 5, which is not among the 3 vertices"},
         {"m.x", "vertex colour", x("3;0,1,2;;", "  MeshVertexColors {\n 1;\n 3;1;1;1;1;;;\n }\n"), "names vertex 3 of 3"},
-        {"m.x", "declarations", x("3;0,1,2;;", "  DeclData {\n 0;;\n 0;;\n }\n"), "not read"},
+        {"m.x", "declarations", x("3;0,1,2;;", "  DeclData {\n 1;\n 2;0;3;0;;\n 1;\n 0;\n }\n"),
+         "the vertex data is shorter than its vertices"},
         {"m.x", "animation key", "xof 0302txt 0032\nAnimationSet {\n Animation {\n  AnimationKey {\n   0;\n   1;\n"
                                  "   0;3;1,0,0;;;\n  }\n }\n}\n",
          "holds 3 values, not 4"},
