@@ -59,7 +59,7 @@ TEST(BrokenAddonKartModels, EachIsRefusedByItsFileAndTheOthersRace)
 
     TestEnv::GameRunOptions options;
     options.args = TestEnv::testTrackArgs();
-    for (const std::string& arg : {"--no-graphics", "--profile-laps=1", "--track", TestEnv::TEST_TRACK, "--numkarts", "3"})
+    for (const char* arg : {"--no-graphics", "--profile-laps=1", "--track", TestEnv::TEST_TRACK, "--numkarts", "3"})
         options.args.push_back(arg);
     options.cwd = dirs.home().string();
     options.without_display = true;
