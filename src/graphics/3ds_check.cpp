@@ -1,25 +1,17 @@
-// check3DSStructure: walks the chunk tree of a ".3ds" file and checks the data of the chunks that hold geometry.
+// check3DSStructure: replays the engine's .3ds loader over a file (its chunk walk, the bytes it reads and skips, what it keeps) and checks what it would build.
 #include "graphics/3ds_check.hpp"
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace
 {
-uint16_t readU16(const unsigned char* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t readU32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-const size_t HEADER = 6;
+/** Deeper nesting of the chunks the loader reads into is no model; it also bounds the loader's
+ *  recursion. */
 const int MAX_DEPTH = 64;
 
-std::string hex(uint16_t id)
+std::string hex(unsigned id)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string s = "0x";
@@ -28,201 +20,476 @@ std::string hex(uint16_t id)
     return s;
 }
 
-/** What one triangle mesh chunk held, for the checks across its children. */
-struct TriMesh
+/** Thrown inside the replay when the file must not reach the loader; caught at the top. */
+struct Refusal
 {
-    int vertex_lists = 0, face_lists = 0, texcoord_lists = 0;
-    uint32_t vertices = 0, texcoords = 0;
-    uint16_t highest_corner = 0;
-    bool has_faces = false;
 };
 
-class Walker
+/** A chunk as the loader keeps it: its header and how many bytes it counts as read of it. The
+ *  count is not always what it really read: the walk goes by both. */
+struct Chunk
+{
+    unsigned id = 0;
+    int64_t length = 0;
+    int64_t read = 0;
+    long at = 0;
+};
+
+class Replay
 {
 public:
-    Walker(const unsigned char* data, std::string& error) : m_data(data), m_error(error) {}
-
-    /** Checks the chunks from `pos` to `end`, the children of a chunk; `mesh` is the enclosing
-     *  triangle mesh, if any, and `faces` the face count of an enclosing face list. */
-    bool children(size_t pos, size_t end, int depth, TriMesh* mesh, uint32_t faces)
+    Replay(const unsigned char* data, size_t size, std::string& error)
+        : m_data(data), m_size(long(size)), m_error(error)
     {
-        while (pos < end)
-        {
-            if (end - pos < HEADER)
-                return fail("a chunk header is cut at byte " + std::to_string(pos));
-            const uint16_t id = readU16(m_data + pos);
-            const uint32_t length = readU32(m_data + pos + 2);
-            if (length < HEADER || length > end - pos)
-                return fail("chunk " + hex(id) + " at byte " + std::to_string(pos) + " has length " +
-                            std::to_string(length) + ", outside its parent");
-            if (!chunk(id, pos + HEADER, pos + length, depth, mesh, faces))
-                return false;
-            pos += length;
-        }
-        return true;
+    }
+
+    void run()
+    {
+        Chunk top;
+        if (m_size < 6)
+            fail("it is no .3ds model");
+        header(top, false);
+        if (top.id != 0x4D4D)
+            fail("it is no .3ds model");
+        readChunk(top, 0);
     }
 
 private:
-    bool fail(const std::string& message)
+    [[noreturn]] void fail(const std::string& message)
     {
         m_error = message;
-        return false;
+        throw Refusal();
     }
 
-    /** The length of the name ending with a zero byte at `pos`, or false when the chunk ends first. */
-    bool name(size_t pos, size_t end, uint16_t id, size_t& length)
+    std::string name(const Chunk& c) const { return "chunk " + hex(c.id) + " at byte " + std::to_string(c.at); }
+
+    /** The loader's counts are 32-bit signed numbers. */
+    void add(Chunk& c, int64_t bytes)
     {
-        const void* zero = std::memchr(m_data + pos, 0, end - pos);
+        c.read += bytes;
+        if (c.read > INT32_MAX || c.read < INT32_MIN)
+            fail("the counts of " + name(c) + " overflow");
+    }
+
+    /** Reads a chunk header. In the keyframer's loop the loader may read one past the end of the
+     *  file: the read fails and it goes on with the header it had (`stale_ok`). */
+    void header(Chunk& c, bool stale_ok)
+    {
+        if (m_pos == m_size && stale_ok)
+        {
+            if (++m_stale_reads > 2)
+                fail("the keyframer runs past the end of the file");
+            m_stale = true;
+            add(c, 6);
+            return;
+        }
+        m_stale = false;
+        if (m_size - m_pos < 6)
+            fail("a chunk header is cut at byte " + std::to_string(m_pos));
+        c.at = m_pos;
+        c.id = unsigned(m_data[m_pos] | (m_data[m_pos + 1] << 8));
+        c.length = int32_t(uint32_t(m_data[m_pos + 2]) | (uint32_t(m_data[m_pos + 3]) << 8) |
+                           (uint32_t(m_data[m_pos + 4]) << 16) | (uint32_t(m_data[m_pos + 5]) << 24));
+        m_pos += 6;
+        add(c, 6);
+        // Every chunk holds at least its header and lies in the file; the loader trusts both.
+        if (c.length < 6 || c.length > m_size - c.at)
+            fail(name(c) + " has length " + std::to_string(c.length) + ", outside the file");
+    }
+
+    /** The next `bytes` bytes of the file; null past its end in the keyframer's extra round,
+     *  where the loader's reads fail and what it reads is not used. */
+    const unsigned char* take(int64_t bytes, const Chunk& c)
+    {
+        if (m_stale)
+            return nullptr;
+        if (bytes < 0 || bytes > m_size - m_pos)
+            fail("the file ends within " + name(c));
+        const unsigned char* p = m_data + m_pos;
+        m_pos += long(bytes);
+        return p;
+    }
+
+    unsigned u16(const Chunk& c)
+    {
+        const unsigned char* p = take(2, c);
+        return p ? unsigned(p[0] | (p[1] << 8)) : 0;
+    }
+
+    /** The loader's skip of the rest of a chunk: a move by what its count says is left. */
+    void skipRest(Chunk& c)
+    {
+        const int64_t rest = c.length - c.read;
+        if (rest < 0)
+            fail(name(c) + " has length " + std::to_string(c.length) + ", shorter than its data");
+        if (!m_stale && rest > m_size - m_pos)
+            fail(name(c) + " runs past the end of the file");
+        if (!m_stale)
+            m_pos += long(rest);
+        c.read = c.length;
+    }
+
+    /** A name ended by a zero byte, read byte by byte: the loader never stops at the file's end. */
+    std::string string(Chunk& c)
+    {
+        const long start = m_pos;
+        const void* zero = std::memchr(m_data + m_pos, 0, size_t(m_size - m_pos));
         if (!zero)
-            return fail("the name in chunk " + hex(id) + " at byte " + std::to_string(pos) + " has no end");
-        length = size_t(static_cast<const unsigned char*>(zero) - (m_data + pos)) + 1;
-        return true;
+            fail("the name at byte " + std::to_string(start) + " in " + name(c) + " has no end");
+        const long end = long(static_cast<const unsigned char*>(zero) - m_data);
+        m_pos = end + 1;
+        add(c, end - start + 1);
+        return std::string(reinterpret_cast<const char*>(m_data + start), size_t(end - start));
     }
 
-    bool needs(size_t bytes, size_t begin, size_t end, uint16_t id)
+    /** The rest of a chunk read as a name that the loader then uses as a string: it needs its
+     *  end within the bytes read. */
+    std::string restAsName(Chunk& c, int64_t bytes)
     {
-        if (end - begin < bytes)
-            return fail("chunk " + hex(id) + " at byte " + std::to_string(begin - HEADER) + " is too short for its data");
-        return true;
+        if (bytes <= 0)
+            fail(name(c) + " has no room for its name");
+        const unsigned char* p = take(bytes, c);
+        if (!p)
+            fail(name(c) + " lies past the end of the file");
+        const void* zero = std::memchr(p, 0, size_t(bytes));
+        if (!zero)
+            fail("the name in " + name(c) + " has no end");
+        return std::string(reinterpret_cast<const char*>(p), size_t(static_cast<const unsigned char*>(zero) - p));
     }
 
-    /** The loader reads the data of such a chunk and goes on right after it, not at the chunk's
-     *  stated end: bytes left over would be read as the next chunk, so there must be none. */
-    bool exactly(size_t bytes, size_t begin, size_t end, uint16_t id)
+    // ---- the top level and the materials ----
+
+    void readChunk(Chunk& parent, int depth)
     {
-        if (!needs(bytes, begin, end, id))
-            return false;
-        if (end - begin > bytes)
-            return fail("chunk " + hex(id) + " at byte " + std::to_string(begin - HEADER) + " holds " +
-                        std::to_string(end - begin - bytes) + " bytes after its data");
-        return true;
+        while (parent.read < parent.length)
+        {
+            Chunk c;
+            header(c, false);
+            switch (c.id)
+            {
+            case 0x0002: // the version: two bytes, then a move to the chunk's end
+                take(2, c);
+                add(c, 2);
+                skipRest(c);
+                break;
+            case 0xAFFF:
+                readMaterial(c);
+                break;
+            case 0xB000:
+                readFrames(c);
+                break;
+            case 0x3D3D: // the editor's chunks are read as if they followed it
+                break;
+            case 0x3D3E:
+            case 0x0001: // four bytes whatever the chunk's length says
+                take(4, c);
+                add(c, 4);
+                break;
+            case 0x4000:
+            {
+                string(c); // the object's name
+                readObject(c, depth + 1);
+                composeObject();
+                break;
+            }
+            default:
+                skipRest(c);
+            }
+            add(parent, c.read);
+        }
     }
 
-    bool chunk(uint16_t id, size_t begin, size_t end, int depth, TriMesh* mesh, uint32_t faces)
+    void readSubChunk(Chunk& parent, bool colour)
+    {
+        Chunk c;
+        header(c, false);
+        if (colour && (c.id == 0x0011 || c.id == 0x0012))
+            add(c, (take(3, c), 3));
+        else if (colour && (c.id == 0x0010 || c.id == 0x0013))
+            add(c, (take(12, c), 12));
+        else if (!colour && c.id == 0x0030)
+            add(c, (take(2, c), 2));
+        else if (!colour && c.id == 0x0031)
+            add(c, (take(4, c), 4));
+        else
+            skipRest(c);
+        add(parent, c.read);
+    }
+
+    void readMaterial(Chunk& parent)
+    {
+        unsigned section = 0;
+        while (parent.read < parent.length)
+        {
+            Chunk c;
+            header(c, false);
+            switch (c.id)
+            {
+            case 0xA000: // the name: the rest of the chunk
+                restAsName(c, c.length - c.read);
+                c.read = c.length;
+                break;
+            case 0xA010:
+            case 0xA020:
+            case 0xA030: // one colour chunk; more are read as the material's own
+                readSubChunk(c, true);
+                break;
+            case 0xA040:
+            case 0xA050:
+                readSubChunk(c, false);
+                break;
+            case 0xA081:
+            case 0xA085:
+                break;
+            case 0xA100: // two bytes, counted as the whole chunk
+                take(2, c);
+                c.read = c.length;
+                break;
+            case 0xA200:
+            case 0xA204:
+            case 0xA210:
+            case 0xA220:
+            case 0xA230:
+            {
+                // A map: the loader peeks for a percentage chunk, which it reads but for reflections.
+                section = c.id;
+                if (m_size - m_pos < 2)
+                    fail("the file ends within " + name(c));
+                const unsigned peek = unsigned(m_data[m_pos] | (m_data[m_pos + 1] << 8));
+                if ((peek == 0x0030 || peek == 0x0031) && section != 0xA220)
+                    readSubChunk(c, false);
+                break;
+            }
+            case 0xA300: // a map's file name: the rest of the chunk
+                if (section != 0)
+                    restAsName(c, c.length - c.read);
+                else
+                    take(c.length - c.read, c);
+                c.read = c.length;
+                break;
+            case 0xA351:
+                add(c, (take(2, c), 2));
+                break;
+            case 0xA354:
+            case 0xA356:
+            case 0xA358:
+            case 0xA35A:
+                add(c, (take(4, c), 4));
+                break;
+            default:
+                skipRest(c);
+            }
+            add(parent, c.read);
+        }
+    }
+
+    // ---- the keyframer ----
+
+    void readFrames(Chunk& parent)
+    {
+        // The loader's chunk of this loop keeps its header when a read fails at the file's end.
+        Chunk c;
+        header(c, false);
+        if (c.id != 0xB00A)
+            return; // the loader gives up on the keyframer here
+        take(2, c); // the version: read but not counted
+        string(c);
+        add(c, (take(4, c), 4));
+        add(parent, c.read);
+        c.read = 0;
+        while (parent.read < parent.length)
+        {
+            header(c, true);
+            switch (c.id)
+            {
+            case 0xB002: // an object node: its chunks are read as the keyframer's own
+                break;
+            case 0xB008:
+                add(c, (take(8, c), 8));
+                break;
+            case 0xB010:
+            {
+                // A node's name, then three numbers; the name is compared as a string.
+                const int64_t bytes = c.length - c.read - 6;
+                if (m_stale)
+                    fail("the keyframer ends with a node header past the end of the file");
+                restAsName(c, bytes);
+                take(6, c);
+                c.read = c.length;
+                break;
+            }
+            case 0xB009:
+            case 0xB015:
+                add(c, (take(4, c), 4));
+                break;
+            case 0xB030:
+                add(c, (take(2, c), 2));
+                break;
+            case 0xB013:
+                add(c, (take(12, c), 12));
+                break;
+            case 0xB014:
+                add(c, (take(24, c), 24));
+                break;
+            case 0xB020:
+            case 0xB021:
+            case 0xB022: // a track: flags and the first key; the rest is skipped
+                add(c, (take(20, c), 20));
+                if (c.id == 0xB021)
+                    add(c, (take(4, c), 4));
+                add(c, (take(12, c), 12));
+                skipRest(c);
+                break;
+            default:
+                skipRest(c);
+            }
+            add(parent, c.read);
+            c.read = 0;
+        }
+        m_stale = false;
+    }
+
+    // ---- objects ----
+
+    void readObject(Chunk& parent, int depth)
     {
         if (depth > MAX_DEPTH)
-            return fail("chunks are nested too deeply");
-        size_t name_length = 0;
-        switch (id)
+            fail("chunks are nested too deeply");
+        while (parent.read < parent.length)
         {
-        // Chunks made only of other chunks.
-        case 0x4D4D: // the file
-        case 0x3D3D: // the scene
-        case 0xAFFF: // a material
-        case 0xA010: case 0xA020: case 0xA030: // colours
-        case 0xA040: case 0xA041: case 0xA050: case 0xA052: case 0xA053: // percentages
-        case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA33A: case 0xA33C: // maps
-            return children(begin, end, depth + 1, mesh, 0);
-        case 0x4000: // an object: its name, then chunks
-            return name(begin, end, id, name_length) && children(begin + name_length, end, depth + 1, nullptr, 0);
-        case 0x4100: // a triangle mesh
-        {
-            TriMesh inner;
-            if (!children(begin, end, depth + 1, &inner, 0))
-                return false;
-            if (inner.vertex_lists > 1 || inner.face_lists > 1 || inner.texcoord_lists > 1)
-                return fail("a triangle mesh at byte " + std::to_string(begin - HEADER) + " has more than one vertex, "
-                            "face or texture coordinate list");
-            if (inner.has_faces && inner.highest_corner >= inner.vertices)
-                return fail("a face names vertex " + std::to_string(inner.highest_corner) + " of " +
-                            std::to_string(inner.vertices));
-            if (inner.texcoord_lists > 0 && inner.texcoords < inner.vertices)
-                return fail("a triangle mesh has " + std::to_string(inner.texcoords) + " texture coordinates for " +
-                            std::to_string(inner.vertices) + " vertices");
-            return true;
-        }
-        case 0x4110: // vertices: a count, then three floats each
-        case 0x4140: // texture coordinates: a count, then two floats each
-        {
-            if (!needs(2, begin, end, id))
-                return false;
-            const uint32_t count = readU16(m_data + begin);
-            if (!exactly(2 + size_t(count) * (id == 0x4110 ? 12 : 8), begin, end, id))
-                return false;
-            if (!mesh)
-                return fail("chunk " + hex(id) + " at byte " + std::to_string(begin - HEADER) +
-                            " lies outside a triangle mesh");
-            if (id == 0x4110)
+            Chunk c;
+            header(c, false);
+            switch (c.id)
             {
-                mesh->vertex_lists++;
-                mesh->vertices = count;
-            }
-            else
+            case 0x4100:
+                readObject(c, depth + 1);
+                break;
+            case 0x4110: // vertices: a count, then three floats each
+            case 0x4140: // texture coordinates: a count, then two floats each
             {
-                mesh->texcoord_lists++;
-                mesh->texcoords = count;
+                const bool vertices = c.id == 0x4110;
+                const unsigned count = u16(c);
+                add(c, 2);
+                const int64_t bytes = int64_t(count) * (vertices ? 12 : 8);
+                // The loader reads the list only when the chunk is exactly that long, but keeps
+                // the count either way.
+                if (c.length - c.read < bytes)
+                    fail(name(c) + " is too short for its data");
+                if (c.length - c.read > bytes)
+                    fail(name(c) + " holds " + std::to_string(c.length - c.read - bytes) + " bytes after its data");
+                int& lists = vertices ? m_object.vertex_lists : m_object.texcoord_lists;
+                if (++lists > 1)
+                    fail("an object has more than one vertex, face or texture coordinate list");
+                (vertices ? m_object.vertices : m_object.texcoords) = count;
+                add(c, (take(bytes, c), bytes));
+                break;
             }
-            return true;
-        }
-        case 0x4120: // faces: a count, three corners and flags each, then chunks about them
-        {
-            if (!needs(2, begin, end, id))
-                return false;
-            const uint32_t count = readU16(m_data + begin);
-            const size_t list = 2 + size_t(count) * 8;
-            if (!needs(list, begin, end, id))
-                return false;
-            if (!mesh)
-                return fail("a face list at byte " + std::to_string(begin - HEADER) + " lies outside a triangle mesh");
-            mesh->face_lists++;
-            mesh->has_faces = mesh->has_faces || count > 0;
-            for (uint32_t f = 0; f < count; f++)
-                for (int c = 0; c < 3; c++)
+            case 0x4111: // point flags: a count, then two bytes each
+            {
+                const unsigned count = u16(c);
+                take(2 * int64_t(count), c);
+                add(c, 2 * (int64_t(count) + 1));
+                break;
+            }
+            case 0x4120: // faces: a count, three corners and flags each, then chunks about them
+            {
+                const unsigned count = u16(c);
+                add(c, 2);
+                if (++m_object.face_lists > 1)
+                    fail("an object has more than one vertex, face or texture coordinate list");
+                const unsigned char* p = take(8 * int64_t(count), c);
+                add(c, 8 * int64_t(count));
+                m_object.faces = count;
+                for (unsigned f = 0; f < count; f++)
+                    for (int k = 0; k < 3; k++)
+                    {
+                        const unsigned corner = unsigned(p[8 * f + 2 * k] | (p[8 * f + 2 * k + 1] << 8));
+                        if (corner > m_object.highest_corner)
+                            m_object.highest_corner = corner;
+                    }
+                readObject(c, depth + 1);
+                break;
+            }
+            case 0x4130: // the faces of one material: its name, a count, then face numbers
+            {
+                string(c);
+                const unsigned count = u16(c);
+                add(c, 2);
+                const unsigned char* p = take(2 * int64_t(count), c);
+                add(c, 2 * int64_t(count));
+                for (unsigned i = 0; i < count; i++)
                 {
-                    const uint16_t corner = readU16(m_data + begin + 2 + 8 * f + 2 * c);
-                    if (corner > mesh->highest_corner)
-                        mesh->highest_corner = corner;
+                    const unsigned face = unsigned(p[2 * i] | (p[2 * i + 1] << 8));
+                    if (!m_object.has_groups || face > m_object.highest_group_face)
+                        m_object.highest_group_face = face;
+                    m_object.has_groups = true;
                 }
-            return children(begin + list, end, depth + 1, mesh, count);
-        }
-        case 0x4130: // the faces of one material: its name, a count, then face numbers
-        {
-            if (!name(begin, end, id, name_length) || !needs(name_length + 2, begin, end, id))
-                return false;
-            const uint32_t count = readU16(m_data + begin + name_length);
-            if (!exactly(name_length + 2 + 2 * size_t(count), begin, end, id))
-                return false;
-            for (uint32_t i = 0; i < count; i++)
-            {
-                const uint16_t face = readU16(m_data + begin + name_length + 2 + 2 * i);
-                if (face >= faces)
-                    return fail("a material names face " + std::to_string(face) + " of " + std::to_string(faces));
+                break;
             }
-            return true;
-        }
-        case 0x4150: // smoothing groups: one number per face
-            return exactly(4 * size_t(faces), begin, end, id);
-        case 0x4160: // the object's coordinate system
-            return exactly(48, begin, end, id);
-        case 0xA000: // a material's name
-        case 0xA300: // a map's file name
-            return name(begin, end, id, name_length) && exactly(name_length, begin, end, id);
-        case 0x0010: case 0x0013: // colours as floats
-            return exactly(12, begin, end, id);
-        case 0x0011: case 0x0012: // colours as bytes
-            return exactly(3, begin, end, id);
-        case 0x0030: // a percentage as a whole number
-            return exactly(2, begin, end, id);
-        case 0x0031: // a percentage as a float
-        case 0x0002: case 0x3D3E: case 0x0100: // version numbers and the scale
-            return exactly(4, begin, end, id);
-        default: // anything else is skipped by the loader
-            return true;
+            case 0x4150: // smoothing groups: one number for each face read so far
+            {
+                if (++m_object.smoothing_lists > 1)
+                    fail("an object has more than one list of smoothing groups");
+                const int64_t bytes = 4 * int64_t(m_object.faces);
+                add(c, (take(bytes, c), bytes));
+                break;
+            }
+            case 0x4160:
+                add(c, (take(48, c), 48));
+                break;
+            case 0x4165:
+                add(c, (take(1, c), 1));
+                break;
+            default:
+                skipRest(c);
+            }
+            add(parent, c.read);
         }
     }
 
+    /** What the loader builds of an object once its chunk is read. */
+    void composeObject()
+    {
+        const Object& o = m_object;
+        if (o.has_groups && o.highest_group_face >= o.faces)
+            fail("a material names face " + std::to_string(o.highest_group_face) + " of " + std::to_string(o.faces));
+        if (o.faces > 0 && o.highest_corner >= o.vertices)
+            fail("a face names vertex " + std::to_string(o.highest_corner) + " of " + std::to_string(o.vertices));
+        if (o.texcoord_lists > 0 && o.texcoords < o.vertices)
+            fail("an object has " + std::to_string(o.texcoords) + " texture coordinates for " +
+                 std::to_string(o.vertices) + " vertices");
+        m_object = Object();
+    }
+
+    /** What the loader keeps of the object being read. */
+    struct Object
+    {
+        int vertex_lists = 0, face_lists = 0, texcoord_lists = 0, smoothing_lists = 0;
+        unsigned vertices = 0, texcoords = 0, faces = 0;
+        unsigned highest_corner = 0, highest_group_face = 0;
+        bool has_groups = false;
+    };
+
     const unsigned char* m_data;
+    long m_size;
     std::string& m_error;
+    long m_pos = 0;
+    bool m_stale = false;
+    int m_stale_reads = 0;
+    Object m_object;
 };
 } // namespace
 
 bool check3DSStructure(const unsigned char* data, size_t size, std::string& error)
 {
-    if (size < HEADER || readU16(data) != 0x4D4D)
+    error.clear();
+    try
     {
-        error = "it is no .3ds model";
+        Replay(data, size, error).run();
+    }
+    catch (const Refusal&)
+    {
         return false;
     }
-    Walker walker(data, error);
-    return walker.children(0, size, 0, nullptr, 0);
+    return true;
 }

@@ -604,6 +604,9 @@ MeshCheck checkedMeshFormat(const std::string& extension)
         {"ply", [](const unsigned char* d, size_t n, std::string& e)
          { return checkPLYStructure(reinterpret_cast<const char*>(d), n, e); }},
         {"3ds", check3DSStructure},
+        // .b3d models are read in getAnimatedMesh's own branch (also from .b3dz archives) through
+        // loadB3D, which runs this check.
+        {"b3d", checkB3DStructure},
         {"md2", checkMD2Structure},
         {"ms3d", checkMS3DStructure},
     };

@@ -124,12 +124,19 @@ bool checkMS3DStructure(const unsigned char* data, size_t size, std::string& err
         return false;
     std::string what;
     const size_t groups_at = r.pos();
+    // The loader lays the groups' triangles out one after another in a list of three corners for
+    // each triangle of the model: together they must not name more.
+    uint64_t group_triangles = 0;
     for (unsigned g = 0; g < groups; g++)
     {
         what = "group " + std::to_string(g);
         unsigned flags = 0, count = 0;
         if (!r.u8(flags, what) || !r.name(32, what) || !r.u16(count, what))
             return false;
+        group_triangles += count;
+        if (group_triangles > triangles)
+            return r.fail("the groups name " + std::to_string(group_triangles) + " triangles of " +
+                          std::to_string(triangles));
         for (unsigned i = 0; i < count; i++)
         {
             unsigned triangle = 0;
@@ -195,8 +202,11 @@ bool checkMS3DStructure(const unsigned char* data, size_t size, std::string& err
         if (!r.joint(data[vertices_at + VERTEX_SIZE * v + 13], joints, "vertex " + std::to_string(v)))
             return false;
 
-    // Comments of the groups, materials, joints (with the number of what they describe) and the model.
-    if (r.atEnd())
+    // The loader reads what follows only for a model of version 4 with joints: comments of the
+    // groups, materials, joints (with the number of what they describe) and of the model, then
+    // the vertex weights, the joints' colours and the model's settings, each part when at least
+    // one byte of the file is left. It reads each number before it looks at the end of the file.
+    if (joints == 0 || version != 4 || r.atEnd())
         return true;
     int32_t sub_version = 0;
     if (!r.s32(sub_version, "the comments"))
@@ -206,10 +216,11 @@ bool checkMS3DStructure(const unsigned char* data, size_t size, std::string& err
         int32_t comments = 0;
         if (!r.s32(comments, "the comments"))
             return false;
-        if (comments < 0 || (kind == 3 && comments > 1))
+        if (comments < 0)
             return r.fail("the comments have a bad count");
         for (int32_t c = 0; c < comments; c++)
         {
+            // A model comment has no number of what it describes.
             int32_t index = 0, length = 0;
             if ((kind < 3 && !r.s32(index, "a comment")) || !r.s32(length, "a comment"))
                 return false;
@@ -234,9 +245,18 @@ bool checkMS3DStructure(const unsigned char* data, size_t size, std::string& err
             if (!r.u8(bone, what) || !r.joint(bone, joints, what))
                 return false;
         }
-        if (!r.skip(3 + (sub_version >= 2 ? 4 : 0) + (sub_version >= 3 ? 4 : 0), what))
+        // Three weights; the loader steps over four more bytes in every version but the first.
+        if (!r.skip(sub_version == 1 ? 3 : 7, what))
             return false;
     }
-    // What follows (joint colours, model settings) is read only when it is all there.
-    return true;
+
+    // The joints' colours: a version, then three floats a joint.
+    if (r.atEnd())
+        return true;
+    if (!r.s32(sub_version, "the joint colours") || !r.skip(12 * uint64_t(joints), "the joint colours"))
+        return false;
+    // The model's settings: the loader reads only their version.
+    if (r.atEnd())
+        return true;
+    return r.s32(sub_version, "the model settings");
 }

@@ -1,167 +1,271 @@
-// checkOBJFaces: reads the lines of a ".obj" file as the engine's loader does and checks every face corner.
+// checkOBJFaces: replays how the engine's .obj loader walks a file (its lines, words and face numbers) and checks every face corner it would read.
 #include "graphics/obj_check.hpp"
 
-#include <cctype>
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <string>
 
 namespace
 {
-/** A number of the engine's word buffer holds at most 15 characters; nine digits keep every
- *  index within an int. */
-const size_t MAX_DIGITS = 9;
+/** The loader's buffer for a word of a face; longer words are cut. */
+const size_t WORD_BUFFER = 512;
+/** The loader gathers the digits of one face number in a buffer of this many characters,
+ *  with its end. */
+const size_t NUMBER_BUFFER = 16;
 
-bool isSpace(char c)
+/** The loader's own idea of a blank. */
+bool isBlank(char c)
 {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return c == ' ' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\v';
 }
 
-/** Reads one index field of a corner ("" or a non-zero number, maybe negative). `present` tells
- *  whether it held a number. */
-bool readIndex(const std::string& field, bool& present, long& value)
+bool isDigit(char c)
 {
-    present = !field.empty();
-    if (!present)
-        return true;
-    size_t pos = field[0] == '-' ? 1 : 0;
-    const size_t digits = field.size() - pos;
-    if (digits == 0 || digits > MAX_DIGITS)
-        return false;
-    value = 0;
-    for (; pos < field.size(); pos++)
+    return c >= '0' && c <= '9';
+}
+
+/** Thrown inside the replay when the file must not reach the loader; caught at the top. */
+struct Refusal
+{
+};
+
+/** The loader's conversion of a face number: digits after an optional sign, saturated to an int. */
+int32_t faceNumber(const std::string& word)
+{
+    size_t i = 0;
+    const bool negative = !word.empty() && word[0] == '-';
+    if (negative || (!word.empty() && word[0] == '+'))
+        i++;
+    uint32_t value = 0;
+    bool overflow = false;
+    for (; i < word.size() && isDigit(word[i]); i++)
     {
-        if (!std::isdigit(static_cast<unsigned char>(field[pos])))
-            return false;
-        value = value * 10 + (field[pos] - '0');
-    }
-    if (field[0] == '-')
-        value = -value;
-    return value != 0;
-}
-
-/** Whether an index names one of `count` entries (1 to count, or -count to -1 from the end). */
-bool inRange(long value, size_t count)
-{
-    return value > 0 ? size_t(value) <= count : size_t(-value) <= count;
-}
-
-/** Checks one corner word ("v", "v/t", "v//n" or "v/t/n") against the entries read so far. */
-bool checkCorner(const std::string& word, const size_t counts[3], std::string& why)
-{
-    static const char* const KINDS[3] = {"position", "texture coordinate", "normal"};
-    std::string fields[3];
-    size_t kind = 0;
-    for (char c : word)
-    {
-        if (c == '/')
+        const uint32_t next = value * 10u + uint32_t(word[i] - '0');
+        if (next < value)
         {
-            if (++kind > 2)
+            value = 0xffffffffu;
+            overflow = true;
+        }
+        if (!overflow)
+            value = next;
+    }
+    if (value > uint32_t(INT_MAX))
+        return negative ? INT_MIN : INT_MAX;
+    return negative ? -int32_t(value) : int32_t(value);
+}
+
+class Replay
+{
+public:
+    Replay(const char* data, size_t size, std::string& error) : m_data(data), m_size(size), m_error(error) {}
+
+    void run()
+    {
+        size_t p = 0;
+        while (p != m_size)
+        {
+            switch (m_data[p])
             {
-                why = "corner '" + word + "' has more than three numbers";
-                return false;
+            case 'm': // a material library: one word, a file the loader opens and reads
+                materialLibrary(nextWordCopied(p));
+                break;
+            case 'g': // a group: one word
+            case 's': // a smoothing group: one word
+            case 'u': // a material: one word
+                p = nextWordCopied(p);
+                break;
+            case 'v':
+                if (p + 1 == m_size)
+                    fail("the file ends within the word 'v' on line " + lineOf(p) +
+                         " (the engine's loader would read past it)");
+                switch (m_data[p + 1])
+                {
+                case ' ':
+                    p = nextWordCopied(nextWordCopied(nextWordCopied(p)));
+                    m_counts[0]++;
+                    break;
+                case 'n':
+                    p = nextWordCopied(nextWordCopied(nextWordCopied(p)));
+                    m_counts[2]++;
+                    break;
+                case 't':
+                    p = nextWordCopied(nextWordCopied(p));
+                    m_counts[1]++;
+                    break;
+                }
+                break;
+            case 'f':
+                face(p);
+                break;
+            default:
+                break;
             }
+            p = nextLine(p);
         }
-        else
-            fields[kind] += c;
     }
-    for (size_t k = 0; k < 3; k++)
+
+private:
+    [[noreturn]] void fail(const std::string& message)
     {
-        bool present = false;
-        long value = 0;
-        if (!readIndex(fields[k], present, value))
+        m_error = message;
+        throw Refusal();
+    }
+
+    /** The line number of a byte, counting line ends as the loader's lines end: at '\n' or '\r'. */
+    std::string lineOf(size_t pos) const
+    {
+        size_t line = 1;
+        for (size_t i = 0; i < pos && i < m_size; i++)
+            if (m_data[i] == '\n' || (m_data[i] == '\r' && (i + 1 >= m_size || m_data[i + 1] != '\n')))
+                line++;
+        return std::to_string(line);
+    }
+
+    size_t firstWord(size_t p, bool across_lines) const
+    {
+        while (p != m_size && isBlank(m_data[p]) && (across_lines || m_data[p] != '\n'))
+            p++;
+        return p;
+    }
+
+    /** Past the line end and every blank after it. */
+    size_t nextLine(size_t p) const
+    {
+        while (p != m_size && m_data[p] != '\n' && m_data[p] != '\r')
+            p++;
+        return firstWord(p, true);
+    }
+
+    /** The loader's step to the next word on the line and its copy of it. Only a '\n' stops the
+     *  step: after a lone '\r' the next line's first word is taken. The copy looks at each byte
+     *  before it looks for the end of the file, so the file must not end within the word. */
+    size_t nextWordCopied(size_t p)
+    {
+        while (p != m_size && !isBlank(m_data[p]))
+            p++;
+        p = firstWord(p, false);
+        for (size_t i = p;; i++)
         {
-            why = "corner '" + word + "' has a bad " + KINDS[k] + " number";
-            return false;
+            if (i == m_size)
+                fail("the file ends within a word on line " + lineOf(p) + " (the engine's loader would read past it)");
+            if (m_data[i] == '\0' || isBlank(m_data[i]))
+                break;
         }
-        if (k == 0 && !present)
+        return p;
+    }
+
+    /** The name of a material library, which the loader opens next to the model (or as it
+     *  stands) and reads whole: a folder would be read as a file of endless size. Only a ".mtl"
+     *  file in the model's folder or below is a model's. */
+    void materialLibrary(size_t p)
+    {
+        size_t end = p;
+        while (end < m_size && m_data[end] != '\0' && !isBlank(m_data[end]))
+            end++;
+        const std::string name(m_data + p, std::min(end - p, WORD_BUFFER - 1));
+        std::string lower;
+        for (char c : name)
+            lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        bool outside = name.empty() || name[0] == '/' || name[0] == '\\';
+        for (size_t i = 0; i + 1 < name.size(); i++)
+            outside = outside || (name[i] == '.' && name[i + 1] == '.' && (i == 0 || name[i - 1] == '/' || name[i - 1] == '\\'));
+        if (outside || lower.size() < 5 || lower.compare(lower.size() - 4, 4, ".mtl") != 0)
+            fail("line " + lineOf(p) + ": the material library '" + name +
+                 "' is no .mtl file in the model's folder");
+    }
+
+    /** A face: the loader copies its line (with its line end, zero bytes and all) and reads its
+     *  words up to one that starts with a zero byte. */
+    void face(size_t p)
+    {
+        size_t end = p;
+        while (end < m_size && m_data[end] != '\n' && m_data[end] != '\r')
+            end++;
+        const std::string line(m_data + p, end - p + (end < m_size ? 1 : 0));
+        size_t corners = 0;
+        size_t i = 0;
+        const auto nextWord = [&]
         {
-            why = "corner '" + word + "' has no position number";
-            return false;
+            while (i < line.size() && !isBlank(line[i]))
+                i++;
+            while (i < line.size() && isBlank(line[i]))
+                i++;
+        };
+        nextWord();
+        while (i < line.size() && line[i] != '\0')
+        {
+            size_t length = 0;
+            while (i + length < line.size() && line[i + length] != '\0' && !isBlank(line[i + length]))
+                length++;
+            corner(line.substr(i, std::min(length, WORD_BUFFER - 1)), p);
+            corners++;
+            nextWord();
         }
-        if (present && !inRange(value, counts[k]))
+        // The loader makes a triangle of each three corners; an empty face makes it read
+        // before its list.
+        if (corners < 3)
+            fail("line " + lineOf(p) + ": a face with " + std::to_string(corners) + " corners");
+    }
+
+    /** One corner word ("v", "v/t", "v//n" or "v/t/n"). The loader gathers the digits and minus
+     *  signs of each number (skipping anything else), ends a number at '/' or the word's end, and
+     *  counts 1 from the first entry read so far and -1 from the last; 0 or nothing is "none"
+     *  for a texture coordinate or normal and a read before the list for a position. */
+    void corner(const std::string& word, size_t line_start)
+    {
+        static const char* const KINDS[3] = {"position", "texture coordinate", "normal"};
+        const auto refuse = [&](const std::string& why)
+        { fail("line " + lineOf(line_start) + ": corner '" + word + "' " + why); };
+        std::string fields[3];
+        size_t kind = 0;
+        for (char c : word)
         {
-            why = "corner '" + word + "' names " + KINDS[k] + " " + fields[k] + " of " +
-                  std::to_string(counts[k]);
-            return false;
+            if (c != '/')
+                fields[kind] += c;
+            else if (++kind > 2)
+                refuse("has more than three numbers");
+        }
+        if (fields[0].empty())
+            refuse("has no position number");
+        for (size_t k = 0; k <= kind; k++)
+        {
+            const std::string& f = fields[k];
+            // Only a whole number is a model's: the loader would skip other characters and
+            // overflow its buffer on a long one.
+            bool whole = f.size() < NUMBER_BUFFER;
+            for (size_t i = 0; i < f.size(); i++)
+                whole = whole && (isDigit(f[i]) || (i == 0 && f[i] == '-' && f.size() > 1));
+            int32_t value = faceNumber(f);
+            if (!whole || (k == 0 && value == 0))
+                refuse(std::string("has a bad ") + KINDS[k] + " number");
+            value = value < 0 ? int32_t(uint32_t(value) + uint32_t(m_counts[k])) : value - 1;
+            // A texture coordinate or normal of -1 is none to the loader.
+            if (k > 0 && value == -1)
+                continue;
+            if (value < 0 || uint64_t(value) >= m_counts[k])
+                refuse("names " + std::string(KINDS[k]) + " " + f + " of " + std::to_string(m_counts[k]));
         }
     }
-    return true;
-}
+
+    const char* m_data;
+    size_t m_size;
+    std::string& m_error;
+    /** Positions, texture coordinates and normals read so far. */
+    uint64_t m_counts[3] = {0, 0, 0};
+};
 } // namespace
 
 bool checkOBJFaces(const char* data, size_t size, std::string& error)
 {
-    // Positions, texture coordinates and normals read so far.
-    size_t counts[3] = {0, 0, 0};
-    size_t newlines = 0;
-    size_t pos = 0;
-    while (pos < size)
+    error.clear();
+    try
     {
-        // One line; the engine's loader ends lines at '\n' or '\r' and skips leading blanks.
-        const size_t line_number = newlines + 1;
-        size_t end = pos;
-        while (end < size && data[end] != '\n' && data[end] != '\r')
-            end++;
-        if (end < size && data[end] == '\n')
-            newlines++;
-        size_t start = pos;
-        while (start < end && isSpace(data[start]))
-            start++;
-        const char* line = data + start;
-        size_t length = end - start;
-        pos = end < size ? end + 1 : end;
-        if (length == 0)
-            continue;
-
-        if (line[0] == 'v' && length > 1)
-        {
-            if (line[1] == ' ')
-                counts[0]++;
-            else if (line[1] == 't')
-                counts[1]++;
-            else if (line[1] == 'n')
-                counts[2]++;
-            continue;
-        }
-        if (line[0] != 'f')
-            continue;
-
-        // A face: every word after the first is a corner. The engine copies the line as a C
-        // string, so it ends at a zero byte.
-        for (size_t k = 0; k < length; k++)
-        {
-            if (line[k] == '\0')
-            {
-                length = k;
-                break;
-            }
-        }
-        size_t corners = 0;
-        size_t i = 0;
-        while (i < length && !isSpace(line[i]))
-            i++;
-        while (true)
-        {
-            while (i < length && isSpace(line[i]))
-                i++;
-            if (i >= length)
-                break;
-            const size_t word_start = i;
-            while (i < length && !isSpace(line[i]))
-                i++;
-            std::string why;
-            if (!checkCorner(std::string(line + word_start, i - word_start), counts, why))
-            {
-                error = "line " + std::to_string(line_number) + ": " + why;
-                return false;
-            }
-            corners++;
-        }
-        if (corners < 3)
-        {
-            error = "line " + std::to_string(line_number) + ": a face with " + std::to_string(corners) +
-                    " corners";
-            return false;
-        }
+        Replay(data, size, error).run();
+    }
+    catch (const Refusal&)
+    {
+        return false;
     }
     return true;
 }

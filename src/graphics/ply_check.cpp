@@ -1,4 +1,4 @@
-// checkPLYStructure: reads the header of a ".ply" file, then walks its items as the engine's loader does.
+// checkPLYStructure: replays how the engine's .ply loader reads a file (its buffer, lines, words and numbers) and checks what it would build.
 #include "graphics/ply_check.hpp"
 
 #include <cmath>
@@ -9,329 +9,581 @@
 
 namespace
 {
-/** Longer lines are no models; the engine's loader reads through a buffer of limited size. */
-const size_t MAX_LINE = 40000;
+/** The engine's loader reads the file through a buffer of this many bytes, refilled as it goes;
+ *  where a line or a word ends depends on it. */
+const long BUFFER_SIZE = 51200;
 
-enum class Format
+/** The value types the engine's loader tells apart. Its names for them are its own: "uint" is
+ *  two bytes for it, "long" four. */
+enum class Type
 {
-    ASCII,
-    LITTLE,
-    BIG
+    INT8,
+    INT16,
+    INT32,
+    FLOAT32,
+    FLOAT64,
+    LIST,
+    UNKNOWN
 };
+
+Type typeOf(const char* name)
+{
+    static const struct
+    {
+        const char* name;
+        Type type;
+    } types[] = {{"char", Type::INT8},     {"uchar", Type::INT8},     {"int8", Type::INT8},
+                 {"uint8", Type::INT8},    {"uint", Type::INT16},     {"int16", Type::INT16},
+                 {"uint16", Type::INT16},  {"short", Type::INT16},    {"ushort", Type::INT16},
+                 {"int", Type::INT32},     {"long", Type::INT32},     {"ulong", Type::INT32},
+                 {"int32", Type::INT32},   {"uint32", Type::INT32},   {"float", Type::FLOAT32},
+                 {"float32", Type::FLOAT32}, {"float64", Type::FLOAT64}, {"double", Type::FLOAT64},
+                 {"list", Type::LIST}};
+    for (const auto& t : types)
+        if (std::strcmp(name, t.name) == 0)
+            return t.type;
+    return Type::UNKNOWN;
+}
+
+/** Bytes of a binary value; 0 for lists and unknown types, as the loader counts them. */
+long sizeOf(Type t)
+{
+    switch (t)
+    {
+    case Type::INT8:
+        return 1;
+    case Type::INT16:
+        return 2;
+    case Type::INT32:
+    case Type::FLOAT32:
+        return 4;
+    case Type::FLOAT64:
+        return 8;
+    default:
+        return 0;
+    }
+}
 
 struct Property
 {
-    int size = 0;        ///< bytes of a value, or of a list's items
-    bool is_float = false;
-    bool is_signed = false;
-    int count_size = 0;  ///< bytes of a list's count; 0 for a single value
-    bool is_index = false;
+    std::string name;
+    Type type = Type::UNKNOWN;
+    Type count_type = Type::UNKNOWN; ///< of a list
+    Type item_type = Type::UNKNOWN;  ///< of a list
 };
 
 struct Element
 {
     std::string name;
-    uint64_t count = 0;
+    uint32_t count = 0;
     std::vector<Property> properties;
+    bool fixed_width = true;
+    uint32_t known_size = 0;
 };
 
-/** The size and kind of a type name, false when the loader knows no such type. */
-bool typeOf(const std::string& name, int& size, bool& is_float, bool& is_signed)
+/** Thrown inside the replay when the file must not reach the loader; caught at the top. */
+struct Refusal
 {
-    static const struct
-    {
-        const char* name;
-        int size;
-        bool is_float, is_signed;
-    } types[] = {{"char", 1, false, true},     {"int8", 1, false, true},     {"uchar", 1, false, false},
-                 {"uint8", 1, false, false},   {"short", 2, false, true},    {"int16", 2, false, true},
-                 {"ushort", 2, false, false},  {"uint16", 2, false, false},  {"int", 4, false, true},
-                 {"int32", 4, false, true},    {"uint", 4, false, false},    {"uint32", 4, false, false},
-                 {"float", 4, true, true},     {"float32", 4, true, true},   {"double", 8, true, true},
-                 {"float64", 8, true, true}};
-    for (const auto& t : types)
-        if (name == t.name)
-        {
-            size = t.size;
-            is_float = t.is_float;
-            is_signed = t.is_signed;
-            return true;
-        }
-    return false;
-}
+};
 
-std::vector<std::string> words(const std::string& line)
+/** A number as the loader turns a word into an unsigned int: `atoi` for the integer types (the
+ *  whole of "1e-9" is 1 to it), the float read cut to a whole number for the float types. */
+bool wordToUnsigned(const char* word, Type t, uint32_t& out)
 {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < line.size())
+    switch (t)
     {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            i++;
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-            i++;
-        if (i > start)
-            out.push_back(line.substr(start, i - start));
+    case Type::INT8:
+    case Type::INT16:
+    case Type::INT32:
+        out = uint32_t(std::atoi(word));
+        return true;
+    case Type::FLOAT32:
+    case Type::FLOAT64:
+    {
+        const double v = std::atof(word);
+        if (!(v > -1.0 && v < 4294967296.0))
+            return false; // no number the loader's conversion gives a defined result for
+        out = v < 0 ? 0u : uint32_t(v);
+        return true;
     }
-    return out;
+    default:
+        out = 0;
+        return true;
+    }
 }
 
-class Reader
+/** Whether the loader's conversion of the word reads any digits at all: a word without them is
+ *  no model's number, though the loader would take it as 0. */
+bool startsWithNumber(const char* word, Type t)
+{
+    char* end = nullptr;
+    if (t == Type::FLOAT32 || t == Type::FLOAT64)
+        std::strtod(word, &end);
+    else
+        std::strtol(word, &end, 10);
+    return end != word;
+}
+
+class Replay
 {
 public:
-    Reader(const char* data, size_t size, std::string& error) : m_data(data), m_size(size), m_error(error) {}
-
-    bool fail(const std::string& message)
+    Replay(const char* data, size_t size, std::string& error)
+        : m_data(data), m_size(long(size)), m_error(error), m_buffer(size_t(BUFFER_SIZE), '\0')
     {
-        m_error = message;
-        return false;
     }
 
-    /** The next line without its end, false at the end of the file. */
-    bool line(std::string& out)
+    void run()
     {
-        if (m_pos >= m_size)
-            return false;
-        const void* nl = std::memchr(m_data + m_pos, '\n', m_size - m_pos);
-        const size_t end = nl ? size_t(static_cast<const char*>(nl) - m_data) : m_size;
-        if (end - m_pos > MAX_LINE)
-            return fail("line " + std::to_string(m_line + 1) + " is too long");
-        out.assign(m_data + m_pos, end - m_pos);
-        m_pos = nl ? end + 1 : m_size;
-        m_line++;
-        return true;
-    }
-
-    bool header(Format& format, std::vector<Element>& elements)
-    {
-        std::string text;
-        if (!line(text) || words(text) != std::vector<std::string>{"ply"})
-            return fail("it is no .ply model");
-        bool has_format = false;
-        while (true)
-        {
-            if (!line(text))
-                return m_error.empty() ? fail("the header has no end") : false;
-            const std::vector<std::string> w = words(text);
-            if (w.empty() || w[0] == "comment" || w[0] == "obj_info")
-                continue;
-            const std::string where = " on line " + std::to_string(m_line);
-            if (w[0] == "end_header")
-                break;
-            if (w[0] == "format")
-            {
-                if (w.size() < 2)
-                    return fail("the format has no name" + where);
-                if (w[1] == "ascii")
-                    format = Format::ASCII;
-                else if (w[1] == "binary_little_endian")
-                    format = Format::LITTLE;
-                else if (w[1] == "binary_big_endian")
-                    format = Format::BIG;
-                else
-                    return fail("the format '" + w[1] + "' is unknown" + where);
-                has_format = true;
-            }
-            else if (w[0] == "element")
-            {
-                if (w.size() < 3)
-                    return fail("an element lacks its name or count" + where);
-                char* end = nullptr;
-                const long long count = std::strtoll(w[2].c_str(), &end, 10);
-                if (*end || count < 0)
-                    return fail("the count of element '" + w[1] + "' is no number" + where);
-                for (const Element& e : elements)
-                    if (e.name == w[1])
-                        return fail("element '" + w[1] + "' comes twice" + where);
-                bool vertices_first = false;
-                for (const Element& e : elements)
-                    vertices_first = vertices_first || e.name == "vertex";
-                if (w[1] == "face" && !vertices_first)
-                    return fail("the faces come before the vertices" + where);
-                Element e;
-                e.name = w[1];
-                e.count = uint64_t(count);
-                elements.push_back(e);
-            }
-            else if (w[0] == "property")
-            {
-                if (elements.empty())
-                    return fail("a property comes before any element" + where);
-                Property p;
-                if (w.size() >= 5 && w[1] == "list")
-                {
-                    bool count_float = false, count_signed = false;
-                    if (!typeOf(w[2], p.count_size, count_float, count_signed) || count_float)
-                        return fail("the list count type '" + w[2] + "' is unusable" + where);
-                    if (!typeOf(w[3], p.size, p.is_float, p.is_signed))
-                        return fail("the type '" + w[3] + "' is unknown" + where);
-                    p.is_index = elements.back().name == "face" && (w[4] == "vertex_indices" || w[4] == "vertex_index");
-                }
-                else if (w.size() >= 3 && w[1] != "list")
-                {
-                    if (!typeOf(w[1], p.size, p.is_float, p.is_signed))
-                        return fail("the type '" + w[1] + "' is unknown" + where);
-                }
-                else
-                    return fail("a property lacks its type or name" + where);
-                elements.back().properties.push_back(p);
-            }
-            else
-                return fail("the header holds an unknown line" + where);
-        }
-        if (!has_format)
-            return fail("the header names no format");
-        return true;
-    }
-
-    /** A binary value at the read position as a number. */
-    bool binary(int size, bool is_float, bool is_signed, bool big, double& value)
-    {
-        if (m_size - m_pos < size_t(size))
-            return fail("the file ends within its items");
-        unsigned char b[8];
-        for (int i = 0; i < size; i++)
-            b[i] = static_cast<unsigned char>(m_data[m_pos + (big ? size - 1 - i : i)]);
-        m_pos += size_t(size);
-        uint64_t bits = 0;
-        for (int i = size - 1; i >= 0; i--)
-            bits = (bits << 8) | b[i];
-        if (is_float && size == 4)
-        {
-            float f;
-            const uint32_t b32 = uint32_t(bits);
-            std::memcpy(&f, &b32, 4);
-            value = f;
-        }
-        else if (is_float)
-            std::memcpy(&value, &bits, 8);
-        else if (is_signed)
-            value = double(int64_t(bits << (64 - 8 * size)) >> (64 - 8 * size));
-        else
-            value = double(bits);
-        return true;
-    }
-
-    /** Reads every item of every element and checks the faces' vertex numbers. */
-    bool items(Format format, const std::vector<Element>& elements)
-    {
-        uint64_t vertices = 0;
-        for (const Element& e : elements)
-        {
-            if (e.name == "vertex")
-                vertices = e.count;
-            // A binary item without values would take no bytes: its count could be anything.
-            if (format != Format::ASCII && e.properties.empty() && e.count > 0)
-                return fail("element '" + e.name + "' has items but no properties");
-            for (uint64_t item = 0; item < e.count; item++)
-            {
-                const std::string what = "item " + std::to_string(item) + " of element '" + e.name + "'";
-                if (format == Format::ASCII ? !asciiItem(e, vertices, what) : !binaryItem(e, format, vertices, what))
-                    return false;
-            }
-        }
-        return true;
+        fill();
+        header();
+        if (!m_readable)
+            return;
+        items();
     }
 
 private:
-    bool checkCount(double count, const Property& p, const std::string& what)
+    [[noreturn]] void fail(const std::string& message)
     {
-        if (!(count >= 0 && count <= double(m_size)))
-            return fail("a list of " + what + " has a bad length");
-        // The loader reads the first three corners of a face whatever its count says.
-        if (p.is_index && count < 3)
-            return fail(what + " has fewer than three corners");
-        return true;
+        m_error = message;
+        throw Refusal();
     }
 
-    bool checkIndex(double index, uint64_t vertices, const std::string& what)
+    /** One byte of the loader's buffer; the loader must never reach outside it. */
+    char& at(long i)
     {
-        const double whole = std::trunc(index);
-        if (!(whole >= 0 && whole < double(vertices)))
-            return fail(what + " names vertex " +
-                        (std::fabs(whole) < 1e18 ? std::to_string(static_cast<long long>(whole)) : std::string("(far out)")) +
-                        " of " + std::to_string(vertices));
-        return true;
+        if (i < 0 || i >= BUFFER_SIZE)
+            fail("the engine's loader would read outside its buffer at " + where());
+        return m_buffer[size_t(i)];
     }
 
-    bool binaryItem(const Element& e, Format format, uint64_t vertices, const std::string& what)
+    std::string where() const
     {
-        const bool big = format == Format::BIG;
-        for (const Property& p : e.properties)
+        return m_in_header ? "line " + std::to_string(m_line) + " of the header" : what();
+    }
+
+    /** The item being read, for messages (made only for one). */
+    std::string what() const
+    {
+        return "item " + std::to_string(m_item) + " of element '" + (m_element ? m_element->name : std::string()) + "'";
+    }
+
+    /** Keeps what is left of the buffer and reads more of the file after it. */
+    void fill()
+    {
+        if (m_eof)
+            return;
+        if (m_start > m_end)
+            fail("the engine's loader would lose its place at " + where());
+        const long length = m_end - m_start;
+        if (length > 0 && m_start != 0)
+            std::memmove(&m_buffer[0], &m_buffer[size_t(m_start)], size_t(length));
+        m_start = 0;
+        m_end = length;
+        if (m_file_pos == m_size)
         {
-            double value = 0;
-            if (p.count_size == 0)
-            {
-                if (!binary(p.size, p.is_float, p.is_signed, big, value))
-                    return false;
-                continue;
-            }
-            double count = 0;
-            if (!binary(p.count_size, false, true, big, count) || !checkCount(count, p, what))
-                return false;
-            for (uint64_t i = 0; i < uint64_t(count); i++)
-                if (!binary(p.size, p.is_float, p.is_signed, big, value) ||
-                    (p.is_index && !checkIndex(value, vertices, what)))
-                    return false;
+            m_eof = true;
+            return;
         }
-        return true;
+        const long wanted = BUFFER_SIZE - length;
+        const long count = std::min(wanted, m_size - m_file_pos);
+        std::memcpy(&m_buffer[size_t(m_end)], m_data + m_file_pos, size_t(count));
+        m_file_pos += count;
+        m_end += count;
+        if (count != wanted)
+        {
+            std::memset(&m_buffer[size_t(m_end)], 0, size_t(BUFFER_SIZE - m_end));
+            m_eof = true;
+        }
     }
 
-    bool asciiItem(const Element& e, uint64_t vertices, const std::string& what)
+    /** The next line, ended in place with a zero byte. At the end of the file the loader hands
+     *  out the same empty line for ever (its header loop never ends) and clobbers the last byte
+     *  of a last line without a line end: either way the file is not what it seems. */
+    long nextLine()
     {
-        // Each item is a line of its own.
-        std::string text;
-        if (!line(text))
-            return m_error.empty() ? fail("the file ends before " + what) : false;
-        const std::vector<std::string> w = words(text);
-        size_t next = 0;
-        const auto number = [&](double& value)
+        for (int refills = 0;; refills++)
         {
-            if (next >= w.size())
-                return fail(what + " on line " + std::to_string(m_line) + " has too few values");
-            char* end = nullptr;
-            value = std::strtod(w[next].c_str(), &end);
-            if (end == w[next].c_str())
-                return fail(what + " on line " + std::to_string(m_line) + " holds '" + w[next] + "', no number");
-            next++;
+            m_start = m_line_end + 1;
+            if (at(m_start) == '\n')
+            {
+                at(m_start) = '\0';
+                m_start++;
+            }
+            long pos = m_start;
+            while (pos < m_end && at(pos) && at(pos) != '\r' && at(pos) != '\n')
+                pos++;
+            if (pos < m_end && (at(pos + 1) == '\r' || at(pos + 1) == '\n'))
+            {
+                at(pos) = '\0';
+                pos++;
+            }
+            if (pos < m_end)
+            {
+                at(pos) = '\0';
+                m_line_end = pos;
+                m_word_length = -1;
+                m_line++;
+                return m_start;
+            }
+            if (m_eof)
+                fail(m_in_header ? std::string("the header has no end (the engine's loader would never stop reading it)")
+                                 : "the file ends before " + what() + " (or its last line has no end)");
+            // A line longer than the buffer: the loader would refill it for ever.
+            if (refills > 0)
+                fail("a line at " + where() + " is too long");
+            fill();
+            m_line_end = m_start - 1;
+            if (m_start == m_end)
+                fail("the file ends before " + where());
+        }
+    }
+
+    /** The next word of the current line, ended in place; the line's end once none is left. */
+    const char* nextWord()
+    {
+        m_start += m_word_length + 1;
+        if (m_start == m_line_end)
+        {
+            m_word_length = -1;
+            return &at(m_line_end);
+        }
+        long pos = m_start;
+        while (at(pos) && pos < m_line_end && pos < m_end && at(pos) != ' ' && at(pos) != '\t')
+            pos++;
+        while (at(pos) && pos < m_line_end && pos < m_end && (at(pos) == ' ' || at(pos) == '\t'))
+        {
+            at(pos) = '\0';
+            pos++;
+        }
+        pos--;
+        m_word_length = int(pos - m_start);
+        // A word that starts past its line reads what lies behind it: the loader has lost its way.
+        if (m_start > m_line_end)
+            fail(where() + " is read past its end by the engine's loader");
+        return &at(m_start);
+    }
+
+    /** A word that must be there: an empty one means the line has fewer values than its element. */
+    const char* valueWord()
+    {
+        const char* word = nextWord();
+        if (!*word)
+            fail(what() + " has too few values");
+        return word;
+    }
+
+    void header()
+    {
+        m_in_header = true;
+        if (std::strcmp(&at(nextLine()), "ply") != 0)
+            fail("it is no .ply model");
+        nextLine();
+        const char* word = nextWord();
+        while (std::strcmp(word, "comment") == 0)
+        {
+            nextLine();
+            word = nextWord();
+        }
+        bool has_format = false;
+        while (true)
+        {
+            const std::string at_line = " on line " + std::to_string(m_line);
+            if (std::strcmp(word, "format") == 0)
+            {
+                const std::string format = nextWord();
+                if (format == "binary_little_endian")
+                    m_binary = true;
+                else if (format == "binary_big_endian")
+                    m_binary = m_swap = true;
+                else if (format != "ascii")
+                    fail("the format '" + format + "' is unknown" + at_line);
+                nextWord(); // the version: any
+                has_format = true;
+            }
+            else if (std::strcmp(word, "property") == 0)
+            {
+                const std::string type = nextWord();
+                if (m_elements.empty())
+                    fail("a property comes before any element" + at_line);
+                Element& e = m_elements.back();
+                Property p;
+                p.type = typeOf(type.c_str());
+                e.known_size += uint32_t(sizeOf(p.type));
+                if (p.type == Type::LIST)
+                {
+                    e.fixed_width = false;
+                    const std::string count_type = nextWord();
+                    p.count_type = typeOf(count_type.c_str());
+                    const std::string item_type = nextWord();
+                    p.item_type = typeOf(item_type.c_str());
+                    if (p.count_type == Type::UNKNOWN || p.count_type == Type::LIST || p.count_type == Type::FLOAT32 ||
+                        p.count_type == Type::FLOAT64)
+                        fail("the list count type '" + count_type + "' is unusable" + at_line);
+                    if (p.item_type == Type::UNKNOWN || p.item_type == Type::LIST)
+                        fail("the type '" + item_type + "' is unknown" + at_line);
+                }
+                else if (p.type == Type::UNKNOWN)
+                    fail("the type '" + type + "' is unknown" + at_line);
+                p.name = nextWord();
+                if (p.name.empty())
+                    fail("a property lacks its type or name" + at_line);
+                e.properties.push_back(p);
+            }
+            else if (std::strcmp(word, "element") == 0)
+            {
+                Element e;
+                e.name = nextWord();
+                const std::string count = nextWord();
+                e.count = uint32_t(std::atoi(count.c_str()));
+                if (e.name.empty() || count.empty())
+                    fail("an element lacks its name or count" + at_line);
+                if (count[0] == '-' || e.count > uint32_t(m_size))
+                    fail("the count of element '" + e.name + "' is out of range" + at_line);
+                for (const Element& other : m_elements)
+                    if (other.name == e.name)
+                        fail("element '" + e.name + "' comes twice" + at_line);
+                bool has_vertices = false;
+                for (const Element& other : m_elements)
+                    has_vertices = has_vertices || other.name == "vertex";
+                if (e.name == "face" && !has_vertices)
+                    fail("the faces come before the vertices" + at_line);
+                m_elements.push_back(e);
+            }
+            else if (std::strcmp(word, "end_header") == 0)
+            {
+                if (m_binary)
+                    m_start = m_line_end + 1;
+                break;
+            }
+            else if (std::strcmp(word, "comment") != 0 && std::strcmp(word, "obj_info") != 0 && *word)
+                fail("the header holds an unknown line" + at_line);
+            nextLine();
+            word = nextWord();
+        }
+        if (!has_format)
+            fail("the header names no format");
+        m_in_header = false;
+        m_readable = true;
+    }
+
+    // ---- the items ----
+
+    /** The bytes of a binary value at the read position, refilling the buffer as the loader does. */
+    uint64_t binaryBits(Type t)
+    {
+        if (m_end - m_start < 8)
+            fill();
+        const long size = t == Type::LIST || t == Type::UNKNOWN ? 1 : sizeOf(t);
+        if (m_start + size > m_end)
+            fail("the file ends within its items, at " + what());
+        unsigned char b[8];
+        for (long i = 0; i < size; i++)
+            b[i] = static_cast<unsigned char>(at(m_start + i));
+        m_start += size;
+        // The loader turns every type around but doubles in a big-endian file.
+        const bool swap = m_swap && t != Type::FLOAT64;
+        uint64_t bits = 0;
+        for (long i = 0; i < size; i++)
+            bits |= uint64_t(b[swap ? size - 1 - i : i]) << (8 * i);
+        return bits;
+    }
+
+    /** A value read as the loader's unsigned int; false when the loader's conversion of a float
+     *  has no defined result. */
+    bool readUnsigned(Type t, uint32_t& out)
+    {
+        if (!m_binary)
+        {
+            const char* word = valueWord();
+            if (!startsWithNumber(word, t))
+                fail(what() + " on line " + std::to_string(m_line) + " holds '" + word + "', no number");
+            return wordToUnsigned(word, t, out);
+        }
+        const uint64_t bits = binaryBits(t);
+        switch (t)
+        {
+        case Type::INT8:
+            out = uint32_t(int32_t(int8_t(uint8_t(bits)))); // a plain char: signed
             return true;
-        };
+        case Type::INT16:
+            out = uint32_t(uint16_t(bits));
+            return true;
+        case Type::INT32:
+            out = uint32_t(bits);
+            return true;
+        case Type::FLOAT32:
+        case Type::FLOAT64:
+        {
+            double v;
+            if (t == Type::FLOAT32)
+            {
+                float f;
+                const uint32_t b32 = uint32_t(bits);
+                std::memcpy(&f, &b32, 4);
+                v = f;
+            }
+            else
+                std::memcpy(&v, &bits, 8);
+            if (!(v > -1.0 && v < 4294967296.0))
+                return false;
+            out = v < 0 ? 0u : uint32_t(v);
+            return true;
+        }
+        default:
+            out = 0;
+            return true;
+        }
+    }
+
+    /** A value whose number the loader ignores. */
+    void readAny(Type t)
+    {
+        if (m_binary)
+            binaryBits(t);
+        else
+            valueWord();
+    }
+
+    /** A list count; the loader keeps it as a signed int. */
+    uint32_t readCount(Type t)
+    {
+        uint32_t count = 0;
+        if (!readUnsigned(t, count) || int32_t(count) < 0 || count > uint32_t(m_size))
+            fail("a list of " + what() + " has a bad length");
+        return count;
+    }
+
+    void skipProperty(const Property& p)
+    {
+        if (p.type == Type::LIST)
+        {
+            // The loader reads the items of a list it skips with the type of the count.
+            const uint32_t count = readCount(p.count_type);
+            for (uint32_t i = 0; i < count; i++)
+                readAny(p.count_type);
+        }
+        else if (m_binary)
+            moveForward(sizeOf(p.type));
+        else
+            nextWord();
+    }
+
+    void moveForward(long bytes)
+    {
+        if (m_start + bytes >= m_end)
+            fill();
+        if (m_start + bytes > m_end)
+            fail("the file ends within its items, at " + what());
+        m_start += bytes;
+    }
+
+    void vertex(const Element& e)
+    {
+        if (!m_binary)
+            nextLine();
+        static const char* const READ[] = {"x", "y", "z", "nx", "ny", "nz", "u", "v", "red", "green", "blue", "alpha"};
         for (const Property& p : e.properties)
         {
-            double value = 0;
-            if (p.count_size == 0)
-            {
-                if (!number(value))
-                    return false;
-                continue;
-            }
-            double count = 0;
-            if (!number(count) || !checkCount(count, p, what))
-                return false;
-            for (uint64_t i = 0; i < uint64_t(count); i++)
-                if (!number(value) || (p.is_index && !checkIndex(value, vertices, what)))
-                    return false;
+            bool read = false;
+            for (const char* name : READ)
+                read = read || p.name == name;
+            if (read)
+                readAny(p.type); // a list here is one byte (binary) or one word (text) to the loader
+            else
+                skipProperty(p);
         }
-        // A line holds exactly one item, so that reading by lines and reading by words agree.
-        if (next != w.size())
-            return fail(what + " on line " + std::to_string(m_line) + " has too many values");
-        return true;
+        m_vertices_pushed++;
+    }
+
+    void face(const Element& e)
+    {
+        if (!m_binary)
+            nextLine();
+        for (const Property& p : e.properties)
+        {
+            if ((p.name == "vertex_indices" || p.name == "vertex_index") && p.type == Type::LIST)
+            {
+                const uint32_t count = readCount(p.count_type);
+                // The loader reads the first three corners of a face whatever its count says.
+                if (count < 3)
+                    fail(what() + " has fewer than three corners");
+                for (uint32_t i = 0; i < count; i++)
+                {
+                    uint32_t index = 0;
+                    if (!readUnsigned(p.item_type, index))
+                        fail(what() + " names a vertex that is no whole number");
+                    m_indices.push_back(index);
+                }
+            }
+            else
+                skipProperty(p);
+        }
+    }
+
+    void items()
+    {
+        for (const Element& e : m_elements)
+        {
+            // A binary item without values takes no bytes: its count could be anything.
+            if (m_binary && e.properties.empty() && e.count > 0)
+                fail("element '" + e.name + "' has items but no properties");
+            for (uint32_t item = 0; item < e.count; item++)
+            {
+                m_item = item;
+                m_element = &e;
+                const bool read = e.name == "vertex" || e.name == "face";
+                if (e.name == "vertex")
+                    vertex(e);
+                else if (e.name == "face")
+                    face(e);
+                else if (!m_binary)
+                    nextLine(); // the loader skips the line unread
+                else if (e.fixed_width)
+                    moveForward(long(e.known_size));
+                else
+                    for (const Property& p : e.properties)
+                        skipProperty(p);
+                // A line holds exactly one item: what the loader leaves unread is no part of a model.
+                if (read && !m_binary && *nextWord())
+                    fail(what() + " on line " + std::to_string(m_line) + " has too many values");
+            }
+        }
+        for (uint32_t index : m_indices)
+            if (index >= m_vertices_pushed)
+                fail("a face names vertex " +
+                     (int32_t(index) < 0 ? std::to_string(int32_t(index)) : std::to_string(index)) + " of " +
+                     std::to_string(m_vertices_pushed));
     }
 
     const char* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-    size_t m_line = 0;
+    long m_size;
     std::string& m_error;
+    std::vector<char> m_buffer;
+    long m_file_pos = 0;
+    long m_start = 0, m_end = 0, m_line_end = -1;
+    int m_word_length = -1;
+    bool m_eof = false;
+    bool m_binary = false, m_swap = false;
+    bool m_in_header = false, m_readable = false;
+    size_t m_line = 0;
+    uint64_t m_item = 0;
+    const Element* m_element = nullptr;
+    std::vector<Element> m_elements;
+    uint64_t m_vertices_pushed = 0;
+    std::vector<uint32_t> m_indices;
 };
 } // namespace
 
 bool checkPLYStructure(const char* data, size_t size, std::string& error)
 {
     error.clear();
-    Reader reader(data, size, error);
-    Format format = Format::ASCII;
-    std::vector<Element> elements;
-    return reader.header(format, elements) && reader.items(format, elements);
+    try
+    {
+        Replay(data, size, error).run();
+    }
+    catch (const Refusal&)
+    {
+        return false;
+    }
+    return true;
 }

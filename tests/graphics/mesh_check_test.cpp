@@ -70,7 +70,126 @@ std::string ms3dWeights(unsigned joint)
     return s;
 }
 
+/** makeB3D's quad with the 32-bit number at `offset` after the header of its first chunk `tag`
+ *  set to `value`. */
+std::string b3dPatched(const std::string& tag, size_t offset, uint32_t value)
+{
+    const std::string b3d = GraphicsTest::makeB3D("");
+    return patch(b3d, b3d.find(tag) + 8 + offset, value);
+}
+
+/** makeB3D's quad with a bone after its mesh that weighs `vertex`. */
+std::string b3dWithBone(uint32_t vertex)
+{
+    std::string bone;
+    putU32(bone, vertex);
+    putF32(bone, 1.0f);
+    bone = GraphicsTest::chunk("BONE", bone);
+    // The node is the file's last chunk: the bone ends both.
+    std::string b3d = GraphicsTest::makeB3D("") + bone;
+    const size_t node = b3d.find("NODE");
+    b3d = patch(b3d, 4, uint32_t(b3d.size() - 8));
+    return patch(b3d, node + 4, uint32_t(b3d.size() - node - 8));
+}
+
+/** Where the triangle count of the first group of ms3d() lies. */
+const size_t MS3D_GROUP_COUNT = 14 + 2 + 3 * 15 + 2 + 70 + 2 + 1 + 32;
+
 const std::string NO_COMMENTS = int32le(0) + int32le(0) + int32le(0) + int32le(0);
+
+/** The triangle of ms3d() with one joint: only then does the loader read the optional tail. */
+std::string ms3dJointed()
+{
+    std::string s = ms3d();
+    s.resize(s.size() - 2); // the joint count
+    putU16(s, 1);
+    putU8(s, 0);
+    name(s, "root", 32);
+    name(s, "", 32);
+    for (int i = 0; i < 6; i++)
+        putF32(s, 0);
+    putU16(s, 0); // rotation keys
+    putU16(s, 0); // translation keys
+    return s;
+}
+
+/** A comment of a group, material or joint (`index` set) or of the model. */
+std::string ms3dComment(const std::string& text, int32_t index = -1)
+{
+    return (index >= 0 ? int32le(index) : std::string()) + int32le(int32_t(text.size())) + text;
+}
+
+/** A .3ds material with what exporters write: a name, colours given twice, a shininess and a
+ *  texture map with its strength and file name. */
+std::string material3ds()
+{
+    std::string rgb = std::string("\x80\x80\x80", 3);
+    std::string percent;
+    putU16(percent, 50);
+    return chunk3ds(0xAFFF, chunk3ds(0xA000, std::string("red\0", 4)) +
+                                chunk3ds(0xA020, chunk3ds(0x0011, rgb) + chunk3ds(0x0012, rgb)) +
+                                chunk3ds(0xA040, chunk3ds(0x0030, percent)) +
+                                chunk3ds(0xA200, chunk3ds(0x0030, percent) +
+                                                     chunk3ds(0xA300, std::string("red.png\0", 8))));
+}
+
+/** A .3ds keyframer as exporters write it after the editor's chunks: its header, the frame range,
+ *  then one object node with its id, header, pivot and position, rotation and scale tracks. */
+std::string keyframer3ds()
+{
+    std::string header = std::string("\x05\x00", 2) + std::string("MAXSCENE\0", 9);
+    putU32(header, 100);
+    std::string segment, time, id, node = std::string("tri\0", 4), pivot, tracks;
+    putU32(segment, 0);
+    putU32(segment, 100);
+    putU32(time, 0);
+    putU16(id, 0);
+    putU16(node, 0x4000);
+    putU16(node, 0);
+    putU16(node, 0xffff); // no parent
+    for (int i = 0; i < 3; i++)
+        putF32(pivot, 0);
+    const auto track = [](unsigned chunk_id, int values)
+    {
+        std::string t;
+        putU16(t, 0);
+        for (int i = 0; i < 4; i++)
+            putU16(t, 0);
+        putU32(t, 1); // one key
+        putU32(t, 0); // at frame 0
+        putU16(t, 0); // its flags
+        for (int i = 0; i < values; i++)
+            putF32(t, i == 0 && values == 3 && chunk_id == 0xB022 ? 1.f : 0.f);
+        return chunk3ds(chunk_id, t);
+    };
+    return chunk3ds(0xB000, chunk3ds(0xB00A, header) + chunk3ds(0xB008, segment) + chunk3ds(0xB009, time) +
+                                chunk3ds(0xB002, chunk3ds(0xB030, id) + chunk3ds(0xB010, node) + chunk3ds(0xB013, pivot) +
+                                                     track(0xB020, 3) + track(0xB021, 4) + track(0xB022, 3)));
+}
+
+/** A whole .3ds file as exporters lay it out: version, editor (mesh version, material, object
+ *  with its material's faces and texture coordinates), then the keyframer, last in the file. */
+std::string exported3ds()
+{
+    std::string version, group = std::string("red\0", 4), tcoords;
+    putU32(version, 3);
+    putU16(group, 1);
+    putU16(group, 0);
+    putU16(tcoords, 3);
+    for (const auto& c : CORNERS)
+    {
+        putF32(tcoords, c[0]);
+        putF32(tcoords, c[1]);
+    }
+    std::string smoothing;
+    putU32(smoothing, 1);
+    const std::string mesh = vertices3ds() + chunk3ds(0x4140, tcoords) + chunk3ds(0x4160, std::string(48, '\0')) +
+                             faces3ds(0, 1, 2, chunk3ds(0x4130, group) + chunk3ds(0x4150, smoothing));
+    return chunk3ds(0x4D4D, chunk3ds(0x0002, version) +
+                                chunk3ds(0x3D3D, chunk3ds(0x3D3E, version) + material3ds() +
+                                                     chunk3ds(0x4000, std::string("tri\0", 4) + chunk3ds(0x4100, mesh))) +
+                                keyframer3ds());
+}
 const std::string X_MATERIAL = "  Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\n";
 } // namespace
 
@@ -80,6 +199,7 @@ TEST_F(MeshCheckTest, ValidModelsOfEachCheckedFormatLoad)
     {
         const char* name;
         std::string bytes;
+        unsigned vertices = 3;
     } models[] = {
         {"tri.x", x()},
         {"material.x", x("3;0,1,2;;", "  MeshMaterialList {\n 1; 1; 0;;\n" + X_MATERIAL + " }\n"
@@ -91,6 +211,20 @@ TEST_F(MeshCheckTest, ValidModelsOfEachCheckedFormatLoad)
         {"tri.md2", md2()},
         {"tri.ms3d", ms3d()},
         {"tail.ms3d", ms3d() + ms3dTail(NO_COMMENTS, ms3dWeights(255))},
+        {"joint.ms3d", ms3dJointed()},
+        // Comments of a group, a joint and the model, weights, the joints' colours and the
+        // model's settings: the whole tail that the loader reads of a model with joints.
+        {"comments.ms3d", ms3dJointed() +
+                              ms3dTail(int32le(1) + ms3dComment("group", 0) + int32le(0) + int32le(1) +
+                                           ms3dComment("joint", 0) + int32le(1) + ms3dComment("the model"),
+                                       ms3dWeights(0)) +
+                              int32le(1) + std::string(12, '\0') + int32le(1)},
+        {"exported.3ds", exported3ds()},
+        // The last entry of the table of normals.
+        {"normal.md2", patch(md2(), MD2_FRAME + 43, 161, 1)},
+        {"tri.obj", "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n"},
+        {"bone.b3d", b3dWithBone(3), 4},
+        {"crlf.ply", StringUtils::replace(plyAscii(), "\n", "\r\n")},
         // Any case of extension.
         {"TRI.MD2", md2()},
         {"Tri.X", x()},
@@ -106,7 +240,7 @@ TEST_F(MeshCheckTest, ValidModelsOfEachCheckedFormatLoad)
         irr::u32 vertices = 0;
         for (irr::u32 i = 0; i < mesh->getMesh(0)->getMeshBufferCount(); i++)
             vertices += mesh->getMesh(0)->getMeshBuffer(i)->getVertexCount();
-        EXPECT_EQ(vertices, 3u);
+        EXPECT_EQ(vertices, m.vertices);
         // A second load comes from the engine's cache.
         EXPECT_EQ(irr_driver->getAnimatedMesh(path), mesh);
         irr_driver->removeMeshFromCache(mesh);
@@ -139,6 +273,61 @@ TEST_F(MeshCheckTest, CrashFilesOfCheckedFormatsAreRefusedByTheCheck)
         EXPECT_EQ(irr_driver->getSceneManager()->getMeshCache()->getMeshCount(), cached);
     }
     EXPECT_EQ(formats, (std::set<std::string>{"3ds", "md2", "ms3d", "ply", "x"}));
+}
+
+TEST_F(MeshCheckTest, FilesThatCrashOrStallTheLoaderAreRefusedByTheCheck)
+{
+    // Each file there once passed its check and then crashed, stalled or corrupted the engine's
+    // loader of its format (the file name says how).
+    size_t files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(TestEnv::fixturesDir() + "/models/loader_faults"))
+    {
+        const std::string file = entry.path().string();
+        SCOPED_TRACE(file);
+        files++;
+        const std::string bytes = TestEnv::readFile(file);
+        std::string error;
+        EXPECT_FALSE(check(file, bytes, error));
+        EXPECT_FALSE(error.empty());
+
+        const std::string path = write("models/" + StringUtils::getBasename(file), bytes);
+        CaptureStdout();
+        EXPECT_EQ(irr_driver->getMesh(path), nullptr);
+        const std::string out = GetCapturedStdout();
+        EXPECT_TRUE(contains(out, "Mesh <" + path + "> is broken: " + error)) << out;
+    }
+    EXPECT_GT(files, 0u);
+}
+
+TEST_F(MeshCheckTest, OddFilesThatTheLoaderReadsSafelyAreAccepted)
+{
+    // A check follows its loader: what the loader skips or reads its own way is no reason to
+    // refuse a file.
+    const struct
+    {
+        const char* name;
+        const char* label;
+        std::string bytes;
+    } files[] = {
+        // The loader reads vertex lists only inside an object.
+        {"a.3ds", "vertices outside an object", chunk3ds(0x4D4D, vertices3ds())},
+        // It reads the tail of a model only when the model has joints.
+        {"a.ms3d", "weights of a model without joints", ms3d() + ms3dTail(NO_COMMENTS, ms3dWeights(0))},
+        // "uint" is two bytes to the loader: these corners are 1, 2 and 0 to it.
+        {"a.ply", "uint", StringUtils::replace(plyBinary(0x00020001, 0, 0), "uchar int", "uchar uint")},
+        // A corner's texture coordinate 0 is none to the loader.
+        {"a.obj", "texture coordinate 0", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/0 2 3\n"},
+    };
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(f.label);
+        std::string error;
+        EXPECT_TRUE(check(f.name, f.bytes, error)) << error;
+        const std::string path = write(std::string("models/odd_") + f.name, f.bytes);
+        if (irr::scene::IAnimatedMesh* mesh = irr_driver->getAnimatedMesh(path))
+            irr_driver->removeMeshFromCache(mesh);
+    }
 }
 
 TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
@@ -183,13 +372,33 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
         {"m.md2", "negative count", patch(md2(), 28, 0xffffffff), "negative"},
         {"m.md2", "huge vertex count", patch(md2(), 24, 0x7fffffff), "out of range"},
         {"m.md2", "normal", patch(md2(), MD2_FRAME + 43, 200, 1), "names normal 200"},
+        {"m.md2", "normal one past the table", patch(md2(), MD2_FRAME + 43, 162, 1), "names normal 162 of 162"},
         {"m.md2", "frame name", md2_nameless, "frame 0 has no end"},
         {"m.md2", "cut header", md2().substr(0, 40), "header is cut"},
         {"m.md2", "cut frames", md2().substr(0, 120), "run past the end"},
         {"m.md2", "magic", "IDP3" + md2().substr(4), "no version 8"},
         // .3ds
         {"m.3ds", "zero length", std::string("MM\x0c\0\0\0\x10\x41\0\0\0\0", 12), "has length 0"},
-        {"m.3ds", "child past its parent", tds_long, "outside its parent"},
+        {"m.3ds", "chunk past the file", tds_long, "outside the file"},
+        // The loader reads four bytes of chunk 0x0001 and goes on after them.
+        {"m.3ds", "mesh version of 8 bytes", chunk3ds(0x4D4D, chunk3ds(0x0001, std::string(8, '\0'))), "header is cut"},
+        // It reads one byte of a mesh colour: the rest would be read as the next chunk's header.
+        {"m.3ds", "mesh colour of 3 bytes", file3ds(vertices3ds() + faces3ds(0, 1, 2) + chunk3ds(0x4165, "abc")),
+         "header is cut"},
+        // Two triangle meshes of one object: the loader keeps one vertex list an object.
+        {"m.3ds", "two meshes in an object",
+         chunk3ds(0x4D4D, chunk3ds(0x4000, std::string("o\0", 2) + chunk3ds(0x4100, vertices3ds()) +
+                                               chunk3ds(0x4100, vertices3ds()))),
+         "more than one"},
+        // A keyframer that does not start with its header is left there: its chunks become the file's.
+        {"m.3ds", "keyframer without header", chunk3ds(0x4D4D, chunk3ds(0xB000, chunk3ds(0xB002, std::string(6, '\0')))),
+         "has length 0"},
+        {"m.3ds", "node header without name",
+         chunk3ds(0x4D4D, chunk3ds(0xB000, chunk3ds(0xB00A, std::string("\x05\0\0\0\0\0\0", 7)) + chunk3ds(0xB010, "abcdef"))),
+         "no room for its name"},
+        // The keyframer must end the file: the loader reads one chunk header past its end.
+        {"m.3ds", "keyframer before more chunks", chunk3ds(0x4D4D, keyframer3ds() + chunk3ds(0x0002, std::string(4, '\0'))),
+         "header is cut"},
         {"m.3ds", "missing vertex", file3ds(vertices3ds() + faces3ds(0, 1, 3)), "names vertex 3 of 3"},
         {"m.3ds", "faces without vertices", file3ds(faces3ds(0, 1, 2)), "names vertex 2 of 0"},
         {"m.3ds", "vertex count past its chunk", patch(tds_file, tds_vertices + 6, 100, 2), "too short"},
@@ -202,7 +411,6 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
         // The loader reads the next chunk right after the data it knows, not at the chunk's end.
         {"m.3ds", "bytes after the vertices", file3ds(chunk3ds(0x4110, tds_padded_vertices) + faces3ds(0, 1, 2)),
          "holds 4 bytes after its data"},
-        {"m.3ds", "vertices outside a mesh", chunk3ds(0x4D4D, vertices3ds()), "outside a triangle mesh"},
         {"m.3ds", "no 3ds", "MN" + tds_file.substr(2), "no .3ds model"},
         // .ply
         {"m.ply", "missing vertex", plyAscii("3 0 1 3"), "names vertex 3 of 3"},
@@ -226,8 +434,31 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
         {"m.ply", "binary missing vertex", plyBinary(0, 1, 3), "names vertex 3 of 3"},
         {"m.ply", "binary huge vertex", plyBinary(0, 0x80000000u, 2), "names vertex"},
         {"m.ply", "binary cut", plyBinary().substr(0, plyBinary().size() - 2), "ends within its items"},
+        // The loader reads an integer with atoi: "1e-9" is 1.
+        {"m.ply", "exponent",
+         "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
+         "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n3 0 1 2e-9\n",
+         "names vertex 2 of 2"},
+        {"m.ply", "float list of corners",
+         StringUtils::replace(plyAscii("3 0 1 1e10"), "uchar int", "uchar float"), "no whole number"},
+        // It ends a line at a zero byte, and mangles a last line without its end.
+        {"m.ply", "zero byte",
+         StringUtils::replace(plyAscii(), "comment made by a test", std::string("comment \0element extra 1", 24)),
+         "has too many values"},
+        {"m.ply", "last line without its end", plyAscii().substr(0, plyAscii().size() - 1), "last line has no end"},
         {"m.ply", "binary items without values",
-         "ply\nformat binary_little_endian 1.0\nelement vertex 1000000000\nend_header\n", "no properties"},
+         "ply\nformat binary_little_endian 1.0\nelement vertex 10\nend_header\n", "no properties"},
+        // .b3d: the numbers the engine's loader uses as indices
+        {"m.b3d", "mesh brush", b3dPatched("MESH", 0, 1), "names brush 1 of 1"},
+        {"m.b3d", "triangle brush", b3dPatched("TRIS", 0, 7), "names brush 7 of 1"},
+        {"m.b3d", "triangle vertex", b3dPatched("TRIS", 4, 4), "names vertex 4 of 4"},
+        {"m.b3d", "negative triangle vertex", b3dPatched("TRIS", 4, uint32_t(-1)), "names vertex -1 of 4"},
+        {"m.b3d", "bone vertex", b3dWithBone(4), "weighs vertex 4 of 4"},
+        // The loader divides by the size of a vertex, which negative sets make zero.
+        {"m.b3d", "negative coordinate sets", b3dPatched("VRTS", 4, uint32_t(-1)), "-1 texture coordinate sets"},
+        {"m.b3d", "vertex cut", b3dPatched("VRTS", 8, 1), "whole records"},
+        // The loader gives up on three sets and keeps the brushes it read for the next model.
+        {"m.b3d", "coordinate sets the loader gives up on", b3dPatched("VRTS", 4, 3), "3 texture coordinate sets"},
         // .x
         {"m.x", "missing vertex", x("3;0,1,3;;"), "a face names vertex 3 of 3 on line 18"},
         {"m.x", "two corners", x("2;0,1;;"), "fewer than three corners"},
@@ -273,10 +504,19 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
         {"m.ms3d", "group name", ms3d_nameless, "group 0 has no end"},
         {"m.ms3d", "missing joint", patch(ms3d(), 14 + 2 + 13, 0, 1), "vertex 0 names joint 0 of 0"},
         {"m.ms3d", "version", patch(ms3d(), 10, 5), "no version 3 or 4"},
-        {"m.ms3d", "comment length", ms3d() + ms3dTail(int32le(1) + int32le(0) + int32le(-5), ""), "negative length"},
-        {"m.ms3d", "comment past the end", ms3d() + ms3dTail(int32le(1) + int32le(0) + int32le(1000), ""), "ends within a comment"},
-        {"m.ms3d", "weights version", ms3d() + ms3dTail(NO_COMMENTS, int32le(9)), "unknown version 9"},
-        {"m.ms3d", "weights joint", ms3d() + ms3dTail(NO_COMMENTS, ms3dWeights(0)), "vertex 0 names joint 0 of 0"},
+        {"m.ms3d", "comment length", ms3dJointed() + ms3dTail(int32le(1) + int32le(0) + int32le(-5), ""), "negative length"},
+        {"m.ms3d", "comment past the end", ms3dJointed() + ms3dTail(int32le(1) + int32le(0) + int32le(1000), ""),
+         "ends within a comment"},
+        {"m.ms3d", "model comment past the end",
+         ms3dJointed() + ms3dTail(int32le(0) + int32le(0) + int32le(0) + int32le(1) + int32le(1000), ""),
+         "ends within a comment"},
+        {"m.ms3d", "weights version", ms3dJointed() + ms3dTail(NO_COMMENTS, int32le(9)), "unknown version 9"},
+        {"m.ms3d", "weights joint", ms3dJointed() + ms3dTail(NO_COMMENTS, ms3dWeights(1)), "vertex 0 names joint 1 of 1"},
+        // The loader reads a version whenever a byte is left.
+        {"m.ms3d", "cut joint colours", ms3dJointed() + ms3dTail(NO_COMMENTS, ms3dWeights(0)) + "ab",
+         "ends within the joint colours"},
+        {"m.ms3d", "group naming a triangle twice", patch(ms3d(), MS3D_GROUP_COUNT, 2, 2).insert(MS3D_GROUP_COUNT + 4, 2, '\0'),
+         "the groups name 2 triangles of 1"},
     };
     for (const auto& c : cases)
     {
