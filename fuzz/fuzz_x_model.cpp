@@ -1,4 +1,4 @@
-// Fuzz entry point: the check that a text .x model's objects passes before the engine's loader reads it.
+// Fuzz entry point: the check that a .x model (text or binary) passes before the engine's loader reads it.
 #include "fuzz/fuzz_target.hpp"
 
 #include "graphics/x_check.hpp"
