@@ -75,7 +75,7 @@ GPInfoDialog::GPInfoDialog(const std::string& gp_ident, const float percent_widt
     if (env)
     {
         gui::IGUIStaticText* title =
-            env->addStaticText(reordered(gp->getName()).c_str(), core::recti(0, 0, W, y1), false, true,
+            env->addStaticText(reordered(gp->getName()).c_str(), core::recti(20, 0, W - 20, y1), false, true,
                                getIrrlichtElement(), -1, false);
         title->setTabStop(false);
         title->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
