@@ -96,7 +96,7 @@ void initUserConfig(char* argv[])
     user_config->postLoadInit();
     // The log says it too, but a player sees the menus: the main menu shows this once.
     if (had_config && !config_ok)
-        user_config->setWarning(_("Your settings file could not be read, so the game started with the default "
+        user_config->setWarning(_LTR("Your settings file could not be read, so the game started with the default "
                                   "settings. The old file was kept next to it."));
 
     if (!config_ok || UserConfigParams::m_all_players.size() == 0)
@@ -285,7 +285,7 @@ void showFirstMenu()
 {
     StateManager::get()->pushScreen(StoryModeLobbyScreen::getInstance());
     if (UserConfigParams::m_internet_status == 0)
-        new MessageDialog(_("Quavaro may connect to a server to download add-ons and notify you of updates. "
+        new MessageDialog(_LTR("Quavaro may connect to a server to download add-ons and notify you of updates. "
                             "Would you like this feature to be enabled? (To change this setting at a later "
                             "time, go to options, select tab 'User Interface', and edit \"Allow Quavaro to "
                             "connect to the internet\")."),

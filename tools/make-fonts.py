@@ -7,7 +7,7 @@ Writes into data/fonts (or the folder given as the first argument):
   QvrFont_hebrew.xml, one texture page each;
 - BigDigitFont.xml: the race display's large digits and signs, DejaVu Sans Bold;
 - title_font.xml: bold letters (capitals and lower case, with the accented ones of Latin-1 and
-  Latin Extended-A), digits and punctuation for titles, DejaVu Sans Bold at half size, drawn twice
+  Latin Extended-A, and the Hebrew letters), digits and punctuation for titles, DejaVu Sans Bold at half size, drawn twice
   as large through the texture's "scale". A title then never mixes in the normal font's letters.
 
 Every glyph is white with its coverage in the alpha channel (8-bit grey and alpha PNG), so the
@@ -169,7 +169,7 @@ HEBREW = [0x5BE] + span(0x5D0, 0x5EA) + span(0x5F0, 0x5F4) + [0x20AA]
 DIGIT_SIGNS = [ord(c) for c in " 0123456789:/.,+-x%'!?"]
 TITLE = [ord(c) for c in " !\"%&'()+,-./:?"] + span(0x30, 0x39) + span(0x41, 0x5A) \
     + [c for c in span(0xC0, 0xDE) if c != 0xD7] + span(0x61, 0x7A) \
-    + [c for c in span(0xDF, 0xFF) if c != 0xF7] + span(0x100, 0x17F)
+    + [c for c in span(0xDF, 0xFF) if c != 0xF7] + span(0x100, 0x17F) + span(0x5D0, 0x5EA)
 
 
 def main():

@@ -614,7 +614,8 @@ void UserConfig::postLoadInit()
 void UserConfig::addDefaultPlayer()
 {
     // The first variable that is set wins, even when it is empty.
-    std::string username = "unnamed player";
+    // I18N: the name of the first player profile when the system gives no user name
+    std::string username = Translations::wideToUtf8(_LTR("unnamed player"));
     for (const char* variable : {"USERNAME", "USER", "LOGNAME"})
     {
         if (const char* value = std::getenv(variable))

@@ -70,6 +70,67 @@ int LayoutManager::wrappedLineCount(irr::gui::IGUIFont* font, const irr::core::s
     return lines;
 }
 
+irr::core::stringw LayoutManager::wrapForDisplay(irr::gui::IGUIFont* font, const irr::core::stringw& text, int width)
+{
+    // The engine's static text breaks a line when the widths of its words and spaces, measured one
+    // by one, add up to more than its width: the same sums here, so that it never breaks again.
+    auto measure = [font](const irr::core::stringw& t) { return font ? (int)font->getDimension(t.c_str()).Width : 0; };
+    irr::core::stringw shown;
+    bool first = true;
+    irr::u32 start = 0;
+    while (start <= text.size())
+    {
+        irr::u32 end = start;
+        while (end < text.size() && text[end] != L'\n')
+            end++;
+        std::vector<irr::core::stringw> lines;
+        irr::core::stringw line, word, space;
+        int length = 0;
+        for (irr::u32 i = start; i <= end; i++)
+        {
+            const wchar_t c = i < end ? text[i] : L'\0';
+            if (c != L' ' && c != L'\0')
+            {
+                word += c;
+                continue;
+            }
+            if (!word.empty())
+            {
+                const int word_width = measure(word);
+                const int space_width = measure(space);
+                if (width > 0 && length > 0 && length + space_width + word_width > width)
+                {
+                    lines.push_back(line);
+                    line = word;
+                    length = word_width;
+                }
+                else
+                {
+                    line += space;
+                    line += word;
+                    length += space_width + word_width;
+                }
+                word = L"";
+                space = L"";
+            }
+            if (c == L' ')
+                space += c;
+        }
+        lines.push_back(line);
+        if (translations)
+            lines = translations->fribidizeLines(lines);
+        for (const irr::core::stringw& l : lines)
+        {
+            if (!first)
+                shown += L"\n";
+            shown += l;
+            first = false;
+        }
+        start = end + 1;
+    }
+    return shown;
+}
+
 int LayoutManager::atoi_p(const char* val)
 {
     const char* text = val ? val : "";
@@ -494,19 +555,28 @@ void layoutRow(PtrVector<Widget>& children, Widget* parent, bool horizontal)
         }
     }
 }
-/** A right-to-left reader reads a setting's caption first, at the right, and its control after
- *  it: a row that holds a check box or a spinner is laid out in mirror image (each child keeps its
- *  size, its distance from the right edge becomes its distance from the left edge), so that the
- *  caption stands right of its box or spinner and its right-aligned text ends beside the control
- *  instead of running over it. */
+/** A right-to-left reader reads a row from its right end: a setting's caption first, then its
+ *  control; a picture first, then the text it illustrates (the help pages' rows). A row that holds
+ *  a check box or a spinner, or a text label beside a picture, is laid out in mirror image (each
+ *  child keeps its size, its distance from the right edge becomes its distance from the left
+ *  edge), so that the caption stands right of its control and the picture right of its text,
+ *  whose right-aligned lines end beside it. Other rows (buttons, tabs) keep their order. */
 void mirrorSettingRow(PtrVector<Widget>& children, Widget* parent)
 {
     if (!translations || !translations->isRTLLanguage())
         return;
     bool has_control = false;
+    bool has_label = false;
+    bool has_picture = false;
     for (unsigned int i = 0; i < children.size(); i++)
-        has_control = has_control || children[i]->m_type == WT_CHECKBOX || children[i]->m_type == WT_SPINNER;
-    if (!has_control)
+    {
+        const WidgetType type = children[i]->m_type;
+        has_control = has_control || type == WT_CHECKBOX || type == WT_SPINNER;
+        has_label = has_label || type == WT_LABEL;
+        // A picture: an icon without a caption of its own.
+        has_picture = has_picture || (type == WT_ICON_BUTTON && children[i]->m_text.empty());
+    }
+    if (!has_control && !(has_label && has_picture))
         return;
     int ax, ay, aw, ah;
     innerArea(parent, &ax, &ay, &aw, &ah);

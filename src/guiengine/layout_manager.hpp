@@ -6,6 +6,7 @@
 #include <irrString.h>
 
 #include <string>
+#include <vector>
 
 namespace irr
 {
@@ -52,5 +53,11 @@ public:
     /** The lines `text` takes in `font` when it is wrapped at spaces into `width` pixels, as a
      *  word-wrapped static text breaks it (a word wider than the width keeps a line of its own). */
     static int wrappedLineCount(irr::gui::IGUIFont* font, const irr::core::stringw& text, int width);
+    /** A text in reading order, wrapped at spaces into `width` pixels (each line break of the text
+     *  starts a paragraph), then each line put in display order with its paragraph's direction
+     *  (`Translations::fribidizeLines`): the lines joined by line breaks, each fitting the width as a
+     *  word-wrapped static text measures it, so that it shows them as they are. Without a width
+     *  (0 or less) the text is only split at its line breaks. */
+    static irr::core::stringw wrapForDisplay(irr::gui::IGUIFont* font, const irr::core::stringw& text, int width);
 };
 } // namespace GUIEngine

@@ -98,7 +98,7 @@ void HighscoreManager::loadHighscores()
         {
             Log::error("Highscore Manager", "Highscore file format too old, a new one will be created.\n");
             irr::core::stringw warning =
-                translations ? translations->fribidize(translations->w_gettext(
+                translations ? irr::core::stringw(translations->w_gettext(
                                    "The highscore file was too old,\nall highscores have been erased."))
                              : irr::core::stringw(
                                    L"The highscore file was too old,\nall highscores have been erased.");

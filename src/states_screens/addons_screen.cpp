@@ -334,7 +334,7 @@ void AddonsScreen::onUpdate(float /*dt*/)
     else if (addons_manager->hasError())
     {
         m_reloading = false;
-        new MessageDialog(_("Sorry, an error occurred while contacting the add-ons website. Make sure you are "
+        new MessageDialog(_LTR("Sorry, an error occurred while contacting the add-ons website. Make sure you are "
                             "connected to the Internet and that Quavaro is not blocked by a firewall"));
         loadList();
     }

@@ -221,14 +221,14 @@ void MainMenuScreen::onDisabledItemClicked(const std::string& item)
     {
         const AddonsManager::STATE_TYPE state = addonsState();
         if (state == AddonsManager::STATE_ERROR)
-            new MessageDialog(_("Sorry, an error occurred while contacting the add-ons website. Make sure "
+            new MessageDialog(_LTR("Sorry, an error occurred while contacting the add-ons website. Make sure "
                                 "you are connected to the Internet and that Quavaro is not blocked by a "
                                 "firewall"));
         else if (state == AddonsManager::STATE_INIT)
-            new MessageDialog(_("Please wait while the add-ons are loading"));
+            new MessageDialog(_LTR("Please wait while the add-ons are loading"));
     }
     else
     {
-        new MessageDialog(_("The add-ons module is currently disabled in the Options screen"));
+        new MessageDialog(_LTR("The add-ons module is currently disabled in the Options screen"));
     }
 }

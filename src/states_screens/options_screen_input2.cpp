@@ -253,7 +253,7 @@ void OptionsScreenInput2::gotSensedInput(const Input& sensed)
         if (input_manager != nullptr)
             input_manager->setMode(InputManager::IDM_MENU);
         if (sensed.buttonID == 16 || sensed.buttonID == 160 || sensed.buttonID == 161)
-            new MessageDialog(_("Warning, 'Shift' is not a recommended key : when shift is pressed down, all keys "
+            new MessageDialog(_LTR("Warning, 'Shift' is not a recommended key : when shift is pressed down, all keys "
                                 "that contain a character that is different in upper-case will stop working."));
         saveBindings();
         return;
@@ -347,7 +347,7 @@ void OptionsScreenInput2::eventCallback(GUIEngine::Widget* /*widget*/, const std
     {
         if (isKeyboard(m_edited_config))
         {
-            new MessageDialog(_("Are you sure you want to permanently delete this configuration?"),
+            new MessageDialog(_LTR("Are you sure you want to permanently delete this configuration?"),
                               MessageDialog::MESSAGE_DIALOG_CONFIRM, this, false);
         }
         else

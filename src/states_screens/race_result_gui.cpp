@@ -354,7 +354,7 @@ void RaceResultGUI::eventCallback(GUIEngine::Widget* /*widget*/, const std::stri
     if (name == "bottom")
     {
         // The dialog belongs to the GUI engine; this screen listens to it (not owned by it).
-        new MessageDialog(_("Do you really want to abort the Grand Prix?"), MessageDialog::MESSAGE_DIALOG_CONFIRM,
+        new MessageDialog(_LTR("Do you really want to abort the Grand Prix?"), MessageDialog::MESSAGE_DIALOG_CONFIRM,
                           this, false);
         return;
     }
@@ -554,8 +554,7 @@ void RaceResultGUI::displayGPProgress()
 {
     if (!m_table_font)
         return;
-    const core::stringw title = _("Grand Prix progress:");
-    const core::stringw shown = translations ? core::stringw(translations->fribidize(title.c_str())) : title;
+    const core::stringw shown = _("Grand Prix progress:"); // in display order already
     text(m_table_font, shown, core::recti(m_gp_progress_x, m_table_y, m_gp_progress_x, m_table_y),
          video::SColor(255, 255, 0, 0), false, false, true);
 }

@@ -262,7 +262,8 @@ const wchar_t* Translations::lookupLocked(const char* message, const char* conte
     return utf8ToSharedWide(result.c_str());
 }
 
-const wchar_t* Translations::fribidizeLocked(const wchar_t* text) const
+/** direction: 0 lets the first strong character decide, 1 is right to left, -1 left to right. */
+const wchar_t* Translations::fribidizeLocked(const wchar_t* text, int direction) const
 {
     size_t length = 0;
     while (length < MAX_REORDER_LENGTH && text[length] != 0)
@@ -275,8 +276,8 @@ const wchar_t* Translations::fribidizeLocked(const wchar_t* text) const
         std::fprintf(stderr, "WARNING : translated string too long, truncating!\n");
 
     std::fill(std::begin(fribidiOutput), std::end(fribidiOutput), 0);
-    FriBidiParType direction = FRIBIDI_PAR_ON; // the first strong character decides
-    const FriBidiLevel ok = fribidi_log2vis(fribidiInput, static_cast<FriBidiStrIndex>(length), &direction,
+    FriBidiParType paragraph = direction > 0 ? FRIBIDI_PAR_RTL : direction < 0 ? FRIBIDI_PAR_LTR : FRIBIDI_PAR_ON;
+    const FriBidiLevel ok = fribidi_log2vis(fribidiInput, static_cast<FriBidiStrIndex>(length), &paragraph,
                                             fribidiOutput, nullptr, nullptr, nullptr);
     if (!ok)
     {
@@ -337,6 +338,25 @@ irr::core::stringw Translations::fribidizeText(const irr::core::stringw& text) c
         return text;
     std::lock_guard<std::mutex> lock(g_buffer_lock);
     return irr::core::stringw(fribidizeLocked(text.c_str()));
+}
+
+std::vector<irr::core::stringw> Translations::fribidizeLines(const std::vector<irr::core::stringw>& lines) const
+{
+    if (!m_rtl)
+        return lines;
+    bool right_to_left = false;
+    for (const irr::core::stringw& line : lines)
+        for (irr::u32 i = 0; i < line.size() && !right_to_left; i++)
+        {
+            // (The library's own FRIBIDI_IS_RTL_LETTER lacks the brackets around its mask.)
+            const FriBidiCharType type = fribidi_get_bidi_type(static_cast<FriBidiChar>(line[i]));
+            right_to_left = (type & (FRIBIDI_MASK_LETTER | FRIBIDI_MASK_RTL)) == (FRIBIDI_MASK_LETTER | FRIBIDI_MASK_RTL);
+        }
+    std::vector<irr::core::stringw> shown;
+    std::lock_guard<std::mutex> lock(g_buffer_lock);
+    for (const irr::core::stringw& line : lines)
+        shown.emplace_back(fribidizeLocked(line.c_str(), right_to_left ? 1 : -1));
+    return shown;
 }
 
 // ---------------------------------------------------------------------------------------------------

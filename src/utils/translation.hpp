@@ -56,6 +56,11 @@ public:
     irr::core::stringw translatePlural(const char* singular, const char* plural, int n,
                                        const char* context = nullptr) const;
     irr::core::stringw fribidizeText(const irr::core::stringw& text) const;
+    /** The lines of one paragraph, broken in reading order, each put in display order on its own.
+     *  In a right-to-left language a paragraph that holds a right-to-left letter reads right to left
+     *  on every line (also when it starts with a Latin name); one without reads left to right.
+     *  Otherwise the lines come back as they are. */
+    std::vector<irr::core::stringw> fribidizeLines(const std::vector<irr::core::stringw>& lines) const;
 
     bool isRTLLanguage() const { return m_rtl; }
     /** The English name of the chosen language, "Default language" without any, or empty. */
@@ -74,7 +79,7 @@ public:
 private:
     // Both work on the shared buffers: call them with the lock held.
     const wchar_t* lookupLocked(const char* message, const char* context, const char* plural, int n) const;
-    const wchar_t* fribidizeLocked(const wchar_t* text) const;
+    const wchar_t* fribidizeLocked(const wchar_t* text, int direction = 0) const;
 
     tinygettext::DictionaryManager m_dictionary_manager;
     tinygettext::Dictionary m_dictionary;

@@ -162,6 +162,9 @@ TEST_F(ShippedFontTest, DigitAndTitleFontsHaveTheirCharacters)
     // borrowed from the normal font.
     for (const wchar_t* c = L"ÄÖÜÉÈÀÇabcdefghijklmnopqrstuvwxyzäöüéèàçßñøłœšž"; *c; c++)
         EXPECT_TRUE(has(*title, *c)) << "U+" << std::hex << (unsigned)*c;
+    // Hebrew titles too: every letter, the final forms included (U+05D0 to U+05EA).
+    for (wchar_t c = 0x5D0; c <= 0x5EA; c++)
+        EXPECT_TRUE(has(*title, c)) << "U+" << std::hex << (unsigned)c;
 
     // The game borrows the title font's missing characters from the normal font at four times its
     // size: both must then stand about as tall.

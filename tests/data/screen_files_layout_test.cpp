@@ -1,13 +1,15 @@
 // Every shipped screen and dialog file laid out on the real OpenGL driver with the shipped skin,
-// fonts and catalogs, at 640x480, 1024x768 and 1920x1080, in English and in German (the language
-// with the longest texts): each text wider (or taller) than its widget and each pair of sibling
-// widgets that overlap is reported by file, widget, window size and language. Screens are laid out
-// as their files give them (the texts and rows their code fills in later are not there); dialogs in
-// the window share their code opens them with.
+// fonts and catalogs, at 640x480, 1024x768 and 1920x1080, in every shipped language (German has the
+// longest texts, Hebrew is written right to left): each text wider (or taller) than its widget, each
+// pair of sibling widgets that overlap and each element or line of text over a dialog's frame is
+// reported by file, widget, window size and language. Screens are laid out as their files give them
+// (the texts and rows their code fills in later are not there); dialogs in the window share their
+// code opens them with, as files and as the game opens them, with what their code fills in.
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
 #include "guiengine/engine.hpp"
+#include "guiengine/layout_manager.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
@@ -16,8 +18,19 @@
 #include "guiengine/widgets/spinner_widget.hpp"
 #include "io/file_manager.hpp"
 #include "race/race_manager.hpp"
+#include "config/player_profile.hpp"
 #include "states_screens/credits.hpp"
+#include "states_screens/dialogs/custom_video_settings_dialog.hpp"
+#include "states_screens/dialogs/enter_player_name_dialog.hpp"
+#include "states_screens/dialogs/gp_info_dialog.hpp"
+#include "states_screens/dialogs/message_dialog.hpp"
+#include "states_screens/dialogs/player_info_dialog.hpp"
+#include "states_screens/dialogs/press_a_key_dialog.hpp"
+#include "states_screens/dialogs/race_paused_dialog.hpp"
+#include "states_screens/dialogs/select_challenge.hpp"
 #include "states_screens/dialogs/track_info_dialog.hpp"
+#include "states_screens/dialogs/tutorial_message_dialog.hpp"
+#include "tracks/track.hpp"
 #include "states_screens/state_manager.hpp"
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
@@ -30,6 +43,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,6 +56,9 @@ namespace
 {
 using ShippedGuiEnv::Case;
 using ShippedGuiEnv::ShippedGui;
+
+/** The line the skin draws around a dialog, in pixels: nothing may lie on it or beyond it. */
+constexpr int FRAME_BORDER = 4;
 
 /** A shipped file and, for a dialog, the share of the window its code gives it. */
 struct ScreenFile
@@ -252,6 +269,82 @@ private:
     std::vector<std::string> m_problems;
 };
 
+/** Lines a static text takes in its font: wrapped at spaces into its width when it wraps. */
+int lineCount(const gui::IGUIStaticText* text)
+{
+    gui::IGUIFont* font = text->getOverrideFont() ? text->getOverrideFont() : GUIEngine::getFont();
+    const core::stringw all = text->getText();
+    if (!text->isWordWrapEnabled())
+    {
+        int lines = 1;
+        for (u32 i = 0; i < all.size(); i++)
+            lines += all[i] == L'\n' ? 1 : 0;
+        return lines;
+    }
+    return GUIEngine::LayoutManager::wrappedLineCount(font, all, text->getRelativePosition().getWidth());
+}
+
+/** Where a static text's lines are drawn: a box of their width and height about the middle of its
+ *  rectangle (the dialogs' texts are centred, or fill their rectangle's width when they wrap). */
+core::recti drawnRect(const gui::IGUIStaticText* text)
+{
+    const core::recti r = text->getAbsolutePosition();
+    const core::stringw all = text->getText();
+    if (all.size() == 0)
+        return core::recti(r.getCenter(), r.getCenter());
+    gui::IGUIFont* font = text->getOverrideFont() ? text->getOverrideFont() : GUIEngine::getFont();
+    const int height = lineCount(text) * int(font->getDimension(L"X").Height);
+    int width = r.getWidth();
+    if (!text->isWordWrapEnabled())
+    {
+        width = 0;
+        u32 start = 0;
+        for (u32 i = 0; i <= all.size(); i++)
+            if (i == all.size() || all[i] == L'\n')
+            {
+                width = std::max(width, int(font->getDimension(all.subString(start, i - start).c_str()).Width));
+                start = i + 1;
+            }
+    }
+    const core::vector2di middle = r.getCenter();
+    return core::recti(middle.X - width / 2, middle.Y - height / 2, middle.X + (width - width / 2),
+                       middle.Y + (height - height / 2));
+}
+
+/** Every element a dialog shows, and every line of text, inside the dialog's frame: the dialog's
+ *  rectangle less the frame the skin draws around it. */
+void checkInsideFrame(gui::IGUIElement* element, const core::recti& frame, const std::string& where,
+                      std::vector<std::string>& problems)
+{
+    for (gui::IGUIElement* child : element->getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        const bool is_text = child->getType() == gui::EGUIET_STATIC_TEXT;
+        const core::recti r = is_text ? drawnRect(static_cast<gui::IGUIStaticText*>(child)) : child->getAbsolutePosition();
+        if (r.getArea() > 0 && !(frame.isPointInside(r.UpperLeftCorner) && frame.isPointInside(r.LowerRightCorner)))
+        {
+            std::ostringstream what;
+            what << where << " " << (is_text ? textOf(static_cast<gui::IGUIStaticText*>(child)) : "element")
+                 << " at " << r.UpperLeftCorner.X << "," << r.UpperLeftCorner.Y << ".." << r.LowerRightCorner.X << ","
+                 << r.LowerRightCorner.Y << " crosses the dialog's frame " << frame.UpperLeftCorner.X << ","
+                 << frame.UpperLeftCorner.Y << ".." << frame.LowerRightCorner.X << "," << frame.LowerRightCorner.Y;
+            problems.push_back(what.str());
+        }
+        checkInsideFrame(child, frame, where, problems);
+    }
+}
+
+/** The inside of a dialog's frame, in window coordinates. */
+core::recti insideFrame(GUIEngine::ModalDialog* dialog)
+{
+    core::recti frame = dialog->getIrrlichtElement()->getAbsolutePosition();
+    const int border = FRAME_BORDER;
+    frame.UpperLeftCorner += core::vector2di(border, border);
+    frame.LowerRightCorner -= core::vector2di(border, border);
+    return frame;
+}
+
 /** The game's GUI on the real driver in a window of the case's size, in the case's language. */
 class ScreenFilesLayout : public ShippedGui, public ::testing::WithParamInterface<Case>
 {
@@ -301,6 +394,10 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
             auto* dialog = new FileDialog(f);
             irr_driver->update(0.05f);
             checker.check(dialog->getWidgets());
+            checkInsideFrame(dialog->getIrrlichtElement(), insideFrame(dialog),
+                             std::string(f.file) + " " + size + " " + c.language + ":", problems);
+            if (std::getenv("QUAVARO_GUI_PICTURES"))
+                picture(std::string("file-") + f.file + "-" + c.language + "-" + size);
             GUIEngine::ModalDialog::dismiss();
         }
         else
@@ -369,9 +466,71 @@ TEST_P(ScreenFilesLayout, EveryLineOfTheCreditsFitsTheirBox)
     EXPECT_TRUE(too_wide.empty()) << "credits lines wider than their box:\n" << all;
 }
 
+TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
+{
+    // The dialogs with what their code fills in (names, requirements, wrapped questions, pictures)
+    // at the share of the window the game gives them.
+    const Case& c = GetParam();
+    const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
+    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
+        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    startStory();
+    PlayerProfile* player = new PlayerProfile(L"Annelie-Marguerite");
+    UserConfigParams::m_all_players.push_back(player);
+    const std::pair<const char*, std::function<GUIEngine::ModalDialog*()>> dialogs[] = {
+        {"grand-prix", [] { return new GPInfoDialog("green_cup", 0.8f, 0.7f); }},
+        {"challenge", [] { return new SelectChallengeDialog(0.8f, 0.8f, "canyon_race"); }},
+        {"internet-question",
+         [] {
+             return new MessageDialog(
+                 _LTR("Quavaro may connect to a server to download add-ons and notify you of updates. "
+                      "Would you like this feature to be enabled? (To change this setting at a later "
+                      "time, go to options, select tab 'User Interface', and edit \"Allow Quavaro to "
+                      "connect to the internet\")."),
+                 MessageDialog::MESSAGE_DIALOG_CONFIRM, nullptr, false);
+         }},
+        {"pause", [] { return new RacePausedDialog(0.8f, 0.6f); }},
+        {"custom-graphics", [] { return new CustomVideoSettingsialog(0.8f, 0.8f); }},
+        {"new-player", [] { return new EnterPlayerNameDialog(nullptr, 0.5f, 0.4f); }},
+        {"player", [player] { return new PlayerInfoDialog(player, 0.5f, 0.6f); }},
+        {"press-a-key", [] { return new PressAKeyDialog(0.4f, 0.4f); }},
+        {"tutorial",
+         [] {
+             return new TutorialMessageDialog(_("Collect gift boxes, and fire the weapon with <%s> to blow away "
+                                                "these boxes!"),
+                                              false);
+         }},
+    };
+    std::vector<std::string> problems;
+    const bool pictures = std::getenv("QUAVARO_GUI_PICTURES") != nullptr;
+    for (const auto& [name, open] : dialogs)
+    {
+        const std::string where = std::string(name) + " dialog " + size + " " + c.language + ":";
+        GUIEngine::ModalDialog* dialog = open();
+        ASSERT_EQ(dialog, GUIEngine::ModalDialog::getCurrent()) << where << " did not open";
+        irr_driver->update(0.05f);
+        Checker checker(where);
+        checker.check(dialog->getWidgets());
+        problems.insert(problems.end(), checker.problems().begin(), checker.problems().end());
+        checkInsideFrame(dialog->getIrrlichtElement(), insideFrame(dialog), where, problems);
+        if (pictures)
+            picture(std::string("dialog-") + name + "-" + c.language + "-" + size);
+        GUIEngine::ModalDialog::dismiss();
+    }
+    UserConfigParams::m_all_players.deleteAll();
+    std::string all;
+    for (const std::string& p : problems)
+        all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+}
+
+// Every language the game ships, at the smallest, the usual and a large window.
 INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, ScreenFilesLayout,
                          testing::Values(Case{"en", 640, 480}, Case{"en", 1024, 768}, Case{"en", 1920, 1080},
-                                         Case{"de", 640, 480}, Case{"de", 1024, 768}, Case{"de", 1920, 1080}),
+                                         Case{"de", 640, 480}, Case{"de", 1024, 768}, Case{"de", 1920, 1080},
+                                         Case{"fr", 640, 480}, Case{"fr", 1024, 768}, Case{"fr", 1920, 1080},
+                                         Case{"he", 640, 480}, Case{"he", 1024, 768}, Case{"he", 1920, 1080}),
                          caseName);
 
 TEST_F(TrackDialogLayout, TheLapCountCaptionGoesWithItsSpinner)

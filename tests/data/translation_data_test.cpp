@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -417,4 +418,77 @@ TEST(TranslationData, TheCatalogCheckFindsEachKindOfFault)
         const std::string& p = problems[0];
         EXPECT_EQ(c.problem, p.substr(p.size() - std::min(p.size(), std::string(c.problem).size())));
     }
+}
+
+TEST(TranslationData, EveryCatalogTranslatesWhatThePlayerSees)
+{
+    // The game's own names (its own, the karts', the tracks') stay as they are: the template's note
+    // says so for the karts and tracks.
+    std::set<std::string> names{"Quavaro"};
+    const std::string pot = TestEnv::readFile(poDir() + "/quavaro.pot");
+    size_t start = 0;
+    while (start < pot.size())
+    {
+        size_t end = pot.find("\n\n", start);
+        end = end == std::string::npos ? pot.size() : end + 1;
+        const std::string block = pot.substr(start, end - start);
+        if (block.find("keep it as it is") != std::string::npos)
+            for (const PoEntry& e : readPo(block))
+                names.insert(e.id);
+        start = end + 1;
+    }
+    ASSERT_FALSE(names.empty());
+    // Words a language spells as English does.
+    const std::map<std::string, std::set<std::string>> alike = {
+        {"de.po",
+         {"Geronimo!!!", "%s MB", "%s KB", "Version: %d", "Bilinear", "Trilinear", "OK", "Grand Prix", "Top %i",
+          "Tutorial", "Add-ons", "Karts", "Audio"}},
+        {"fr.po", {"OK", "Grand Prix", "Top %i", "Karts", "Options", "Audio", "Novice", "Expert"}},
+        {"he.po", {"%s MB", "%s KB"}},
+    };
+    // Texts a player met in English in every language: a profile's default name, the track
+    // designer, the language list, the credits, two graphics settings.
+    const char* const shown[] = {"unnamed player", "The Quavaro team", "German", "Programming", "Translations",
+                                 "Every kart: its model, skins and icons", "Frame buffer objects", "Pixel shaders"};
+    for (const fs::path& catalog : shippedCatalogs())
+    {
+        SCOPED_TRACE(catalog.filename().string());
+        const std::set<std::string>& same = alike.at(catalog.filename().string());
+        std::vector<std::string> english;
+        std::map<std::string, std::string> by_id;
+        for (const PoEntry& e : readPo(TestEnv::readFile(catalog)))
+        {
+            if (e.translations.empty())
+                continue;
+            by_id[e.id] = e.translations[0];
+            if (e.translations[0] == e.id && !names.count(e.id) && !same.count(e.id))
+                english.push_back(e.id);
+        }
+        EXPECT_EQ("", joined(english)) << "texts left in English";
+        for (const char* id : shown)
+        {
+            ASSERT_TRUE(by_id.count(id)) << "\"" << id << "\" is not in the catalog";
+            EXPECT_NE(id, by_id[id]);
+        }
+    }
+}
+
+TEST(TranslationData, FrenchSpeaksToThePlayerAsTu)
+{
+    // Every French text says "tu" to the player; only the calls to all players ("Everyone: ...",
+    // the start's "Ready!" and "Go!") speak to several. A verb in "-ez" is the "vous" form.
+    const std::regex vous("\\b(vous|votre|vos|[A-Za-zéèêàâîôûç]+ez)\\b", std::regex::icase);
+    const std::set<std::string> to_all{"Ready!", "Go!", "Everyone:\nPress 'Select' now to join the game!"};
+    const std::set<std::string> not_verbs{"assez", "chez", "nez", "Assez", "Chez"};
+    std::vector<std::string> found;
+    for (const PoEntry& e : readPo(TestEnv::readFile(poDir() + "/fr.po")))
+    {
+        if (to_all.count(e.id))
+            continue;
+        for (const std::string& text : e.translations)
+            for (std::sregex_iterator m(text.begin(), text.end(), vous), end; m != end; ++m)
+                if (!not_verbs.count(m->str()))
+                    found.push_back("\"" + m->str() + "\" in \"" + text + "\"");
+    }
+    EXPECT_EQ("", joined(found));
 }

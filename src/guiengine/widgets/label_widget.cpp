@@ -4,6 +4,7 @@
 #include "guiengine/engine.hpp"
 #include "guiengine/layout_manager.hpp"
 #include "guiengine/skin.hpp"
+#include "utils/translation.hpp"
 
 using namespace irr;
 
@@ -112,6 +113,30 @@ void LabelWidget::setText(const wchar_t* text, bool expand_if_needed)
 void LabelWidget::setText(const core::stringw& text, bool expand_if_needed)
 {
     LabelWidget::setText(text.c_str(), expand_if_needed);
+}
+
+void LabelWidget::setTextInReadingOrder(const core::stringw& text)
+{
+    if (!translations || !translations->isRTLLanguage())
+    {
+        setText(text.c_str(), false);
+        return;
+    }
+    auto* element = static_cast<gui::IGUIStaticText*>(m_element);
+    const bool wrap = element && m_scroll_speed == 0.0f && element->isWordWrapEnabled();
+    // The font the lines are measured in is the one they are drawn in: the small one for a
+    // paragraph too tall for the label (the count of lines does not depend on their order).
+    if (wrap && !m_title_font)
+        fitWrappedText(element, text);
+    gui::IGUIFont* font = m_title_font ? getTitleFont() : getFont();
+    if (wrap && element->getOverrideFont())
+        font = element->getOverrideFont();
+    const int width = wrap ? element->getRelativePosition().getWidth() : 0;
+    // The lines come in display order already: the element keeps them as they are.
+    m_text_rtl = false;
+    if (element)
+        element->setRightToLeft(false);
+    setText(LayoutManager::wrapForDisplay(font, text, width).c_str(), false);
 }
 
 void LabelWidget::update(float dt)

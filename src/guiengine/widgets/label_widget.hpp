@@ -28,6 +28,12 @@ public:
     void setText(const wchar_t* text) override { setText(text, false); }
     void setText(const irr::core::stringw& text) override { setText(text.c_str(), false); }
 
+    /** Sets a text given in reading order (translated, not yet reordered, e.g. built from _LTR()
+     *  lines): in a right-to-left language it is wrapped to the label's width first (when the label
+     *  wraps) and then each line is put in display order, so that the lines read top to bottom and
+     *  each from its right end; otherwise it is set as it is. */
+    void setTextInReadingOrder(const irr::core::stringw& text);
+
     /** Pixels per frame-time unit / 5; set before `add` to make a scrolling label. */
     void setScrollSpeed(float speed) { m_scroll_speed = speed; }
     float getScrollSpeed() const { return m_scroll_speed; }

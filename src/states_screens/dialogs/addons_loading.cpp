@@ -190,7 +190,7 @@ void AddonsLoading::onUpdate(float /*dt*/)
             m_progress->setVisible(false);
             stopDownload();
             ModalDialog::dismiss();
-            new MessageDialog(_("Sorry, downloading the add-on failed"));
+            new MessageDialog(_LTR("Sorry, downloading the add-on failed"));
             return;
         }
         if (p >= 1.0f)

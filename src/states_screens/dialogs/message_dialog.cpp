@@ -40,7 +40,7 @@ void MessageDialog::doInit(const irr::core::stringw& text, MessageDialogType typ
     m_own_listener = own_listener;
 
     if (GUIEngine::LabelWidget* title = getWidget<GUIEngine::LabelWidget>("title"))
-        title->setText(text, false);
+        title->setTextInReadingOrder(text);
     GUIEngine::ButtonWidget* confirm = getWidget<GUIEngine::ButtonWidget>("confirm");
     GUIEngine::ButtonWidget* cancel = getWidget<GUIEngine::ButtonWidget>("cancel");
     if (type == MESSAGE_DIALOG_OK)

@@ -39,7 +39,9 @@ public:
         MESSAGE_DIALOG_OK_CANCEL = 2
     };
 
-    /** An OK-only message without listener. The text is shown as given (already translated). */
+    /** An OK-only message without listener. The text comes translated and in reading order (from
+     *  _LTR(), not _()): the dialog wraps it to its width and then puts each line in display
+     *  order, so that a right-to-left text reads its lines top to bottom. */
     explicit MessageDialog(const irr::core::stringw& text);
     /** With `own_listener` the dialog deletes the listener when it is destroyed. */
     MessageDialog(const irr::core::stringw& text, MessageDialogType type, IConfirmDialogListener* listener,

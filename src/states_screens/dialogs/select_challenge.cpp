@@ -24,6 +24,7 @@
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -66,15 +67,15 @@ irr::core::stringw SelectChallengeDialog::getLabel(RaceManager::Difficulty diffi
         // In follow the leader the leader is not counted.
         const int rank = data->getMinorMode() == RaceManager::MINOR_MODE_FOLLOW_LEADER ? position - 1 : position;
         // I18N: what a challenge asks for; %i is a place in the race (1 for the first)
-        line(_("Required Rank : %i", rank));
+        line(_LTR("Required Rank : %i", rank));
     }
     if (data->getTime(difficulty) > 0.0f)
         // I18N: what a challenge asks for; %i is a time such as 01:30:00
-        line(_("Required Time : %i", StringUtils::timeToString(data->getTime(difficulty))));
+        line(_LTR("Required Time : %i", StringUtils::timeToString(data->getTime(difficulty))));
     if (data->getEnergy(difficulty) > 0)
         // I18N: what a challenge asks for; %i is a number of nitro points
-        line(_("Required Nitro Points : %i", data->getEnergy(difficulty)));
-    line(_("Number of AI Karts : %i", data->getNumKarts(difficulty) - 1));
+        line(_LTR("Required Nitro Points : %i", data->getEnergy(difficulty)));
+    line(_LTR("Number of AI Karts : %i", data->getNumKarts(difficulty) - 1));
     return label;
 }
 
@@ -136,7 +137,7 @@ SelectChallengeDialog::SelectChallengeDialog(const float percent_width, const fl
                 button->setImage(cup, IconButtonWidget::ICON_PATH_ABSOLUTE);
         }
         if (LabelWidget* label = getWidget<LabelWidget>(LABELS[d]))
-            label->setText(getLabel((RaceManager::Difficulty)d, data), false);
+            label->setTextInReadingOrder(getLabel((RaceManager::Difficulty)d, data));
     }
 
     if (data)
@@ -159,16 +160,45 @@ SelectChallengeDialog::SelectChallengeDialog(const float percent_width, const fl
                 Log::error("SelectChallenge", "Cannot find track <%s>", data->getTrackId().c_str());
         }
         if (LabelWidget* label = getWidget<LabelWidget>("title"))
-            label->setText(title, true);
+            label->setText(TranslationCalls::reorder(title), true);
     }
     if (LabelWidget* label = getWidget<LabelWidget>("race_type_val"))
         label->setText(raceTypeText(data), false);
+    placeTypeCaption();
     if (UserConfigParams::logGUI())
     {
         const Widget* focus = GUIEngine::getFocusForPlayer(0);
         std::cout << "[SelectChallengeDialog] opened for '" << m_challenge_id << "' ("
                   << Translations::wideToUtf8(raceTypeText(data)) << "), focus on '"
                   << (focus ? focus->getID() : std::string()) << "'" << std::endl;
+    }
+}
+
+void SelectChallengeDialog::placeTypeCaption()
+{
+    LabelWidget* caption = getWidget<LabelWidget>("race_type");
+    LabelWidget* value = getWidget<LabelWidget>("race_type_val");
+    if (!translations || !translations->isRTLLanguage() || !caption || !value || !caption->getIrrlichtElement() ||
+        !value->getIrrlichtElement())
+        return;
+    // Left to right the caption's text ends at the middle and the value's begins beyond the gap.
+    // A right-to-left text ends at the right edge of its box: the value takes the caption's box
+    // (ending at the middle), and the caption a box of its own width beyond the gap, so that the
+    // pair reads "Type:" first, from the right, with the value after it.
+    irr::gui::IGUIFont* font = GUIEngine::getFont();
+    const int text_width = font ? (int)font->getDimension(caption->getText().c_str()).Width : value->m_w;
+    const int caption_x = value->m_x;
+    const int caption_w = std::min(value->m_w, text_width);
+    value->m_x = caption->m_x;
+    value->m_w = caption->m_w;
+    caption->m_x = caption_x;
+    caption->m_w = caption_w;
+    for (LabelWidget* w : {caption, value})
+    {
+        irr::gui::IGUIElement* element = w->getIrrlichtElement();
+        element->setRelativePosition(irr::core::recti(w->m_x, w->m_y, w->m_x + w->m_w, w->m_y + w->m_h));
+        static_cast<irr::gui::IGUIStaticText*>(element)->setTextAlignment(irr::gui::EGUIA_UPPERLEFT,
+                                                                        irr::gui::EGUIA_CENTER);
     }
 }
 

@@ -27,7 +27,8 @@ public:
 
     GUIEngine::EventPropagation processEvent(const std::string& event_source) override;
 
-    /** The requirement lines of one difficulty: rank, time, nitro points, number of AI karts. */
+    /** The requirement lines of one difficulty: rank, time, nitro points, number of AI karts, in
+     *  reading order (each line translated, not reordered: the label wraps and orders them). */
     static irr::core::stringw getLabel(RaceManager::Difficulty difficulty, const ChallengeData* data);
     /** The race type shown for a challenge (empty for a mode without a name here). */
     static irr::core::stringw raceTypeText(const ChallengeData* data);
@@ -39,6 +40,9 @@ public:
     const std::string& getChallengeId() const { return m_challenge_id; }
 
 private:
+    /** In a right-to-left language "Type:" is read first, so it stands right of its value. */
+    void placeTypeCaption();
+
     std::string m_challenge_id;
     /** The world this dialog paused; only that one is let run again when it closes (after a
      *  click the challenge's race has replaced it before the dialog is deleted). */
