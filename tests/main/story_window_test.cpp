@@ -507,3 +507,131 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
     ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
     EXPECT_NE(std::string::npos, run.output.find("switching to screen credits.qvrgui")) << where;
 }
+
+/**
+ * A first win of a challenge as a newcomer played it: the arrow key the kart steered with stays
+ * held through the result table's animation, then Up, Escape and a click on "You completed a
+ * challenge!" open the reward chest, whose continue leads back to the overworld. The game must
+ * neither crash nor read freed memory on the way (the sanitizer build fills freed memory with a
+ * pattern here, so that a read of it in the engine's own code, which the sanitizer does not
+ * watch, goes wrong as it did in the release build).
+ */
+TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    TestEnv::LaneKeeper keeper(dirs.configDir() / "stdout.log");
+    std::string output;
+    IconClicker clicker(&output, CHALLENGE);
+    FirePresser fire(&output, CHALLENGE);
+    const std::string icon_report = std::string("[RaceGUIOverworld] icon '") + CHALLENGE + "' at ";
+
+    // The reward button, "top", in the 640x480 window: the left one of the row at 84 % to 98 %
+    // of the height (proportions 4 : 2 : 3 across 96 % of the width, from 2 %).
+    const int button_x = 12 + (614 - 12) * 4 / 9 / 2;
+    const int button_y = 480 * 91 / 100;
+    const std::string held = "Left";
+    double tail_start = -1.0, last_click = -100.0;
+    int stage = 0;
+    const auto tail = [&](const std::string& display, unsigned long window, double seconds, bool arrived)
+    {
+        if (arrived)
+            return true;
+        const std::string w = std::to_string(window);
+        if (tail_start < 0.0)
+            tail_start = seconds;
+        const double t = seconds - tail_start;
+        // The arrow let go, then Up and Escape as separate presses, then the click (again when
+        // the game did not take it).
+        if (stage == 0)
+        {
+            stage = 1;
+            return TestEnv::xdotool(display, "keyup --window " + w + " " + held);
+        }
+        if (stage == 1 && t > 0.6)
+        {
+            stage = 2;
+            return TestEnv::xdotool(display, "key --window " + w + " Up");
+        }
+        if (stage == 2 && t > 1.2)
+        {
+            stage = 3;
+            return TestEnv::xdotool(display, "key --window " + w + " Escape");
+        }
+        if (stage == 3 && t > 2.0 && seconds - last_click > 8.0)
+        {
+            last_click = seconds;
+            return TestEnv::xdotool(display, "mousemove --window " + w + " " + std::to_string(button_x) + " " +
+                                                 std::to_string(button_y)) &&
+                   TestEnv::xdotool(display, "click --window " + w + " 1");
+        }
+        return true;
+    };
+
+    TestEnv::KeyRoad road(
+        {
+            {"the main menu", "", "switching to screen main.qvrgui", 180},
+            KeyStep{"the main menu's story mode", "Right", "", 60, "item 'story'"},
+            KeyStep{"story mode: the overworld", "Return", "[OverWorld] entered: ", 400}.atLeast(1).resentAfter(15.0),
+            KeyStep{"the overworld's map with its icons", "", icon_report, 120}.atLeast(1),
+            KeyStep{"a click on the challenge's icon", "", std::string("kart 0 moved to '") + CHALLENGE + "'", 120}
+                .drivenBy(std::ref(clicker)),
+            KeyStep{"fire: the challenge dialog", "", std::string("[SelectChallengeDialog] opened for '") + CHALLENGE + "'",
+                    120}
+                .drivenBy(std::ref(fire)),
+            {"the easy difficulty: the race", "Return", std::string("[SelectChallengeDialog] starting '") + CHALLENGE + "'",
+             60},
+            {"the time trial under way", "", "World: Go!", 400},
+            // Over the line the lane keeper lets go of its keys and the player holds Left.
+            KeyStep{"the lap driven to the result screen", "", "switching to screen race_result.qvrgui", 1100}.drivenBy(
+                [&](const std::string& display, unsigned long window, double seconds, bool arrived)
+                {
+                    if (!arrived)
+                        return keeper.drive(display, window, seconds);
+                    return keeper.release(display) &&
+                           TestEnv::xdotool(display, "keydown --window " + std::to_string(window) + " " + held);
+                }),
+            {"the table's animation over, Left still held", "", "[RaceResultGUI] animations over", 60},
+            KeyStep{"Up, Escape and a click on the reward button: the chest", "", "switching to screen feature_unlocked.qvrgui",
+                    120}
+                .drivenBy(tail)
+                .withShot("reward_after_click", 3.0),
+            KeyStep{"continue: the overworld again", "Return Return", "(left at ", 400}.atLeast(1).resentAfter(10.0),
+        },
+        &output);
+    road.setPictureFolder(TestEnv::keptPictureFolder());
+    ASSERT_TRUE(dirs.writeRememberedPlayerSettings(TestEnv::LOWEST_GRAPHICS));
+    ASSERT_NO_FATAL_FAILURE(installChallenges(dirs, {{CHALLENGE, SHORT_CHALLENGE}}));
+    {
+        // A player past the intro who has won nothing yet.
+        std::ofstream progress(dirs.configDir() / "challenges.xml");
+        progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
+                    "    <gameslot playerID=\"1\" kart=\"pim\" firstTime=\"false\">\n"
+                    "    </gameslot>\n</challenges>\n";
+        ASSERT_TRUE(progress.good());
+    }
+
+    // Freed memory is filled (the game inherits the setting; this process read its own at start).
+    const char* old_asan = std::getenv("ASAN_OPTIONS");
+    const std::string kept_asan = old_asan ? old_asan : "";
+    setenv("ASAN_OPTIONS", (kept_asan + (kept_asan.empty() ? "" : ":") + "max_free_fill_size=65536:free_fill_byte=191").c_str(), 1);
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
+                    "--screensize", "640x480", TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
+    options.detect_leaks = false;
+    options.live_output = &output;
+    options.while_open = road.callback();
+    options.timeout_seconds = 1050;
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    if (old_asan)
+        setenv("ASAN_OPTIONS", kept_asan.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    std::printf("road:\n%s", road.journal().c_str());
+    const std::string where = "\nroad:\n" + road.journal() + "kart reports: " + std::to_string(keeper.reports()) +
+                              "\noutput:\n" + run.output;
+    ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
+}
