@@ -13,6 +13,7 @@
 #include "guiengine/widgets/dynamic_ribbon_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
+#include "guiengine/widgets/spinner_widget.hpp"
 #include "io/file_manager.hpp"
 #include "progression/challenge_data.hpp"
 #include "progression/grand_prix_manager.hpp"
@@ -188,6 +189,40 @@ TEST_P(SetupScreensLayout, OnePlayerFindsTheFocusOnTheRaceModesWhateverModeWasPl
         EXPECT_EQ(c.selected, modes->getSelectionIDString(0));
     }
     UserConfigParams::m_game_mode.revertToDefaults();
+}
+
+TEST_P(SetupScreensLayout, TheComputerKartSpinnerIsOfferedOnlyForTheModesThatHaveComputerKarts)
+{
+    // Battle, soccer and egg hunt race the players alone: opening the screen with one of them
+    // remembered must not offer computer karts on an active spinner.
+    UserConfigParams::m_num_karts = 5;
+    struct Case
+    {
+        int players;
+        int remembered;
+        const char* selected;
+        bool spinner_active;
+    };
+    const Case cases[] = {{2, 0, "STANDARD", true},          {2, 1, "STD_TIMETRIAL", true},
+                          {2, 2, "FOLLOW_LEADER", true},     {2, 3, "BATTLE_3_STRIKES", false},
+                          {2, 5, "SOCCER", false},           {1, 4, "EASTER_EGG_HUNT", false},
+                          {1, 3, "STANDARD", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("players " + std::to_string(c.players) + ", remembered mode " + std::to_string(c.remembered));
+        race_manager->setNumLocalPlayers(c.players);
+        UserConfigParams::m_game_mode = c.remembered;
+        RaceSetupScreen* screen = RaceSetupScreen::getInstance();
+        StateManager::get()->resetAndGoToScreen(screen);
+        auto* modes = screen->getWidget<GUIEngine::DynamicRibbonWidget>("gamemode");
+        auto* spinner = screen->getWidget<GUIEngine::SpinnerWidget>("aikartamount");
+        ASSERT_NE(nullptr, modes);
+        ASSERT_NE(nullptr, spinner);
+        ASSERT_EQ(c.selected, modes->getSelectionIDString(0));
+        EXPECT_EQ(c.spinner_active, spinner->isActivated());
+    }
+    UserConfigParams::m_game_mode.revertToDefaults();
+    UserConfigParams::m_num_karts.revertToDefaults();
 }
 
 TEST_P(SetupScreensLayout, TheTrackListHeadingIsClearOfItsTabs)
