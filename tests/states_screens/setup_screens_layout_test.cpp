@@ -241,6 +241,43 @@ TEST_P(SetupScreensLayout, TheTrackListHeadingIsClearOfItsTabs)
     EXPECT_GE(tabs->m_y, heading->m_y + heading->m_h);
 }
 
+TEST_P(SetupScreensLayout, AnEggHuntShowsNoGrandPrixHeadingOverAnEmptyPanel)
+{
+    // An egg hunt has no grand prix; a normal race after it shows them again.
+    const std::pair<RaceManager::MinorRaceModeType, bool> visits[] = {
+        {RaceManager::MINOR_MODE_EASTER_EGG, false},
+        {RaceManager::MINOR_MODE_NORMAL_RACE, true},
+        {RaceManager::MINOR_MODE_EASTER_EGG, false},
+    };
+    for (const auto& [mode, grand_prix] : visits)
+    {
+        SCOPED_TRACE(int(mode));
+        race_manager->setMinorMode(mode);
+        TracksScreen* screen = TracksScreen::getInstance();
+        StateManager::get()->resetAndGoToScreen(screen);
+        if (!grand_prix)
+            picture("track_list_egg_hunt");
+        GUIEngine::Widget* title = screen->getWidget("title");
+        auto* gps = screen->getWidget<GUIEngine::DynamicRibbonWidget>("gps");
+        auto* tracks = screen->getWidget<GUIEngine::DynamicRibbonWidget>("tracks");
+        ASSERT_NE(nullptr, title);
+        ASSERT_NE(nullptr, gps);
+        ASSERT_NE(nullptr, tracks);
+        EXPECT_EQ(grand_prix, gps->getItemCount() > 0);
+        EXPECT_EQ(grand_prix, title->isVisible()) << "the \"Grand Prix\" heading";
+        // A ribbon grid has no element of its own: it shows through its rows.
+        const auto shown = [](GUIEngine::DynamicRibbonWidget* ribbon) {
+            for (const auto* row : ribbon->getRows())
+                if (row->isVisible())
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(grand_prix, shown(gps)) << "the grand-prix panel";
+        EXPECT_TRUE(shown(tracks));
+        EXPECT_GT(tracks->getItemCount(), 1) << "no track besides the random item";
+    }
+}
+
 TEST_P(SetupScreensLayout, EveryRequirementColumnOfTheChallengeDialogKeepsToItsWidth)
 {
     // The longest requirements a challenge can have: rank, time and nitro points, and the karts.
