@@ -292,6 +292,9 @@ void Skin::renderSections(PtrVector<Widget>* within)
             continue;
         if (w->m_show_bounding_box)
         {
+            // A box hidden with its contents (setVisible(false) marks the division) draws nothing.
+            if (w->m_deactivated)
+                continue;
             auto it = SkinConfig::m_render_params.find(w->m_is_bounding_box_round ? "rounded_section::neutral"
                                                                                   : "section::neutral");
             if (it != SkinConfig::m_render_params.end())

@@ -109,6 +109,10 @@ void RaceSetupScreen::init()
 
     m_mode_hover_listener = new GameModeRibbonListener(this);
     modes->registerHoverListener(m_mode_hover_listener);
+    // The spinner follows the mode selected on opening too: a battle, soccer match or egg hunt
+    // remembered from the last visit has no computer karts, and an active spinner showing some
+    // promised karts that never came.
+    onGameModeChanged();
 
     if (best_locked)
     {

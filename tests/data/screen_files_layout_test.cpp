@@ -10,6 +10,7 @@
 #include "graphics/material_manager.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/layout_manager.hpp"
+#include "guiengine/event_handler.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
@@ -19,6 +20,7 @@
 #include "io/file_manager.hpp"
 #include "race/race_manager.hpp"
 #include "config/player_profile.hpp"
+#include "race/world.hpp"
 #include "states_screens/credits.hpp"
 #include "states_screens/dialogs/custom_video_settings_dialog.hpp"
 #include "states_screens/dialogs/enter_player_name_dialog.hpp"
@@ -551,6 +553,37 @@ TEST_F(TrackDialogLayout, TheLapCountCaptionGoesWithItsSpinner)
         ASSERT_NE(nullptr, caption);
         EXPECT_EQ(laps, spinner->isVisible());
         EXPECT_EQ(laps, caption->isVisible()) << "the caption shows exactly when its spinner does";
+        GUIEngine::ModalDialog::dismiss();
+    }
+}
+
+TEST_F(TrackDialogLayout, AClickOnBackClosesTheDialogWithoutARace)
+{
+    // A click outside the dialog goes nowhere (it is modal): a player with only a mouse needs a
+    // button inside it that leaves without starting the race, in every mode.
+    for (const RaceManager::MinorRaceModeType mode :
+         {RaceManager::MINOR_MODE_NORMAL_RACE, RaceManager::MINOR_MODE_EASTER_EGG, RaceManager::MINOR_MODE_3_STRIKES})
+    {
+        SCOPED_TRACE(int(mode));
+        race_manager->setMinorMode(mode);
+        auto* dialog = new TrackInfoDialog("meadow", "meadow", L"Meadow", nullptr, 0.8f, 0.7f);
+        GUIEngine::Widget* back = dialog->getWidget("closePopup");
+        ASSERT_NE(nullptr, back) << "the dialog has no button that closes it";
+        ASSERT_NE(nullptr, back->getIrrlichtElement());
+        EXPECT_TRUE(back->isVisible());
+        const core::recti area = back->getIrrlichtElement()->getAbsolutePosition();
+        const core::recti window = dialog->getIrrlichtElement()->getAbsolutePosition();
+        EXPECT_TRUE(window.isRectCollided(area) && window.isPointInside(area.getCenter()))
+            << "Back lies outside the dialog";
+        GUIEngine::EventHandler* events = GUIEngine::EventHandler::get();
+        events->setAcceptEvents(true);
+        SEvent click{};
+        click.EventType = EET_GUI_EVENT;
+        click.GUIEvent.Caller = back->getIrrlichtElement();
+        click.GUIEvent.EventType = gui::EGET_BUTTON_CLICKED;
+        events->OnEvent(click);
+        EXPECT_FALSE(GUIEngine::ModalDialog::isADialogActive()) << "the click left the dialog open";
+        EXPECT_EQ(nullptr, World::m_world) << "the click started a race";
         GUIEngine::ModalDialog::dismiss();
     }
 }

@@ -145,6 +145,20 @@ TEST_F(CreditsTest, TheShippedFileHasSectionsWithEntries)
         EXPECT_FALSE(m_credits.getSections().get(s)->m_entries.empty()) << s;
 }
 
+TEST_F(CreditsTest, TheShippedFileNamesPeopleAsAuthorsNotTheirScripts)
+{
+    // An entry's name is shown as the author of what its lines list: a script is not one.
+    ASSERT_TRUE(m_credits.readCreditsFile(TestEnv::repositoryDataDir() + "/CREDITS"));
+    for (unsigned int s = 0; s < m_credits.getSections().size(); s++)
+        for (const CreditsEntry& entry : m_credits.getSections().get(s)->m_entries)
+        {
+            const std::wstring name = entry.m_name.c_str();
+            for (const wchar_t* file_like : {L"/", L".py", L".sh", L"tools"})
+                EXPECT_EQ(std::wstring::npos, name.find(file_like))
+                    << "section " << s << " names a file as an author: " << irr::core::stringc(name.c_str()).c_str();
+        }
+}
+
 TEST_F(CreditsTest, TheTimelineFadesTitlesAndSlidesEntries)
 {
     // Section A: x without details, y with one; then section B with z.

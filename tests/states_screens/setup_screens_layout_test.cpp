@@ -13,6 +13,7 @@
 #include "guiengine/widgets/dynamic_ribbon_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
+#include "guiengine/widgets/spinner_widget.hpp"
 #include "io/file_manager.hpp"
 #include "progression/challenge_data.hpp"
 #include "progression/grand_prix_manager.hpp"
@@ -190,6 +191,40 @@ TEST_P(SetupScreensLayout, OnePlayerFindsTheFocusOnTheRaceModesWhateverModeWasPl
     UserConfigParams::m_game_mode.revertToDefaults();
 }
 
+TEST_P(SetupScreensLayout, TheComputerKartSpinnerIsOfferedOnlyForTheModesThatHaveComputerKarts)
+{
+    // Battle, soccer and egg hunt race the players alone: opening the screen with one of them
+    // remembered must not offer computer karts on an active spinner.
+    UserConfigParams::m_num_karts = 5;
+    struct Case
+    {
+        int players;
+        int remembered;
+        const char* selected;
+        bool spinner_active;
+    };
+    const Case cases[] = {{2, 0, "STANDARD", true},          {2, 1, "STD_TIMETRIAL", true},
+                          {2, 2, "FOLLOW_LEADER", true},     {2, 3, "BATTLE_3_STRIKES", false},
+                          {2, 5, "SOCCER", false},           {1, 4, "EASTER_EGG_HUNT", false},
+                          {1, 3, "STANDARD", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("players " + std::to_string(c.players) + ", remembered mode " + std::to_string(c.remembered));
+        race_manager->setNumLocalPlayers(c.players);
+        UserConfigParams::m_game_mode = c.remembered;
+        RaceSetupScreen* screen = RaceSetupScreen::getInstance();
+        StateManager::get()->resetAndGoToScreen(screen);
+        auto* modes = screen->getWidget<GUIEngine::DynamicRibbonWidget>("gamemode");
+        auto* spinner = screen->getWidget<GUIEngine::SpinnerWidget>("aikartamount");
+        ASSERT_NE(nullptr, modes);
+        ASSERT_NE(nullptr, spinner);
+        ASSERT_EQ(c.selected, modes->getSelectionIDString(0));
+        EXPECT_EQ(c.spinner_active, spinner->isActivated());
+    }
+    UserConfigParams::m_game_mode.revertToDefaults();
+    UserConfigParams::m_num_karts.revertToDefaults();
+}
+
 TEST_P(SetupScreensLayout, TheTrackListHeadingIsClearOfItsTabs)
 {
     race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
@@ -204,6 +239,43 @@ TEST_P(SetupScreensLayout, TheTrackListHeadingIsClearOfItsTabs)
     // start under that row.
     EXPECT_LE(GUIEngine::getTitleFontHeight(), heading->m_h) << "the heading's text runs out of its row";
     EXPECT_GE(tabs->m_y, heading->m_y + heading->m_h);
+}
+
+TEST_P(SetupScreensLayout, AnEggHuntShowsNoGrandPrixHeadingOverAnEmptyPanel)
+{
+    // An egg hunt has no grand prix; a normal race after it shows them again.
+    const std::pair<RaceManager::MinorRaceModeType, bool> visits[] = {
+        {RaceManager::MINOR_MODE_EASTER_EGG, false},
+        {RaceManager::MINOR_MODE_NORMAL_RACE, true},
+        {RaceManager::MINOR_MODE_EASTER_EGG, false},
+    };
+    for (const auto& [mode, grand_prix] : visits)
+    {
+        SCOPED_TRACE(int(mode));
+        race_manager->setMinorMode(mode);
+        TracksScreen* screen = TracksScreen::getInstance();
+        StateManager::get()->resetAndGoToScreen(screen);
+        if (!grand_prix)
+            picture("track_list_egg_hunt");
+        GUIEngine::Widget* title = screen->getWidget("title");
+        auto* gps = screen->getWidget<GUIEngine::DynamicRibbonWidget>("gps");
+        auto* tracks = screen->getWidget<GUIEngine::DynamicRibbonWidget>("tracks");
+        ASSERT_NE(nullptr, title);
+        ASSERT_NE(nullptr, gps);
+        ASSERT_NE(nullptr, tracks);
+        EXPECT_EQ(grand_prix, gps->getItemCount() > 0);
+        EXPECT_EQ(grand_prix, title->isVisible()) << "the \"Grand Prix\" heading";
+        // A ribbon grid has no element of its own: it shows through its rows.
+        const auto shown = [](GUIEngine::DynamicRibbonWidget* ribbon) {
+            for (const auto* row : ribbon->getRows())
+                if (row->isVisible())
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(grand_prix, shown(gps)) << "the grand-prix panel";
+        EXPECT_TRUE(shown(tracks));
+        EXPECT_GT(tracks->getItemCount(), 1) << "no track besides the random item";
+    }
 }
 
 TEST_P(SetupScreensLayout, EveryRequirementColumnOfTheChallengeDialogKeepsToItsWidth)
