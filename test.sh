@@ -88,15 +88,16 @@ list_skips() {
     /^Output:$/ { out = 1; why = ""; reading = 0; next }
     /^<end of output>$/ { out = 0; next }
     !out { next }
-    # gtest: "file:line: Skipped", the message lines, a blank line, then "[  SKIPPED ] Name (N ms)".
-    /: Skipped$/ { reading = 1; why = ""; next }
-    reading && /^$/ { reading = 0; next }
-    reading { why = (why == "" ? $0 : why " / " $0); next }
+    # gtest: "file:line: Skipped", the message lines (maybe none, maybe a blank line after them),
+    # then "[  SKIPPED ] Name (N ms)".
     /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
       name = $0; sub(/^\[  SKIPPED \] /, "", name); sub(/ \([0-9]+ ms\)$/, "", name)
       print "  " name ": " (why == "" ? "(no reason given)" : why)
-      why = ""
+      why = ""; reading = 0; next
     }
+    /: Skipped$/ { reading = 1; why = ""; next }
+    reading && (/^$/ || /^\[ /) { reading = 0; next }
+    reading { why = (why == "" ? $0 : why " / " $0); next }
   ' Testing/Temporary/LastTest.log | sort -u
 }
 if [ -f Testing/Temporary/LastTest.log ]; then
