@@ -5,8 +5,8 @@
 
 namespace FuzzTargets
 {
-/** The file system of a window-less engine device, made once for all inputs and all targets. */
-inline irr::io::IFileSystem* engineFileSystem()
+/** A window-less engine device with its log silenced, made once for all inputs and all targets. */
+inline irr::IrrlichtDevice* engineDevice()
 {
     static irr::IrrlichtDevice* device = []
     {
@@ -14,6 +14,12 @@ inline irr::io::IFileSystem* engineFileSystem()
         d->getLogger()->setLogLevel(irr::ELL_NONE);
         return d;
     }();
-    return device->getFileSystem();
+    return device;
+}
+
+/** The file system of the window-less engine device. */
+inline irr::io::IFileSystem* engineFileSystem()
+{
+    return engineDevice()->getFileSystem();
 }
 } // namespace FuzzTargets

@@ -2,6 +2,7 @@
 // engine's own loader of its format, as IrrDriver::getAnimatedMesh hands it over.
 #pragma once
 
+#include "fuzz/fuzz_engine_files.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "graphics/mesh_formats.hpp"
 
@@ -13,16 +14,10 @@
 
 namespace FuzzTargets
 {
-/** The scene manager of a window-less engine device, made once for every input. */
+/** The scene manager of the window-less engine device, made once for every input. */
 inline irr::scene::ISceneManager* loaderSceneManager()
 {
-    static irr::IrrlichtDevice* device = []
-    {
-        irr::IrrlichtDevice* d = irr::createDevice(irr::video::EDT_NULL);
-        d->getLogger()->setLogLevel(irr::ELL_NONE);
-        return d;
-    }();
-    return device->getSceneManager();
+    return engineDevice()->getSceneManager();
 }
 
 /** Checks the bytes as a model of this lower-case extension and, when the check accepts them,
