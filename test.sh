@@ -41,7 +41,10 @@ if [ "$QUAVARO_COLD_BUILD" = 1 ]; then
   echo "test.sh: no compiler cache serves this build: line tables only for debug information"
   debug_info=-g1
 fi
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DQUAVARO_SANITIZE=ON -DQUAVARO_TESTS=ON \
+# clang: it compiles the test build in about half gcc's time, and CI's check that the fuzz targets
+# build links them in this same build folder against the library compiled here (a libFuzzer
+# program needs clang), instead of compiling the whole game a second time.
+cmake -S . -B "$BUILD_DIR" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DQUAVARO_SANITIZE=ON -DQUAVARO_TESTS=ON \
   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DCMAKE_C_FLAGS_DEBUG="$debug_info" -DCMAKE_CXX_FLAGS_DEBUG="$debug_info" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 

@@ -5,7 +5,9 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain and build
-  build-essential cmake pkg-config ccache clang libclang-rt-14-dev lld
+  # (clang builds the tests and the fuzz targets; llvm: llvm-symbolizer, which clang's sanitizer
+  # runtime calls to name the functions, files and lines of its stack traces)
+  build-essential cmake pkg-config ccache clang libclang-rt-14-dev lld llvm
   # engine and libraries the game links
   libirrlicht-dev libbullet-dev libenet-dev libopenal-dev libvorbis-dev
   libcurl4-openssl-dev libfribidi-dev libutfcpp-dev zlib1g-dev libpng-dev libjpeg-dev
