@@ -286,6 +286,16 @@ protected:
 
     const GraphNode& node(unsigned int n) const { return graph->getNode(n); }
 
+    /** Why a track without a driveline has none (the driveline tests skip it). */
+    std::string noDrivelineReason() const
+    {
+        if (track->isCutscene())
+            return "a cutscene has no driveline";
+        if (track->isSoccer())
+            return "a soccer field has no driveline";
+        return "an arena has no driveline";
+    }
+
     fs::path dir;
     bool m_file_manager_started = false;
     TestEnv::GameDirs m_dirs{dataDir().parent_path().string()};
@@ -503,7 +513,7 @@ TEST_P(TrackFolder, CutOutLeavesHaveAlphaAndAMaterialThatUsesIt)
 TEST_P(TrackFolder, DrivelineQuadsLieOnTheRoad)
 {
     if (arena)
-        GTEST_SKIP() << "no driveline in arenas and soccer fields";
+        GTEST_SKIP() << noDrivelineReason();
     // The reader repairs a quad stored in the wrong order with a warning: none may be needed.
     ASSERT_NO_FATAL_FAILURE(loadDriveline());
     const QuadSet& quads = graph->getQuadSet();
@@ -527,7 +537,7 @@ TEST_P(TrackFolder, DrivelineQuadsLieOnTheRoad)
 TEST_P(TrackFolder, GraphIsALoopOfTheRightLength)
 {
     if (arena)
-        GTEST_SKIP();
+        GTEST_SKIP() << noDrivelineReason();
     ASSERT_NO_FATAL_FAILURE(loadDriveline());
     for (unsigned int n = 0; n < graph->getNumNodes(); ++n)
     {

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 
@@ -250,15 +253,55 @@ TEST_F(FileManagerStartTest, UnsetPwdUsesTheRootBase)
 
 TEST_F(FileManagerStartTest, UnsetPwdWithoutSaveDirWarns)
 {
-    if (getuid() == 0 || fs::exists("/Quavaro"))
-        GTEST_SKIP() << "needs a user that cannot create /Quavaro";
+    if (fs::exists("/Quavaro"))
+        GTEST_SKIP() << "/Quavaro exists on this machine";
     const ScopedEnv pwd("PWD", std::nullopt);
     const ScopedEnv save("QUAVARO_SAVEDIR", std::nullopt);
     write("cwd/keep", "");
     const ScopedCwd cwd(m_tmp.path() / "cwd");
-    start();
-    EXPECT_EQ(m_err, "[FileManager] No home directory, this should NOT happen!\n");
-    EXPECT_EQ(file_manager->getConfigDir(), "./");
+    // The start needs a user who cannot create /Quavaro: root can, so a child process runs it as
+    // "nobody" (the folder it starts in given to that user, as a player's own folder is theirs)
+    // and sends back what the file manager chose and wrote to stderr.
+    constexpr uid_t nobody = 65534;
+    const bool drop = getuid() == 0;
+    if (drop)
+        ASSERT_EQ(chown((m_tmp.path() / "cwd").c_str(), nobody, nobody), 0);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        close(channel[0]);
+        if (drop && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(3);
+        if (access("/", W_OK) == 0)
+            _exit(4);
+        start();
+        const std::string report = m_err + '\0' + file_manager->getConfigDir();
+        const bool sent = ::write(channel[1], report.data(), report.size()) == (ssize_t)report.size();
+        _exit(sent ? 0 : 5);
+    }
+    close(channel[1]);
+    std::string report;
+    char buffer[1024];
+    ssize_t got;
+    while ((got = read(channel[0], buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR))
+        report.append(buffer, got > 0 ? (size_t)got : 0);
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "root could not become the user nobody here";
+    if (WEXITSTATUS(status) == 4)
+        GTEST_SKIP() << "every user can create /Quavaro on this machine";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const size_t split = report.find('\0');
+    ASSERT_NE(split, std::string::npos) << report;
+    EXPECT_EQ(report.substr(0, split), "[FileManager] No home directory, this should NOT happen!\n");
+    EXPECT_EQ(report.substr(split + 1), "./");
+    EXPECT_FALSE(fs::exists("/Quavaro"));
 }
 
 // ---- search lists ---------------------------------------------------------------------------
