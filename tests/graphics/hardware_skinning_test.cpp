@@ -6,12 +6,13 @@
 #include "graphics/irr_driver.hpp"
 #include "graphics/lod_node.hpp"
 #include "support/game_dirs.hpp"
+#include "support/sanitizer_build.hpp"
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QUAVARO_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -224,7 +225,7 @@ protected:
      *  Xvfb) before the frame is shown. */
     video::SColor drawAndRead(u32 x, u32 y)
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if QUAVARO_ADDRESS_SANITIZER
         // Mesa's software renderer keeps two small blocks from its first draw until the process
         // ends, allocated where no stack can be unwound (so no suppression can name them).
         __lsan::ScopedDisabler mesa_keeps_its_blocks;

@@ -1,6 +1,7 @@
 // The sanitizer build's leak check at exit, in a process whose threads hold thread-local blocks of
 // a module opened at run time (as the GL driver's are in every window test): the process ends as
 // it chose to, without the checker's own crash.
+#include "support/sanitizer_build.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ ProbeRun runProbe()
 
 TEST(LeakCheckAtExit, ThreadsHoldingBlocksOfAModuleOpenedAtRunTimeEndWithTheProcesssOwnStatus)
 {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !QUAVARO_ADDRESS_SANITIZER
     GTEST_SKIP() << "only the sanitizer build checks for leaks at exit";
 #else
     const ProbeRun run = runProbe();

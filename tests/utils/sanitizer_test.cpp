@@ -1,6 +1,8 @@
 // The test build's sanitizers still catch the faults they are there for, whatever the optimisation
 // level of that build: a heap overflow, a use after free and a signed overflow each end the
 // process with the sanitizer's report, and the leak checker finds a block that nothing points to.
+#include "support/sanitizer_build.hpp"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QUAVARO_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -48,7 +50,7 @@ int overflowSigned()
 volatile std::uintptr_t g_hiddenBlock = 0;
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QUAVARO_ADDRESS_SANITIZER
 TEST(SanitizerDeathTest, TheTestBuildReportsAHeapOverflowAUseAfterFreeAndASignedOverflow)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
