@@ -41,6 +41,13 @@ if [ "$QUAVARO_COLD_BUILD" = 1 ]; then
   echo "test.sh: no compiler cache serves this build: line tables only for debug information"
   debug_info=-g1
 fi
+# A folder configured for another compiler (gcc built the tests before) is configured anew: CMake
+# would otherwise drop the cache when the compiler changes and, with it, the options given below.
+if [ -f "$BUILD_DIR/CMakeCache.txt" ] &&
+  ! grep -Eq '^CMAKE_CXX_COMPILER:[A-Z]+=(.*/)?clang\+\+$' "$BUILD_DIR/CMakeCache.txt"; then
+  echo "test.sh: $BUILD_DIR was configured for another compiler: configuring it anew for clang"
+  rm -rf "$BUILD_DIR/CMakeCache.txt" "$BUILD_DIR/CMakeFiles"
+fi
 # clang: it compiles the test build in about half gcc's time, and CI's check that the fuzz targets
 # build links them in this same build folder against the library compiled here (a libFuzzer
 # program needs clang), instead of compiling the whole game a second time.
