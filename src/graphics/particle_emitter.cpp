@@ -40,7 +40,7 @@ void FadeAwayAffector::affect(u32, scene::SParticle* particlearray, u32 count)
 }
 
 // ----------------------------------------------------------------------------
-HeightMapCollisionAffector::HeightMapCollisionAffector(Track* track) : m_track(track)
+HeightMapCollisionAffector::HeightMapCollisionAffector(Track* track)
 {
     m_height_map = track->buildHeightMap();
     m_min = track->getAABBMin();

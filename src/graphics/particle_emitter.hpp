@@ -42,7 +42,6 @@ public:
 
 private:
     std::vector<std::vector<float>> m_height_map;
-    Track* m_track = nullptr;
     Vec3 m_min;
     Vec3 m_max;
     bool m_first_pass = true;

@@ -12,9 +12,8 @@ namespace
 class SingleRayCallback : public btBroadphaseRayCallback
 {
 public:
-    SingleRayCallback(const btVector3& from, const btVector3& to, const btCollisionWorld* world,
-                      btCollisionWorld::RayResultCallback& result)
-        : m_world(world), m_result(result)
+    SingleRayCallback(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+        : m_result(result)
     {
         m_from.setIdentity();
         m_from.setOrigin(from);
@@ -54,7 +53,6 @@ public:
 private:
     btTransform m_from;
     btTransform m_to;
-    const btCollisionWorld* m_world;
     btCollisionWorld::RayResultCallback& m_result;
 };
 } // namespace
@@ -62,6 +60,6 @@ private:
 void QVRDynamicsWorld::rayTest(const btVector3& ray_from, const btVector3& ray_to,
                                RayResultCallback& result) const
 {
-    SingleRayCallback callback(ray_from, ray_to, this, result);
+    SingleRayCallback callback(ray_from, ray_to, result);
     m_broadphasePairCache->rayTest(ray_from, ray_to, callback);
 }

@@ -28,8 +28,8 @@ using namespace GUIEngine;
 using namespace KartSelectionRules;
 
 // ---------------------------------------------------------------------------------------------
-PlayerNameSpinner::PlayerNameSpinner(KartSelectionScreen* screen, int player_id)
-    : SpinnerWidget(false), m_player_id(player_id), m_parent(screen)
+PlayerNameSpinner::PlayerNameSpinner(KartSelectionScreen* /*screen*/, int player_id)
+    : SpinnerWidget(false), m_player_id(player_id)
 {
 }
 

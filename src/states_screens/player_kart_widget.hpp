@@ -36,7 +36,6 @@ private:
     int m_player_id;
     bool m_incorrect = false;
     irr::gui::IGUIImage* m_red_mark_widget = nullptr;
-    KartSelectionScreen* m_parent;
 };
 
 /** One player's panel: a band left free, the profile spinner, the turning kart and its name. The

@@ -243,7 +243,7 @@ TEST_F(FontPictureTest, EachFontDrawsLegibleTextWhereItWasLaidOut)
     const s32 o = t.text.findFirst(L'\u0436');
     ASSERT_TRUE(title_glyphs[o].m_fallback);
     ASSERT_FALSE(title_glyphs[0].m_fallback);
-    double red = 0, blue = 0;
+    double blue = 0;
     int coloured = 0;
     for (int y = t.inked.UpperLeftCorner.Y; y < t.inked.LowerRightCorner.Y; y++)
         for (int x = title_glyphs[o].m_position.X; x < title_glyphs[o + 1].m_position.X; x++)
@@ -251,7 +251,6 @@ TEST_F(FontPictureTest, EachFontDrawsLegibleTextWhereItWasLaidOut)
             const unsigned char* p = pic.at(x, y);
             if (p[0] > 200)
             {
-                red += p[0];
                 blue += p[2];
                 coloured++;
             }
