@@ -144,10 +144,13 @@ void expectMergedEqualsSources(CBatchingMesh& mesh)
     }
 }
 
-/** A buffer claiming a vertex type the batching mesh does not know. */
+/** A buffer claiming a vertex type the batching mesh does not know: 3, the one value of the
+ *  engine's enumeration (0 to 2 named, so two bits wide) that names no vertex type. A value
+ *  outside those bits could not be held by the type at all (the undefined-behaviour checker stops
+ *  at its first load). */
 struct OddVertexBuffer : scene::SMeshBuffer
 {
-    video::E_VERTEX_TYPE getVertexType() const override { return static_cast<video::E_VERTEX_TYPE>(7); }
+    video::E_VERTEX_TYPE getVertexType() const override { return static_cast<video::E_VERTEX_TYPE>(3); }
 };
 } // namespace
 

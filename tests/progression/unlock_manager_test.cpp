@@ -155,8 +155,10 @@ TEST_F(UnlockManagerTest, TrophyPointsCountOnlyTheHighestSolvedDifficulty)
         new UnlockManager();
         GameSlot* s = slot(ann);
         const char* ids[] = {"a_race", "b_race", "c_race"};
+        // -1 is no difficulty (the type holds none below 0): that challenge stays unsolved.
         for (int i = 0; i < 3; i++)
-            s->getChallenge(ids[i])->setSolved(D(row.solved[i]));
+            if (row.solved[i] >= 0)
+                s->getChallenge(ids[i])->setSolved(D(row.solved[i]));
         s->computeActive();
         EXPECT_EQ(row.points, s->getPoints());
         EXPECT_EQ(row.easy, s->getNumEasySolved());
