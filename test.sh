@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test configuration (Debug, AddressSanitizer and
+# Installs what is missing, builds the test configuration (clang, Debug, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test under a private Xvfb display with OpenAL's
 # null backend. Extra arguments are passed to ctest (for example: ./test.sh -R FileManager).
 set -euo pipefail

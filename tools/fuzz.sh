@@ -9,8 +9,10 @@
 # tests/fuzz-corpus/<target>/ are read but never written: what the run finds goes to
 # build/fuzz-run/corpus/<target>/ (kept between runs), crashes to build/fuzz-run/crashes/.
 # fuzz/fuzz_<target>.dict is used when it exists. QUAVARO_JOBS sets the build's parallelism.
-# CI's own fuzz build (build/fuzz, -O0) only checks that the targets compile; -O1 is the usual
-# level for running them and gives several times the inputs a second.
+# CI only checks that the targets compile and link (the target fuzz_targets of the test build,
+# against its library, which carries no coverage instrumentation); a run needs the whole game
+# instrumented, and -O1 is the usual level for running them and gives several times the inputs a
+# second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
