@@ -4,9 +4,9 @@
 # SETTLE seconds, the process's CPU time over SECONDS_IDLE seconds of wall time without any input
 # is printed as a share of one core. Give `uptime`'s load with the figures. With NEWS=1 the menu
 # has a news line scrolling: the internet is allowed but the add-ons server is a closed local port,
-# so the line shows that the server could not be reached.
+# so the line shows that the server could not be reached. With FPS=1 the frame-rate counter is on.
 #
-#   [NEWS=1] bench/idle_menu_cpu.sh [BINARY] [RUNS] [SECONDS_IDLE]   (defaults: build/rel/quavaro, 3, 10)
+#   [NEWS=1] [FPS=1] bench/idle_menu_cpu.sh [BINARY] [RUNS] [SECONDS_IDLE]   (defaults: build/rel/quavaro, 3, 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +17,11 @@ if [ "${NEWS:-0}" = 1 ]; then
   ADDONS='<AddonAndNews enable_internet="1" server_addons="http://127.0.0.1:9/" />'
 else
   ADDONS='<AddonAndNews enable_internet="2" />'
+fi
+if [ "${FPS:-0}" = 1 ]; then
+  VIDEO='<Video show_fps="true" />'
+else
+  VIDEO=''
 fi
 SETTLE=3
 BENCH_NAME=idle_menu_cpu
@@ -35,6 +40,7 @@ for run in $(seq 1 "$RUNS"); do
 <qvrconfig version="8">
     <default_player value="tester" />
     $ADDONS
+    $VIDEO
     <Player name="tester" guest="false" use_frequency="0" unique_id="1" />
 </qvrconfig>
 XML
