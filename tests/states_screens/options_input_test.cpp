@@ -1,6 +1,7 @@
 // The controls options: the device list (rows with their gaps, icons, the highlight of a gamepad
 // in use), the bindings screen (marks, sensing, Escape, Shift, deleting, switching gamepads off)
 // and the add-device dialog; "input.xml" is read back after each change.
+#include "../guiengine/widget_test_support.hpp"
 #include "../input/input_test_env.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/widgets/button_widget.hpp"
@@ -262,7 +263,9 @@ TEST_F(InputOptionsTest, TheDeviceButtonsKeepTheirPlaceWhenTheyShareOneWidth)
 {
     // The two buttons under the list take the width of the wider one: the one at the right keeps
     // its right edge, so that it is not pushed out of its box (and cut) by the longer caption of
-    // the other.
+    // the other. Fonts of 10 pixels a character give each button the width of its caption: "Back
+    // to the device list" is wider than the captions of the button at the right.
+    const WidgetTest::FixedGuiFonts fonts;
     for (const char* device : {"keyboard0", "gamepad0"})
     {
         SCOPED_TRACE(device);
