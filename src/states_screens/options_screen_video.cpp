@@ -43,9 +43,12 @@ irr::core::stringw displayName(int width, int height)
     return name;
 }
 
+/** One line of the graphics level's tooltip: the translated format with its value filled in, then
+ *  reordered for display (reordering the format first would turn a right-to-left language's "%s"
+ *  around, and the value would not be filled in). */
 irr::core::stringw tooltipLine(const char* format, const irr::core::stringw& value)
 {
-    return StringUtils::insertValues(irr::core::stringw(_(format)), value);
+    return _(format, value);
 }
 
 const wchar_t* enabledText(bool on)
