@@ -527,7 +527,8 @@ irr::core::stringw keyName(PlayerAction action)
     return device->getConfiguration()->getBindingAsString(action);
 }
 
-/** The translated message in display order, its "%s" filled with the given key names. */
+/** The translated message in reading order, its "%s" filled with the given key names (the dialog
+ *  wraps it and reorders each line for a right-to-left language). */
 irr::core::stringw tutorialText(const char* message, const std::vector<PlayerAction>& keys = {})
 {
     irr::core::stringw text =
@@ -539,8 +540,6 @@ irr::core::stringw tutorialText(const char* message, const std::vector<PlayerAct
             names.push_back(keyName(action));
         text = StringUtils::insertValues(text, names);
     }
-    if (translations)
-        text = translations->fribidize(text.c_str());
     return text;
 }
 
