@@ -982,20 +982,86 @@ void Skin::drawTooltips()
     m_tooltip_at_mouse.clear();
 }
 
+namespace
+{
+/** Room a tooltip keeps from the window's edges. */
+const int TOOLTIP_MARGIN = 4;
+} // namespace
+
+core::stringw Skin::wrapTooltip(gui::IGUIFont* font, const core::stringw& text, int screen_width)
+{
+    const int room = screen_width - 2 * TOOLTIP_MARGIN;
+    if (!font || (int)font->getDimension(text.c_str()).Width <= room)
+        return text;
+    auto width = [font](const core::stringw& t) { return (int)font->getDimension(t.c_str()).Width; };
+    core::stringw shown, line, word;
+    for (u32 i = 0; i <= text.size(); i++)
+    {
+        const wchar_t c = i < text.size() ? text[i] : L'\n';
+        if (c != L' ' && c != L'\n')
+        {
+            word += c;
+            continue;
+        }
+        if (!line.empty() && width(line + L" " + word) > room)
+        {
+            shown += line;
+            shown += L"\n";
+            line = word;
+        }
+        else
+            line = line.empty() ? word : line + L" " + word;
+        word = L"";
+        if (c == L'\n')
+        {
+            shown += line;
+            if (i < text.size())
+                shown += L"\n";
+            line = L"";
+        }
+    }
+    return shown;
+}
+
+core::recti Skin::tooltipArea(const core::dimension2di& size, core::position2di wanted, int above_y,
+                              const core::dimension2du& screen)
+{
+    const int right = (int)screen.Width - TOOLTIP_MARGIN, bottom = (int)screen.Height - TOOLTIP_MARGIN;
+    if (wanted.X + size.Width > right)
+        wanted.X = right - size.Width;
+    if (wanted.Y + size.Height > bottom)
+        wanted.Y = std::min(above_y, bottom) - size.Height;
+    wanted.X = std::max(wanted.X, 0);
+    wanted.Y = std::max(wanted.Y, 0);
+    return core::recti(wanted.X, wanted.Y, wanted.X + size.Width, wanted.Y + size.Height);
+}
+
 void Skin::drawTooltip(Widget* widget, bool at_mouse)
 {
     gui::IGUIFont* font = GUIEngine::getSmallFont();
     if (widget->m_tooltip_text.empty() || !font)
         return;
-    const core::dimension2du size = font->getDimension(widget->m_tooltip_text.c_str());
+    // The tooltip stays inside the window: a long one (the graphics levels' list of settings in a
+    // small window) is moved left or above its widget, and a line wider than the window wraps.
+    const core::dimension2du screen = GUIEngine::getDriver()->getScreenSize();
+    const core::stringw text = wrapTooltip(font, widget->m_tooltip_text, (int)screen.Width);
+    const core::dimension2du size = font->getDimension(text.c_str());
     core::position2di pos;
+    int above_y;
     if (at_mouse)
+    {
         pos = mousePosition() + core::position2di(15, 15);
+        above_y = mousePosition().Y;
+    }
     else
+    {
         pos = core::position2di(widget->m_x + 15, widget->m_y + widget->m_h);
-    const rect<s32> area(pos.X, pos.Y, pos.X + (s32)size.Width, pos.Y + (s32)size.Height);
+        above_y = widget->m_y;
+    }
+    const rect<s32> area =
+        tooltipArea(core::dimension2di((s32)size.Width, (s32)size.Height), pos, above_y, screen);
     drawBoxFromStretchableTexture(widget, area, element("tooltip::neutral"));
-    font->draw(widget->m_tooltip_text, area, video::SColor(255, 0, 0, 0), false, false, nullptr);
+    font->draw(text, area, video::SColor(255, 0, 0, 0), false, false, nullptr);
 }
 
 // ---- the widget behind an engine element ----

@@ -69,6 +69,14 @@ public:
     void drawTooltips();
     /** One tooltip: at the mouse, or below the widget. An empty text draws nothing. */
     void drawTooltip(Widget* widget, bool at_mouse);
+    /** A tooltip's text as drawn in a window `screen_width` wide: each line wider than the window
+     *  (less a margin on both sides) broken at spaces. */
+    static irr::core::stringw wrapTooltip(irr::gui::IGUIFont* font, const irr::core::stringw& text, int screen_width);
+    /** Where a tooltip of `size` goes: at `wanted`, moved left so that it ends inside the window
+     *  and, when it would run off the bottom, moved up to end at `above_y` (the top of the widget
+     *  or the mouse); never above or left of the window. */
+    static irr::core::recti tooltipArea(const irr::core::dimension2di& size, irr::core::position2di wanted,
+                                        int above_y, const irr::core::dimension2du& screen);
     /** Asks for the widget's tooltip to be drawn at the end of this frame. */
     void registerTooltip(Widget* widget, bool at_mouse);
 

@@ -47,24 +47,24 @@ irr::core::stringw bytesToWide(const std::string& text)
 } // namespace
 
 const OptionsScreenInput2::Row OptionsScreenInput2::ROWS[18] = {
-    {"game_keys_section", "Game Keys", PA_BEFORE_FIRST},
-    {"steerLeft", "Steer Left", PA_STEER_LEFT},
-    {"steerRight", "Steer Right", PA_STEER_RIGHT},
-    {"accel", "Accelerate", PA_ACCEL},
-    {"brake", "Brake", PA_BRAKE},
-    {"fire", "Fire", PA_FIRE},
-    {"nitro", "Nitro", PA_NITRO},
-    {"drift", "Skidding", PA_DRIFT},
-    {"lookBack", "Look Back", PA_LOOK_BACK},
-    {"rescue", "Rescue", PA_RESCUE},
-    {"pauserace", "Pause Game", PA_PAUSE_RACE},
-    {"menu_keys_section", "Menu Keys", PA_BEFORE_FIRST},
-    {"menuUp", "Up", PA_MENU_UP},
-    {"menuDown", "Down", PA_MENU_DOWN},
-    {"menuLeft", "Left", PA_MENU_LEFT},
-    {"menuRight", "Right", PA_MENU_RIGHT},
-    {"menuSelect", "Select", PA_MENU_SELECT},
-    {"menuCancel", "Cancel/Back", PA_MENU_CANCEL},
+    {"game_keys_section", N_("Game Keys"), PA_BEFORE_FIRST},
+    {"steerLeft", N_("Steer Left"), PA_STEER_LEFT},
+    {"steerRight", N_("Steer Right"), PA_STEER_RIGHT},
+    {"accel", N_("Accelerate"), PA_ACCEL},
+    {"brake", N_("Brake"), PA_BRAKE},
+    {"fire", N_("Fire"), PA_FIRE},
+    {"nitro", N_("Nitro"), PA_NITRO},
+    {"drift", N_("Skidding"), PA_DRIFT},
+    {"lookBack", N_("Look Back"), PA_LOOK_BACK},
+    {"rescue", N_("Rescue"), PA_RESCUE},
+    {"pauserace", N_("Pause Game"), PA_PAUSE_RACE},
+    {"menu_keys_section", N_("Menu Keys"), PA_BEFORE_FIRST},
+    {"menuUp", N_("Up"), PA_MENU_UP},
+    {"menuDown", N_("Down"), PA_MENU_DOWN},
+    {"menuLeft", N_("Left"), PA_MENU_LEFT},
+    {"menuRight", N_("Right"), PA_MENU_RIGHT},
+    {"menuSelect", N_("Select"), PA_MENU_SELECT},
+    {"menuCancel", N_("Cancel/Back"), PA_MENU_CANCEL},
 };
 
 OptionsScreenInput2::OptionsScreenInput2() : Screen("options_device.qvrgui", true) {}
@@ -93,6 +93,9 @@ void OptionsScreenInput2::init()
     auto* back = getWidget<GUIEngine::ButtonWidget>("back_to_device_list");
     if (del != nullptr)
     {
+        // The button keeps the right edge the layout gave it when it grows for a longer caption,
+        // so that it stays inside its box.
+        const int del_right = del->m_x + del->m_w;
         if (isKeyboard(m_edited_config))
         {
             del->setLabel(_("Delete Configuration"));
@@ -120,8 +123,9 @@ void OptionsScreenInput2::init()
             back->m_w = width;
             del->m_w = width;
             back->moveIrrlichtElement();
-            del->moveIrrlichtElement();
         }
+        del->m_x = del_right - del->m_w;
+        del->moveIrrlichtElement();
     }
 
     if (auto* title = getWidget<GUIEngine::LabelWidget>("title"))

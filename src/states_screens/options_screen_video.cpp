@@ -43,9 +43,12 @@ irr::core::stringw displayName(int width, int height)
     return name;
 }
 
+/** One line of the graphics level's tooltip: the translated format with its value filled in, then
+ *  reordered for display (reordering the format first would turn a right-to-left language's "%s"
+ *  around, and the value would not be filled in). */
 irr::core::stringw tooltipLine(const char* format, const irr::core::stringw& value)
 {
-    return StringUtils::insertValues(irr::core::stringw(_(format)), value);
+    return _(format, value);
 }
 
 const wchar_t* enabledText(bool on)
@@ -163,17 +166,17 @@ irr::core::stringw OptionsScreenVideo::gfxTooltip()
     default: break;
     }
     irr::core::stringw text;
-    text += tooltipLine("Animated Scenery : %s", enabledText(UserConfigParams::m_graphical_effects));
+    text += tooltipLine(N_("Animated Scenery : %s"), enabledText(UserConfigParams::m_graphical_effects));
     text += L"\n";
-    text += tooltipLine("Weather Effects : %s", enabledText(UserConfigParams::m_weather_effects));
+    text += tooltipLine(N_("Weather Effects : %s"), enabledText(UserConfigParams::m_weather_effects));
     text += L"\n";
-    text += tooltipLine("Animated Characters : %s", characters);
+    text += tooltipLine(N_("Animated Characters : %s"), characters);
     text += L"\n";
-    text += tooltipLine("Anti-aliasing (requires restart) : %s", antialiasing);
+    text += tooltipLine(N_("Anti-aliasing (requires restart) : %s"), antialiasing);
     text += L"\n";
-    text += tooltipLine("Pixel shaders : %s", enabledText(UserConfigParams::m_pixel_shaders));
+    text += tooltipLine(N_("Pixel shaders : %s"), enabledText(UserConfigParams::m_pixel_shaders));
     text += L"\n";
-    text += tooltipLine("Post-processing (motion blur) : %s", enabledText(UserConfigParams::m_postprocess_enabled));
+    text += tooltipLine(N_("Post-processing (motion blur) : %s"), enabledText(UserConfigParams::m_postprocess_enabled));
     return text;
 }
 

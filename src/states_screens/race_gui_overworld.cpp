@@ -6,6 +6,7 @@
 #include "graphics/irr_driver.hpp"
 #include "graphics/material.hpp"
 #include "guiengine/engine.hpp"
+#include "guiengine/layout_manager.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/scalable_font.hpp"
 #include "io/file_manager.hpp"
@@ -57,6 +58,17 @@ RaceGUIOverworld::Layout RaceGUIOverworld::computeLayout(int screen_width, int s
     if (local_players == 3)
         l.map_left = screen_width - l.map_width;
     return l;
+}
+
+core::recti RaceGUIOverworld::promptArea(int map_left, int map_width, int screen_width, int screen_height, int lines,
+                                         int line_height)
+{
+    const int margin = 10;
+    const bool map_at_right = map_left + map_width / 2 > screen_width / 2;
+    const int left = map_at_right ? margin : map_left + map_width + margin;
+    const int right = map_at_right ? map_left - margin : screen_width - margin;
+    const int bottom = screen_height - margin;
+    return core::recti(left, bottom - std::max(lines, 1) * line_height, std::max(left, right), bottom);
 }
 
 RaceGUIOverworld::IconState RaceGUIOverworld::iconState(const Challenge* state, bool locked)
@@ -334,7 +346,16 @@ void RaceGUIOverworld::drawGlobalMiniMap()
     gui::IGUIFont* title_font = GUIEngine::getTitleFont();
     gui::IGUIFont* font = GUIEngine::getFont();
     core::recti pos(15, 10, w / 2 + 15, GUIEngine::getTitleFontHeight() + 10);
-    const core::recti prompt_rect(0, h - 2 * GUIEngine::getFontHeight(), w, h);
+    // The prompt stands beside the map at the bottom, wrapped into the room there.
+    auto prompt = [&](const char* message) {
+        const int line_h = GUIEngine::getFontHeight();
+        const int room = promptArea(m_map_left, m_map_width, w, h, 1, line_h).getWidth();
+        const core::stringw lines = GUIEngine::LayoutManager::wrapForDisplay(font, _LTR(message), room);
+        int count = 1;
+        for (u32 i = 0; i < lines.size(); i++)
+            count += lines[i] == L'\n' ? 1 : 0;
+        text(font, lines, promptArea(m_map_left, m_map_width, w, h, count, line_h), PROMPT, true, true, true);
+    };
     m_near_challenge = false;
     std::string reach;
     for (const OverworldChallenge& c : challenges)
@@ -349,7 +370,7 @@ void RaceGUIOverworld::drawGlobalMiniMap()
         if (tutorial)
         {
             text(title_font, _("Tutorial"), pos, WHITE, false, true, true);
-            text(font, _("Press fire to play the tutorial"), prompt_rect, PROMPT, true, true, true);
+            prompt(N_("Press fire to play the tutorial"));
             continue;
         }
         const ChallengeData* data = unlock_manager ? unlock_manager->getChallenge(c.m_challenge_id) : nullptr;
@@ -386,7 +407,7 @@ void RaceGUIOverworld::drawGlobalMiniMap()
         pos.UpperLeftCorner.Y += GUIEngine::getTitleFontHeight();
         pos.LowerRightCorner.Y = h;
         text(font, data->getChallengeDescription(), pos, WHITE, false, false, true);
-        text(font, _("Press fire to start the challenge"), prompt_rect, PROMPT, true, true, true);
+        prompt(N_("Press fire to start the challenge"));
     }
     // The challenges whose prompt is shown (those fire would start), with the kart's place.
     if (reach.empty())

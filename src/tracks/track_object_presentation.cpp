@@ -527,7 +527,8 @@ irr::core::stringw keyName(PlayerAction action)
     return device->getConfiguration()->getBindingAsString(action);
 }
 
-/** The translated message in display order, its "%s" filled with the given key names. */
+/** The translated message in reading order, its "%s" filled with the given key names (the dialog
+ *  wraps it and reorders each line for a right-to-left language). */
 irr::core::stringw tutorialText(const char* message, const std::vector<PlayerAction>& keys = {})
 {
     irr::core::stringw text =
@@ -539,8 +540,6 @@ irr::core::stringw tutorialText(const char* message, const std::vector<PlayerAct
             names.push_back(keyName(action));
         text = StringUtils::insertValues(text, names);
     }
-    if (translations)
-        text = translations->fribidize(text.c_str());
     return text;
 }
 
@@ -569,40 +568,40 @@ const std::vector<TutorialAction>& tutorialActions()
 {
     static const std::vector<TutorialAction> actions = {
         {"tutorial_drive",
-         "Accelerate with <%s> and steer with <%s> and <%s>",
+         N_("Accelerate with <%s> and steer with <%s> and <%s>"),
          {PA_ACCEL, PA_STEER_LEFT, PA_STEER_RIGHT},
          true,
          false},
-        {"tutorial_bananas", "Avoid bananas!", {}, true, false},
+        {"tutorial_bananas", N_("Avoid bananas!"), {}, true, false},
         {"tutorial_giftboxes",
-         "Collect gift boxes, and fire the weapon with <%s> to blow away these boxes!",
+         N_("Collect gift boxes, and fire the weapon with <%s> to blow away these boxes!"),
          {PA_FIRE},
          true,
          false},
         {"tutorial_nitro_collect",
-         "Collect nitro bottles (we will use them after the curve)",
+         N_("Collect nitro bottles (we will use them after the curve)"),
          {},
          true,
          false},
-        {"tutorial_nitro_use", "Use the nitro you collected by pressing <%s>!", {PA_NITRO}, true, false},
+        {"tutorial_nitro_use", N_("Use the nitro you collected by pressing <%s>!"), {PA_NITRO}, true, false},
         {"tutorial_rescue",
-         "Oops! When you're in trouble, press <%s> to be rescued",
+         N_("Oops! When you're in trouble, press <%s> to be rescued"),
          {PA_RESCUE},
          false,
          false},
         {"tutorial_skidding",
-         "Accelerate and press the <%s> key while turning to skid. Skidding "
-         "for a short while can help you turn faster to take sharp turns.",
+         N_("Accelerate and press the <%s> key while turning to skid. Skidding "
+         "for a short while can help you turn faster to take sharp turns."),
          {PA_DRIFT},
          true,
          false},
         {"tutorial_skidding2",
-         "Note that if you manage to skid for several seconds, you will "
-         "receive a bonus speedup as a reward!",
+         N_("Note that if you manage to skid for several seconds, you will "
+         "receive a bonus speedup as a reward!"),
          {},
          true,
          true},
-        {"tutorial_endmessage", "You are now ready to race. Good luck!", {}, true, true},
+        {"tutorial_endmessage", N_("You are now ready to race. Good luck!"), {}, true, true},
     };
     return actions;
 }

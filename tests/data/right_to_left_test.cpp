@@ -10,6 +10,8 @@
 #include "states_screens/dialogs/gp_info_dialog.hpp"
 #include "states_screens/dialogs/message_dialog.hpp"
 #include "states_screens/dialogs/select_challenge.hpp"
+#include "states_screens/dialogs/tutorial_message_dialog.hpp"
+#include "utils/string_utils.hpp"
 #include "shipped_gui.hpp"
 #include "utils/translation.hpp"
 
@@ -128,6 +130,28 @@ TEST_F(HebrewReading, TheInternetQuestionReadsItsLinesTopToBottom)
     gui::IGUIFont* font = static_cast<gui::IGUIStaticText*>(label->getIrrlichtElement())->getActiveFont();
     for (const std::wstring& line : shown)
         EXPECT_LE(int(font->getDimension(line.c_str()).Width), rect(label).getWidth()) << utf8(line);
+}
+
+TEST_F(HebrewReading, TheTutorialHintReadsItsLinesTopToBottom)
+{
+    // A hint as the tutorial gives it: translated, its key's name filled in, in reading order.
+    new TutorialMessageDialog(
+        StringUtils::insertValues(
+            _LTR("Collect gift boxes, and fire the weapon with <%s> to blow away these boxes!"), L"space"),
+        false);
+    picture("he-tutorial-hint");
+    auto* label = GUIEngine::ModalDialog::getCurrent()->getWidget<GUIEngine::LabelWidget>("title");
+    ASSERT_NE(nullptr, label);
+    const std::vector<std::wstring> shown = lines(label->getText());
+    ASSERT_GE(shown.size(), 2u) << utf8(label->getText().c_str());
+    // The translation begins with "collect" and ends with "these": the first word stands at the
+    // right end of the top line, the last one in the bottom line.
+    const std::wstring collect = reversed(L"\u05D0\u05E1\u05D5\u05E3");
+    const std::wstring& top = shown.front();
+    ASSERT_GE(top.size(), collect.size());
+    EXPECT_EQ(collect, top.substr(top.size() - collect.size())) << utf8(top);
+    EXPECT_NE(std::wstring::npos, shown.back().find(reversed(L"\u05D4\u05D0\u05DC\u05D4"))) << utf8(shown.back());
+    EXPECT_NE(std::wstring::npos, label->getText().find(L"space")) << "the key's name is filled in";
 }
 
 TEST_F(HebrewReading, TheChallengeRequirementsReadTheirLinesTopToBottom)

@@ -13,6 +13,7 @@
 #include "guiengine/event_handler.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
+#include "guiengine/skin.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
@@ -22,6 +23,7 @@
 #include "config/player_profile.hpp"
 #include "race/world.hpp"
 #include "states_screens/credits.hpp"
+#include "states_screens/options_screen_video.hpp"
 #include "states_screens/dialogs/custom_video_settings_dialog.hpp"
 #include "states_screens/dialogs/enter_player_name_dialog.hpp"
 #include "states_screens/dialogs/gp_info_dialog.hpp"
@@ -32,12 +34,14 @@
 #include "states_screens/dialogs/select_challenge.hpp"
 #include "states_screens/dialogs/track_info_dialog.hpp"
 #include "states_screens/dialogs/tutorial_message_dialog.hpp"
+#include "states_screens/race_gui_overworld.hpp"
 #include "tracks/track.hpp"
 #include "states_screens/state_manager.hpp"
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
 #include "shipped_gui.hpp"
+#include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
@@ -61,6 +65,16 @@ using ShippedGuiEnv::ShippedGui;
 
 /** The line the skin draws around a dialog, in pixels: nothing may lie on it or beyond it. */
 constexpr int FRAME_BORDER = 4;
+
+/** The lowest line of the glossy bar along the top of a dialog's frame, in pixels of the skin's
+ *  window image: its top border is drawn unscaled in a dialog at least as high as the image, and
+ *  shrinks with a lower one. A title lies below it. */
+constexpr int WINDOW_BAR_BOTTOM = 26;
+constexpr int WINDOW_IMAGE_HEIGHT = 128;
+
+/** The room a text keeps from a sibling widget beside it: a text that ends on its widget's edge
+ *  next to a spinner or check box reads as running into it. */
+constexpr int TEXT_GAP = 4;
 
 /** A shipped file and, for a dialog, the share of the window its code gives it. */
 struct ScreenFile
@@ -148,13 +162,20 @@ public:
             if (!shown(w))
                 continue;
             checkText(w);
+            checkTouch(w, list);
             for (unsigned int j = i + 1; j < list.size(); j++)
                 checkOverlap(w, list[j]);
             // A ribbon places its children's elements itself (their widget rectangles are not
             // used): only their captions are checked, with the ribbon's.
             if (w->getType() == GUIEngine::WT_RIBBON)
-                for (unsigned int k = 0; k < w->m_children.size(); k++)
-                    checkText(w->m_children[k]);
+            {
+                auto* ribbon = static_cast<GUIEngine::RibbonWidget*>(w);
+                if (ribbon->getRibbonType() == GUIEngine::RIBBON_TABS)
+                    checkTabs(ribbon);
+                else
+                    for (unsigned int k = 0; k < w->m_children.size(); k++)
+                        checkText(w->m_children[k]);
+            }
             else if (w->getType() != GUIEngine::WT_DYNAMIC_RIBBON)
                 check(w->m_children);
         }
@@ -174,6 +195,22 @@ private:
     {
         if (!text || !text->isVisible() || core::stringw(text->getText()).size() == 0)
             return;
+        const core::recti area = text->getRelativePosition();
+        const core::dimension2di size = textSize(text);
+        if (size.Width > area.getWidth())
+            report(w, textOf(text) + " is " + std::to_string(size.Width) + " px wide in " +
+                          std::to_string(area.getWidth()) + " px");
+        if (size.Height > area.getHeight())
+            report(w, textOf(text) + " is " + std::to_string(size.Height) + " px high in " +
+                          std::to_string(area.getHeight()) + " px");
+    }
+
+public:
+    /** The width of a static text's widest line and the height of its lines, in the font it is
+     *  drawn with (the game's fonts, not the engine's built-in one); a wrapped text is broken at
+     *  spaces into its rectangle's width. */
+    static core::dimension2di textSize(const gui::IGUIStaticText* text)
+    {
         gui::IGUIFont* font = text->getOverrideFont() ? text->getOverrideFont() : GUIEngine::getFont();
         const core::recti area = text->getRelativePosition();
         const std::wstring all = text->getText();
@@ -204,13 +241,85 @@ private:
             width = std::max(width, measure(line));
             lines++;
         }
-        const int height = lines * int(font->getDimension(L"X").Height);
-        if (width > area.getWidth())
-            report(w, textOf(text) + " is " + std::to_string(width) + " px wide in " +
-                          std::to_string(area.getWidth()) + " px");
-        if (height > area.getHeight())
-            report(w, textOf(text) + " is " + std::to_string(height) + " px high in " +
-                          std::to_string(area.getHeight()) + " px");
+        return core::dimension2di(width, lines * int(font->getDimension(L"X").Height));
+    }
+
+private:
+    /** A label whose text reaches (within TEXT_GAP) the edge of its widget where a sibling widget
+     *  stands beside it: the text reads as running into the sibling. */
+    void checkTouch(GUIEngine::Widget* w, PtrVector<GUIEngine::Widget>& siblings)
+    {
+        gui::IGUIElement* element = w->getIrrlichtElement();
+        auto* label = dynamic_cast<GUIEngine::LabelWidget*>(w);
+        if (w->getType() != GUIEngine::WT_LABEL || !label || label->getScrollSpeed() != 0.0f || !element ||
+            element->getType() != gui::EGUIET_STATIC_TEXT)
+            return;
+        const auto* text = static_cast<const gui::IGUIStaticText*>(element);
+        if (!text->isVisible() || core::stringw(text->getText()).size() == 0)
+            return;
+        const int width = textSize(text).Width;
+        if (width <= w->m_w - TEXT_GAP)
+            return;
+        for (unsigned int i = 0; i < siblings.size(); i++)
+        {
+            GUIEngine::Widget* b = siblings[i];
+            if (b == w || !shown(b) || b->getType() == GUIEngine::WT_NONE || b->m_w <= 0 || b->m_h <= 0)
+                continue;
+            const bool beside_rows = b->m_y < w->m_y + w->m_h && w->m_y < b->m_y + b->m_h;
+            const int gap_right = b->m_x - (w->m_x + w->m_w);
+            const int gap_left = w->m_x - (b->m_x + b->m_w);
+            if (beside_rows && ((gap_right >= 0 && gap_right < TEXT_GAP) || (gap_left >= 0 && gap_left < TEXT_GAP)))
+                report(w, textOf(text) + " (" + std::to_string(width) + " px in " + std::to_string(w->m_w) +
+                              " px) runs into " + name(b));
+        }
+    }
+
+    /** A tab bar's tabs: each caption (a tab's own or the label beside its icon) fits its tab in
+     *  width and height, an icon tab keeps its icon, and the captions of one row share one font. */
+    void checkTabs(GUIEngine::RibbonWidget* tabs)
+    {
+        std::vector<gui::IGUIFont*> fonts;
+        for (unsigned int k = 0; k < tabs->m_children.size(); k++)
+        {
+            GUIEngine::Widget* child = tabs->m_children[k];
+            gui::IGUIElement* tab = child->getIrrlichtElement();
+            if (!tab || child->m_text.size() == 0)
+                continue;
+            const core::recti area = tab->getRelativePosition();
+            if (child->getType() == GUIEngine::WT_BUTTON)
+            {
+                auto* button = static_cast<gui::IGUIButton*>(tab);
+                gui::IGUIFont* font = button->getOverrideFont() ? button->getOverrideFont() : GUIEngine::getFont();
+                fonts.push_back(font);
+                const core::dimension2du size = font->getDimension(child->m_text.c_str());
+                if (int(size.Width) > area.getWidth() || int(size.Height) > area.getHeight())
+                    report(child, std::string("tab \"") + core::stringc(child->m_text).c_str() + "\" is " +
+                                      std::to_string(size.Width) + "x" + std::to_string(size.Height) + " px in a tab of " +
+                                      std::to_string(area.getWidth()) + "x" + std::to_string(area.getHeight()) + " px");
+                continue;
+            }
+            for (gui::IGUIElement* part : tab->getChildren())
+            {
+                if (part->getType() == gui::EGUIET_STATIC_TEXT)
+                {
+                    auto* label = static_cast<gui::IGUIStaticText*>(part);
+                    fonts.push_back(label->getOverrideFont() ? label->getOverrideFont() : GUIEngine::getFont());
+                    checkStatic(child, label);
+                    const core::recti r = label->getRelativePosition();
+                    if (r.LowerRightCorner.X > area.getWidth() || r.LowerRightCorner.Y > area.getHeight())
+                        report(child, textOf(label) + " lies outside its tab");
+                }
+                else if (part->getType() == gui::EGUIET_BUTTON && !part->isVisible() &&
+                         !child->m_properties[GUIEngine::PROP_ICON].empty())
+                    report(child, "the tab lost its icon");
+            }
+        }
+        for (gui::IGUIFont* font : fonts)
+            if (font != fonts.front())
+            {
+                report(tabs, "the captions of the tabs are drawn in different fonts");
+                break;
+            }
     }
 
     void checkText(GUIEngine::Widget* w)
@@ -241,8 +350,10 @@ private:
             checkStatic(w, static_cast<GUIEngine::IconButtonWidget*>(w)->getLabel());
             break;
         case GUIEngine::WT_RIBBON:
-            for (const gui::IGUIStaticText* caption : static_cast<GUIEngine::RibbonWidget*>(w)->getLabels())
-                checkStatic(w, caption);
+            // A tab bar's captions are checked with its tabs.
+            if (static_cast<GUIEngine::RibbonWidget*>(w)->getRibbonType() != GUIEngine::RIBBON_TABS)
+                for (const gui::IGUIStaticText* caption : static_cast<GUIEngine::RibbonWidget*>(w)->getLabels())
+                    checkStatic(w, caption);
             break;
         default:
             break;
@@ -337,6 +448,33 @@ void checkInsideFrame(gui::IGUIElement* element, const core::recti& frame, const
     }
 }
 
+/** Every title of a dialog (a text in the title font) below the glossy bar along the top of its
+ *  frame, where it can be read. */
+void checkTitlesBelowBar(PtrVector<GUIEngine::Widget>& list, GUIEngine::ModalDialog* dialog, const std::string& where,
+                         std::vector<std::string>& problems)
+{
+    const core::recti window = dialog->getIrrlichtElement()->getAbsolutePosition();
+    const float shrink = std::min(1.0f, float(window.getHeight()) / float(WINDOW_IMAGE_HEIGHT));
+    const int bar_bottom = window.UpperLeftCorner.Y + int(WINDOW_BAR_BOTTOM * shrink);
+    for (unsigned int i = 0; i < list.size(); i++)
+    {
+        GUIEngine::Widget* w = list[i];
+        gui::IGUIElement* element = w->getIrrlichtElement();
+        if (!shown(w))
+            continue;
+        if (w->m_title_font && element && element->getType() == gui::EGUIET_STATIC_TEXT)
+        {
+            auto* text = static_cast<gui::IGUIStaticText*>(element);
+            const core::recti r = drawnRect(text);
+            if (core::stringw(text->getText()).size() > 0 && r.UpperLeftCorner.Y < bar_bottom)
+                problems.push_back(where + " title " + textOf(text) + " starts at y " +
+                                   std::to_string(r.UpperLeftCorner.Y) + ", on the frame's top bar (down to y " +
+                                   std::to_string(bar_bottom) + ")");
+        }
+        checkTitlesBelowBar(w->m_children, dialog, where, problems);
+    }
+}
+
 /** The inside of a dialog's frame, in window coordinates. */
 core::recti insideFrame(GUIEngine::ModalDialog* dialog)
 {
@@ -398,6 +536,8 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
             checker.check(dialog->getWidgets());
             checkInsideFrame(dialog->getIrrlichtElement(), insideFrame(dialog),
                              std::string(f.file) + " " + size + " " + c.language + ":", problems);
+            checkTitlesBelowBar(dialog->getWidgets(), dialog, std::string(f.file) + " " + size + " " + c.language + ":",
+                                problems);
             if (std::getenv("QUAVARO_GUI_PICTURES"))
                 picture(std::string("file-") + f.file + "-" + c.language + "-" + size);
             GUIEngine::ModalDialog::dismiss();
@@ -408,7 +548,43 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
             screen.loadFromFile();
             ASSERT_TRUE(screen.isLoaded()) << f.file;
             GUIEngine::setCurrentScreen(&screen);
+            // The kart selection fills its group tabs as it opens: all karts, then the shipped
+            // groups.
+            if (auto* groups = screen.getWidget<GUIEngine::RibbonWidget>("kartgroups"))
+            {
+                groups->clearAllChildren();
+                groups->addTextChild(_("All").c_str(), "all");
+                groups->addTextChild(_("standard").c_str(), "standard");
+                groups->addTextChild(_("villains").c_str(), "villains");
+            }
             screen.addWidgets();
+            if (std::getenv("QUAVARO_GUI_PICTURES"))
+                picture(std::string("file-") + f.file + "-" + c.language + "-" + size);
+            // The graphics level's tooltip lists the level's settings below its spinner: it
+            // stays inside the window, its lines wrapped when they are wider than the window.
+            if (GUIEngine::Widget* level = screen.getWidget("gfx_level"))
+            {
+                gui::IGUIFont* small = GUIEngine::getSmallFont();
+                const core::stringw text = GUIEngine::Skin::wrapTooltip(small, OptionsScreenVideo::gfxTooltip(), c.w);
+                const core::dimension2du drawn = small->getDimension(text.c_str());
+                const core::recti area = GUIEngine::Skin::tooltipArea(
+                    core::dimension2di(int(drawn.Width), int(drawn.Height)),
+                    core::position2di(level->m_x + 15, level->m_y + level->m_h), level->m_y, granted);
+                if (area.UpperLeftCorner.X < 0 || area.UpperLeftCorner.Y < 0 || area.LowerRightCorner.X > c.w ||
+                    area.LowerRightCorner.Y > c.h)
+                    problems.push_back(std::string(f.file) + " " + size + " " + c.language +
+                                       ": the graphics level's tooltip at " + std::to_string(area.UpperLeftCorner.X) +
+                                       "," + std::to_string(area.UpperLeftCorner.Y) + ".." +
+                                       std::to_string(area.LowerRightCorner.X) + "," +
+                                       std::to_string(area.LowerRightCorner.Y) + " runs off the window");
+                const core::stringw shown = OptionsScreenVideo::gfxTooltip();
+                if (shown.find(L"%s") >= 0 || shown.find(L"s%") >= 0)
+                    problems.push_back(std::string(f.file) + " " + size + " " + c.language +
+                                       ": the graphics level's tooltip shows a placeholder instead of its values");
+                if (area.isPointInside(core::position2di(level->m_x + level->m_w / 2, level->m_y + level->m_h / 2)))
+                    problems.push_back(std::string(f.file) + " " + size + " " + c.language +
+                                       ": the graphics level's tooltip covers its spinner");
+            }
             irr_driver->update(0.05f);
             checker.check(screen.getWidgets());
             GUIEngine::clear();
@@ -494,14 +670,22 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
          }},
         {"pause", [] { return new RacePausedDialog(0.8f, 0.6f); }},
         {"custom-graphics", [] { return new CustomVideoSettingsialog(0.8f, 0.8f); }},
+        {"track",
+         [] {
+             race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+             Track* track = track_manager->getTrack("meadow");
+             return new TrackInfoDialog("meadow", "meadow", track ? track->getName() : L"Meadow", nullptr, 0.8f, 0.7f);
+         }},
         {"new-player", [] { return new EnterPlayerNameDialog(nullptr, 0.5f, 0.4f); }},
         {"player", [player] { return new PlayerInfoDialog(player, 0.5f, 0.6f); }},
         {"press-a-key", [] { return new PressAKeyDialog(0.4f, 0.4f); }},
         {"tutorial",
          [] {
-             return new TutorialMessageDialog(_("Collect gift boxes, and fire the weapon with <%s> to blow away "
+             return new TutorialMessageDialog(
+                 StringUtils::insertValues(_LTR("Collect gift boxes, and fire the weapon with <%s> to blow away "
                                                 "these boxes!"),
-                                              false);
+                                           L"space"),
+                 false);
          }},
     };
     std::vector<std::string> problems;
@@ -516,6 +700,7 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
         checker.check(dialog->getWidgets());
         problems.insert(problems.end(), checker.problems().begin(), checker.problems().end());
         checkInsideFrame(dialog->getIrrlichtElement(), insideFrame(dialog), where, problems);
+        checkTitlesBelowBar(dialog->getWidgets(), dialog, where, problems);
         if (pictures)
             picture(std::string("dialog-") + name + "-" + c.language + "-" + size);
         GUIEngine::ModalDialog::dismiss();
@@ -525,6 +710,50 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
     for (const std::string& p : problems)
         all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+}
+
+TEST_P(ScreenFilesLayout, TheOverworldPromptStandsBesideTheMap)
+{
+    // The prompt at the bottom of the overworld, wrapped into the room beside the map as the
+    // display draws it, with one player (the map at the left) and three (the map in the empty
+    // quarter at the right).
+    const Case& c = GetParam();
+    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
+    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
+        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    gui::IGUIFont* font = GUIEngine::getFont();
+    const int line_h = GUIEngine::getFontHeight();
+    for (unsigned int players : {1u, 3u})
+        for (const char* message : {"Press fire to start the challenge", "Press fire to play the tutorial"})
+        {
+            SCOPED_TRACE(std::string(message) + ", " + std::to_string(players) + " players");
+            const RaceGUIOverworld::Layout l = RaceGUIOverworld::computeLayout(c.w, c.h, players);
+            const core::recti map(l.map_left, l.map_bottom - l.map_height, l.map_left + l.map_width, l.map_bottom);
+            const int room =
+                RaceGUIOverworld::promptArea(l.map_left, l.map_width, c.w, c.h, 1, line_h).getWidth();
+            const core::stringw lines = GUIEngine::LayoutManager::wrapForDisplay(font, _LTR(message), room);
+            int count = 1;
+            for (u32 i = 0; i < lines.size(); i++)
+                count += lines[i] == L'\n' ? 1 : 0;
+            const core::recti area = RaceGUIOverworld::promptArea(l.map_left, l.map_width, c.w, c.h, count, line_h);
+            EXPECT_FALSE(area.isRectCollided(map))
+                << "the prompt at " << area.UpperLeftCorner.X << "," << area.UpperLeftCorner.Y << ".."
+                << area.LowerRightCorner.X << "," << area.LowerRightCorner.Y << " lies over the map at "
+                << map.UpperLeftCorner.X << "," << map.UpperLeftCorner.Y << ".." << map.LowerRightCorner.X << ","
+                << map.LowerRightCorner.Y;
+            EXPECT_TRUE(area.UpperLeftCorner.X >= 0 && area.UpperLeftCorner.Y >= 0 && area.LowerRightCorner.X <= c.w &&
+                        area.LowerRightCorner.Y <= c.h)
+                << "the prompt leaves the window";
+            u32 start = 0;
+            for (u32 i = 0; i <= lines.size(); i++)
+                if (i == lines.size() || lines[i] == L'\n')
+                {
+                    const core::stringw line = lines.subString(start, i - start);
+                    EXPECT_LE(int(font->getDimension(line.c_str()).Width), area.getWidth())
+                        << "\"" << core::stringc(line).c_str() << "\" is wider than the room beside the map";
+                    start = i + 1;
+                }
+        }
 }
 
 // Every language the game ships, at the smallest, the usual and a large window.

@@ -1,5 +1,7 @@
 // Checks of the shipped translation catalogs and of the tool that keeps them in step with the code.
 #include "utils/translation.hpp"
+#include "states_screens/options_screen_input2.hpp"
+#include "states_screens/options_screen_video.hpp"
 
 #include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
@@ -349,6 +351,37 @@ TEST(TranslationData, TheTemplateHoldsEveryTextOfTheCodeAndTheData)
     EXPECT_EQ(0u, stale.size()) << "texts in data/po/quavaro.pot that nothing shows any more:\n" << joined(stale);
 }
 
+TEST(TranslationData, TextsTheCodeKeepsInTablesAreInTheTemplate)
+{
+    // Texts kept in a table and translated where they are shown (the key-binding screen's rows,
+    // the lines of the graphics level's tooltip) reach the catalogs only when the extraction finds
+    // them where they are written.
+    std::set<std::string> ids;
+    for (const PoEntry& e : readPo(TestEnv::readFile(poDir() + "/quavaro.pot")))
+        ids.insert(e.id);
+    std::vector<std::string> missing;
+    for (const OptionsScreenInput2::Row& row : OptionsScreenInput2::ROWS)
+        if (!ids.count(row.label))
+            missing.push_back(std::string("key-binding row \"") + row.label + "\"");
+    // Without a catalog the tooltip shows the texts as written: each line is a format of the
+    // template with its value filled in.
+    Translations* const catalog = translations;
+    translations = nullptr;
+    std::istringstream lines(Translations::wideToUtf8(OptionsScreenVideo::gfxTooltip()));
+    translations = catalog;
+    for (std::string line; std::getline(lines, line);)
+    {
+        const bool found = std::any_of(ids.begin(), ids.end(), [&](const std::string& id) {
+            const size_t slot = id.find("%s");
+            return slot != std::string::npos && slot > 0 && line.compare(0, slot, id, 0, slot) == 0 &&
+                   line.size() >= id.size() - 2 && line.compare(line.size() - (id.size() - slot - 2), std::string::npos, id, slot + 2, std::string::npos) == 0;
+        });
+        if (!found)
+            missing.push_back("graphics tooltip line \"" + line + "\"");
+    }
+    EXPECT_TRUE(missing.empty()) << "texts shown translated that data/po/quavaro.pot lacks:\n" << joined(missing);
+}
+
 TEST(TranslationData, TheUpdateToolGivesTheSameFilesWhenRunAgain)
 {
     if (!haveGettextTools())
@@ -442,8 +475,8 @@ TEST(TranslationData, EveryCatalogTranslatesWhatThePlayerSees)
     const std::map<std::string, std::set<std::string>> alike = {
         {"de.po",
          {"Geronimo!!!", "%s MB", "%s KB", "Version: %d", "Bilinear", "Trilinear", "OK", "Grand Prix", "Top %i",
-          "Tutorial", "Add-ons", "Karts", "Audio"}},
-        {"fr.po", {"OK", "Grand Prix", "Top %i", "Karts", "Options", "Audio", "Novice", "Expert"}},
+          "Tutorial", "Add-ons", "Karts", "Audio", "Nitro"}},
+        {"fr.po", {"OK", "Grand Prix", "Top %i", "Karts", "Options", "Audio", "Novice", "Expert", "Nitro"}},
         {"he.po", {"%s MB", "%s KB"}},
     };
     // Texts a player met in English in every language: a profile's default name, the track

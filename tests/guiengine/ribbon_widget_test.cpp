@@ -213,7 +213,7 @@ TEST_F(RibbonTest, TabsWithTextAreTwiceAsWideAsTabsWithout)
     EXPECT_EQ(irr::core::stringw(), combo->getText());
 }
 
-TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenWrappingCannotMakeItFit)
+TEST_F(RibbonTest, TheTabCaptionsOfARowTakeTheSmallFontTogetherWhenOneCannotFit)
 {
     // Fixed-width fonts: every character of the normal font is 10 pixels wide.
     const WidgetTest::FixedGuiFonts fonts;
@@ -226,27 +226,69 @@ TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenWrappingCannotMakeItFit)
     } cases[] = {
         {L"Audio", false},         // fits
         {L"Tiny Bits", false},     // too wide, but each word fits a line of its own
-        {L"User Interface", true}, // wrapping leaves "Interface" wider than the tab
+        {L"User Interfacewide", true}, // wrapping leaves "Interfacewide" wider than the tab, even beside a narrowed icon
         {L"Controlling", true},    // no place to break it
         {L"Big Box Of Odd Bits And Ends", true}, // every word fits, but four lines are taller than the tab
     };
-    RibbonWidget* tabs = new RibbonWidget(RIBBON_TABS);
-    tabs->m_properties[PROP_ID] = "tabs";
-    for (const Case& c : cases)
-        tabs->addIconChild(c.caption, "t", 32, 32, "gui/main_help.png");
-    place(tabs, 0, 0, 600, 30);
-    m_screen->addWidget(tabs);
-
-    ASSERT_EQ(std::size(cases), tabs->getLabels().size());
     for (size_t i = 0; i < std::size(cases); i++)
     {
-        irr::gui::IGUIStaticText* label = tabs->getLabels()[i];
-        const int width = label->getRelativePosition().getWidth();
-        // The cases rely on labels 60 to 89 pixels wide: longer than "Audio", shorter than "Interface".
-        ASSERT_GE(width, 60) << i;
-        ASSERT_LT(width, 90) << i;
-        EXPECT_EQ(cases[i].small_font ? small : nullptr, label->getOverrideFont()) << (i + 1) << ": width " << width;
+        SCOPED_TRACE(i + 1);
+        // The case's caption in the middle of a row of captions that fit.
+        RibbonWidget* tabs = new RibbonWidget(RIBBON_TABS);
+        tabs->m_properties[PROP_ID] = "tabs" + std::to_string(i);
+        for (int k = 0; k < 5; k++)
+            tabs->addIconChild(k == 2 ? cases[i].caption : L"Audio", "t" + std::to_string(k), 32, 32,
+                               "gui/main_help.png");
+        place(tabs, 0, 0, 600, 30);
+        m_screen->addWidget(tabs);
+
+        ASSERT_EQ(5u, tabs->getLabels().size());
+        // The cases rely on labels 60 to 89 pixels wide beside a full icon: longer than "Audio",
+        // shorter than "Interface".
+        const int width = tabs->getLabels()[0]->getRelativePosition().getWidth();
+        ASSERT_GE(width, 60);
+        ASSERT_LT(width, 90);
+        for (irr::gui::IGUIStaticText* label : tabs->getLabels())
+            EXPECT_EQ(cases[i].small_font ? small : nullptr, label->getOverrideFont())
+                << "\"" << irr::core::stringc(label->getText()).c_str() << "\" beside \""
+                << irr::core::stringc(cases[i].caption).c_str() << "\"";
     }
+}
+
+TEST_F(RibbonTest, ATabKeepsItsIconBesideACaptionThatNeedsMoreRoom)
+{
+    // A one-word caption that does not fit beside the full icon in either font (10 pixels a
+    // character in both here) narrows the icon instead of losing it; a caption that fits keeps the
+    // full icon. Tabs 96 pixels wide: the full icon is 24 wide and leaves the caption 57 pixels.
+    const WidgetTest::FixedGuiFonts fonts;
+    RibbonWidget* tabs = new RibbonWidget(RIBBON_TABS);
+    tabs->m_properties[PROP_ID] = "tabs";
+    tabs->addIconChild(L"Audio", "audio", 32, 32, "gui/main_help.png");
+    tabs->addIconChild(L"Joueur", "players", 32, 32, "gui/main_help.png");
+    place(tabs, 0, 0, 200, 60);
+    m_screen->addWidget(tabs);
+
+    int icons[2] = {0, 0};
+    for (int i = 0; i < 2; i++)
+    {
+        irr::gui::IGUIElement* tab = tabs->m_children[i]->getIrrlichtElement();
+        ASSERT_NE(nullptr, tab);
+        irr::gui::IGUIElement* image = nullptr;
+        for (irr::gui::IGUIElement* part : tab->getChildren())
+            if (part->getType() == irr::gui::EGUIET_BUTTON)
+                image = part;
+        ASSERT_NE(nullptr, image) << i;
+        EXPECT_TRUE(image->isVisible()) << i << ": the tab lost its icon";
+        icons[i] = image->getRelativePosition().getWidth();
+        const irr::gui::IGUIStaticText* label = tabs->getLabels()[i];
+        EXPECT_GE(label->getRelativePosition().UpperLeftCorner.X, image->getRelativePosition().LowerRightCorner.X)
+            << i << ": the caption lies over the icon";
+        EXPECT_LE(int(WidgetTest::FixedGuiFonts::smallFont().getDimension(label->getText()).Width),
+                  label->getRelativePosition().getWidth())
+            << i;
+    }
+    EXPECT_EQ(24, icons[0]) << "a quarter of the 96 pixels wide tab";
+    EXPECT_EQ(21, icons[1]) << "narrowed just enough for the 60 pixels of \"Joueur\"";
 }
 
 TEST_F(RibbonTest, RemovingChildrenLeavesTheSelectionIndexAndNoMouseFocusOnThem)

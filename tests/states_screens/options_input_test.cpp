@@ -1,7 +1,9 @@
 // The controls options: the device list (rows with their gaps, icons, the highlight of a gamepad
 // in use), the bindings screen (marks, sensing, Escape, Shift, deleting, switching gamepads off)
 // and the add-device dialog; "input.xml" is read back after each change.
+#include "../guiengine/widget_test_support.hpp"
 #include "../input/input_test_env.hpp"
+#include "guiengine/screen.hpp"
 #include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "input/device_config.hpp"
@@ -255,6 +257,41 @@ TEST_F(InputOptionsTest, AKeyOfAnotherKeyboardConfigurationMarksTheRowBlue)
     bindKey("brake", KEY_W + 1);
     bindKey("accel", KEY_W + 2);
     EXPECT_EQ("fire:B", marks());
+}
+
+TEST_F(InputOptionsTest, TheDeviceButtonsKeepTheirPlaceWhenTheyShareOneWidth)
+{
+    // The two buttons under the list take the width of the wider one: the one at the right keeps
+    // its right edge, so that it is not pushed out of its box (and cut) by the longer caption of
+    // the other. Fonts of 10 pixels a character give each button the width of its caption: "Back
+    // to the device list" is wider than the captions of the button at the right.
+    const WidgetTest::FixedGuiFonts fonts;
+    for (const char* device : {"keyboard0", "gamepad0"})
+    {
+        SCOPED_TRACE(device);
+        if (std::string(device) == "gamepad0")
+        {
+            restartInput({InputTestEnv::joystick(0, "PadA", 2, 8)});
+            pickTab("tab_controls");
+        }
+        else
+            showDevices();
+        // The layout's place of the button at the right, before the screen fills it in.
+        GUIEngine::Screen layout("options_device.qvrgui");
+        layout.loadFromFile();
+        const GUIEngine::Widget* laid = layout.getWidget("delete");
+        ASSERT_NE(nullptr, laid);
+        const int right = laid->m_x + laid->m_w;
+        layout.unload();
+
+        openBindings(device);
+        auto* del = widget<GUIEngine::ButtonWidget>("delete");
+        auto* back = widget<GUIEngine::ButtonWidget>("back_to_device_list");
+        EXPECT_EQ(back->m_w, del->m_w) << "the buttons share one width";
+        EXPECT_EQ(right, del->m_x + del->m_w) << "the button at the right moved its right edge";
+        EXPECT_LE(back->m_x + back->m_w, del->m_x) << "the buttons overlap";
+        click("back_to_device_list");
+    }
 }
 
 TEST_F(InputOptionsTest, DeletingAKeyboardNeedsTwoAndGamepadsSwitchOnAndOff)

@@ -21,12 +21,15 @@
 #include "tracks/track_object_test_env.hpp"
 #include "utils/translation.hpp"
 
+#include "support/test_env.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 
 using TrackObjectTestEnv::expectVector;
 using TrackObjectTestEnv::TrackObjectTest;
@@ -543,6 +546,50 @@ TEST_F(TrackObjectTest, ActionTriggersFireTheirActions)
     m_world->setRaceGUI(nullptr);
 }
 
+namespace
+{
+/** The texts of the translation template, each "%s" shown as the "?" of an unknown key. */
+const std::set<std::string>& templateTexts()
+{
+    static std::set<std::string> texts;
+    if (!texts.empty())
+        return texts;
+    std::ifstream pot(TestEnv::repositoryDataDir() + "/po/quavaro.pot");
+    std::string id;
+    bool in_id = false;
+    auto unquote = [](const std::string& line) {
+        std::string out;
+        const size_t first = line.find('"'), last = line.rfind('"');
+        for (size_t i = first + 1; i < last; i++)
+            out += line[i] == '\\' && i + 1 < last ? line[++i] : line[i];
+        return out;
+    };
+    auto finish = [&]() {
+        for (size_t at = id.find("%s"); at != std::string::npos; at = id.find("%s", at))
+            id.replace(at, 2, "?");
+        if (!id.empty())
+            texts.insert(id);
+        id.clear();
+    };
+    for (std::string line; std::getline(pot, line);)
+    {
+        if (line.rfind("msgid ", 0) == 0)
+        {
+            id = unquote(line);
+            in_id = true;
+        }
+        else if (in_id && !line.empty() && line[0] == '"')
+            id += unquote(line);
+        else if (in_id)
+        {
+            in_id = false;
+            finish();
+        }
+    }
+    return texts;
+}
+} // namespace
+
 TEST_F(TrackObjectTest, EveryTutorialHintButTheRescueHintPausesTheRace)
 {
     const char* const actions[] = {"tutorial_drive",     "tutorial_bananas",   "tutorial_giftboxes",
@@ -560,7 +607,11 @@ TEST_F(TrackObjectTest, EveryTutorialHintButTheRescueHintPausesTheRace)
         Item* item = ItemManager::get()->getItem(i);
         item->getListener()->onTriggerItemApproached(item);
         bool pauses = false;
-        EXPECT_NE("", openTutorialText(&pauses)) << "no hint shown";
+        const std::string shown = openTutorialText(&pauses);
+        EXPECT_NE("", shown) << "no hint shown";
+        // The hint is a text of the translation template (its keys unknown here, so "?"): the
+        // catalogs can translate it.
+        EXPECT_TRUE(templateTexts().count(shown)) << "\"" << shown << "\" is not in data/po/quavaro.pot";
         // The rescue hint shows while the kart is stuck: the player must be able to press rescue.
         EXPECT_EQ(std::string(actions[i]) != "tutorial_rescue", pauses);
     }

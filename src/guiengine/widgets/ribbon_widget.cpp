@@ -256,51 +256,102 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
     const float shares = with_label + 0.5f * without_label;
     const int wide = shares > 0 ? (int)((without_label + with_label) * button_space / shares) : 0;
     const int narrow = wide / 2;
-    int position = 0;
     gui::IGUIEnvironment* env = getGUIEnv();
+
+    // The tabs' rectangles, and the room each caption has: beside its icon (which takes at most a
+    // quarter of the tab, so that five tabs across a 640 pixels wide window keep room for their
+    // captions), or the whole tab for a text tab.
+    struct Tab
+    {
+        core::rect<s32> area;
+        int icon_side = 0;
+        core::rect<s32> caption;
+    };
+    std::vector<Tab> tabs(m_children.size());
+    int position = 0;
     for (unsigned int i = 0; i < m_children.size(); i++)
     {
         Widget* child = m_children[i];
-        core::rect<s32> area;
+        Tab& tab = tabs[i];
         if (child->m_text.empty())
         {
             const int c = position + narrow / 2;
-            area = core::rect<s32>(c - narrow / 2 + 2, 0, c + narrow / 2 - 2, m_h);
+            tab.area = core::rect<s32>(c - narrow / 2 + 2, 0, c + narrow / 2 - 2, m_h);
             position = c + narrow / 2;
         }
         else
         {
             const int c = position + narrow;
-            area = core::rect<s32>(c - narrow + 2, 0, c + narrow - 2, m_h);
+            tab.area = core::rect<s32>(c - narrow + 2, 0, c + narrow - 2, m_h);
             position = c + narrow;
         }
+        const int tab_w = tab.area.getWidth();
+        if (child->m_type == WT_ICON_BUTTON)
+        {
+            tab.icon_side = child->m_text.empty() ? m_h : std::min(m_h, tab_w / 4);
+            tab.caption = core::rect<s32>(2 * TAB_MARGIN + tab.icon_side, 0, tab_w - TAB_MARGIN, m_h);
+        }
+        else
+            tab.caption = core::rect<s32>(0, 0, tab_w, m_h);
+    }
 
-        gui::IGUIElement* tab = nullptr;
+    // The captions of one row share one size: when one of them needs the small font, all of them
+    // take it, as they do when the normal font is taller than the tabs. A caption that does not
+    // fit beside its icon even in the small font narrows the icon (down to a third of the row's
+    // height) rather than losing it.
+    bool small = false;
+    for (unsigned int i = 0; i < m_children.size(); i++)
+    {
+        Widget* child = m_children[i];
+        if (child->m_text.empty() || (child->m_type != WT_ICON_BUTTON && child->m_type != WT_BUTTON))
+            continue;
+        Tab& tab = tabs[i];
+        if (child->m_type == WT_ICON_BUTTON)
+        {
+            gui::IGUIFont* font = getSmallFont();
+            const int min_icon = std::max(1, m_h / 3);
+            while (tab.icon_side > min_icon && font &&
+                   !captionFits(child->m_text, tab.caption.getWidth(), tab.caption.getHeight()))
+            {
+                tab.icon_side--;
+                tab.caption.UpperLeftCorner.X = 2 * TAB_MARGIN + tab.icon_side;
+            }
+        }
+        gui::IGUIFont* font = getFont();
+        const int width = tab.caption.getWidth(), height = tab.caption.getHeight();
+        if (!font)
+            continue;
+        const s32 line_h = (s32)font->getDimension(L"X").Height;
+        if (line_h > height || ((s32)font->getDimension(child->m_text.c_str()).Width > width &&
+                                (widestWord(font, child->m_text) > width ||
+                                 LayoutManager::wrappedLineCount(font, child->m_text, width) * line_h > height)))
+            small = true;
+    }
+
+    for (unsigned int i = 0; i < m_children.size(); i++)
+    {
+        Widget* child = m_children[i];
+        const Tab& tab = tabs[i];
+        const core::rect<s32>& area = tab.area;
+        gui::IGUIElement* element = nullptr;
         if (child->m_type == WT_BUTTON)
         {
-            tab = env->addButton(area, m_element, getNewNoFocusID(), child->m_text.c_str(), L"");
-            fitCaption(tab, child->m_text, area.getWidth(), area.getHeight());
+            auto* button = env->addButton(area, m_element, getNewNoFocusID(), child->m_text.c_str(), L"");
+            if (small)
+                button->setOverrideFont(getSmallFont());
+            element = button;
         }
         else if (child->m_type == WT_ICON_BUTTON)
         {
             const int tab_id = getNewNoFocusID();
-            tab = env->addButton(area, m_element, tab_id, L"", L"");
+            element = env->addButton(area, m_element, tab_id, L"", L"");
             const int tab_w = area.getWidth();
-            // The icon of a captioned tab takes at most a quarter of the tab, so that a narrow tab
-            // (five of them across a 640 pixels wide window) keeps room for its caption.
-            const int icon_side = child->m_text.empty() ? m_h : std::min(m_h, tab_w / 4);
-            const int icon_y = (m_h - icon_side) / 2;
-            // A one-word caption that does not fit beside the icon even in the small font
-            // ("Oberfläche" in a German options tab at 640x480) cannot be wrapped either: it has
-            // the tab to itself, the icon is left out.
-            const bool one_word = child->m_text.findFirst(L' ') < 0 && child->m_text.findFirst(L'\u00AD') < 0;
-            const bool icon_shown = child->m_text.empty() || !one_word ||
-                                    captionFits(child->m_text, tab_w - 3 * TAB_MARGIN - icon_side, m_h) ||
-                                    !captionFits(child->m_text, tab_w - 2 * TAB_MARGIN, m_h);
+            const int icon_y = (m_h - tab.icon_side) / 2;
             const core::rect<s32> image_area =
-                child->m_text.empty() ? core::rect<s32>(tab_w / 2 - m_h / 2, 0, tab_w / 2 - m_h / 2 + m_h, m_h)
-                                      : core::rect<s32>(TAB_MARGIN, icon_y, TAB_MARGIN + icon_side, icon_y + icon_side);
-            gui::IGUIButton* image = env->addButton(image_area, tab, tab_id, L"", L"");
+                child->m_text.empty()
+                    ? core::rect<s32>(tab_w / 2 - m_h / 2, 0, tab_w / 2 - m_h / 2 + m_h, m_h)
+                    : core::rect<s32>(TAB_MARGIN, icon_y, TAB_MARGIN + tab.icon_side, icon_y + tab.icon_side);
+            gui::IGUIButton* image = env->addButton(image_area, element, tab_id, L"", L"");
             const std::string icon = property(child, PROP_ICON);
             video::IVideoDriver* driver = getDriver();
             if (!icon.empty() && driver)
@@ -316,29 +367,27 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
             image->setUseAlphaChannel(true);
             image->setDrawBorder(false);
             image->setTabStop(false);
-            image->setVisible(icon_shown);
 
-            const int label_x = icon_shown ? 2 * TAB_MARGIN + icon_side : TAB_MARGIN;
-            const core::rect<s32> label_area(label_x, 0, tab_w - TAB_MARGIN, m_h);
             gui::IGUIStaticText* label =
-                env->addStaticText(child->m_text.c_str(), label_area, false, true, tab, tab_id, false);
+                env->addStaticText(child->m_text.c_str(), tab.caption, false, true, element, tab_id, false);
             label->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
             label->setNotClipped(true);
             label->setTabStop(false);
-            fitCaption(label, child->m_text, label_area.getWidth(), label_area.getHeight());
+            if (small)
+                label->setOverrideFont(getSmallFont());
             m_labels.push_back(label);
         }
         else
         {
             std::cerr << "Invalid tab bar contents\n";
         }
-        if (tab)
+        if (element)
         {
-            tab->setTabStop(false);
-            tab->setTabGroup(false);
-            child->m_id = tab->getID();
+            element->setTabStop(false);
+            element->setTabGroup(false);
+            child->m_id = element->getID();
         }
-        child->m_element = tab;
+        child->m_element = element;
     }
 }
 

@@ -23,7 +23,9 @@ TutorialMessageDialog::TutorialMessageDialog(const irr::core::stringw& text, boo
 
     loadFromFile("tutorial_message_dialog.qvrgui");
     if (GUIEngine::LabelWidget* title = getWidget<GUIEngine::LabelWidget>("title"))
-        title->setText(text, false);
+        // The text comes in reading order: a right-to-left text is wrapped first and each line
+        // reordered then, so that its lines stay in their order.
+        title->setTextInReadingOrder(text);
     if (GUIEngine::ButtonWidget* button = getWidget<GUIEngine::ButtonWidget>("continue"))
         button->setFocusForPlayer(0);
 

@@ -14,6 +14,7 @@
 class TutorialMessageDialog : public GUIEngine::ModalDialog
 {
 public:
+    /** `text` is in reading order: the dialog wraps it and reorders each line for display. */
     TutorialMessageDialog(const irr::core::stringw& text, bool stop_game);
     ~TutorialMessageDialog() override;
 
