@@ -840,8 +840,10 @@ TEST_P(ShippedTrackLoadTest, EndCamerasStandAboveTheGroundAndSeeTheRoadAndTheFin
                 EXPECT_FALSE(mesh->castRay(camera, road, &hit, &material))
                     << "the view of the road at " << where(road) << " is blocked at " << where(hit);
                 if (c == 0)
+                {
                     EXPECT_FALSE(mesh->castRay(camera, finish, &hit, &material))
                         << "the view of the lap line at " << where(finish) << " is blocked at " << where(hit);
+                }
             }
         }
         else
