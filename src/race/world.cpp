@@ -96,6 +96,15 @@ World::~World()
         m_race_gui = nullptr;
         delete race_state;
         race_state = nullptr;
+        // The local players forget the karts they drove: a key still held while the next race
+        // loads is handed to the player's kart, which must not be this race's freed one.
+        StateManager* states = StateManager::get();
+        for (int i = 0; i < states->activePlayerCount(); i++)
+        {
+            StateManager::ActivePlayer* player = states->getActivePlayer(i);
+            if (player && std::find(m_karts.begin(), m_karts.end(), player->getKart()) != m_karts.end())
+                player->setKart(nullptr);
+        }
         for (AbstractKart* kart : m_karts)
             delete kart;
         m_karts.clear();

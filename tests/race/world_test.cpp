@@ -5,6 +5,7 @@
 #include "karts/abstract_kart.hpp"
 #include "physics/triangle_mesh.hpp"
 #include "progression/highscore_manager.hpp"
+#include "states_screens/state_manager.hpp"
 #include "tracks/track_sector.hpp"
 
 #include <gtest/gtest.h>
@@ -219,4 +220,27 @@ TEST_F(ShippedRace, ARaceThatCannotStartIsAbandonedInOrder)
     TestRace::start_offset = Vec3(0, 0, 0);
     start("meadow", 2, 1, 1);
     EXPECT_NE(nullptr, World::m_world) << race_manager->getStartError();
+}
+
+// A race that is deleted (the reward chest after a won challenge, the next race of a grand prix,
+// the menus) leaves no local player pointing to its freed kart: a key the player still holds
+// while the next race loads is handed to the player's kart, and a player's kart of the last race
+// was read after it was freed.
+TEST_F(ShippedRace, TheLocalPlayersForgetTheirKartsWhenTheRaceIsDeleted)
+{
+    StateManager* states = StateManager::get();
+    states->resetActivePlayers();
+    states->createActivePlayer(nullptr, nullptr);
+    StateManager::ActivePlayer* player = states->getActivePlayer(0);
+
+    start("meadow", 3, 1, 1);
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    // The player drives the race's last kart (the game's player controller says so; this race's
+    // test drivers do not).
+    player->setKart(World::m_world->getKart(2));
+
+    delete World::m_world;
+    World::m_world = nullptr;
+    EXPECT_EQ(nullptr, player->getKart());
+    states->resetActivePlayers();
 }

@@ -128,6 +128,9 @@ std::string fuzzCorpusDir()
 
 std::string gameBinary()
 {
+    // Another build of the game (the release build, say) driven by the same window tests.
+    if (const char* other = std::getenv("QUAVARO_TEST_GAME"); other && *other)
+        return other;
     return QUAVARO_BINARY;
 }
 

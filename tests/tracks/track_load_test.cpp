@@ -15,8 +15,10 @@
 #include "graphics/rain.hpp"
 #include "items/item.hpp"
 #include "items/item_manager.hpp"
+#include "karts/kart_properties.hpp"
 #include "physics/physical_object.hpp"
 #include "physics/physics.hpp"
+#include "physics/qvr_dynamics_world.hpp"
 #include "physics/triangle_mesh.hpp"
 #include "progression/challenge_data.hpp"
 #include "config/player_profile.hpp"
@@ -32,10 +34,12 @@
 #include "tracks/track_load_env.hpp"
 #include "tracks/track_object.hpp"
 #include "tracks/track_object_manager.hpp"
+#include "support/driveline_text.hpp"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -754,8 +758,11 @@ TEST_P(ShippedTrackLoadTest, LoadsForARaceAndCleansUpWithoutGrowth)
         ASSERT_NE(track->getTriangleMesh()->getBody(), nullptr);
         EXPECT_GT(track->getTriangleMesh()->getNumTriangles(), 10000);
         EXPECT_NE(CheckManager::m_check_manager, nullptr);
-        // Lap tracks give two end cameras.
-        EXPECT_EQ(Camera::m_end_cameras.size(), lap_track ? 2u : 0u);
+        // Lap tracks have end cameras round the lap; arenas have none.
+        if (lap_track)
+            EXPECT_GE(Camera::m_end_cameras.size(), 2u);
+        else
+            EXPECT_EQ(Camera::m_end_cameras.size(), 0u);
         // No race display here, so no mini-map: the scales say so.
         EXPECT_EQ(track->getMiniMapXScale(), 0.0f);
         EXPECT_EQ(track->getMiniMapYScale(), 0.0f);
@@ -788,8 +795,8 @@ std::string where(const btVector3& p)
 } // namespace
 
 // The result screen watches the karts after the finish through the track's end cameras: each
-// must stand in the open air and see both the road beside it and the lap line, not the inside
-// of a hill.
+// must stand in the open air and see the road beside it, not the inside of a hill, and the first
+// one, in use as the karts cross the line, the lap line.
 TEST_P(ShippedTrackLoadTest, EndCamerasStandAboveTheGroundAndSeeTheRoadAndTheFinish)
 {
     TrackLoadEnv::ShippedData data;
@@ -832,14 +839,117 @@ TEST_P(ShippedTrackLoadTest, EndCamerasStandAboveTheGroundAndSeeTheRoadAndTheFin
                     << "no ground under the camera";
                 EXPECT_FALSE(mesh->castRay(camera, road, &hit, &material))
                     << "the view of the road at " << where(road) << " is blocked at " << where(hit);
-                EXPECT_FALSE(mesh->castRay(camera, finish, &hit, &material))
-                    << "the view of the lap line at " << where(finish) << " is blocked at " << where(hit);
+                if (c == 0)
+                {
+                    EXPECT_FALSE(mesh->castRay(camera, finish, &hit, &material))
+                        << "the view of the lap line at " << where(finish) << " is blocked at " << where(hit);
+                }
             }
         }
         else
             EXPECT_TRUE(Camera::m_end_cameras.empty()) << "a track without laps has no end cameras";
         track->cleanup();
     }
+    race_manager = nullptr;
+}
+
+// After the finish the kart drives on round the lap behind the result screen, and the end cameras
+// watch it: the camera in use (the first one at the finish, then each one the kart comes near)
+// must see the kart all the way, without the ground, a wall or a house in front of its driver,
+// and from no farther than the fog lets a kart show.
+TEST_P(ShippedTrackLoadTest, EndCamerasKeepTheKartInSightAllRoundTheLap)
+{
+    TrackLoadEnv::ShippedData data;
+    RaceManager races;
+    race_manager = &races;
+    races.setNumKarts(4);
+    Track* track = track_manager->getTrack(GetParam());
+    ASSERT_NE(track, nullptr);
+    if (track->isCutscene())
+        GTEST_SKIP() << "a cutscene has its own camera";
+    if (GetParam() == "overworld")
+        GTEST_SKIP() << "nobody finishes a race on the overworld";
+    TrackLoadEnv::LoadWorld world(track);
+    track->loadTrackModel(false, 0);
+    const QuadGraph* graph = QuadGraph::m_quad_graph;
+    if (!graph)
+    {
+        track->cleanup();
+        race_manager = nullptr;
+        GTEST_SKIP() << "an arena has no laps and no end cameras";
+    }
+    {
+        KartProperties properties;
+        const auto xml = TestEnv::parseXmlText("<kart><camera distance=\"2\"/></kart>", "kart.xml");
+        properties.getAllData(xml.get());
+        CameraTest::CameraKart kart(&properties);
+        const btVector3 up(0, 1, 0);
+        // The karts follow the driveline's first successors from the lap line, twice round.
+        std::vector<unsigned int> road;
+        unsigned int node = 0;
+        for (unsigned int k = 0; k < 2 * graph->getNumNodes() && graph->getNode(node).getNumberOfSuccessors() > 0; k++)
+        {
+            road.push_back(node);
+            node = (unsigned int)graph->getNode(node).getSuccessor(0);
+            if (node == 0 && k >= graph->getNumNodes())
+                break;
+        }
+        ASSERT_GT(road.size(), 10u);
+        // Every metre or so between the centres of the quads.
+        std::vector<std::pair<Vec3, float>> places;
+        for (size_t k = 0; k + 1 < road.size(); k++)
+        {
+            const Vec3 here = graph->getNode(road[k]).getCenter();
+            const Vec3 ahead = graph->getNode(road[k + 1]).getCenter();
+            const float heading = std::atan2(ahead.getX() - here.getX(), ahead.getZ() - here.getZ());
+            const int steps = std::max(1, (int)std::ceil((ahead - here).length()));
+            for (int i = 0; i < steps; i++)
+            {
+                // On the road's surface: over a crest the line between two centres runs below it.
+                Vec3 place = here + (ahead - here) * ((float)i / (float)steps);
+                btVector3 ground;
+                const Material* material = nullptr;
+                if (track->getTriangleMesh()->castRay(place + 3.0f * up, place - 3.0f * up, &ground, &material))
+                    place = ground;
+                places.emplace_back(place, heading);
+            }
+        }
+        kart.place(places[0].first, places[0].second);
+        Camera camera(0, &kart);
+        camera.setMode(Camera::CM_FINAL);
+        const float fog_end = track->getFogEnd();
+        int blocked = 0, too_far = 0;
+        std::string first_fault;
+        for (size_t k = 0; k < places.size(); k++)
+        {
+            kart.place(places[k].first, places[k].second);
+            camera.update(1.0f / 60.0f);
+            const btVector3 eye = Vec3(camera.getCameraSceneNode()->getPosition());
+            const btVector3 target = Vec3(camera.getCameraSceneNode()->getTarget());
+            // The driver's head: a kart half hidden behind a crest still shows.
+            const btVector3 kart_head = kart.getXYZ() + 0.9f * up;
+            ASSERT_LT((target - kart.getXYZ()).length(), 0.01f) << "the camera looks at the kart";
+            // The last metre is the kart's own room (the driveline's centres cut the bends over
+            // the kerbs).
+            const float distance = (kart_head - eye).length();
+            const btVector3 before_kart = eye + (kart_head - eye) * (std::max(0.0f, distance - 1.0f) / distance);
+            btCollisionWorld::ClosestRayResultCallback hit(eye, before_kart);
+            World::m_world->getPhysics()->getDynamicsWorld()->rayTest(eye, before_kart, hit);
+            const bool far = fog_end > 0.0f && distance > fog_end;
+            if (hit.hasHit())
+                blocked++;
+            if (far)
+                too_far++;
+            if ((hit.hasHit() || far) && first_fault.empty())
+                first_fault = "at " + where(kart.getXYZ()) + ", end camera " +
+                              std::to_string(camera.getCurrentEndCamera()) + " at " + where(eye) + ": " +
+                              (hit.hasHit() ? "view blocked at " + where(hit.m_hitPointWorld)
+                                            : "beyond the fog, " + std::to_string(distance) + " m");
+        }
+        EXPECT_EQ(0, blocked) << "of " << places.size() << " places; first: " << first_fault;
+        EXPECT_EQ(0, too_far) << "of " << places.size() << " places; first: " << first_fault;
+    }
+    track->cleanup();
     race_manager = nullptr;
 }
 

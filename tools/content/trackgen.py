@@ -926,11 +926,13 @@ def write_scene(desc, theme, road, terrain, scenery, houses, out_dir):
                  ' p1="%s" p2="%s"/>' % (k + 1, nxt, vec(p1, 2), vec(p2, 2)))
     L.append("  </checks>")
     L.append("  <end-cameras>")
-    # Houses are about 8 x 6 metres and 7.6 high; the hub adds its buildings.
-    obstacles = [(x, z, 5.5, y + 8.0) for x, y, z, _ in houses or []] + hub.obstacles(desc, road)
-    for i, side in ((8, 1), (n - 12, -1)):
-        L.append('    <camera type="static_follow_kart" xyz="%s" distance="45"/>'
-                 % vec(end_camera_place(path, terrain, obstacles, hw, i, side), 2))
+    # Houses are about 8 x 6 metres and 7.6 high; the hub adds its buildings, the scenery its
+    # trees and rocks, and the street lamps stand 6 metres high with their arms.
+    lamps = [(x, z, 1.8, y + 6.2) for (x, y, z), _ in lamp_post_places(theme, road, terrain)]
+    obstacles = ([(x, z, 5.5, y + 8.0) for x, y, z, _ in houses or []] + hub.obstacles(desc, road)
+                 + scenery_obstacles(scenery) + lamps)
+    for cam, reach in end_cameras(path, terrain, obstacles, hw):
+        L.append('    <camera type="static_follow_kart" xyz="%s" distance="%s"/>' % (vec(cam, 2), fmt(reach, 1)))
     L.append("  </end-cameras>")
     L.append("</scene>")
     _write_text(os.path.join(out_dir, "scene.xml"), "\n".join(L) + "\n")
@@ -957,31 +959,113 @@ def sight_is_clear(terrain, obstacles, a, b, clearance=0.5):
     return True
 
 
-def end_camera_place(path, terrain, obstacles, hw, i, side):
-    """Where the end camera beside sample i stands: off the road on the given side, a few metres
-    above the road or the ground there, whichever is higher, and with a free view over the
-    terrain both of the road beside it and of the lap line, so that it shows the karts after
-    the finish instead of the inside of a hill. Beside a cliff the camera comes closer to the
-    road and higher until both are in sight; it never stands in a building or looks through
-    one. If nothing works it hovers over the road."""
-    targets = (path.point(i, 0.0, 1.0), path.point(0, 0.0, 1.0))
-    for off in (8.0, 5.0, 3.0, 1.0):
-        for rise in (4.0, 6.0, 9.0, 13.0, 18.0):
-            x, y, z = path.point(i, side * (hw + off))
-            cam = (x, max(y, terrain.sample(x, z)) + rise, z)
-            if all(sight_is_clear(terrain, obstacles, cam, t) for t in targets):
-                return cam
-    return path.point(i, 0.0, 8.0)
+# The end cameras watch the karts that drive on round the lap after the finish: the game starts
+# with the first camera and switches to the next one in the list as soon as a kart comes within
+# that camera's distance. Each camera sees the road from where it takes over to where the next
+# one does, from no farther than this.
+END_CAMERA_VIEW = 55.0
+# Samples before the lap line where the first camera takes over again on the following laps.
+END_CAMERA_LEAD = 3
 
 
-def lamp_posts(theme, road, terrain):
-    """Street lamps every theme["lamps"] metres along the main road, on alternating sides, their
-    arms reaching over the road."""
+def end_cameras(path, terrain, obstacles, hw):
+    """The end cameras round the lap, in lap order, as (position, distance) pairs: the first one
+    sees the lap line and the road after it; every later one takes over where the one before it
+    loses sight of the road or is too far from it, and the last one hands back to the first one
+    just before the lap line."""
+    n = path.n
+    karts = [path.point(i, 0.0, 0.5) for i in range(n)]
+
+    def kart(i):
+        return karts[i % n]
+
+    def sees(cam, i):
+        p = kart(i)
+        return (math.dist(cam, p) <= END_CAMERA_VIEW
+                and sight_is_clear(terrain, obstacles, cam, p, clearance=1.0))
+
+    def reach_of(cam, start, stop):
+        """The last sample from `start` on (at most `stop`) up to which `cam` sees every one."""
+        last = start - 1
+        for i in range(start, stop + 1):
+            if not sees(cam, i):
+                break
+            last = i
+        return last
+
+    def candidates(at):
+        for ahead in (4, 6, 2, 8, 0, 10):
+            for side in (1, -1):
+                for off in (8.0, 5.0, 3.0, 1.0):
+                    for rise in (6.0, 9.0, 4.0, 13.0):
+                        x, y, z = path.point(at + ahead, side * (hw + off))
+                        yield (x, max(y, terrain.sample(x, z)) + rise, z)
+            # Over the road itself, where the sides are walled in.
+            for rise in (6.0, 9.0):
+                yield path.point(at + ahead, 0.0, rise)
+
+    def choose(start, earlier, stop):
+        """The camera that takes over at `start` (and, through its distance, possibly already
+        at a sample from `earlier` on) and sees farthest; with its distance and last sample."""
+        best = None
+        for cam in candidates(start):
+            reach = math.dist(cam, kart(start)) + 0.5
+            first = next((i for i in range(earlier, start + 1) if math.dist(cam, kart(i)) < reach), start)
+            if any(not sees(cam, i) for i in range(first, start)):
+                continue
+            last = reach_of(cam, start, stop)
+            if last < start:
+                continue
+            if best is None or last > best[2]:
+                best = (cam, reach, last)
+            if last - start >= 12 or last >= stop:
+                break
+        return best
+
+    lead = END_CAMERA_LEAD
+    first = choose(-lead, -lead - 2, n)
+    if first is None:
+        return [(path.point(8, 0.0, 8.0), 45.0)]
+    cameras = [first[:2]]
+    covered, taken_over = first[2], -lead
+    while covered < n - lead - 1:
+        step = choose(covered + 1, taken_over + 1, n - lead - 1)
+        if step is None:
+            # Nothing sees the next sample: the camera over the road does (it must not get stuck).
+            cam = path.point(covered + 1, 0.0, 8.0)
+            step = (cam, math.dist(cam, kart(covered + 1)) + 0.5, covered + 1)
+        cameras.append(step[:2])
+        taken_over, covered = covered + 1, max(step[2], covered + 1)
+    return cameras
+
+
+# What a scenery model of each kind covers at scale 1, as an upright cylinder (radius, height):
+# the crowns of the trees, the rocks' width.
+SCENERY_BULK = {
+    "tree": (4.4, 11.0), "tree_tall": (4.4, 16.0), "palm": (4.5, 12.0), "bush": (2.0, 2.5),
+    "rock": (2.5, 2.5), "basalt_rock": (3.0, 3.0), "boulder": (5.0, 5.0), "pine": (3.6, 10.0),
+    "pine_tall": (3.6, 15.0), "red_rock": (3.0, 3.0), "mesa_rock": (7.0, 7.0),
+}
+
+
+def scenery_obstacles(scenery):
+    """The scenery as upright cylinders (x, z, radius, top height) that a camera must neither
+    stand in nor look through."""
+    out = []
+    for kind, x, y, z, _, scale in scenery:
+        radius, height = SCENERY_BULK.get(kind, (5.0, 16.0))
+        out.append((x, z, radius * scale + 0.3, y + height * scale))
+    return out
+
+
+def lamp_post_places(theme, road, terrain):
+    """Where the street lamps stand, every theme["lamps"] metres along the main road on
+    alternating sides: ((x, y, z), heading in degrees), their arms reaching over the road."""
     spacing = theme.get("lamps")
     if not spacing:
         return []
     path = road.main
-    L = []
+    out = []
     step = max(1, int(round(spacing / SPACING)))
     for k, i in enumerate(range(0, path.n - step // 2, step)):
         side = 1 if k % 2 else -1
@@ -990,9 +1074,14 @@ def lamp_posts(theme, road, terrain):
         # The model's arm points along +x: turned to face the road's centre.
         r = path.right[i]
         heading = math.degrees(math.atan2(side * r[1], -side * r[0]))
-        L.append('    <static-object model="lamp_post.b3d" xyz="%s" hpr="0 %s 0" scale="1 1 1"/>'
-                 % (vec((p[0], min(y, p[1]), p[2]), 2), fmt(heading, 1)))
-    return L
+        out.append(((p[0], min(y, p[1]), p[2]), heading))
+    return out
+
+
+def lamp_posts(theme, road, terrain):
+    """The scene's static objects of the street lamps."""
+    return ['    <static-object model="lamp_post.b3d" xyz="%s" hpr="0 %s 0" scale="1 1 1"/>'
+            % (vec(p, 2), fmt(heading, 1)) for p, heading in lamp_post_places(theme, road, terrain)]
 
 
 def prop_objects(props, road, terrain):
