@@ -3,6 +3,7 @@
 
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
+#include "karts/abstract_kart.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "network/kart_control_message.hpp"
 #include "network/race_info_message.hpp"
@@ -458,11 +459,19 @@ void NetworkManager::dropClient(int host, const char* why)
     {
     case NET_START_BARRIER:
     case NET_RACING:
-        endRaceForLostPeer(message + ": the race ends.");
-        // Waiting for it in the start barrier would never end: the others go on.
-        if (m_state == NET_START_BARRIER)
+        // The race goes on for the others: its players are out of it, and every machine still
+        // in the race shows that they left.
+        Log::error("NetworkManager", "%s: the race goes on without its players.", message.c_str());
+        if (m_state == NET_RACING)
         {
-            Log::error("NetworkManager", "%s", message.c_str());
+            playersOfHostLeft(host);
+            PlayerLeftMessage left(host);
+            broadcast(left.releasePacket());
+        }
+        else
+        {
+            // Waiting for it in the start barrier would never end: the others go on, and hear
+            // of it when the race starts.
             checkKartSelectionDone();
         }
         break;
@@ -475,6 +484,38 @@ void NetworkManager::dropClient(int host, const char* why)
         checkKartSelectionDone();
         break;
     }
+}
+
+void NetworkManager::announceDepartures()
+{
+    World* world = World::m_world;
+    if (m_role != ROLE_SERVER || !world)
+        return;
+    for (int h = 1; h < (int)m_dropped.size(); h++)
+    {
+        if (!m_dropped[(size_t)h])
+            continue;
+        bool racing = false;
+        for (unsigned int k : worldKartsOfHost(h))
+            if (k < world->getNumKarts() && !world->hasKartLeft(world->getKart(k)) &&
+                !world->getKart(k)->hasFinishedRace() && !world->getKart(k)->isEliminated())
+                racing = true;
+        if (!racing)
+            continue;
+        playersOfHostLeft(h);
+        PlayerLeftMessage left(h);
+        broadcast(left.releasePacket());
+    }
+}
+
+void NetworkManager::playersOfHostLeft(int host)
+{
+    World* world = World::m_world;
+    if (!world || host == m_host_id)
+        return;
+    for (unsigned int kart : worldKartsOfHost(host))
+        if (kart < world->getNumKarts())
+            world->kartLeftRace(kart);
 }
 
 void NetworkManager::endRaceForLostPeer(const std::string& message)
@@ -538,6 +579,9 @@ void NetworkManager::checkKartSelectionDone()
             Message start(Message::MSG_RACE_START);
             start.allocate(0);
             broadcast(start.releasePacket());
+            // The clients given up while the others loaded: out of the race from the start. Sent
+            // after the start, which a client waits for before it reads anything of the race.
+            announceDepartures();
         }
         break;
     case NET_RESULT_BARRIER:
@@ -1003,6 +1047,9 @@ void NetworkManager::sendUpdates()
     {
         if (!race_state || m_num_clients <= 0)
             return;
+        // A client given up before this race's world existed (while it was loaded, or in an
+        // earlier race of a grand prix) still has karts in it.
+        announceDepartures();
         race_state->serialise();
         broadcast(race_state->releasePacket());
     }
@@ -1150,7 +1197,9 @@ void NetworkManager::receiveUpdates()
             }
             else
             {
-                got[0] = true;
+                // That some players left is no race state: the frame still waits for one.
+                if (typeOf(packet) != Message::MSG_PLAYER_LEFT)
+                    got[0] = true;
                 if (handleRacePacketAtClient(packet))
                     return;
             }
@@ -1164,6 +1213,12 @@ void NetworkManager::receiveUpdates()
 
 bool NetworkManager::handleRacePacketAtClient(ENetPacket* packet)
 {
+    if (typeOf(packet) == Message::MSG_PLAYER_LEFT)
+    {
+        PlayerLeftMessage m(packet);
+        playersOfHostLeft(m.getHostId());
+        return false;
+    }
     if (typeOf(packet) == Message::MSG_RACE_RESULT)
     {
         const unsigned int karts = World::m_world ? World::m_world->getNumKarts() : 0;

@@ -17,7 +17,8 @@ class KartControl;
 /** The LAN mode (one instance, `network_manager`): one machine serves a race, others join it as
  *  clients over ENet. With the role none (the default) it does nothing and the game is a
  *  single-machine game. Every wait has a deadline: a peer that stops answering is given up after
- *  `PEER_TIMEOUT_MS` with a message, and the race ends. */
+ *  `PEER_TIMEOUT_MS` with a message. A client given up during a race leaves it and the race goes
+ *  on for the others; a client that loses the server ends its race. */
 class NetworkManager
 {
 public:
@@ -195,6 +196,12 @@ private:
     void reEnableWhatNoClientLacks();
     /** Gives a client up: counted out of the barriers and the race, which ends with a message. */
     void dropClient(int host, const char* why);
+    /** The players of `host` left the race: their karts leave the running world, which tells
+     *  this machine's players. */
+    void playersOfHostLeft(int host);
+    /** Server: the karts still racing in the world whose clients were given up leave the race,
+     *  here and on every remaining client. */
+    void announceDepartures();
     /** Ends the running race (the peer is gone). */
     void endRaceForLostPeer(const std::string& message);
     /** Polls ENet until `done` or the deadline; false on time-out. */

@@ -333,7 +333,8 @@ void RaceResultMessage::apply() const
     {
         AbstractKart* kart = world->getKart(i);
         kart->setPosition(m_entries[i].m_position);
-        if (!kart->hasFinishedRace())
+        // A kart whose player left has no time: the server sends it one it never drove.
+        if (!kart->hasFinishedRace() && !world->hasKartLeft(kart))
             kart->finishedRace(m_entries[i].m_time);
     }
 }

@@ -14,7 +14,17 @@ StandardRace::StandardRace()
 
 bool StandardRace::isRaceOver()
 {
-    return race_manager->getFinishedPlayers() == race_manager->getNumPlayers();
+    // The race manager counts this machine's players that finished. The players on the other
+    // machines of a LAN race (network karts) count when they finished or left the race.
+    unsigned int done = race_manager->getFinishedPlayers();
+    for (unsigned int i = 0; i < getNumKarts() && i < race_manager->getKartStatus().size(); i++)
+    {
+        const AbstractKart* kart = getKart(i);
+        if (race_manager->getKartType(i) == RaceManager::KT_NETWORK_PLAYER &&
+            (kart->hasFinishedRace() || hasKartLeft(kart)))
+            done++;
+    }
+    return done >= race_manager->getNumPlayers();
 }
 
 std::string StandardRace::getIdent() const

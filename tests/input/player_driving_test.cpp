@@ -180,3 +180,63 @@ TEST_F(PlayerDrivingTest, KeysDriveThePlayersKartOnAShippedTrack)
     EXPECT_LT(kart->getSpeed(), fast * 0.5f);
     key(irr::KEY_DOWN, false);
 }
+
+TEST_F(PlayerDrivingTest, AKeyTapBetweenTwoFramesCountsOnce)
+{
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setNumPlayers(1);
+    race_manager->setPlayerKart(0, RemoteKartInfo(0, "tilly", L"Ann", 0));
+    race_manager->setNumKarts(1);
+    race_manager->setAIKartList({});
+    race_manager->setTrack("meadow");
+    race_manager->setNumLaps(1);
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+    UserConfigParams::m_race_now = true;
+    race_manager->startNew(false);
+    UserConfigParams::m_race_now = false;
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    AbstractKart* kart = World::m_world->getKart(0);
+    StateManager::get()->setGameState(GUIEngine::GAME);
+    input_manager->setMode(InputManager::IDM_IN_GAME);
+    run(1.0f); // the kart settles on the ground
+
+    // Press and release arrive together between two frames (a tap shorter than a frame).
+    const auto tap = [&](irr::EKEY_CODE code)
+    {
+        key(code, true);
+        key(code, false);
+        World::updateCurrentWorld(1.0f / 60.0f);
+    };
+
+    // Fire: the frame after the tap sees one press, and the next frames none.
+    tap(irr::KEY_SPACE);
+    EXPECT_EQ(1, PlayerRace::fire_presses);
+    run(0.2f);
+    EXPECT_EQ(1, PlayerRace::fire_presses);
+    EXPECT_FALSE(kart->getControls().m_fire);
+    // Two taps with a frame between them are two presses.
+    tap(irr::KEY_SPACE);
+    World::updateCurrentWorld(1.0f / 60.0f);
+    tap(irr::KEY_SPACE);
+    EXPECT_EQ(3, PlayerRace::fire_presses);
+
+    // Nitro with the throttle held: the tap burns some.
+    key(irr::KEY_UP, true);
+    run(0.5f);
+    kart->setEnergy(5.0f);
+    tap(irr::KEY_KEY_N);
+    EXPECT_LT(kart->getEnergy(), 5.0f);
+    run(0.1f);
+    EXPECT_FALSE(kart->getControls().m_nitro);
+    key(irr::KEY_UP, false);
+
+    // Rescue: the tap starts it.
+    tap(irr::KEY_BACK);
+    EXPECT_NE(nullptr, kart->getKartAnimation()) << "the rescue tap was not seen";
+
+    // A key held over frames is released at once when let go.
+    key(irr::KEY_SPACE, true);
+    run(0.1f);
+    key(irr::KEY_SPACE, false);
+    EXPECT_FALSE(kart->getControls().m_fire);
+}

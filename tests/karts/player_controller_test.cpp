@@ -244,6 +244,8 @@ TEST_F(PlayerControllerTest, ThrottleBrakeAndNitroFollowTheHeldKeys)
     for (size_t i = 0; i < steps.size(); i++)
     {
         SCOPED_TRACE(i);
+        // A frame passes between the keys (a tap within one frame is held for a frame).
+        m_controller->update(0.01f);
         m_controller->action(steps[i].action, steps[i].value);
         EXPECT_FLOAT_EQ(steps[i].accel, controls().m_accel);
         EXPECT_EQ(steps[i].brake, controls().m_brake);
@@ -257,6 +259,16 @@ TEST_F(PlayerControllerTest, ButtonsAndDriftDirection)
     m_controller->action(PA_LOOK_BACK, 1);
     EXPECT_TRUE(controls().m_fire);
     EXPECT_TRUE(controls().m_look_back);
+    // Released before a frame saw it: pressed for the next frame, released after it.
+    m_controller->action(PA_FIRE, 0);
+    EXPECT_TRUE(controls().m_fire);
+    m_controller->update(0.01f);
+    EXPECT_TRUE(controls().m_fire);
+    m_controller->update(0.01f);
+    EXPECT_FALSE(controls().m_fire);
+    // Released after a frame saw it: at once.
+    m_controller->action(PA_FIRE, 32768);
+    m_controller->update(0.01f);
     m_controller->action(PA_FIRE, 0);
     EXPECT_FALSE(controls().m_fire);
     m_controller->action(PA_RESCUE, 32768);

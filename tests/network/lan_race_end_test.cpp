@@ -1,5 +1,6 @@
-// A LAN race on the server that loses its only client: the players are told why the race ends,
-// and the times the race estimates for the karts still driving never become highscores.
+// A LAN race on the server that loses its client: the race goes on, the players are told that its
+// player left, its kart ends the race with no time; and the times the race estimates for the karts
+// still driving never become highscores.
 #include "network/network_manager.hpp"
 #include "network/setup_messages.hpp"
 #include "progression/highscore_manager.hpp"
@@ -81,7 +82,7 @@ protected:
 };
 } // namespace
 
-TEST_F(LanRaceEnd, ALostClientEndsTheRaceWithAMessageAndNoEstimatedTimeIsAHighscore)
+TEST_F(LanRaceEnd, TheRaceGoesOnWhenAClientLeavesAndItsKartGetsNoTime)
 {
     startWithOwnHighscores("meadow", 3, 1, 1);
     ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
@@ -116,14 +117,58 @@ TEST_F(LanRaceEnd, ALostClientEndsTheRaceWithAMessageAndNoEstimatedTimeIsAHighsc
     ASSERT_TRUE(waitFor([&] { return server->getState() == NetworkManager::NET_RACING; }, both,
                         "the race start"));
 
+    // Kart 0 is the client's player, in the lead.
+    server->setWorldKartsOfHost(1, {0});
+    world->setKartPosition(0, 1);
+    world->setKartPosition(1, 2);
+    world->setKartPosition(2, 3);
+
     // The client leaves in the middle of the race; the server's next exchange hears of it.
     enet_peer_disconnect_now(m_client_peer, 0);
     server->receiveUpdates();
     EXPECT_TRUE(server->isClientDropped(1));
-    ASSERT_EQ(1, world->gui()->count("The connection to another machine was lost: the race ends."))
-        << "the players were not told why the race ends";
+    EXPECT_EQ(NetworkManager::NET_RACING, server->getState());
+    EXPECT_TRUE(world->hasKartLeft(world->getKart(0)));
+    EXPECT_TRUE(world->getKart(0)->isEliminated());
+    int told = 0;
+    for (const auto& m : world->gui()->messages)
+        if (m.text.find("left the race.") != std::string::npos)
+        {
+            told++;
+            EXPECT_GE(m.time, 5.0f) << "too short to read";
+        }
+    EXPECT_EQ(1, told) << "the players were not told that a player left";
+    // It drops to the last place; the karts behind it move up.
+    EXPECT_EQ(3, world->getKart(0)->getPosition());
+    EXPECT_EQ(world->getKart(0), world->getKartAtPosition(3));
 
-    // The race goes to its results; the player, still driving, gets an estimated time only.
+    // The race goes on for the others: the player drives a second more, then crosses the line.
+    for (int i = 0; i < 60; i++)
+        World::updateCurrentWorld(DT);
+    EXPECT_EQ(WorldStatus::PHASE_RACE, world->getPhase()) << "the race ended with the client";
+    world->getKart(2)->finishedRace(61.7f);
+    ASSERT_TRUE(waitFor([&] { return world->getPhase() == WorldStatus::PHASE_RESULT_DISPLAY; },
+                        [&] { World::updateCurrentWorld(DT); }, "the result display"));
+    AbstractKart* gone = world->getKart(0);
+    EXPECT_FALSE(gone->hasFinishedRace()) << "the kart that left was given a time";
+    EXPECT_FALSE(world->hasEstimatedFinish(gone));
+    EXPECT_EQ(3, gone->getPosition());
+    // The player's time was driven to the line: a highscore; the kart that left is in no table.
+    EXPECT_EQ(1, world->getHighscoreRank());
+    delete highscore_manager;
+    highscore_manager = new HighscoreManager();
+    Highscores* table = highscore_manager->getHighscores("HST_STANDARD", 3, 2, "meadow", 1, false);
+    ASSERT_EQ(1, table->getNumberEntries());
+}
+
+TEST_F(LanRaceEnd, AnEstimatedTimeIsNeverAHighscore)
+{
+    startWithOwnHighscores("meadow", 3, 1, 1);
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    TestRace* world = race();
+    World::updateCurrentWorld(DT);
+    // The race is cut short (as on a client that lost the server): the player's kart is estimated.
+    world->enterRaceOverState();
     ASSERT_TRUE(waitFor([&] { return world->getPhase() == WorldStatus::PHASE_RESULT_DISPLAY; },
                         [&] { World::updateCurrentWorld(DT); }, "the result display"));
     AbstractKart* player = world->getKart(2);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "network/network_kart.hpp"
+#include "states_screens/race_gui_base.hpp"
 #include "support/test_world.hpp"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace NetTest
@@ -48,6 +50,23 @@ private:
     Controller* m_network_controller = nullptr;
 };
 
+/** A race display that keeps the messages it is asked to show (as narrow text). */
+class MessageGUI : public RaceGUIBase
+{
+public:
+    void addMessage(const irr::core::stringw& message, const AbstractKart*, float time,
+                    const irr::video::SColor&, bool, bool) override
+    {
+        std::string text;
+        for (unsigned int i = 0; i < message.size(); i++)
+            text += (char)message[i];
+        messages.push_back(text);
+        times.push_back(time);
+    }
+    std::vector<std::string> messages;
+    std::vector<float> times;
+};
+
 /** A world of `n` recording karts, the running world while it lives. */
 class KartsWorld : public World
 {
@@ -63,11 +82,14 @@ public:
     }
     ~KartsWorld() override
     {
+        m_race_gui = nullptr;
         m_karts.clear();
         if (World::m_world == this)
             World::m_world = m_previous;
     }
     RecordingKart* kart(unsigned int i) { return m_owned[i].get(); }
+    /** The world's race display (the test keeps it). */
+    void showMessagesIn(RaceGUIBase* gui) { m_race_gui = gui; }
 
 private:
     World* m_previous;

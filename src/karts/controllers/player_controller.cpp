@@ -89,6 +89,8 @@ void PlayerController::reset()
     m_brake_held = false;
     m_nitro_held = false;
     m_start_penalty_time = 0.0f;
+    m_taps_unseen = 0;
+    m_taps_release_pending = 0;
 }
 
 void PlayerController::resetInputState()
@@ -99,14 +101,49 @@ void PlayerController::resetInputState()
     m_accel_held_val = 0;
     m_brake_held = false;
     m_nitro_held = false;
+    m_taps_unseen = 0;
+    m_taps_release_pending = 0;
     if (m_controls)
         m_controls->reset();
+}
+
+unsigned int PlayerController::tapBit(PlayerAction action)
+{
+    switch (action)
+    {
+    case PA_FIRE:
+        return 1u;
+    case PA_RESCUE:
+        return 2u;
+    case PA_NITRO:
+        return 4u;
+    default:
+        return 0u;
+    }
 }
 
 void PlayerController::action(PlayerAction action, int value)
 {
     if (!m_controls)
         return;
+    const unsigned int bit = tapBit(action);
+    if (bit && value != 0)
+    {
+        m_taps_unseen |= bit;
+        m_taps_release_pending &= ~bit;
+    }
+    else if (bit && (m_taps_unseen & bit))
+    {
+        // Released before a frame saw the press: the next update sees it pressed, the one after
+        // released.
+        m_taps_release_pending |= bit;
+        return;
+    }
+    applyAction(action, value);
+}
+
+void PlayerController::applyAction(PlayerAction action, int value)
+{
     KartControl& c = *m_controls;
     switch (action)
     {
@@ -307,6 +344,18 @@ void PlayerController::update(float dt)
 {
     if (!m_controls || !m_kart)
         return;
+    // Taps whose press an earlier frame saw are released now; the presses not seen yet are seen
+    // by this frame (the kart reads its controls after this update).
+    for (PlayerAction a : {PA_FIRE, PA_RESCUE, PA_NITRO})
+    {
+        const unsigned int bit = tapBit(a);
+        if ((m_taps_release_pending & bit) && !(m_taps_unseen & bit))
+        {
+            m_taps_release_pending &= ~bit;
+            applyAction(a, 0);
+        }
+    }
+    m_taps_unseen = 0;
     KartControl& c = *m_controls;
     if (UserConfigParams::m_gamepad_debug)
     {

@@ -26,6 +26,9 @@ public:
      *  while the race was paused do not stick. */
     void resetInputState();
     void update(float dt) override;
+    /** A game action from the player's device. A press of fire, rescue or nitro that is released
+     *  before the kart's next update still counts once: the release waits until a frame has
+     *  seen the press (a key tap can fall between two frames). */
     void action(PlayerAction action, int value) override;
     void handleZipper(bool play_sound) override;
     void collectedItem(const Item& item, int add_info, float previous_energy) override;
@@ -54,6 +57,15 @@ protected:
     void steer(float dt, int steer_val);
     /** Plays a sound if there is one (no sound manager, or sound off: none). */
     static void play(SFXBase* sound);
+    /** Turns one action into the control record, at once. */
+    void applyAction(PlayerAction action, int value);
+    /** The bit of an action whose press must be seen by a frame (fire, rescue, nitro), else 0. */
+    static unsigned int tapBit(PlayerAction action);
+
+    /** Pressed actions (tapBit) that no update has seen yet. */
+    unsigned int m_taps_unseen = 0;
+    /** Actions released before any update saw their press: released after the next update. */
+    unsigned int m_taps_release_pending = 0;
 
     int m_steer_val = 0;
     int m_steer_left_val = 0;

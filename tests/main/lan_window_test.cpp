@@ -1,0 +1,181 @@
+// A LAN race in the real game's window whose client leaves in the middle: the server's player, driven
+// round the lap with the arrow keys by another X client (xdotool), races on, and the result screen
+// lists the client's kart as having left, with no time.
+#include "support/game_dirs.hpp"
+#include "support/game_process.hpp"
+#include "support/key_road.hpp"
+#include "support/lane_keeper.hpp"
+#include "support/test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using TestEnv::KeyStep;
+
+/** A UDP port nobody uses now (the system's choice for a socket bound to port 0). */
+int freeUdpPort()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, (const sockaddr*)&a, sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(s, (sockaddr*)&a, &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+/** Whether some process listens on UDP `port` (read from /proc, without touching the port). */
+bool udpPortBound(int port)
+{
+    std::ifstream in("/proc/net/udp");
+    std::string line;
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), ":%04X", port);
+    std::getline(in, line);
+    while (std::getline(in, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, hex) == 0)
+            return true;
+    }
+    return false;
+}
+
+/** The rows of the result table as the screen logged them: name and time text. */
+std::vector<std::pair<std::string, std::string>> resultRows(const std::string& output)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    static const std::regex row("\\[RaceResultGUI\\] row [0-9]+: '([^']*)' ([^\\n(]+?)( \\(player\\))?\\n");
+    for (std::sregex_iterator it(output.begin(), output.end(), row), end; it != end; ++it)
+        rows.emplace_back((*it)[1], (*it)[2]);
+    return rows;
+}
+} // namespace
+
+TEST(LanWindow, TheServersRaceGoesOnWhenItsClientLeavesAndTheResultsSayItLeft)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1"))
+        << "xdotool is missing (tools/install-deps.sh)";
+    const std::string root = fs::path(TestEnv::repositoryDataDir()).parent_path().string();
+    // The folders set the user folder of the games this process starts: the server's, made last,
+    // is the one both games use (the client without graphics writes no settings of its own).
+    const TestEnv::GameDirs client_dirs(root);
+    const TestEnv::GameDirs server_dirs(root);
+    const int port = freeUdpPort();
+    TestEnv::LaneKeeper keeper(server_dirs.configDir() / "stdout.log");
+
+    // The client: a game without graphics whose computer driver races for 10 s of its race and
+    // then quits, without a word to the server (as a machine that crashed or was switched off).
+    TestEnv::GameRun client;
+    std::atomic<bool> server_gone{false};
+    std::thread client_thread(
+        [&]
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+            while (!udpPortBound(port) && !server_gone && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!udpPortBound(port))
+                return;
+            TestEnv::GameRunOptions options;
+            options.args = {
+                "--no-graphics", "--client=127.0.0.1", "--port=" + std::to_string(port), "--profile-time=10",
+                "--track",       TestEnv::TEST_TRACK};
+            for (const std::string& arg : TestEnv::testTrackArgs())
+                options.args.push_back(arg);
+            options.cwd = client_dirs.home().string();
+            options.without_display = true;
+            options.timeout_seconds = 900;
+            client = TestEnv::runGame(options);
+        });
+
+    std::string output;
+    const auto drive = [&](const std::string& display, unsigned long window, double seconds, bool arrived)
+    { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); };
+    TestEnv::KeyRoad road(
+        {
+            {"the race under way", "", "World: Go!", 400},
+            KeyStep{"the client given up", "", "the race goes on without its players", 600}
+                .drivenBy(drive)
+                .withShot("lan_client_left", 1.0),
+            KeyStep{"the lap driven to the result screen", "", "switching to screen race_result.qvrgui", 900}
+                .drivenBy(drive)
+                .withShot("lan_race_result", 8.0),
+            KeyStep{"the results' buttons (Escape)", "Escape", "[RaceResultGUI] animations over", 60}
+                .resentAfter(1.0),
+        },
+        &output);
+    road.setPictureFolder(TestEnv::keptPictureFolder());
+    ASSERT_TRUE(server_dirs.writeFirstStartSettings(TestEnv::LOWEST_GRAPHICS));
+    TestEnv::GameRunOptions options;
+    options.cwd = server_dirs.home().string();
+    options.args = {"--server=" + std::to_string(port),
+                    "-N",
+                    "--track",
+                    TestEnv::TEST_TRACK,
+                    "--numkarts",
+                    "3",
+                    "--kart",
+                    "kessa",
+                    "--laps",
+                    "1",
+                    "--debug=gui",
+                    "--log=0",
+                    "--gamepad-debug",
+                    "--windowed",
+                    "--screensize",
+                    "640x480",
+                    TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
+    options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
+    options.live_output = &output;
+    options.while_open = road.callback();
+    options.timeout_seconds = 1050;
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    server_gone = true;
+    client_thread.join();
+    std::printf("road:\n%s", road.journal().c_str());
+    const std::string where = "\nroad:\n" + road.journal() +
+                              "kart reports: " + std::to_string(keeper.reports()) + "\nserver output:\n" +
+                              run.output + "\nclient output:\n" + client.output;
+    ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
+    EXPECT_NE(std::string::npos, run.output.find("1 client(s) in the race")) << where;
+
+    // Three rows: the server's player and the computer kart with times, the client's kart left.
+    const auto rows = resultRows(run.output);
+    ASSERT_EQ(3u, rows.size()) << where;
+    int left = 0;
+    for (const auto& [name, time] : rows)
+    {
+        if (time == "Left the race")
+            left++;
+        else
+            EXPECT_TRUE(std::regex_match(time, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+                << name << " " << time;
+    }
+    EXPECT_EQ(1, left) << where;
+    EXPECT_EQ("Left the race", rows.back().second) << "the kart that left is not last";
+}
