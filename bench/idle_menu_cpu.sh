@@ -6,11 +6,11 @@
 # has a news line scrolling: the internet is allowed but the add-ons server is a closed local port,
 # so the line shows that the server could not be reached. With FPS=1 the frame-rate counter is on.
 #
-#   [NEWS=1] [FPS=1] bench/idle_menu_cpu.sh [BINARY] [RUNS] [SECONDS_IDLE]   (defaults: build/rel/quavaro, 3, 10)
+#   [NEWS=1] [FPS=1] bench/idle_menu_cpu.sh [BINARY] [RUNS] [SECONDS_IDLE]   (defaults: build/release/quavaro, 3, 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BINARY=${1:-build/rel/quavaro}
+BINARY=${1:-build/release/quavaro}
 RUNS=${2:-3}
 IDLE=${3:-10}
 if [ "${NEWS:-0}" = 1 ]; then

@@ -613,14 +613,16 @@ void UserConfig::postLoadInit()
 
 void UserConfig::addDefaultPlayer()
 {
-    // The first variable that is set wins, even when it is empty.
+    // The first variable that is set wins, even when it is empty; its bytes are widened one by
+    // one. The translated default is already wide: it is taken as it is (widening its UTF-8 form
+    // byte by byte would show a Hebrew or German name as mangled Latin letters).
     // I18N: the name of the first player profile when the system gives no user name
-    std::string username = Translations::wideToUtf8(_LTR("unnamed player"));
+    irr::core::stringw name = _LTR("unnamed player");
     for (const char* variable : {"USERNAME", "USER", "LOGNAME"})
     {
         if (const char* value = std::getenv(variable))
         {
-            username = value;
+            name = widen(value);
             break;
         }
     }
@@ -629,7 +631,6 @@ void UserConfig::addDefaultPlayer()
     guest->setGuestAccount(true);
     UserConfigParams::m_all_players.push_back(guest);
 
-    irr::core::stringw name = widen(username);
     UserConfigParams::m_all_players.push_back(new PlayerProfile(name));
 }
 

@@ -812,8 +812,10 @@ scene::SMesh* IrrDriver::createQuadMesh(const video::SMaterial* material, bool c
         buffer->Material = *material;
     if (create_one_quad)
     {
+        // The engine's vertex leaves its colour unset: white lets the texture show as it is.
         video::S3DVertex v;
         v.Pos = core::vector3df(0, 0, 0);
+        v.Color = video::SColor(255, 255, 255, 255);
         v.Normal = core::vector3df(1 / sqrtf(2), 1 / sqrtf(2), 0);
         v.TCoords = core::vector2df(0, 0);
         for (int i = 0; i < 4; i++)
@@ -846,6 +848,7 @@ scene::SMesh* IrrDriver::createTexturedQuadMesh(const video::SMaterial* material
     {
         video::S3DVertex v;
         v.Pos = positions[i];
+        v.Color = video::SColor(255, 255, 255, 255);
         v.Normal = core::vector3df(0, 0, -1);
         v.TCoords = tcoords[i];
         buffer->Vertices.push_back(v);

@@ -4,6 +4,8 @@
 #include "addons/inetwork_http.hpp"
 #include "progression/saved_grand_prix.hpp"
 #include "support/test_env.hpp"
+#include "tinygettext/std_file_system.hpp"
+#include "utils/translation.hpp"
 
 #include <fstream>
 #include <optional>
@@ -368,6 +370,27 @@ TEST_F(UserConfigFileTest, DefaultPlayerIsNamedFromTheEnvironment)
         user_config->addDefaultPlayer();
         EXPECT_EQ(playerNames(), (std::vector<std::string>{"Guest", c.expected}));
     }
+}
+
+TEST_F(UserConfigFileTest, TranslatedDefaultPlayerNameKeepsItsLetters)
+{
+    // With no user name in the environment the first profile takes the translated default,
+    // letter for letter (not its UTF-8 bytes as Latin letters).
+    TestEnv::ScopedEnv username("USERNAME", std::nullopt), user("USER", std::nullopt),
+        logname("LOGNAME", std::nullopt), language("LANGUAGE", std::string("he")), lang("LANG", std::nullopt);
+    Translations hebrew(TestEnv::repositoryDataDir() + "/po", std::make_unique<TinyGettextTest::StdFileSystem>());
+    Translations* const before = translations;
+    translations = &hebrew;
+    UserConfigParams::m_all_players.deleteAll();
+    user_config->addDefaultPlayer();
+    translations = before;
+    ASSERT_EQ(UserConfigParams::m_all_players.size(), 2u);
+    const irr::core::stringw expected = hebrew.translate("unnamed player");
+    ASSERT_NE(std::wstring(expected.c_str()), L"unnamed player") << "no Hebrew name in the catalog";
+    EXPECT_EQ(std::wstring(UserConfigParams::m_all_players[1]->getName().c_str()), std::wstring(expected.c_str()));
+    // Every letter of the name is Hebrew or a space.
+    for (wchar_t c : std::wstring(UserConfigParams::m_all_players[1]->getName().c_str()))
+        EXPECT_TRUE(c == L' ' || (c >= 0x05D0 && c <= 0x05EA)) << "letter " << (unsigned)c;
 }
 
 TEST_F(UserConfigFileTest, PostLoadInitNamesEveryGuestProfile)

@@ -131,3 +131,21 @@ TEST(IrrDriverLifetime, CreatedAndDeletedTwiceWithoutDisplay)
         irr_driver = nullptr;
     }
 }
+
+TEST_F(IrrDriverTest, QuadMeshesHaveWhiteVertices)
+{
+    // The engine's vertex leaves its colour unset; a quad drawn with whatever the stack held
+    // would tint (or hide) its texture.
+    irr::scene::SMesh* meshes[] = {irr_driver->createQuadMesh(nullptr, true),
+                                   irr_driver->createTexturedQuadMesh(nullptr, 2, 3)};
+    for (irr::scene::SMesh* mesh : meshes)
+    {
+        ASSERT_EQ(mesh->getMeshBufferCount(), 1u);
+        irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
+        ASSERT_EQ(buffer->getVertexCount(), 4u);
+        const auto* vertices = static_cast<const irr::video::S3DVertex*>(buffer->getVertices());
+        for (irr::u32 i = 0; i < buffer->getVertexCount(); ++i)
+            EXPECT_EQ(vertices[i].Color.color, 0xFFFFFFFFu) << "vertex " << i;
+        mesh->drop();
+    }
+}
