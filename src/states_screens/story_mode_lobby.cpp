@@ -8,6 +8,7 @@
 #include "progression/unlock_manager.hpp"
 #include "states_screens/main_menu_screen.hpp"
 #include "states_screens/state_manager.hpp"
+#include "utils/translation.hpp"
 
 #include <cstdio>
 
@@ -20,6 +21,21 @@ PlayerProfile* findProfile(const irr::core::stringw& name)
     {
         PlayerProfile* profile = UserConfigParams::m_all_players.get(i);
         if (profile->getName() == name)
+            return profile;
+    }
+    return nullptr;
+}
+
+/** The profile shown in the given row of the list: the list shows the profiles that are not
+ *  guests, in their order (its labels are in display order, so they cannot name the profile). */
+PlayerProfile* profileOfRow(int row)
+{
+    for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
+    {
+        PlayerProfile* profile = UserConfigParams::m_all_players.get(i);
+        if (profile->isGuestAccount())
+            continue;
+        if (row-- == 0)
             return profile;
     }
     return nullptr;
@@ -86,7 +102,8 @@ void StoryModeLobbyScreen::init()
         const PlayerProfile* profile = UserConfigParams::m_all_players.get(i);
         if (profile->isGuestAccount())
             continue;
-        list->addItem(narrow(profile->getName()), profile->getName(), -1);
+        // A right-to-left name is shown in display order.
+        list->addItem(narrow(profile->getName()), TranslationCalls::reorder(profile->getName()), -1);
     }
     list->setFocusForPlayer(0);
     list->setSelectionID(0);
@@ -118,7 +135,10 @@ void StoryModeLobbyScreen::eventCallback(GUIEngine::Widget* widget, const std::s
             list = getWidget<GUIEngine::ListWidget>("gameslots");
         if (list == nullptr || list->getSelectionID() < 0)
             return;
-        const irr::core::stringw label = list->getSelectionLabel();
+        const PlayerProfile* chosen = profileOfRow(list->getSelectionID());
+        if (chosen == nullptr)
+            return;
+        const irr::core::stringw label = chosen->getName();
         GUIEngine::CheckBoxWidget* remember = getWidget<GUIEngine::CheckBoxWidget>("rememberme");
         if (findProfile(label) != nullptr && remember != nullptr && remember->getState())
             UserConfigParams::m_default_player = label;

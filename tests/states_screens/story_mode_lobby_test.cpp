@@ -8,6 +8,9 @@
 #include "menu_env.hpp"
 #include "states_screens/dialogs/message_dialog.hpp"
 #include "states_screens/main_menu_screen.hpp"
+#include "support/test_env.hpp"
+#include "tinygettext/std_file_system.hpp"
+#include "utils/translation.hpp"
 
 using namespace MenuTest;
 
@@ -85,6 +88,24 @@ TEST_F(LobbyTest, ChoosingAPlayerMakesItCurrentAndRemembersItOnlyWhenTicked)
     chooseRow(0);
     EXPECT_EQ(irr::core::stringw(L"Ann"), irr::core::stringw(UserConfigParams::m_default_player.c_str()));
     StateManager::get()->resetAndGoToScreen(StoryModeLobbyScreen::getInstance());
+    EXPECT_EQ("main.qvrgui", stack());
+}
+
+TEST_F(LobbyTest, AHebrewNameIsShownInDisplayOrderAndStillChoosesItsProfile)
+{
+    TestEnv::ScopedEnv language("LANGUAGE", std::string("he")), lang("LANG", std::nullopt);
+    Translations hebrew(TestEnv::repositoryDataDir() + "/po", std::make_unique<TinyGettextTest::StdFileSystem>());
+    Translations* const before = translations;
+    translations = &hebrew;
+    addProfile(L"Ann");
+    PlayerProfile* shalom = addProfile(L"\u05E9\u05DC\u05D5\u05DD");
+    showLobby();
+    slots()->setSelectionID(1);
+    // Shown right to left: the last letter stands first.
+    EXPECT_EQ(irr::core::stringw(L"\u05DD\u05D5\u05DC\u05E9"), slots()->getSelectionLabel());
+    chooseRow(1);
+    translations = before;
+    EXPECT_EQ(shalom->getUniqueId(), unlock_manager->getCurrentPlayerId());
     EXPECT_EQ("main.qvrgui", stack());
 }
 
