@@ -1387,13 +1387,6 @@ void IrrDriver::doScreenShot()
 }
 
 // ----------------------------------------------------------------------------
-std::string IrrDriver::formatFPSText(int min, int fps, int max, float low, float ktris, float high,
-                                     bool artist_mode)
-{
-    return FrameRateCounter::formatText(min, fps, max, low, ktris, high, artist_mode);
-}
-
-// ----------------------------------------------------------------------------
 void IrrDriver::displayFPS()
 {
     static const video::SColor fps_color(255, 255, 0, 0);
