@@ -6,21 +6,15 @@
 #include "support/key_road.hpp"
 #include "support/lane_keeper.hpp"
 #include "support/test_env.hpp"
+#include "support/udp_port.hpp"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,39 +24,6 @@ namespace fs = std::filesystem;
 namespace
 {
 using TestEnv::KeyStep;
-
-/** A UDP port nobody uses now (the system's choice for a socket bound to port 0). */
-int freeUdpPort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (const sockaddr*)&a, sizeof(a));
-    socklen_t len = sizeof(a);
-    getsockname(s, (sockaddr*)&a, &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-/** Whether some process listens on UDP `port` (read from /proc, without touching the port). */
-bool udpPortBound(int port)
-{
-    std::ifstream in("/proc/net/udp");
-    std::string line;
-    char hex[8];
-    std::snprintf(hex, sizeof(hex), ":%04X", port);
-    std::getline(in, line);
-    while (std::getline(in, line))
-    {
-        std::istringstream fields(line);
-        std::string slot, local;
-        fields >> slot >> local;
-        if (local.size() > 5 && local.compare(local.size() - 5, 5, hex) == 0)
-            return true;
-    }
-    return false;
-}
 
 /** The rows of the result table as the screen logged them: name and time text. */
 std::vector<std::pair<std::string, std::string>> resultRows(const std::string& output)
@@ -84,7 +45,7 @@ TEST(LanWindow, TheServersRaceGoesOnWhenItsClientLeavesAndTheResultsSayItLeft)
     // is the one both games use (the client without graphics writes no settings of its own).
     const TestEnv::GameDirs client_dirs(root);
     const TestEnv::GameDirs server_dirs(root);
-    const int port = freeUdpPort();
+    const int port = TestEnv::freeUdpPort();
     TestEnv::LaneKeeper keeper(server_dirs.configDir() / "stdout.log");
 
     // The client: a game without graphics whose computer driver races for 10 s of its race and
@@ -94,10 +55,7 @@ TEST(LanWindow, TheServersRaceGoesOnWhenItsClientLeavesAndTheResultsSayItLeft)
     std::thread client_thread(
         [&]
         {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-            while (!udpPortBound(port) && !server_gone && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!udpPortBound(port))
+            if (!TestEnv::waitForUdpPort(port, 300, [&] { return server_gone.load(); }))
                 return;
             TestEnv::GameRunOptions options;
             options.args = {

@@ -3,16 +3,11 @@
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
 #include "support/test_env.hpp"
+#include "support/udp_port.hpp"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,39 +20,6 @@ namespace
 std::string repositoryRoot()
 {
     return fs::path(TestEnv::repositoryDataDir()).parent_path().string();
-}
-
-/** A UDP port nobody uses now (the system's choice for a socket bound to port 0). */
-int freeUdpPort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (const sockaddr*)&a, sizeof(a));
-    socklen_t len = sizeof(a);
-    getsockname(s, (sockaddr*)&a, &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-/** Whether some process listens on UDP `port` (read from /proc, without touching the port). */
-bool udpPortBound(int port)
-{
-    std::ifstream in("/proc/net/udp");
-    std::string line;
-    char hex[8];
-    std::snprintf(hex, sizeof(hex), ":%04X", port);
-    std::getline(in, line);
-    while (std::getline(in, line))
-    {
-        std::istringstream fields(line);
-        std::string slot, local;
-        fields >> slot >> local;
-        if (local.size() > 5 && local.compare(local.size() - 5, 5, hex) == 0)
-            return true;
-    }
-    return false;
 }
 
 /** Name and finishing position of every kart in the race report, in world order. */
@@ -98,7 +60,7 @@ TEST(LanRaceProcesses, AServerAndAClientFinishAOneLapRaceWithTheSameOrder)
 {
     const TestEnv::GameDirs server_dirs(repositoryRoot());
     const TestEnv::GameDirs client_dirs(repositoryRoot());
-    const int port = freeUdpPort();
+    const int port = TestEnv::freeUdpPort();
     TestEnv::GameRun server, client;
     std::thread server_thread(
         [&]
@@ -108,10 +70,7 @@ TEST(LanRaceProcesses, AServerAndAClientFinishAOneLapRaceWithTheSameOrder)
                                        "--profile-laps=1", "--track", "meadow", "--numkarts", "3"}));
         });
     // The client joins once the server listens (its start-up loads the game first).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-    while (!udpPortBound(port) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const bool listening = udpPortBound(port);
+    const bool listening = TestEnv::waitForUdpPort(port, 300);
     if (listening)
         client = TestEnv::runGame(
             headless(client_dirs, {"--no-graphics", "--client=127.0.0.1", "--port=" + std::to_string(port),
