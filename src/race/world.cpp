@@ -618,8 +618,10 @@ void World::kartLeftRace(unsigned int kart_id)
     }
     if (m_race_gui)
     {
+        // The name goes into the translated line before the line is put in display order: put in
+        // afterwards, a right-to-left name would read backwards.
         // I18N: race message: a player of a LAN race has gone; %s is the player's name
-        irr::core::stringw text = StringUtils::insertValues(translated("%s left the race."), who);
+        const irr::core::stringw text = _("%s left the race.", who);
         // Long enough to read in the middle of a race, for every local player.
         m_race_gui->addMessage(text, nullptr, 6.0f, irr::video::SColor(255, 255, 170, 60), true, false);
     }

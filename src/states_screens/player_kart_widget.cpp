@@ -242,16 +242,27 @@ void PlayerKartWidget::add()
     m_kart_name->add();
     m_model_view->update(0);
 
+    // The labels show the names in display order (a right-to-left name reads right to left), so
+    // a label no longer spells its profile's name: the spinner's value is the profile's place in
+    // the list.
     m_player_ident_spinner->clearLabels();
     if (m_parent_screen->m_multiplayer)
     {
+        const PlayerProfile* own = m_associated_player ? m_associated_player->getProfile() : nullptr;
+        int own_index = -1;
         for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
-            m_player_ident_spinner->addLabel(_(UserConfigParams::m_all_players[i]->getName()));
-        m_player_ident_spinner->setValue(_(profileName(m_associated_player)));
+        {
+            const PlayerProfile* profile = UserConfigParams::m_all_players[i];
+            m_player_ident_spinner->addLabel(TranslationCalls::reorder(profile->getName()));
+            if (profile == own)
+                own_index = (int)i;
+        }
+        if (own_index >= 0)
+            m_player_ident_spinner->setValue(own_index);
     }
     else
     {
-        m_player_ident_spinner->addLabel(_(profileName(m_associated_player)));
+        m_player_ident_spinner->addLabel(TranslationCalls::reorder(profileName(m_associated_player)));
         m_player_ident_spinner->setValue(0);
         m_player_ident_spinner->setVisible(false);
     }
@@ -303,7 +314,10 @@ void PlayerKartWidget::markAsReady()
         return;
     m_ready = true;
 
-    const irr::core::stringw name = m_player_ident_spinner->getStringValue();
+    // The profile's name as it is spelt, not the spinner's label: the label is already in display
+    // order, and the whole line is put in display order once (a right-to-left name put in order a
+    // second time would read backwards).
+    const irr::core::stringw name = profileName(m_associated_player);
     const Rect r = m_layout.name;
     if (GUIEngine::getGUIEnv())
     {

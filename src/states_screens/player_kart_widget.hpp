@@ -74,6 +74,8 @@ public:
     GUIEngine::LabelWidget* getKartNameLabel() const { return m_kart_name; }
     const KartSelectionRules::Rect& getRect() const { return m_slide.current(); }
     const KartSelectionRules::PanelLayout& getLayout() const { return m_layout; }
+    /** The "... is ready" text shown once the player confirmed; null before. */
+    const irr::gui::IGUIStaticText* getReadyText() const { return m_ready_text; }
 
 private:
     void setSize(const KartSelectionRules::Rect& r);

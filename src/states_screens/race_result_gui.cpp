@@ -781,8 +781,10 @@ void RaceResultGUI::displayHighScores()
             RaceGUIDraw::image(driver, icon, core::recti(x, y, x + m_icon_size, y + m_icon_size));
             cx = x + m_icon_size + (int)m_column_gap;
         }
-        text(GUIEngine::getSmallFont(), scrolledName(name, m_phase_time), core::recti(cx, y, cx, y), color, false,
-             false, true);
+        // The window scrolls along the name as it reads; what it shows is put in display order (a
+        // right-to-left name reads right to left; the table keeps the name as typed).
+        text(GUIEngine::getSmallFont(), TranslationCalls::reorder(scrolledName(name, m_phase_time)),
+             core::recti(cx, y, cx, y), color, false, false, true);
         const core::stringw time_text = RaceGUIDraw::widen(StringUtils::timeToString(time));
         gui::IGUIFont* small = GUIEngine::getSmallFont();
         const int time_width = small ? (int)small->getDimension(time_text.c_str()).Width : 0;

@@ -33,10 +33,13 @@
 #include "states_screens/race_setup_screen.hpp"
 #include "states_screens/tracks_screen.hpp"
 #include "support/game_dirs.hpp"
+#include "support/hebrew_translations.hpp"
 #include "support/recording_video_driver.hpp"
 #include "support/test_env.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
+
+#include <IGUIStaticText.h>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +286,53 @@ TEST_F(SetupScreensTest, FourDevicesJoinAFifthIsRefusedAndLeavingRenumbers)
     ASSERT_NE(nullptr, s->getRemovedWidget());
     s->onUpdate(1.0f);
     EXPECT_EQ(nullptr, s->getRemovedWidget());
+}
+
+TEST_F(SetupScreensTest, AHebrewNameReadsRightToLeftInTheSpinnerAndInTheReadyText)
+{
+    TestEnv::HebrewTranslations hebrew;
+    ASSERT_TRUE(translations->isRTLLanguage());
+    addProfile(L"\u05E9\u05DC\u05D5\u05DD", false);                                 // shalom
+    addProfile(L"\u05E9\u05D7\u05E7\u05DF \u05DC\u05DC\u05D0 \u05E9\u05DD", false); // the default name
+    struct Case
+    {
+        bool multiplayer;
+        unsigned int profile; // index in the profile list
+        const wchar_t* label; // the spinner's label (multiplayer mode shows it)
+        const wchar_t* ready; // "%s is ready" as shown: the name's last letter stands first
+    } cases[] = {
+        {true, 2, L"\u05DD\u05D5\u05DC\u05E9", L"\u05DF\u05DB\u05D5\u05DE \u05DD\u05D5\u05DC\u05E9"},
+        {false, 2, nullptr, L"\u05DF\u05DB\u05D5\u05DE \u05DD\u05D5\u05DC\u05E9"},
+        {true, 3, L"\u05DD\u05E9 \u05D0\u05DC\u05DC \u05DF\u05E7\u05D7\u05E9",
+         L"\u05DF\u05DB\u05D5\u05DE \u05DD\u05E9 \u05D0\u05DC\u05DC \u05DF\u05E7\u05D7\u05E9"},
+        {false, 3, nullptr,
+         L"\u05DF\u05DB\u05D5\u05DE \u05DD\u05E9 \u05D0\u05DC\u05DC \u05DF\u05E7\u05D7\u05E9"},
+        // A Latin name leads a left-to-right line.
+        {true, 0, L"Ann", L"Ann \u05DF\u05DB\u05D5\u05DE"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.multiplayer ? "multiplayer, " : "single player, ") + "profile " +
+                     std::to_string(c.profile));
+        PlayerProfile* profile = UserConfigParams::m_all_players[c.profile];
+        unlock_manager->setCurrentPlayerId(profile->getUniqueId());
+        KartSelectionScreen* s = openKartSelection(c.multiplayer);
+        ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
+        PlayerKartWidget* panel = s->m_kart_widgets[0];
+        ASSERT_EQ(profile, panel->getAssociatedPlayer()->getProfile());
+        PlayerNameSpinner* spinner = panel->getPlayerIDSpinner();
+        ASSERT_NE(nullptr, spinner);
+        if (c.label)
+        {
+            EXPECT_EQ(std::wstring(c.label), std::wstring(spinner->getStringValue().c_str()));
+            EXPECT_EQ((int)c.profile, spinner->getValue()) << "the spinner stands on another profile";
+        }
+        panel->markAsReady();
+        ASSERT_NE(nullptr, panel->getReadyText());
+        EXPECT_EQ(std::wstring(c.ready), std::wstring(panel->getReadyText()->getText()));
+        // Only the display changed: the player still has the profile, under its own name.
+        EXPECT_EQ(profile, panel->getAssociatedPlayer()->getProfile());
+    }
 }
 
 TEST_F(SetupScreensTest, SinglePlayerModeTakesNoSecondPlayer)

@@ -14,6 +14,8 @@
 #include "progression/game_slot.hpp"
 #include "progression/grand_prix_data.hpp"
 #include "progression/grand_prix_manager.hpp"
+#include "progression/highscore_manager.hpp"
+#include "progression/highscores.hpp"
 #include "progression/unlock_manager.hpp"
 #include "states_screens/feature_unlocked.hpp"
 #include "states_screens/main_menu_screen.hpp"
@@ -21,6 +23,7 @@
 #include "states_screens/race_gui.hpp"
 #include "states_screens/race_gui_test_env.hpp"
 #include "states_screens/state_manager.hpp"
+#include "support/hebrew_translations.hpp"
 #include "tracks/track_manager.hpp"
 
 #include <gtest/gtest.h>
@@ -322,6 +325,62 @@ TEST_F(RaceResultTest, LongHighscoreNamesScrollThroughTheirWindows)
     EXPECT_EQ(L"BCDEFGHIJKLMNOP", std::wstring(RaceResultGUI::scrolledName(twenty, 0.41f).c_str()));
     EXPECT_EQ(L"EFGHIJKLMNOPQRS", std::wstring(RaceResultGUI::scrolledName(twenty, 1.61f).c_str()));
     EXPECT_EQ(L"ABCDEFGHIJKLMNO", std::wstring(RaceResultGUI::scrolledName(twenty, 2.01f).c_str()));
+}
+
+TEST_F(RaceResultTest, HebrewHighscoreNamesReadRightToLeftAndAreKeptAsTyped)
+{
+    // The race's highscores go to a folder of this test's own.
+    struct OwnHighscores
+    {
+        TestEnv::TempDir dir;
+        TestEnv::ScopedEnv env{"QUAVARO_HIGHSCOREDIR", dir.path().string()};
+        OwnHighscores() { highscore_manager = new HighscoreManager(); }
+        ~OwnHighscores()
+        {
+            delete highscore_manager;
+            highscore_manager = nullptr;
+        }
+    } scores;
+    TestEnv::HebrewTranslations hebrew;
+    RaceDoubles::BareRace* world = finishedRace();
+    Highscores* table = world->getHighscores();
+    ASSERT_NE(nullptr, table);
+    ASSERT_NE(nullptr, results());
+
+    struct Case
+    {
+        const wchar_t* name; // as typed, in reading order
+        float time;
+        const wchar_t* shown; // as drawn: right to left, the last letter first
+    } cases[] = {
+        // The default player name.
+        {L"\u05E9\u05D7\u05E7\u05DF \u05DC\u05DC\u05D0 \u05E9\u05DD", 40.0f,
+         L"\u05DD\u05E9 \u05D0\u05DC\u05DC \u05DF\u05E7\u05D7\u05E9"},
+        // Sixteen letters: the first fifteen read, the sixteenth cut.
+        {L"\u05E9\u05D7\u05E7\u05DF \u05DC\u05DC\u05D0 \u05E9\u05DD \u05D0\u05E8\u05D5\u05DA", 45.0f,
+         L"\u05D5\u05E8\u05D0 \u05DD\u05E9 \u05D0\u05DC\u05DC \u05DF\u05E7\u05D7\u05E9"},
+        {L"Ann", 50.0f, L"Ann"},
+    };
+    for (const Case& c : cases)
+        ASSERT_GE(table->addData("p0", c.name, c.time), 1);
+    clearRecords();
+    results()->renderGlobal(0.0f);
+    std::vector<std::wstring> drawn;
+    for (const HudTest::DrawnText& t : textsOf(&m_small))
+        drawn.push_back(t.text);
+    for (int i = 0; i < 3; i++)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(Translations::wideToUtf8(c.name));
+        EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), std::wstring(c.shown)))
+            << "not drawn as it reads; drawn: " << testing::PrintToString(drawn);
+        // The table keeps the name as it was typed.
+        std::string kart;
+        core::stringw name;
+        float time = 0.0f;
+        table->getEntry(i, kart, name, &time);
+        EXPECT_EQ(std::wstring(c.name), std::wstring(name.c_str()));
+    }
 }
 
 TEST(RaceResultHighscores, TheTimeColumnStaysOnTheScreen)
