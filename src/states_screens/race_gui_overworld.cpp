@@ -341,7 +341,9 @@ void RaceGUIOverworld::drawGlobalMiniMap()
         std::cout << icons << std::flush;
     }
 
-    // The prompt of the challenge the kart stands at.
+    // The prompt of the challenge the kart stands at. Its title and description follow the font's
+    // right-to-left mode (right-aligned in Hebrew); only the counts and points are always drawn left
+    // to right.
     const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
     gui::IGUIFont* title_font = GUIEngine::getTitleFont();
     gui::IGUIFont* font = GUIEngine::getFont();
@@ -369,7 +371,7 @@ void RaceGUIOverworld::drawGlobalMiniMap()
         reach += " '" + c.m_challenge_id + "'";
         if (tutorial)
         {
-            text(title_font, _("Tutorial"), pos, WHITE, false, true, true);
+            text(title_font, _("Tutorial"), pos, WHITE, false, true, false);
             prompt(N_("Press fire to play the tutorial"));
             continue;
         }
@@ -403,10 +405,10 @@ void RaceGUIOverworld::drawGlobalMiniMap()
             }
             title = t->getName();
         }
-        text(title_font, title, pos, WHITE, false, true, true);
+        text(title_font, title, pos, WHITE, false, true, false);
         pos.UpperLeftCorner.Y += GUIEngine::getTitleFontHeight();
         pos.LowerRightCorner.Y = h;
-        text(font, data->getChallengeDescription(), pos, WHITE, false, false, true);
+        text(font, data->getChallengeDescription(), pos, WHITE, false, false, false);
         prompt(N_("Press fire to start the challenge"));
     }
     // The challenges whose prompt is shown (those fire would start), with the kart's place.

@@ -1,6 +1,7 @@
 // The story mode's hub on its shipped track: an orb for every shipped challenge within reach of
 // the road, locked orbs behind their force fields, fire near an orb, the garage, no end and no
-// timer, unlimited nitro, and coming back next to the spot the player left from.
+// timer, unlimited nitro, coming back next to the spot the player left from, and in Hebrew the
+// title and description of the orb the kart stands at aligned to the right.
 #include "race_world_env.hpp"
 
 #include "config/player_profile.hpp"
@@ -10,14 +11,22 @@
 #include "progression/unlock_manager.hpp"
 #include "audio/music_information.hpp"
 #include "audio/music_manager.hpp"
+#include "graphics/irr_driver.hpp"
+#include "guiengine/engine.hpp"
+#include "guiengine/scalable_font.hpp"
+#include "io/file_manager.hpp"
 #include "race/overworld.hpp"
 #include "race/tutorial_world.hpp"
 #include "states_screens/race_gui_overworld.hpp"
 #include "states_screens/state_manager.hpp"
 #include "tracks/track.hpp"
+#include "support/test_env.hpp"
+#include "tinygettext/std_file_system.hpp"
+#include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +82,37 @@ std::string ids(const std::vector<const OverworldChallenge*>& list)
         out += (out.empty() ? "" : " ") + c->m_challenge_id;
     return out;
 }
+
+/** One text a shipped font was asked to draw, and where its first glyph went. */
+struct PlacedText
+{
+    std::wstring text;
+    irr::core::recti rect;
+    int first_x;
+    int width;
+};
+
+/** A shipped font that lays its texts out as it would draw them and records where they start,
+ *  without drawing them (the window-less device has no glyph pictures). */
+class PlacingFont : public irr::gui::ScalableFont
+{
+public:
+    PlacingFont(std::vector<PlacedText>* log, const char* file)
+        : ScalableFont(irr_driver->getDevice()->getGUIEnvironment(), file_manager->getFontFile(file)), m_log(log)
+    {
+    }
+    // The right-to-left mode (or its switch for one call) only changes where the glyphs go.
+    void draw(const irr::core::stringw& text, const irr::core::rect<irr::s32>& position, irr::video::SColor,
+              bool hcenter, bool vcenter, const irr::core::rect<irr::s32>*) override
+    {
+        const std::vector<GlyphPlacement> glyphs = layoutText(text, position, hcenter, vcenter);
+        m_log->push_back({text.c_str(), position, glyphs.empty() ? position.UpperLeftCorner.X : glyphs[0].m_position.X,
+                          (int)getDimension(text.c_str()).Width});
+    }
+
+private:
+    std::vector<PlacedText>* m_log;
+};
 
 class OverworldRace : public ShippedRace
 {
@@ -344,6 +384,98 @@ TEST_F(OverworldRace, ComingBackStartsAtTheStartNearestToWhereTheKartLeft)
     const Vec3 now = world->getKart(0)->getXYZ();
     EXPECT_LT((now - Vec3(meadow->m_position)).length(), 8.0f) << "not back at the orb it left from";
     EXPECT_TRUE(RaceGUIOverworld::standsAt(now.toIrrVector(), meadow->m_position));
+}
+
+TEST_F(OverworldRace, InHebrewTheChallengeTitleAndDescriptionStandAtTheRightOfTheirRectangle)
+{
+    TestEnv::ScopedEnv language("LANGUAGE", std::string("he")), lang("LANG", std::nullopt);
+    Translations hebrew(TestEnv::repositoryDataDir() + "/po", std::make_unique<TinyGettextTest::StdFileSystem>());
+    // The hub's display on a 1024 x 768 screen with the game's fonts, made in Hebrew (so right to
+    // left) and scaled as the game scales them; all put back when the test ends.
+    struct Display
+    {
+        Translations* before = translations;
+        std::vector<PlacedText> drawn;
+        PlacingFont* normal = nullptr;
+        PlacingFont* title = nullptr;
+        Display(Translations* language)
+        {
+            translations = language;
+            UserConfigParams::m_width = 1024;
+            UserConfigParams::m_height = 768;
+            float normal_scale = 0.0f, title_scale = 0.0f;
+            GUIEngine::getFontScales(1024, 768, &normal_scale, &title_scale);
+            normal = new PlacingFont(&drawn, "QvrFont.xml");
+            normal->setScale(normal_scale);
+            title = new PlacingFont(&drawn, "title_font.xml");
+            title->setFallbackFont(normal, 4.0f, 15);
+            title->setScale(title_scale);
+            title->setKerningWidth(-18);
+            GUIEngine::Private::g_font = normal;
+            GUIEngine::Private::g_title_font = title;
+            GUIEngine::Private::font_height = (int)normal->getDimension(L"X").Height;
+            GUIEngine::Private::title_font_height = (int)title->getDimension(L"X").Height;
+        }
+        ~Display()
+        {
+            GUIEngine::Private::g_font = nullptr;
+            GUIEngine::Private::g_title_font = nullptr;
+            GUIEngine::Private::font_height = 0;
+            GUIEngine::Private::title_font_height = 0;
+            normal->drop();
+            title->drop();
+            UserConfigParams::m_width.revertToDefaults();
+            UserConfigParams::m_height.revertToDefaults();
+            translations = before;
+        }
+    } display(&hebrew);
+    ASSERT_TRUE(translations->isRTLLanguage());
+    OverWorld* world = startHub();
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    const std::unique_ptr<RaceGUIOverworld> gui = std::make_unique<RaceGUIOverworld>();
+
+    const ChallengeData* jungle = unlock_manager->getChallenge("jungle_race");
+    ASSERT_NE(nullptr, jungle);
+    const Track* jungle_track = track_manager->getTrack(jungle->getTrackId());
+    ASSERT_NE(nullptr, jungle_track);
+    struct Case
+    {
+        const char* id;
+        irr::core::stringw title;
+        irr::core::stringw description; // empty: none
+    };
+    const Case cases[] = {
+        {"tutorial", _("Tutorial"), L""},
+        {"jungle_race", jungle_track->getName(), jungle->getChallengeDescription()},
+    };
+    const int w = 1024, h = 768, below_title = 10 + GUIEngine::getTitleFontHeight();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const OverworldChallenge* orb = find(world->getTrack(), c.id);
+        ASSERT_NE(nullptr, orb);
+        placeKart(world, orb->m_position - irr::core::vector3df(0, 2.0f, 0));
+        display.drawn.clear();
+        gui->renderGlobal(0.0f);
+        // The title in the top left half of the screen; the description below it, to the bottom.
+        std::vector<std::pair<const PlacedText*, irr::core::recti>> texts;
+        for (const PlacedText& t : display.drawn)
+        {
+            if (t.text == c.title.c_str())
+                texts.push_back({&t, irr::core::recti(15, 10, w / 2 + 15, below_title)});
+            else if (!c.description.empty() && t.text == c.description.c_str())
+                texts.push_back({&t, irr::core::recti(15, below_title, w / 2 + 15, h)});
+        }
+        ASSERT_EQ(c.description.empty() ? 1u : 2u, texts.size()) << "the title and the description, each once";
+        for (const auto& [t, rect] : texts)
+        {
+            EXPECT_EQ(rect, t->rect);
+            ASSERT_LT(t->width, rect.getWidth() / 2) << "a text short enough to tell the two sides apart";
+            // Right to left: the text ends at the rectangle's right edge (give or take the
+            // overhang of its first glyph), far from the left edge where a left-to-right text starts.
+            EXPECT_NEAR(rect.LowerRightCorner.X - t->width, t->first_x, 4);
+        }
+    }
 }
 
 TEST_F(OverworldRace, TheGarageLeavesTheHub)
