@@ -511,10 +511,14 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
 /**
  * A first win of a challenge as a newcomer played it: the arrow key the kart steered with stays
  * held through the result table's animation, then Up, Escape and a click on "You completed a
- * challenge!" open the reward chest, whose continue leads back to the overworld. The game must
- * neither crash nor read freed memory on the way (the sanitizer build fills freed memory with a
- * pattern here, so that a read of it in the engine's own code, which the sanitizer does not
- * watch, goes wrong as it did in the release build).
+ * challenge!" open the reward chest, whose continue leads back to the overworld. The display
+ * repeats the held arrow as a player's desktop does, and the arrow stays held through the click,
+ * the chest and its continue until the overworld has loaded: its presses reach the game while the
+ * finished race is deleted under the result screen, while the chest shows, while the overworld
+ * loads and once its new kart drives. The game must neither crash nor read freed memory on the
+ * way (the sanitizer build fills freed memory with a pattern here, so that a read of it in the
+ * engine's own code, which the sanitizer does not watch, goes wrong as it did in the release
+ * build).
  */
 TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
 {
@@ -530,6 +534,9 @@ TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
     // of the height (proportions 4 : 2 : 3 across 96 % of the width, from 2 %).
     const int button_x = 12 + (614 - 12) * 4 / 9 / 2;
     const int button_y = 480 * 91 / 100;
+    // The chest's "continue": centred, in the row at 88 % to 98 % of the height.
+    const int continue_x = 320;
+    const int continue_y = 480 * 93 / 100;
     const std::string held = "Left";
     double tail_start = -1.0, last_click = -100.0;
     int stage = 0;
@@ -541,24 +548,23 @@ TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
         if (tail_start < 0.0)
             tail_start = seconds;
         const double t = seconds - tail_start;
-        // The arrow let go, then Up and Escape as separate presses, then the click (again when
-        // the game did not take it).
-        if (stage == 0)
+        // Up and Escape as separate presses with the arrow still held, then the click (again
+        // when the game did not take it).
+        if (stage == 0 && t > 0.6)
         {
             stage = 1;
-            return TestEnv::xdotool(display, "keyup --window " + w + " " + held);
-        }
-        if (stage == 1 && t > 0.6)
-        {
-            stage = 2;
             return TestEnv::xdotool(display, "key --window " + w + " Up");
         }
-        if (stage == 2 && t > 1.2)
+        if (stage == 1 && t > 1.2)
         {
-            stage = 3;
-            return TestEnv::xdotool(display, "key --window " + w + " Escape");
+            stage = 2;
+            // A display repeats only the key pressed last: the arrow, still held, is pressed
+            // anew so that its repeated presses go on through the click, the chest and the load.
+            return TestEnv::xdotool(display, "key --window " + w + " Escape") &&
+                   TestEnv::xdotool(display, "keyup --window " + w + " " + held) &&
+                   TestEnv::xdotool(display, "keydown --window " + w + " " + held);
         }
-        if (stage == 3 && t > 2.0 && seconds - last_click > 8.0)
+        if (stage == 2 && t > 2.0 && seconds - last_click > 8.0)
         {
             last_click = seconds;
             return TestEnv::xdotool(display, "mousemove --window " + w + " " + std::to_string(button_x) + " " +
@@ -566,6 +572,23 @@ TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
                    TestEnv::xdotool(display, "click --window " + w + " 1");
         }
         return true;
+    };
+    // The chest's continue with the arrow held: clicks on its button (a key would end the
+    // arrow's repeat, and the menus drop keys that follow the repeated arrow within a quarter of a
+    // second). The first click ends the chest's animation, the second leaves; one goes every few
+    // seconds until the overworld has loaded, and then the arrow is let go.
+    double last_continue = -100.0;
+    const auto held_continue = [&](const std::string& display, unsigned long window, double seconds, bool arrived)
+    {
+        const std::string w = std::to_string(window);
+        if (arrived)
+            return TestEnv::xdotool(display, "keyup --window " + w + " " + held);
+        if (seconds - last_continue < 4.0)
+            return true;
+        last_continue = seconds;
+        return TestEnv::xdotool(display, "mousemove --window " + w + " " + std::to_string(continue_x) + " " +
+                                             std::to_string(continue_y)) &&
+               TestEnv::xdotool(display, "click --window " + w + " 1");
     };
 
     TestEnv::KeyRoad road(
@@ -582,13 +605,14 @@ TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
             {"the easy difficulty: the race", "Return", std::string("[SelectChallengeDialog] starting '") + CHALLENGE + "'",
              60},
             {"the time trial under way", "", "World: Go!", 400},
-            // Over the line the lane keeper lets go of its keys and the player holds Left.
+            // Over the line the lane keeper lets go of its keys and the player holds Left, which the
+            // display repeats from then on.
             KeyStep{"the lap driven to the result screen", "", "switching to screen race_result.qvrgui", 1100}.drivenBy(
                 [&](const std::string& display, unsigned long window, double seconds, bool arrived)
                 {
                     if (!arrived)
                         return keeper.drive(display, window, seconds);
-                    return keeper.release(display) &&
+                    return keeper.release(display) && TestEnv::setKeyRepeat(display, true) &&
                            TestEnv::xdotool(display, "keydown --window " + std::to_string(window) + " " + held);
                 }),
             {"the table's animation over, Left still held", "", "[RaceResultGUI] animations over", 60},
@@ -596,7 +620,8 @@ TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
                     120}
                 .drivenBy(tail)
                 .withShot("reward_after_click", 3.0),
-            KeyStep{"continue: the overworld again", "Return Return", "(left at ", 400}.atLeast(1).resentAfter(10.0),
+            KeyStep{"continue, Left still held: the overworld again", "", "(left at ", 400}.atLeast(1).drivenBy(
+                held_continue),
         },
         &output);
     road.setPictureFolder(TestEnv::keptPictureFolder());

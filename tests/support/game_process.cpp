@@ -230,6 +230,20 @@ std::vector<std::string> testTrackArgs()
     return {"--trackdir", testTrackDir()};
 }
 
+bool setKeyRepeat(const std::string& display, bool on)
+{
+    Display* connection = XOpenDisplay(display.c_str());
+    if (!connection)
+        return false;
+    XKeyboardControl control;
+    control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+    XChangeKeyboardControl(connection, KBAutoRepeatMode, &control);
+    // The request is done once the server answered one sent after it.
+    XSync(connection, False);
+    XCloseDisplay(connection);
+    return true;
+}
+
 GameRun runGame(const GameRunOptions& options)
 {
     GameRun result;

@@ -127,4 +127,10 @@ struct GameRunOptions
 /** Runs the game program of this build (gameBinary()) with the environment of this process (minus
  *  the display when asked) and the user name "tester". */
 GameRun runGame(const GameRunOptions& options);
+
+/** Turns the key repeat of the X server `display` on or off: a test that holds a key as a player
+ *  does, whose desktop repeats it, turns it on for that key (the private servers of runGame start
+ *  without it, so that a key tapped by a stalled xdotool stays one press). False when the server
+ *  could not be reached. */
+bool setKeyRepeat(const std::string& display, bool on);
 } // namespace TestEnv
