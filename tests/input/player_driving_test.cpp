@@ -86,6 +86,21 @@ protected:
     }
 
     void key(irr::EKEY_CODE code, bool pressed) { input_manager->input(keyEvent(code, pressed)); }
+    /** A race of one on meadow: the player's kart alone on the track, starting at once. */
+    static void startSoloRace()
+    {
+        race_manager->setNumLocalPlayers(1);
+        race_manager->setNumPlayers(1);
+        race_manager->setPlayerKart(0, RemoteKartInfo(0, "tilly", L"Ann", 0));
+        race_manager->setNumKarts(1);
+        race_manager->setAIKartList({});
+        race_manager->setTrack("meadow");
+        race_manager->setNumLaps(1);
+        race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+        UserConfigParams::m_race_now = true;
+        race_manager->startNew(false);
+        UserConfigParams::m_race_now = false;
+    }
     void run(float seconds)
     {
         for (int i = 0; i < (int)std::lround(seconds * 60.0f); i++)
@@ -96,18 +111,7 @@ protected:
 
 TEST_F(PlayerDrivingTest, KeysDriveThePlayersKartOnAShippedTrack)
 {
-    // A race of one: the player's kart alone on the track, starting at once.
-    race_manager->setNumLocalPlayers(1);
-    race_manager->setNumPlayers(1);
-    race_manager->setPlayerKart(0, RemoteKartInfo(0, "tilly", L"Ann", 0));
-    race_manager->setNumKarts(1);
-    race_manager->setAIKartList({});
-    race_manager->setTrack("meadow");
-    race_manager->setNumLaps(1);
-    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
-    UserConfigParams::m_race_now = true;
-    race_manager->startNew(false);
-    UserConfigParams::m_race_now = false;
+    startSoloRace();
     ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
     AbstractKart* kart = World::m_world->getKart(0);
     ASSERT_NE(nullptr, dynamic_cast<PlayerController*>(kart->getController()));
@@ -183,17 +187,7 @@ TEST_F(PlayerDrivingTest, KeysDriveThePlayersKartOnAShippedTrack)
 
 TEST_F(PlayerDrivingTest, AKeyTapBetweenTwoFramesCountsOnce)
 {
-    race_manager->setNumLocalPlayers(1);
-    race_manager->setNumPlayers(1);
-    race_manager->setPlayerKart(0, RemoteKartInfo(0, "tilly", L"Ann", 0));
-    race_manager->setNumKarts(1);
-    race_manager->setAIKartList({});
-    race_manager->setTrack("meadow");
-    race_manager->setNumLaps(1);
-    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
-    UserConfigParams::m_race_now = true;
-    race_manager->startNew(false);
-    UserConfigParams::m_race_now = false;
+    startSoloRace();
     ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
     AbstractKart* kart = World::m_world->getKart(0);
     StateManager::get()->setGameState(GUIEngine::GAME);
