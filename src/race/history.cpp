@@ -7,8 +7,6 @@
 #include "race/race_manager.hpp"
 #include "race/record_text.hpp"
 #include "race/world.hpp"
-#include "states_screens/race_gui_base.hpp"
-#include "states_screens/race_gui_draw.hpp"
 #include "states_screens/state_manager.hpp"
 #include "utils/constants.hpp"
 
@@ -25,8 +23,6 @@ constexpr int FALLBACK_MAX_KARTS = 20;
 constexpr int FALLBACK_MAX_FRAMES = 100000;
 /** Local players of one machine. */
 constexpr int MAX_LOCAL_PLAYERS = 4;
-/** The most laps a history may give its race (follow the leader and battle count 9999). */
-constexpr int MAX_LAPS = 9999;
 
 int maxFrames()
 {
@@ -146,14 +142,12 @@ void History::Save()
 {
     World* world = World::m_world;
     FILE* file = std::fopen("history.dat", "w");
-    std::string shown_path = "./history.dat";
     if (file)
         std::cout << "History saved in ./history.dat." << std::endl;
     else
     {
         const std::string path = (file_manager ? file_manager->getConfigDir() : std::string(".")) + "/history.dat";
         file = std::fopen(path.c_str(), "w");
-        shown_path = path;
         if (file)
             std::printf("History saved in '%s'.\n", path.c_str());
     }
@@ -162,9 +156,6 @@ void History::Save()
         std::cout << "Can't open history.dat file for writing - can't save history." << std::endl;
         std::cout << "Make sure history.dat in the current directory or the config" << std::endl;
         std::cout << "directory is writable." << std::endl;
-        if (world && world->getRaceGUI())
-            world->getRaceGUI()->addMessage(L"Can't open history.dat file for writing - can't save history.",
-                                            nullptr, 3.0f, irr::video::SColor(255, 255, 255, 255), false, false);
         return;
     }
     FileData header;
@@ -173,16 +164,10 @@ void History::Save()
     header.m_num_players = race_manager ? (int)race_manager->getNumPlayers() : 0;
     header.m_difficulty = race_manager ? (int)race_manager->getDifficulty() : 0;
     header.m_track = race_manager ? race_manager->getTrackName() : std::string();
-    header.m_num_laps = race_manager ? race_manager->getNumLaps() : 0;
     for (int i = 0; i < header.m_num_karts; i++)
         header.m_kart_ident.push_back(world->getKart((unsigned int)i)->getIdent());
     writeFile(file, header);
     std::fclose(file);
-    // F10 is pressed in a race: the race display says that the file was written. A debugging
-    // key's report, as on the standard output (not translated).
-    if (world && world->getRaceGUI())
-        world->getRaceGUI()->addMessage(RaceGUIDraw::widen("History saved in '" + shown_path + "'."), nullptr,
-                                        3.0f, irr::video::SColor(255, 255, 255, 255), false, false);
 }
 
 void History::writeFile(FILE* file, const FileData& header) const
@@ -192,9 +177,6 @@ void History::writeFile(FILE* file, const FileData& header) const
     std::fprintf(file, "numplayers: %d\n", header.m_num_players);
     std::fprintf(file, "difficulty: %d\n", header.m_difficulty);
     std::fprintf(file, "track: %s\n", header.m_track.c_str());
-    // The laps, so that a replay shows the lap count of the race it replays.
-    if (header.m_num_laps > 0)
-        std::fprintf(file, "laps: %d\n", header.m_num_laps);
     for (size_t i = 0; i < header.m_kart_ident.size(); i++)
         std::fprintf(file, "model %d: %s\n", (int)i, header.m_kart_ident[i].c_str());
     std::fprintf(file, "size:     %d\n", m_size);
@@ -294,25 +276,6 @@ bool History::readFile(FILE* file, int max_karts, int max_frames, FileData* data
         std::fprintf(stderr, "WARNING: Track not found in history file.\n");
         data->m_track.clear();
         have_model_line = true;
-    }
-    // An optional laps line (files written before it start their karts here).
-    if (!have_model_line)
-    {
-        if (!readLine(file, &line))
-            line.clear();
-        have_model_line = true;
-        if (keyInt(line, "laps:", &data->m_num_laps))
-        {
-            if (data->m_num_laps < 1 || data->m_num_laps > MAX_LAPS)
-            {
-                *error = "history.dat: " + std::to_string(data->m_num_laps) + " laps (1 to " +
-                         std::to_string(MAX_LAPS) + " expected).";
-                return false;
-            }
-            have_model_line = false;
-        }
-        else
-            data->m_num_laps = 0;
     }
     for (int i = 0; i < data->m_num_karts; i++)
     {
@@ -434,8 +397,7 @@ bool History::Load()
         race_manager->setDifficulty((RaceManager::Difficulty)data.m_difficulty);
         if (!data.m_track.empty())
             race_manager->setTrack(data.m_track);
-        // A file without its lap count replays as ten laps.
-        race_manager->setNumLaps(data.m_num_laps > 0 ? data.m_num_laps : 10);
+        race_manager->setNumLaps(10);
         for (int i = 0; i < players; i++)
             race_manager->setLocalKartInfo((unsigned int)i, data.m_kart_ident[(size_t)i]);
     }

@@ -29,8 +29,6 @@ public:
         int m_difficulty = 0;
         /** Empty when the file names no track. */
         std::string m_track;
-        /** The race's laps; 0 in a file written before the lap count was kept. */
-        int m_num_laps = 0;
         std::vector<std::string> m_kart_ident;
         std::vector<float> m_deltas;
         /** Frame-major: frame * number of karts + kart. */

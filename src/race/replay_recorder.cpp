@@ -5,8 +5,6 @@
 #include "karts/abstract_kart.hpp"
 #include "race/race_manager.hpp"
 #include "race/world.hpp"
-#include "states_screens/race_gui_base.hpp"
-#include "states_screens/race_gui_draw.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -104,22 +102,14 @@ unsigned int ReplayRecorder::getNumTransforms(unsigned int kart) const
 void ReplayRecorder::Save()
 {
     FILE* file = openReplayFile(/*writable*/ true);
-    const bool opened = file != nullptr;
-    const std::string report = opened ? "Replay saved in '" + m_filename + "'."
-                                      : "Can't open '" + m_filename + "' for writing - can't save replay data.";
-    std::printf("%s\n", report.c_str());
-    if (opened)
+    if (!file)
     {
-        writeFile(file);
-        std::fclose(file);
+        std::printf("Can't open '%s' for writing - can't save replay data.\n", m_filename.c_str());
+        return;
     }
-    // Ctrl+F10 is pressed in a race: the race display says where the ghost replay went, or that
-    // it could not be written (a debugging key's report, as on the standard output, not
-    // translated).
-    World* world = World::m_world;
-    if (world && world->getRaceGUI())
-        world->getRaceGUI()->addMessage(RaceGUIDraw::widen(report), nullptr, 3.0f,
-                                        irr::video::SColor(255, 255, 255, 255), false, false);
+    std::printf("Replay saved in '%s'.\n", m_filename.c_str());
+    writeFile(file);
+    std::fclose(file);
 }
 
 void ReplayRecorder::writeFile(FILE* file) const

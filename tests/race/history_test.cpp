@@ -128,36 +128,14 @@ TEST(HistoryFile, AValidFileIsReadWithItsPackedButtons)
     EXPECT_NEAR(0.707107f, data.m_rotations[3].getY(), 1e-6f);
 }
 
-TEST(HistoryFile, TheLapCountIsReadWhenTheFileGivesIt)
+TEST(HistoryFile, TheKartsFollowTheTrackLine)
 {
-    struct Case
-    {
-        const char* what;
-        const char* laps_line; // put after the track line
-        bool ok;
-        int laps;
-    };
-    const Case cases[] = {
-        {"a file written before the lap count was kept", "", true, 0},
-        {"one lap", "laps: 1\n", true, 1},
-        {"follow the leader's count", "laps: 9999\n", true, 9999},
-        {"no laps", "laps: 0\n", false, 0},
-        {"too many", "laps: 10000\n", false, 0},
-        {"not a number", "laps: many\n", false, 0},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        const std::string text = replaceText(validHistory(), "track: meadow\n", std::string("track: meadow\n") + c.laps_line);
-        History::FileData data;
-        std::string error;
-        EXPECT_EQ(c.ok, readHistory(text, &data, &error)) << error;
-        if (!c.ok)
-            continue;
-        EXPECT_EQ(c.laps, data.m_num_laps);
-        EXPECT_EQ((std::vector<std::string>{"kessa", "pim"}), data.m_kart_ident);
-        EXPECT_EQ(4u, data.m_controls.size());
-    }
+    // The file names no lap count: a line between the track and the first kart is no model line.
+    const std::string text = replaceText(validHistory(), "track: meadow\n", "track: meadow\nlaps: 1\n");
+    History::FileData data;
+    std::string error;
+    EXPECT_FALSE(readHistory(text, &data, &error));
+    EXPECT_EQ("WARNING: No model information for kart 0 found.", error);
 }
 
 TEST(HistoryFile, AnotherVersionOrNoTrackOnlyWarns)
@@ -245,18 +223,23 @@ TEST_F(HistoryRace, TheRingKeepsTheNewestFramesAndSavesThemInRecordedOrder)
     EXPECT_TRUE(history->hasWrapped());
 
     InFolder in(folder());
+    const auto& messages = static_cast<TestRace*>(World::m_world)->gui()->messages;
+    const size_t shown = messages.size();
     testing::internal::CaptureStdout();
     history->Save();
     EXPECT_NE(std::string::npos,
               testing::internal::GetCapturedStdout().find("History saved in ./history.dat."));
-    // F10 is pressed in a race: the race display says so too.
-    const auto& messages = static_cast<TestRace*>(World::m_world)->gui()->messages;
-    ASSERT_FALSE(messages.empty()) << "nothing on the screen";
-    EXPECT_EQ("History saved in './history.dat'.", messages.back().text);
-    EXPECT_EQ(nullptr, messages.back().kart) << "every player's view shows it";
-    EXPECT_GT(messages.back().time, 0.0f);
+    // F10 reports on the standard output only: nothing is drawn over the race.
+    EXPECT_EQ(shown, messages.size());
     FILE* file = std::fopen("history.dat", "r");
     ASSERT_NE(nullptr, file);
+    // The header as written: the track line is followed by the karts, no lap count.
+    char header[6][256] = {};
+    for (auto& line : header)
+        ASSERT_NE(nullptr, std::fgets(line, sizeof(line), file));
+    EXPECT_STREQ("track: meadow\n", header[4]);
+    EXPECT_EQ(0u, std::string(header[5]).rfind("model 0: ", 0)) << header[5];
+    std::rewind(file);
     History::FileData data;
     std::string error;
     ASSERT_TRUE(History::readFile(file, 20, 1000, &data, &error)) << error;
@@ -308,7 +291,7 @@ TEST_F(HistoryRace, ARecordedRaceReplaysToTheSamePositionsAndStartsAgainAtItsEnd
     EXPECT_EQ("meadow", race_manager->getTrackName());
     EXPECT_EQ(2u, race_manager->getNumberOfKarts());
     EXPECT_EQ(RaceManager::DIFFICULTY_HARD, race_manager->getDifficulty());
-    EXPECT_EQ(1, race_manager->getNumLaps()) << "the replay counts the laps of the race it replays";
+    EXPECT_EQ(10, race_manager->getNumLaps()) << "a replayed history has ten laps";
     EXPECT_EQ(idents, history->getKartIdent());
 
     startRace(RaceManager::MINOR_MODE_NORMAL_RACE, "pim", {"kessa"});

@@ -251,15 +251,14 @@ TEST_F(ReplayRace, ATimeTrialRecordedAsAReplayDrivesAsAGhostAlongTheRecordedPath
         driven.push_back(World::m_world->getKart(0)->getXYZ());
     }
     ASSERT_GT((driven.back() - driven.front()).length(), 50.0f) << "the kart did not drive";
+    const auto& messages = static_cast<TestRace*>(World::m_world)->gui()->messages;
+    const size_t shown = messages.size();
     testing::internal::CaptureStdout();
     recorder()->Save();
     const std::string saved = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, saved.find("Replay saved in '" + replayPath() + "'.")) << saved;
-    // Ctrl+F10 is pressed in a race: the race display says where the replay went.
-    const auto& messages = static_cast<TestRace*>(World::m_world)->gui()->messages;
-    ASSERT_FALSE(messages.empty()) << "nothing on the screen";
-    EXPECT_EQ("Replay saved in '" + replayPath() + "'.", messages.back().text);
-    EXPECT_EQ(nullptr, messages.back().kart);
+    // Ctrl+F10 reports on the standard output only: nothing is drawn over the race.
+    EXPECT_EQ(shown, messages.size());
     std::vector<float> sample_times;
     std::vector<Vec3> sample_places;
     for (unsigned int i = 0; i < recorder()->getNumTransforms(0); i++)
