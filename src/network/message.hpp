@@ -41,9 +41,7 @@ public:
         MSG_KART_CONTROL = 8,
         MSG_RACE_STATE = 9,
         MSG_RACE_RESULT = 10,
-        MSG_RESULT_ACK = 11,
-        /** Server to the remaining clients: the players of a host left the race. */
-        MSG_PLAYER_LEFT = 12
+        MSG_RESULT_ACK = 11
     };
 
     /** Bytes of one control record on the wire: steer, accel and the button byte. */

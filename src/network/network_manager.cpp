@@ -4,8 +4,11 @@
 #include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "karts/abstract_kart.hpp"
+#include "karts/controllers/controller.hpp"
+#include "karts/controllers/kart_control.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "network/kart_control_message.hpp"
+#include "network/network_kart.hpp"
 #include "network/race_info_message.hpp"
 #include "network/race_state.hpp"
 #include "network/remote_kart_order.hpp"
@@ -316,6 +319,8 @@ void NetworkManager::handleDisconnection(ENetPeer* peer, uint32_t reason)
     {
         if (peer == m_server)
         {
+            if (m_state != NET_ACCEPTING)
+                std::fprintf(stderr, "Disconnect while in race - close your eyes and hope for the best.\n");
             m_server = nullptr;
             m_leave_reason = reason == DISCONNECT_REFUSED
                                  ? "The server refused this machine (it has no kart or track in common with it)."
@@ -340,13 +345,13 @@ void NetworkManager::handleDisconnection(ENetPeer* peer, uint32_t reason)
         return;
     }
     m_peers[(size_t)host] = nullptr;
+    std::fprintf(stderr, "Disconnect while in race - close your eyes and hope for the best.\n");
     if (reason == DISCONNECT_CANNOT_RACE)
     {
         // It refused the race information: nobody waits for it to load the race.
         dropClient(host, "cannot take part in this race (it refused the race information)");
         return;
     }
-    std::fprintf(stderr, "Disconnect while in race - close your eyes and hope for the best.\n");
     dropClient(host, "left");
 }
 
@@ -459,21 +464,12 @@ void NetworkManager::dropClient(int host, const char* why)
     {
     case NET_START_BARRIER:
     case NET_RACING:
-        // The race goes on for the others: its players are out of it, and every machine still
-        // in the race shows that they left.
+        // The race goes on for the others: nobody waits for its controls any more, and its karts
+        // are no longer driven.
         Log::error("NetworkManager", "%s: the race goes on without its players.", message.c_str());
-        if (m_state == NET_RACING)
-        {
-            playersOfHostLeft(host);
-            PlayerLeftMessage left(host);
-            broadcast(left.releasePacket());
-        }
-        else
-        {
-            // Waiting for it in the start barrier would never end: the others go on, and hear
-            // of it when the race starts.
+        releaseKartsOfHost(host);
+        if (m_state == NET_START_BARRIER)
             checkKartSelectionDone();
-        }
         break;
     case NET_RESULT_BARRIER:
         Log::error("NetworkManager", "%s.", message.c_str());
@@ -486,36 +482,40 @@ void NetworkManager::dropClient(int host, const char* why)
     }
 }
 
-void NetworkManager::announceDepartures()
+void NetworkManager::releaseKartsOfHost(int host)
 {
     World* world = World::m_world;
-    if (m_role != ROLE_SERVER || !world)
+    if (!world)
         return;
+    // As if the client's last control message had every key released: a kart must not drive on,
+    // fire or finish by the keys its player held when the machine went away.
+    for (unsigned int id : worldKartsOfHost(host))
+    {
+        if (id >= world->getNumKarts())
+            continue;
+        AbstractKart* kart = world->getKart(id);
+        if (!kart->getController() || !kart->getController()->isNetworkController())
+            continue;
+        if (NetworkKart* network_kart = dynamic_cast<NetworkKart*>(kart))
+            network_kart->setControl(KartControl());
+        else
+            kart->setControls(KartControl());
+    }
+}
+
+bool NetworkManager::isKartOfDroppedClient(unsigned int world_kart) const
+{
+    if (m_role != ROLE_SERVER)
+        return false;
     for (int h = 1; h < (int)m_dropped.size(); h++)
     {
         if (!m_dropped[(size_t)h])
             continue;
-        bool racing = false;
-        for (unsigned int k : worldKartsOfHost(h))
-            if (k < world->getNumKarts() && !world->hasKartLeft(world->getKart(k)) &&
-                !world->getKart(k)->hasFinishedRace() && !world->getKart(k)->isEliminated())
-                racing = true;
-        if (!racing)
-            continue;
-        playersOfHostLeft(h);
-        PlayerLeftMessage left(h);
-        broadcast(left.releasePacket());
+        const std::vector<unsigned int> karts = worldKartsOfHost(h);
+        if (std::find(karts.begin(), karts.end(), world_kart) != karts.end())
+            return true;
     }
-}
-
-void NetworkManager::playersOfHostLeft(int host)
-{
-    World* world = World::m_world;
-    if (!world || host == m_host_id)
-        return;
-    for (unsigned int kart : worldKartsOfHost(host))
-        if (kart < world->getNumKarts())
-            world->kartLeftRace(kart);
+    return false;
 }
 
 void NetworkManager::endRaceForLostPeer(const std::string& message)
@@ -579,9 +579,6 @@ void NetworkManager::checkKartSelectionDone()
             Message start(Message::MSG_RACE_START);
             start.allocate(0);
             broadcast(start.releasePacket());
-            // The clients given up while the others loaded: out of the race from the start. Sent
-            // after the start, which a client waits for before it reads anything of the race.
-            announceDepartures();
         }
         break;
     case NET_RESULT_BARRIER:
@@ -1047,9 +1044,6 @@ void NetworkManager::sendUpdates()
     {
         if (!race_state || m_num_clients <= 0)
             return;
-        // A client given up before this race's world existed (while it was loaded, or in an
-        // earlier race of a grand prix) still has karts in it.
-        announceDepartures();
         race_state->serialise();
         broadcast(race_state->releasePacket());
     }
@@ -1197,9 +1191,7 @@ void NetworkManager::receiveUpdates()
             }
             else
             {
-                // That some players left is no race state: the frame still waits for one.
-                if (typeOf(packet) != Message::MSG_PLAYER_LEFT)
-                    got[0] = true;
+                got[0] = true;
                 if (handleRacePacketAtClient(packet))
                     return;
             }
@@ -1213,12 +1205,6 @@ void NetworkManager::receiveUpdates()
 
 bool NetworkManager::handleRacePacketAtClient(ENetPacket* packet)
 {
-    if (typeOf(packet) == Message::MSG_PLAYER_LEFT)
-    {
-        PlayerLeftMessage m(packet);
-        playersOfHostLeft(m.getHostId());
-        return false;
-    }
     if (typeOf(packet) == Message::MSG_RACE_RESULT)
     {
         const unsigned int karts = World::m_world ? World::m_world->getNumKarts() : 0;

@@ -17,8 +17,8 @@ class KartControl;
 /** The LAN mode (one instance, `network_manager`): one machine serves a race, others join it as
  *  clients over ENet. With the role none (the default) it does nothing and the game is a
  *  single-machine game. Every wait has a deadline: a peer that stops answering is given up after
- *  `PEER_TIMEOUT_MS` with a message. A client given up during a race leaves it and the race goes
- *  on for the others; a client that loses the server ends its race. */
+ *  `PEER_TIMEOUT_MS` with a message. A client given up during a race no longer drives its karts
+ *  and the race goes on for the others; a client that loses the server ends its race. */
 class NetworkManager
 {
 public:
@@ -163,6 +163,8 @@ public:
     const std::vector<int>& getLocalPlayerCounts() const { return m_local_player_counts; }
     const std::string& getClientName(int host) const { return m_client_names.at((size_t)host); }
     bool isClientDropped(int host) const;
+    /** Server: whether world kart `world_kart` belongs to a client that was given up. */
+    bool isKartOfDroppedClient(unsigned int world_kart) const;
     /** Client: why this machine left the LAN race (empty while it takes part). */
     const std::string& getLeaveReason() const { return m_leave_reason; }
     /** Server: whether every client still in the game has this kart. */
@@ -194,14 +196,11 @@ private:
     /** Server: switches on again the karts and tracks that clients switched off and that every
      *  client still in the game has (called when a client leaves). */
     void reEnableWhatNoClientLacks();
-    /** Gives a client up: counted out of the barriers and the race, which ends with a message. */
+    /** Gives a client up: counted out of the barriers and the kart selection; a race goes on
+     *  without it. */
     void dropClient(int host, const char* why);
-    /** The players of `host` left the race: their karts leave the running world, which tells
-     *  this machine's players. */
-    void playersOfHostLeft(int host);
-    /** Server: the karts still racing in the world whose clients were given up leave the race,
-     *  here and on every remaining client. */
-    void announceDepartures();
+    /** Releases every key of the running world's karts that `host` drove. */
+    void releaseKartsOfHost(int host);
     /** Ends the running race (the peer is gone). */
     void endRaceForLostPeer(const std::string& message);
     /** Polls ENet until `done` or the deadline; false on time-out. */

@@ -333,8 +333,7 @@ void RaceResultMessage::apply() const
     {
         AbstractKart* kart = world->getKart(i);
         kart->setPosition(m_entries[i].m_position);
-        // A kart whose player left has no time: the server sends it one it never drove.
-        if (!kart->hasFinishedRace() && !world->hasKartLeft(kart))
+        if (!kart->hasFinishedRace())
             kart->finishedRace(m_entries[i].m_time);
     }
 }

@@ -110,21 +110,6 @@ CharacterConfirmMessage::CharacterConfirmMessage(ENetPacket* packet) : Message(p
     m_host_id = getChar();
 }
 
-// ---- a host left the race ----
-
-PlayerLeftMessage::PlayerLeftMessage(int host_id) : Message(MSG_PLAYER_LEFT), m_host_id(host_id)
-{
-    allocate(1);
-    addChar((char)host_id);
-}
-
-PlayerLeftMessage::PlayerLeftMessage(ENetPacket* packet) : Message(packet, MSG_PLAYER_LEFT)
-{
-    m_host_id = getChar();
-    if (m_host_id < 1)
-        throw MessageError("host " + std::to_string(m_host_id) + " cannot have left the race");
-}
-
 // ---- result acknowledgement ----
 
 ResultAckMessage::ResultAckMessage(char value) : Message(MSG_RESULT_ACK), m_value((signed char)value)

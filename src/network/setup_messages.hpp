@@ -75,20 +75,6 @@ private:
     std::string m_kart_ident;
 };
 
-/** Server to the remaining clients, during a race: the players of host `host_id` left it (the
- *  host disconnected or went silent). One char, the host id. */
-class PlayerLeftMessage : public Message
-{
-public:
-    explicit PlayerLeftMessage(int host_id);
-    /** Reads a received one; a host id that cannot be a client's (below 1) is refused. */
-    explicit PlayerLeftMessage(ENetPacket* packet);
-    int getHostId() const { return m_host_id; }
-
-private:
-    int m_host_id = -1;
-};
-
 /** Server to all clients (one char from the sender, not used by the receiver) or client to
  *  server: the race result was taken. */
 class ResultAckMessage : public Message

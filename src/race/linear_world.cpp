@@ -256,13 +256,6 @@ void LinearWorld::updateRacePosition()
     endSetKartPositions();
 }
 
-void LinearWorld::placeKartThatLeft(unsigned int kart_id)
-{
-    WorldWithRank::placeKartThatLeft(kart_id);
-    // The karts behind it move up a place at once.
-    updateRacePosition();
-}
-
 float LinearWorld::estimateFinishTimeForKart(AbstractKart* kart)
 {
     const KartInfo& kart_info = info(kart->getWorldKartId());

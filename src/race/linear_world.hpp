@@ -66,7 +66,6 @@ public:
     virtual void checkForWrongDirection(unsigned int kart_index);
 
     float estimateFinishTimeForKart(AbstractKart* kart) override;
-    void placeKartThatLeft(unsigned int kart_id) override;
     unsigned int getNumberOfRescuePositions() const override;
     int getRescuePositionIndex(AbstractKart* kart) override;
     btTransform getRescueTransform(unsigned int index) const override;

@@ -4,6 +4,7 @@
 #include "items/powerup_manager.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/controllers/controller.hpp"
+#include "network/network_manager.hpp"
 
 #include <vector>
 
@@ -15,13 +16,14 @@ StandardRace::StandardRace()
 bool StandardRace::isRaceOver()
 {
     // The race manager counts this machine's players that finished. The players on the other
-    // machines of a LAN race (network karts) count when they finished or left the race.
+    // machines of a LAN race (network karts) count when they finished, or when the server gave
+    // their machine up: nobody drives those karts to the line any more.
     unsigned int done = race_manager->getFinishedPlayers();
     for (unsigned int i = 0; i < getNumKarts() && i < race_manager->getKartStatus().size(); i++)
     {
-        const AbstractKart* kart = getKart(i);
-        if (race_manager->getKartType(i) == RaceManager::KT_NETWORK_PLAYER &&
-            (kart->hasFinishedRace() || hasKartLeft(kart)))
+        if (race_manager->getKartType(i) != RaceManager::KT_NETWORK_PLAYER)
+            continue;
+        if (getKart(i)->hasFinishedRace() || (network_manager && network_manager->isKartOfDroppedClient(i)))
             done++;
     }
     return done >= race_manager->getNumPlayers();

@@ -307,10 +307,7 @@ void ThreeStrikesBattle::updateKartRanks()
     for (unsigned int i = 0; i < n; i++)
     {
         order[i] = i;
-        // A kart whose player left ranks behind every kart that lost its lives.
-        time[i] = hasKartLeft(m_karts[i])         ? -1.0f
-                  : m_karts[i]->hasFinishedRace() ? m_karts[i]->getFinishTime()
-                                                  : getTime();
+        time[i] = m_karts[i]->hasFinishedRace() ? m_karts[i]->getFinishTime() : getTime();
     }
     auto lives = [this](unsigned int id) { return id < m_kart_info.size() ? m_kart_info[id].m_lives : 0; };
     std::stable_sort(order.begin(), order.end(),
@@ -320,11 +317,6 @@ void ThreeStrikesBattle::updateKartRanks()
     for (unsigned int p = 0; p < n; p++)
         setKartPosition(order[p], p + 1);
     endSetKartPositions();
-}
-
-void ThreeStrikesBattle::placeKartThatLeft(unsigned int /*kart_id*/)
-{
-    updateKartRanks();
 }
 
 void ThreeStrikesBattle::terminateRace()

@@ -53,7 +53,6 @@ public:
     int getRescuePositionIndex(AbstractKart* kart) override;
     /** A kart was hit (by an item, a projectile or a rescue it asked for): it loses a life. */
     void kartHit(unsigned int kart_id) override;
-    void placeKartThatLeft(unsigned int kart_id) override;
     /** Mounts the two spare tires on a kart's scene node. */
     virtual void kartAdded(AbstractKart* kart, irr::scene::ISceneNode* node);
     /** The icon texts: every kart's lives, coloured green, yellow, red and grey as they go. */

@@ -248,7 +248,6 @@ void World::reset()
     m_eliminated_karts = 0;
     m_eliminated_players = 0;
     m_estimated_finish.clear();
-    m_left_karts.clear();
     m_highscore_rank = -1;
     m_highscore_time = -1;
     m_highscore_kart.clear();
@@ -599,47 +598,6 @@ bool World::hasEstimatedFinish(const AbstractKart* kart) const
                        m_estimated_finish.end();
 }
 
-void World::kartLeftRace(unsigned int kart_id)
-{
-    if (kart_id >= m_karts.size())
-        return;
-    AbstractKart* kart = m_karts[kart_id];
-    if (hasKartLeft(kart))
-        return;
-    // The player's name as the race knows it; the kart's name when there is none.
-    irr::core::stringw who = kart->getName();
-    if (race_manager && kart_id < race_manager->getKartStatus().size())
-    {
-        const int global_id = race_manager->getKartGlobalPlayerId(kart_id);
-        const std::vector<RemoteKartInfo>& players = race_manager->getPlayers();
-        if (global_id >= 0 && global_id < (int)players.size() &&
-            !players[(size_t)global_id].getPlayerName().empty())
-            who = players[(size_t)global_id].getPlayerName();
-    }
-    if (m_race_gui)
-    {
-        // The name goes into the translated line before the line is put in display order: put in
-        // afterwards, a right-to-left name would read backwards.
-        // I18N: race message: a player of a LAN race has gone; %s is the player's name
-        const irr::core::stringw text = _("%s left the race.", who);
-        // Long enough to read in the middle of a race, for every local player.
-        m_race_gui->addMessage(text, nullptr, 6.0f, irr::video::SColor(255, 255, 170, 60), true, false);
-    }
-    // A kart that crossed the line (or was already out) keeps the result it has.
-    if (kart->hasFinishedRace() || kart->isEliminated())
-        return;
-    m_left_karts.push_back(kart_id);
-    kart->eliminate();
-    m_eliminated_karts++;
-    placeKartThatLeft(kart_id);
-}
-
-bool World::hasKartLeft(const AbstractKart* kart) const
-{
-    return kart &&
-           std::find(m_left_karts.begin(), m_left_karts.end(), kart->getWorldKartId()) != m_left_karts.end();
-}
-
 void World::terminateRace()
 {
     m_pause_requested = false;
@@ -771,7 +729,7 @@ void World::updateHighscores(int* best_highscore_rank, int* best_finish_time, st
         // A race cut short (a LAN peer lost, the race left early) estimates the times of the
         // karts still driving: only a time driven to the line is a highscore.
         if (!controller || !controller->isPlayerController() || !kart->hasFinishedRace() ||
-            hasEstimatedFinish(kart) || hasKartLeft(kart))
+            hasEstimatedFinish(kart))
             continue;
         Highscores* highscores = getHighscores();
         if (!highscores)

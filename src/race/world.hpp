@@ -93,19 +93,11 @@ public:
     void finishWithEstimate(AbstractKart* kart);
     /** Whether the kart's finish time is an estimate (finishWithEstimate). */
     bool hasEstimatedFinish(const AbstractKart* kart) const;
-    /** The player of kart `kart_id` left a LAN race (its machine disconnected or went silent).
-     *  Every player is told; a kart still racing leaves the track and takes the last place, with
-     *  no time. The race goes on for the others. */
-    void kartLeftRace(unsigned int kart_id);
-    /** Whether the kart's player left the race before finishing it. */
-    bool hasKartLeft(const AbstractKart* kart) const;
     /** The identifier of the race mode ("STANDARD", "CUTSCENE", ...). */
     virtual std::string getIdent() const { return m_ident; }
     virtual unsigned int getNumberOfRescuePositions() const { return 0; }
     /** The rescue position a kart is taken to; -1 when there is none. */
     virtual int getRescuePositionIndex(AbstractKart* /*kart*/) { return -1; }
-    /** Ranks a kart whose player left the race (kartLeftRace) behind every kart still in it. */
-    virtual void placeKartThatLeft(unsigned int /*kart_id*/) {}
     virtual btTransform getRescueTransform(unsigned int /*index*/) const
     {
         return btTransform::getIdentity();
@@ -229,6 +221,4 @@ protected:
     std::string m_highscore_player;
     /** The world ids of the karts finished with an estimated time in this race. */
     std::vector<unsigned int> m_estimated_finish;
-    /** The world ids of the karts whose players left the race before finishing it. */
-    std::vector<unsigned int> m_left_karts;
 };

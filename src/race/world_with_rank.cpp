@@ -33,12 +33,6 @@ bool WorldWithRank::setKartPosition(unsigned int kart_id, unsigned int position)
     return true;
 }
 
-void WorldWithRank::placeKartThatLeft(unsigned int kart_id)
-{
-    // The places below the karts still in the race belong to the karts that are out.
-    setKartPosition(kart_id, getCurrentNumKarts() + 1);
-}
-
 unsigned int WorldWithRank::getNumberOfRescuePositions() const
 {
     return m_track ? m_track->getNumberOfStartPositions() : 0;

@@ -24,7 +24,6 @@ public:
     unsigned int getNumberOfRescuePositions() const override;
     int getRescuePositionIndex(AbstractKart* kart) override;
     btTransform getRescueTransform(unsigned int index) const override;
-    void placeKartThatLeft(unsigned int kart_id) override;
 
 protected:
     /** Entry p - 1 is the world id of the kart at position p. */

@@ -408,10 +408,7 @@ void RaceResultGUI::determineTableLayout()
                                           : kart->getName();
         const KartProperties* kp = kart->getKartProperties();
         row.m_icon_texture = kp && kp->getIconMaterial() ? kp->getIconMaterial()->getTexture() : nullptr;
-        if (world->hasKartLeft(kart))
-            // I18N: in the result table, instead of the time of a kart whose player left a LAN race
-            row.m_time_text = _("Left the race");
-        else if (kart->isEliminated())
+        if (kart->isEliminated())
             row.m_time_text = _("Eliminated");
         else
         {
@@ -464,11 +461,9 @@ void RaceResultGUI::determineGPLayout()
         row.m_display_name = translations ? core::stringw(translations->fribidize(kart->getName().c_str()))
                                           : kart->getName();
         row.m_is_local_player = kart->getController() && kart->getController()->isPlayerController();
-        row.m_time_text =
-            world->hasKartLeft(kart) ? _("Left the race")
-            : kart->isEliminated()
-                ? _("Eliminated")
-                : RaceGUIDraw::widen(StringUtils::timeToString(race_manager->getOverallTime(i)));
+        row.m_time_text = kart->isEliminated()
+                              ? _("Eliminated")
+                              : RaceGUIDraw::widen(StringUtils::timeToString(race_manager->getOverallTime(i)));
         row.m_scroll_start = r * m_row_delay;
         row.m_pos_x = (float)UserConfigParams::m_width;
         row.m_pos_y = (float)(m_table_y + r * m_row_height);

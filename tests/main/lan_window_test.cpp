@@ -1,6 +1,7 @@
 // A LAN race in the real game's window whose client leaves in the middle: the server's player, driven
-// round the lap with the arrow keys by another X client (xdotool), races on, and the result screen
-// lists the client's kart as having left, with no time.
+// round the lap with the arrow keys by another X client (xdotool), races on to the line, and the
+// race ends as any race does: the result screen lists every kart with its time, the client's kart
+// with the time the race estimates for it.
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
 #include "support/key_road.hpp"
@@ -36,7 +37,7 @@ std::vector<std::pair<std::string, std::string>> resultRows(const std::string& o
 }
 } // namespace
 
-TEST(LanWindow, TheServersRaceGoesOnWhenItsClientLeavesAndTheResultsSayItLeft)
+TEST(LanWindow, TheServersRaceGoesOnWhenItsClientLeavesAndEndsWithEveryKartTimed)
 {
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1"))
         << "xdotool is missing (tools/install-deps.sh)";
@@ -122,18 +123,9 @@ TEST(LanWindow, TheServersRaceGoesOnWhenItsClientLeavesAndTheResultsSayItLeft)
     ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
     EXPECT_NE(std::string::npos, run.output.find("1 client(s) in the race")) << where;
 
-    // Three rows: the server's player and the computer kart with times, the client's kart left.
+    // Three rows, each with a time: the server's player, the computer kart and the client's kart.
     const auto rows = resultRows(run.output);
     ASSERT_EQ(3u, rows.size()) << where;
-    int left = 0;
     for (const auto& [name, time] : rows)
-    {
-        if (time == "Left the race")
-            left++;
-        else
-            EXPECT_TRUE(std::regex_match(time, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}")))
-                << name << " " << time;
-    }
-    EXPECT_EQ(1, left) << where;
-    EXPECT_EQ("Left the race", rows.back().second) << "the kart that left is not last";
+        EXPECT_TRUE(std::regex_match(time, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"))) << name << " " << time << where;
 }

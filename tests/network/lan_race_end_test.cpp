@@ -1,6 +1,6 @@
-// A LAN race on the server that loses its client: the race goes on, the players are told that its
-// player left, its kart ends the race with no time; and the times the race estimates for the karts
-// still driving never become highscores.
+// A LAN race on the server that loses its client: the race goes on and ends when the players still
+// in it finish; and the times the race estimates for the karts still driving never become
+// highscores.
 #include "network/network_manager.hpp"
 #include "network/setup_messages.hpp"
 #include "progression/highscore_manager.hpp"
@@ -12,7 +12,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using RaceWorldEnv::ShippedRace;
 using RaceWorldEnv::TestRace;
@@ -70,6 +72,30 @@ protected:
                 enet_packet_destroy(event.packet);
         }
     }
+    /** A race of this machine's player (host 0) and a client's (host 1) with a computer driver,
+     *  straight into the race, with highscores kept in a folder of this test's own. */
+    void startLanRaceWithOwnHighscores()
+    {
+        m_scores = std::make_unique<TestEnv::TempDir>();
+        m_scores_env = std::make_unique<TestEnv::ScopedEnv>("QUAVARO_HIGHSCOREDIR", m_scores->path().string());
+        UserConfigParams::m_race_now = true;
+        highscore_manager = new HighscoreManager();
+        race_manager->setNumLocalPlayers(1);
+        race_manager->setNumPlayers(2);
+        for (int host = 0; host < 2; host++)
+        {
+            RemoteKartInfo player(0, "p" + std::to_string(host), L"Ann", host);
+            player.setGlobalPlayerId(host);
+            race_manager->setPlayerKart((unsigned int)host, player);
+        }
+        race_manager->setNumKarts(3);
+        race_manager->setAIKartList({"ai0"});
+        race_manager->setTrack("meadow");
+        race_manager->setNumLaps(1);
+        race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+        race_manager->startNew(false);
+        UserConfigParams::m_race_now = false;
+    }
     void send(Message& m)
     {
         enet_peer_send(m_client_peer, 0, m.releasePacket());
@@ -82,11 +108,14 @@ protected:
 };
 } // namespace
 
-TEST_F(LanRaceEnd, TheRaceGoesOnWhenAClientLeavesAndItsKartGetsNoTime)
+TEST_F(LanRaceEnd, TheRaceGoesOnWhenAClientLeavesAndEndsWhenThePlayersStillInItFinish)
 {
-    startWithOwnHighscores("meadow", 3, 1, 1);
+    startLanRaceWithOwnHighscores();
     ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
     TestRace* world = race();
+    // The karts: the computer driver, the client's player, this machine's player.
+    ASSERT_EQ(RaceManager::KT_NETWORK_PLAYER, race_manager->getKartType(1));
+    ASSERT_EQ(RaceManager::KT_PLAYER, race_manager->getKartType(2));
     World::updateCurrentWorld(DT);
     ASSERT_EQ(WorldStatus::PHASE_RACE, world->getPhase());
 
@@ -107,7 +136,7 @@ TEST_F(LanRaceEnd, TheRaceGoesOnWhenAClientLeavesAndItsKartGetsNoTime)
         serviceClient();
     };
     ASSERT_TRUE(waitFor([&] { return m_client_peer != nullptr; }, both, "the client's connection"));
-    ConnectMessage hello("Cy@lab", {"meadow"}, {"p0", "ai0", "ai1"});
+    ConnectMessage hello("Cy@lab", {"meadow"}, {"p0", "p1", "ai0"});
     send(hello);
     ASSERT_TRUE(waitFor([&] { return server->getNumClients() == 1; }, both, "the connect message"));
     server->beginReadySetGoBarrier();
@@ -116,44 +145,48 @@ TEST_F(LanRaceEnd, TheRaceGoesOnWhenAClientLeavesAndItsKartGetsNoTime)
     send(loaded);
     ASSERT_TRUE(waitFor([&] { return server->getState() == NetworkManager::NET_RACING; }, both,
                         "the race start"));
+    ASSERT_EQ(std::vector<unsigned int>{1}, server->worldKartsOfHost(1));
 
-    // Kart 0 is the client's player, in the lead.
-    server->setWorldKartsOfHost(1, {0});
-    world->setKartPosition(0, 1);
-    world->setKartPosition(1, 2);
-    world->setKartPosition(2, 3);
-
-    // The client leaves in the middle of the race; the server's next exchange hears of it.
-    enet_peer_disconnect_now(m_client_peer, 0);
-    server->receiveUpdates();
-    EXPECT_TRUE(server->isClientDropped(1));
-    EXPECT_EQ(NetworkManager::NET_RACING, server->getState());
-    EXPECT_TRUE(world->hasKartLeft(world->getKart(0)));
-    EXPECT_TRUE(world->getKart(0)->isEliminated());
-    int told = 0;
-    for (const auto& m : world->gui()->messages)
-        if (m.text.find("left the race.") != std::string::npos)
+    // The client leaves in the middle of the race (its goodbye is sent again until the server has
+    // it: the server's waits service the client meanwhile); the server's next exchange hears of it.
+    world->setKartPosition(1, 1);
+    world->setKartPosition(2, 2);
+    world->setKartPosition(0, 3);
+    enet_peer_disconnect(m_client_peer, 0);
+    enet_host_flush(m_client);
+    server->setWaitPump(
+        [&]
         {
-            told++;
-            EXPECT_GE(m.time, 5.0f) << "too short to read";
-        }
-    EXPECT_EQ(1, told) << "the players were not told that a player left";
-    // It drops to the last place; the karts behind it move up.
-    EXPECT_EQ(3, world->getKart(0)->getPosition());
-    EXPECT_EQ(world->getKart(0), world->getKartAtPosition(3));
+            serviceClient();
+            return true;
+        });
+    const size_t shown = world->gui()->messages.size();
+    testing::internal::CaptureStderr();
+    server->receiveUpdates();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, reported.find("Disconnect while in race - close your eyes and hope for the best.\n"))
+        << reported;
+    EXPECT_TRUE(server->isClientDropped(1));
+    EXPECT_TRUE(server->isKartOfDroppedClient(1));
+    EXPECT_FALSE(server->isKartOfDroppedClient(2));
+    EXPECT_EQ(NetworkManager::NET_RACING, server->getState());
+    // Only the standard error says so: nothing is drawn over the race, and the kart keeps its place.
+    EXPECT_EQ(shown, world->gui()->messages.size());
+    EXPECT_FALSE(world->getKart(1)->isEliminated());
+    EXPECT_EQ(1, world->getKart(1)->getPosition());
 
-    // The race goes on for the others: the player drives a second more, then crosses the line.
+    // The race goes on for the others: the player drives a second more, then crosses the line,
+    // which ends the race (the kart whose machine was given up is not waited for).
     for (int i = 0; i < 60; i++)
         World::updateCurrentWorld(DT);
     EXPECT_EQ(WorldStatus::PHASE_RACE, world->getPhase()) << "the race ended with the client";
     world->getKart(2)->finishedRace(61.7f);
     ASSERT_TRUE(waitFor([&] { return world->getPhase() == WorldStatus::PHASE_RESULT_DISPLAY; },
                         [&] { World::updateCurrentWorld(DT); }, "the result display"));
-    AbstractKart* gone = world->getKart(0);
-    EXPECT_FALSE(gone->hasFinishedRace()) << "the kart that left was given a time";
-    EXPECT_FALSE(world->hasEstimatedFinish(gone));
-    EXPECT_EQ(3, gone->getPosition());
-    // The player's time was driven to the line: a highscore; the kart that left is in no table.
+    // The client's kart ends the race as every kart still driving does: with an estimated time.
+    EXPECT_TRUE(world->getKart(1)->hasFinishedRace());
+    EXPECT_TRUE(world->hasEstimatedFinish(world->getKart(1)));
+    // The player's time was driven to the line: a highscore, the only one.
     EXPECT_EQ(1, world->getHighscoreRank());
     delete highscore_manager;
     highscore_manager = new HighscoreManager();

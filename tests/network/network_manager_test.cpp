@@ -341,67 +341,6 @@ TEST_F(ScriptedServerTest, AClientIgnoresTheConfirmationOfAKartItDoesNotHave)
         EXPECT_FALSE(kart_properties_manager->kartAvailable(kart_properties_manager->getKartId(kart))) << kart;
 }
 
-TEST_F(ScriptedServerTest, AClientHearsThatAnotherClientLeftAndItsKartGetsNoTime)
-{
-    connect();
-    // Kart 0 is the server's, kart 1 this client's, kart 2 that of client 2.
-    NetTest::KartsWorld world(3);
-    NetTest::MessageGUI gui;
-    world.showMessagesIn(&gui);
-    race_state = new RaceState(3);
-    m_client->setWorldKartsOfHost(1, {1});
-    m_client->setWorldKartsOfHost(2, {2});
-    m_client->worldLoaded();
-    Message start(Message::MSG_RACE_START);
-    start.allocate(0);
-    m_server->send(start);
-    ASSERT_TRUE(pumpUntil(
-        {m_client.get()}, [&] { return m_client->getState() == NetworkManager::NET_RACING; },
-        "the race start"));
-
-    // Client 2 left: the server says so, then sends the frame's race state.
-    PlayerLeftMessage left(2);
-    m_server->send(left);
-    race_state->serialise();
-    m_server->send(*race_state);
-    m_server->serviceInBackground();
-    m_client->receiveUpdates();
-    EXPECT_EQ(1, m_client->getMessagesReceived()) << "the frame did not wait for its race state";
-    EXPECT_TRUE(world.hasKartLeft(world.kart(2)));
-    EXPECT_FALSE(world.hasKartLeft(world.kart(1)));
-    ASSERT_EQ(1u, gui.messages.size());
-    EXPECT_NE(std::string::npos, gui.messages[0].find("left the race.")) << gui.messages[0];
-    EXPECT_EQ(NetworkManager::NET_RACING, m_client->getState());
-
-    // The race result: the karts still in the race finish with the server's times, the one that
-    // left gets none.
-    for (unsigned int i = 0; i < 3; i++)
-    {
-        world.kart(i)->m_position = (int)i + 1;
-        world.kart(i)->m_finish_time = 40.0f + (float)i;
-    }
-    RaceResultMessage result;
-    m_server->stopBackground();
-    m_server->send(result);
-    m_server->serviceInBackground();
-    for (unsigned int i = 0; i < 3; i++)
-        world.kart(i)->m_finish_time = 0.0f;
-    m_client->receiveUpdates();
-    m_server->stopBackground();
-    EXPECT_EQ(NetworkManager::NET_RESULT_BARRIER, m_client->getState());
-    EXPECT_TRUE(world.kart(0)->m_finished);
-    EXPECT_FLOAT_EQ(41.0f, world.kart(1)->m_finish_time);
-    EXPECT_FALSE(world.kart(2)->m_finished) << "the kart that left was given a time";
-
-    // A message naming no client is refused, and changes nothing.
-    for (int host : {0, -3})
-    {
-        PlayerLeftMessage bad(host);
-        ENetPacket* packet = bad.releasePacket();
-        EXPECT_THROW(PlayerLeftMessage{packet}, MessageError) << host;
-    }
-}
-
 TEST_F(ScriptedServerTest, ARaceThisMachineCannotBuildIsRefusedAtOnceAndTheServerIsTold)
 {
     struct Case
@@ -1095,8 +1034,8 @@ TEST_F(LanTest, ASilentClientIsGivenUpAndStrangersChangeNothing)
     EXPECT_EQ(c, world.kart(1)->getControls());
     enet_host_destroy(stranger);
 
-    // The client vanishes without a word: the server gives it up and races on without it; its
-    // players are told, long enough to read it.
+    // The client vanishes without a word: the server gives it up and races on without it. Its
+    // kart no longer drives by the keys last received, and nothing is drawn over the race.
     NetTest::MessageGUI gui;
     world.showMessagesIn(&gui);
     const WorldStatus::Phase phase = world.getPhase();
@@ -1106,18 +1045,17 @@ TEST_F(LanTest, ASilentClientIsGivenUpAndStrangersChangeNothing)
     const double waited = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_LT(waited, 60.0) << "the server waited for the lost client";
     EXPECT_TRUE(m_server->isClientDropped(1));
-    EXPECT_TRUE(world.hasKartLeft(world.kart(1)));
-    EXPECT_FALSE(world.hasKartLeft(world.kart(0)));
+    EXPECT_TRUE(m_server->isKartOfDroppedClient(1));
+    EXPECT_FALSE(m_server->isKartOfDroppedClient(0));
+    EXPECT_EQ(KartControl(), world.kart(1)->getControls()) << "the kart drives on by its last controls";
     EXPECT_EQ(phase, world.getPhase()) << "the race did not go on";
     EXPECT_EQ(NetworkManager::NET_RACING, m_server->getState());
-    ASSERT_EQ(1u, gui.messages.size());
-    EXPECT_NE(std::string::npos, gui.messages[0].find("left the race.")) << gui.messages[0];
-    EXPECT_GE(gui.times[0], 5.0f);
-    // The next frames' exchange waits for nobody, and the departure is told once.
+    EXPECT_TRUE(gui.messages.empty()) << (gui.messages.empty() ? "" : gui.messages[0]);
+    // The next frames' exchange waits for nobody.
     m_server->receiveUpdates();
     m_server->sendUpdates();
     EXPECT_EQ(NetworkManager::NET_RACING, m_server->getState());
-    EXPECT_EQ(1u, gui.messages.size());
+    EXPECT_TRUE(gui.messages.empty());
 }
 
 TEST_F(LanTest, TheWaitForASilentClientHandlesTheWindowAndEndsWhenItIsClosed)

@@ -49,8 +49,6 @@ public:
         irr::video::SColor color;
         bool important;
         bool big_font;
-        /** The text as given (`text` keeps the low byte of each character). */
-        std::wstring wide;
     };
     void addMessage(const irr::core::stringw& message, const AbstractKart* kart, float time,
                     const irr::video::SColor& color, bool important, bool big_font) override
@@ -58,7 +56,7 @@ public:
         std::string text;
         for (unsigned int i = 0; i < message.size(); i++)
             text += (char)message[i];
-        messages.push_back({text, kart, time, color, important, big_font, message.c_str()});
+        messages.push_back({text, kart, time, color, important, big_font});
     }
     /** How many messages have this text. */
     int count(const std::string& text) const

@@ -6,7 +6,6 @@
 #include "physics/triangle_mesh.hpp"
 #include "progression/highscore_manager.hpp"
 #include "states_screens/state_manager.hpp"
-#include "support/hebrew_translations.hpp"
 #include "tracks/track_sector.hpp"
 
 #include <gtest/gtest.h>
@@ -197,55 +196,6 @@ TEST_F(ShippedRace, WithTwoPlayersTheBetterHighscoreRankIsReported)
     EXPECT_EQ(2, table->getNumberEntries());
     delete highscore_manager;
     highscore_manager = nullptr;
-}
-
-TEST_F(ShippedRace, APlayerWhoLeftIsNamedInTheMessageAsTheNameReads)
-{
-    TestEnv::HebrewTranslations hebrew;
-    struct Case
-    {
-        const wchar_t* name;  // as the player typed it
-        const wchar_t* shown; // "%s left the race." as drawn
-    } cases[] = {
-        // Right to left: the full stop stands leftmost, the name's last letter next to the verb.
-        {L"\u05E9\u05DC\u05D5\u05DD",
-         L".\u05E5\u05D5\u05E8\u05DE\u05D4 \u05EA\u05D0 \u05D1\u05D6\u05E2 \u05DD\u05D5\u05DC\u05E9"},
-        // A Latin name leads a left-to-right line.
-        {L"Ann", L"Ann \u05E5\u05D5\u05E8\u05DE\u05D4 \u05EA\u05D0 \u05D1\u05D6\u05E2."},
-    };
-    // As a LAN race: two players known by their global ids, and a computer driver. Each player
-    // leaves in turn.
-    race_manager->setNumLocalPlayers(2);
-    race_manager->setNumPlayers(2);
-    for (unsigned int i = 0; i < 2; i++)
-    {
-        RemoteKartInfo player((int)i, "p" + std::to_string(i), cases[i].name, 0);
-        player.setGlobalPlayerId((int)i);
-        race_manager->setPlayerKart(i, player);
-    }
-    race_manager->setNumKarts(3);
-    race_manager->setAIKartList({"ai0"});
-    race_manager->setTrack("meadow");
-    race_manager->setNumLaps(1);
-    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
-    race_manager->startNew(false);
-    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
-    TestRace* world = race();
-    for (unsigned int i = 0; i < 2; i++)
-    {
-        SCOPED_TRACE(Translations::wideToUtf8(cases[i].name));
-        unsigned int kart = 0;
-        while (kart < 3 && race_manager->getKartGlobalPlayerId(kart) != (int)i)
-            kart++;
-        ASSERT_LT(kart, 3u) << "no kart of player " << i;
-        world->gui()->messages.clear();
-        world->kartLeftRace(kart);
-        ASSERT_EQ(1u, world->gui()->messages.size());
-        EXPECT_EQ(std::wstring(cases[i].shown), world->gui()->messages[0].wide);
-        // The race still knows the player by the name as typed.
-        EXPECT_EQ(std::wstring(cases[i].name),
-                  std::wstring(race_manager->getPlayers()[i].getPlayerName().c_str()));
-    }
 }
 
 TEST_F(ShippedRace, ARaceThatCannotStartIsAbandonedInOrder)
