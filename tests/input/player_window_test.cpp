@@ -141,9 +141,20 @@ TEST(PlayerWindow, UpHeldThroughTheCountdownWithATapOfFireDrivesOffAtGo)
     std::string output;
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--no-start-screen", "--track", TestEnv::TEST_TRACK, "--numkarts",       "1",
-                    "--kart",              "kessa",   "--laps",            "1",               "--log=0",
-                    "--gamepad-debug",     "--screensize", "320x240",       TestEnv::FIXED_STEP};
+    options.args = {"--no-start-screen",
+                    "--track",
+                    TestEnv::TEST_TRACK,
+                    "--numkarts",
+                    "1",
+                    "--kart",
+                    "kessa",
+                    "--laps",
+                    "1",
+                    "--log=0",
+                    "--gamepad-debug",
+                    "--screensize",
+                    "320x240",
+                    TestEnv::FIXED_STEP};
     for (const std::string& arg : TestEnv::testTrackArgs())
         options.args.push_back(arg);
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed

@@ -37,13 +37,13 @@ std::string keyboards(int count)
         const char* action;
         int ids[4];
     };
-    const Key keys[] = {{"steerLeft", {0x25, 'A', 'J', 'F'}}, {"steerRight", {0x27, 'D', 'L', 'H'}},
-                        {"accel", {0x26, 'W', 'I', 'T'}},     {"brake", {0x28, 'S', 'K', 'G'}},
-                        {"nitro", {0x4E, 'Z', 'M', '3'}},     {"drift", {0x56, 'X', 0xBC, '4'}},
-                        {"rescue", {0x08, 'R', 'P', '2'}},    {"fire", {0x20, 'Q', 'U', 'Y'}},
-                        {"lookBack", {0x42, 'C', 0xBE, '6'}}, {"pauserace", {0x1B, 0x1B, 0x1B, 0x1B}},
-                        {"menuUp", {0x26, 'W', 'I', 'T'}},    {"menuDown", {0x28, 'S', 'K', 'G'}},
-                        {"menuLeft", {0x25, 'A', 'J', 'F'}},  {"menuRight", {0x27, 'D', 'L', 'H'}},
+    const Key keys[] = {{"steerLeft", {0x25, 'A', 'J', 'F'}},  {"steerRight", {0x27, 'D', 'L', 'H'}},
+                        {"accel", {0x26, 'W', 'I', 'T'}},      {"brake", {0x28, 'S', 'K', 'G'}},
+                        {"nitro", {0x4E, 'Z', 'M', '3'}},      {"drift", {0x56, 'X', 0xBC, '4'}},
+                        {"rescue", {0x08, 'R', 'P', '2'}},     {"fire", {0x20, 'Q', 'U', 'Y'}},
+                        {"lookBack", {0x42, 'C', 0xBE, '6'}},  {"pauserace", {0x1B, 0x1B, 0x1B, 0x1B}},
+                        {"menuUp", {0x26, 'W', 'I', 'T'}},     {"menuDown", {0x28, 'S', 'K', 'G'}},
+                        {"menuLeft", {0x25, 'A', 'J', 'F'}},   {"menuRight", {0x27, 'D', 'L', 'H'}},
                         {"menuSelect", {0x0D, 'E', 'O', '1'}}, {"menuCancel", {0x08, 'R', 'P', '2'}}};
     std::string out = "<input version=\"1\">\n";
     for (int k = 0; k < count; k++)
@@ -208,13 +208,15 @@ TEST(MenuRace, TwoPlayersOnOneKeyboardJoinAndRaceInSplitScreen)
 
 TEST(MenuRace, FourPlayersStartARaceFromANewPlayersFirstStart)
 {
-    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1"))
+        << "xdotool is missing (tools/install-deps.sh)";
     const std::string data = TestEnv::repositoryDataDir();
     const TestEnv::GameDirs dirs(fs::path(data).parent_path().string());
     const std::string shots = TestEnv::keptPictureFolder();
     // A new player: no player and no progress yet (the first start makes the player and a guest),
     // and four keyboard configurations, as the input options make them.
-    ASSERT_TRUE(dirs.writeFirstStartSettings(std::string(TestEnv::LOWEST_GRAPHICS) + TestEnv::TEST_TRACK_LAST_RACED));
+    ASSERT_TRUE(
+        dirs.writeFirstStartSettings(std::string(TestEnv::LOWEST_GRAPHICS) + TestEnv::TEST_TRACK_LAST_RACED));
     {
         std::ofstream input(dirs.configDir() / "input.xml");
         ASSERT_TRUE(input.good()) << "cannot write " << (dirs.configDir() / "input.xml");
@@ -233,36 +235,41 @@ TEST(MenuRace, FourPlayersStartARaceFromANewPlayersFirstStart)
     { return "[KartSelectionScreen] Player " + std::to_string(player) + " is ready on '" + kart + "'"; };
     std::vector<TestEnv::KeyStep> road = {
         {"the internet question", "", "[MessageDialog] opened", 180},
-        TestEnv::KeyStep{"the question closed (Escape)", "Escape", "[MessageDialog] closed", 90}.resentAfter(30.0),
+        TestEnv::KeyStep{"the question closed (Escape)", "Escape", "[MessageDialog] closed", 90}.resentAfter(
+            30.0),
         {"the lobby's player chosen: the main menu", "Return", "switching to screen main.qvrgui", 40},
         {"the multiplayer entry focused", "Right", "", 60, "item 'multiplayer'"},
         {"multiplayer: kart selection", "Return", "switching to screen karts.qvrgui", 40},
         TestEnv::KeyStep{"the first player on the kart selection", "", JOINED, 40}.atLeast(1),
         TestEnv::KeyStep{"the second keyboard's fire key: a second player", "q", JOINED, 90}.atLeast(2),
         TestEnv::KeyStep{"the third keyboard's fire key: a third player", "u", JOINED, 90}.atLeast(3),
-        TestEnv::KeyStep{"the fourth keyboard's fire key: a fourth player", "y", JOINED, 90}.atLeast(4).withPicture(
-            "kart_selection_four_players"),
+        TestEnv::KeyStep{"the fourth keyboard's fire key: a fourth player", "y", JOINED, 90}
+            .atLeast(4)
+            .withPicture("kart_selection_four_players"),
         TestEnv::KeyStep{"the second player confirms kessa", "e", ready(1, "kessa"), 60}.resentAfter(20.0),
         TestEnv::KeyStep{"the third player confirms oskar", "o", ready(2, "oskar"), 60}.resentAfter(20.0),
-        TestEnv::KeyStep{"the fourth player moves up", "t", "[EventHandler] player 3 on '", 60}.resentAfter(20.0),
+        TestEnv::KeyStep{"the fourth player moves up", "t", "[EventHandler] player 3 on '", 60}.resentAfter(
+            20.0),
         TestEnv::KeyStep{"the fourth player on tilly", "h", player_on(3, "tilly"), 60}.resentAfter(20.0),
         TestEnv::KeyStep{"the fourth player confirms tilly", "1", ready(3, "tilly"), 60}.resentAfter(20.0),
         {"the first player on the random kart", "Right", "", 90, "item 'randomkart'"},
-        TestEnv::KeyStep{"the first player confirms: the race set-up", "Return", "[KartSelectionScreen] 4 players :", 60}
+        TestEnv::KeyStep{"the first player confirms: the race set-up", "Return",
+                         "[KartSelectionScreen] 4 players :", 60}
             .withPicture("kart_selection_three_ready"),
         TestEnv::KeyStep{"the race set-up", "", "switching to screen racesetup.qvrgui", 40}.atLeast(1),
         {"a race mode: the track list", "Return", "switching to screen tracks.qvrgui", 40},
         TestEnv::KeyStep{"a track: its dialog", "Return", "[TrackInfoDialog] track '", 60}.refusing(
             "Clicked on track locked", "Right"),
-        {"start", "Return", std::string("[TrackInfoDialog] starting a race on '") + TestEnv::TEST_TRACK + "'", 40},
+        {"start", "Return", std::string("[TrackInfoDialog] starting a race on '") + TestEnv::TEST_TRACK + "'",
+         40},
         TestEnv::KeyStep{"the race under way", "", "World: Go!", 240}.withShot("four_player_race", 3.0),
     };
 
     std::string output;
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
-    options.args = {"--debug=gui", "--debug=misc", "--windowed", "--screensize", "640x480", "--log=0",
-                    TestEnv::FIXED_STEP};
+    options.args = {"--debug=gui", "--debug=misc", "--windowed",       "--screensize",
+                    "640x480",     "--log=0",      TestEnv::FIXED_STEP};
     for (const std::string& arg : TestEnv::testTrackArgs())
         options.args.push_back(arg);
     options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
@@ -278,7 +285,8 @@ TEST(MenuRace, FourPlayersStartARaceFromANewPlayersFirstStart)
     if (!shots.empty())
         std::printf("Screenshots in %s\n", shots.c_str());
     ASSERT_TRUE(driver.failure().empty()) << driver.failure() << "\noutput:\n" << run.output;
-    ASSERT_TRUE(driver.done()) << "the road was not finished at " << driver.position() << "; output:\n" << run.output;
+    ASSERT_TRUE(driver.done()) << "the road was not finished at " << driver.position() << "; output:\n"
+                               << run.output;
     EXPECT_EQ(0, run.exit_code) << run.output;
 
     // Four players, each on a keyboard configuration of their own, and none refused a kart as
@@ -288,8 +296,10 @@ TEST(MenuRace, FourPlayersStartARaceFromANewPlayersFirstStart)
     // take the guest.
     EXPECT_NE(std::string::npos, run.output.find("     Player 0 is tester on Keyboard")) << run.output;
     for (int n = 1; n < 4; n++)
-        EXPECT_NE(std::string::npos, run.output.find("     Player " + std::to_string(n) + " is Guest on Keyboard"))
-            << n << "\n" << run.output;
+        EXPECT_NE(std::string::npos,
+                  run.output.find("     Player " + std::to_string(n) + " is Guest on Keyboard"))
+            << n << "\n"
+            << run.output;
     EXPECT_NE(std::string::npos, run.output.find("m_player_karts.size()=4")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("No free kart is left")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find(LOCKED)) << run.output;
