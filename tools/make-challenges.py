@@ -6,6 +6,10 @@ each difficulty asks for, and the rewards it gives. The players start with the k
 that no challenge gives; every other kart, track and grand prix is a reward. The chain ends with
 the final track "emberhold" and, last of all, the race on it against the boss.
 
+Every kart but the boss's is open from the first start: up to four players race together, each
+on a kart of their own, and the fourth still has two karts to choose from. A challenge that
+opens nothing still brings its trophy points, which the later challenges ask for.
+
 To add a track: add a row that races on it (and, if players should not start with it, a reward
 row elsewhere that opens it), run this script and commit the files:
 
@@ -27,13 +31,13 @@ import sys
 CHALLENGES = [
     dict(id="jungle_race", major="single", minor="quickrace", track="jungle", laps=3, trophies=0,
          levels=[dict(karts=4, position=3), dict(karts=5, position=2), dict(karts=6, position=1)],
-         unlock=[("kart", "tilly")]),
+         unlock=[]),
     dict(id="meadow_time", major="single", minor="timetrial", track="meadow", laps=2, trophies=0,
          levels=[dict(karts=1, time=190), dict(karts=1, time=160), dict(karts=1, time=140)],
          unlock=[("track", "seaside")]),
     dict(id="seaside_leader", major="single", minor="followtheleader", track="seaside", trophies=8,
          levels=[dict(karts=5, position=3), dict(karts=6, position=2), dict(karts=7, position=1)],
-         unlock=[("kart", "oskar")]),
+         unlock=[]),
     # The first cup is open from the start, like every grand prix no challenge gives: a grand
     # prix whose challenge asks for trophies is locked until the player holds them.
     dict(id="green_cup", major="grandprix", minor="quickrace", gp="green_cup", trophies=0,

@@ -56,6 +56,13 @@ void playLockSound()
     if (unlock_manager)
         unlock_manager->playLockSound();
 }
+
+void logLockedRefusal(int player_id, const std::string& kart)
+{
+    if (UserConfigParams::logGUI())
+        std::cout << "[KartSelectionScreen] Player " << player_id << " cannot take the locked kart '" << kart
+                  << "'" << std::endl;
+}
 } // namespace
 
 KartSelectionScreen::KartSelectionScreen() : Screen("karts.qvrgui", true) {}
@@ -87,6 +94,8 @@ std::vector<PanelChoice> KartSelectionScreen::panelChoices() const
         c.guest = profile && profile->isGuestAccount();
         c.ready = w->isReady();
         c.kart = w->getKartInternalName();
+        const std::string ident = kartIdentOfItem(c.kart);
+        c.kart_locked = !ident.empty() && slotLocked(ident);
         out.push_back(c);
     }
     return out;
@@ -485,6 +494,7 @@ void KartSelectionScreen::playerConfirm(int player_id)
     const std::string selection = karts->getSelectionIDString(player_id);
     if (isLockedItem(selection))
     {
+        logLockedRefusal(player_id, selection);
         playLockSound();
         return;
     }
@@ -494,6 +504,7 @@ void KartSelectionScreen::playerConfirm(int player_id)
     switch (confirmRefusal(panelChoices(), player_id, selection, (int)karts->getItems().size()))
     {
     case ConfirmRefusal::LOCKED:
+        logLockedRefusal(player_id, m_kart_widgets[player_id]->getKartInternalName());
         playLockSound();
         return;
     case ConfirmRefusal::EMPTY_KART:
@@ -510,6 +521,9 @@ void KartSelectionScreen::playerConfirm(int player_id)
     }
 
     m_kart_widgets[player_id]->markAsReady();
+    if (UserConfigParams::logGUI())
+        std::cout << "[KartSelectionScreen] Player " << player_id << " is ready on '"
+                  << m_kart_widgets[player_id]->getKartInternalName() << "'" << std::endl;
     if (player_id == 0)
     {
         m_game_master_confirmed = true;

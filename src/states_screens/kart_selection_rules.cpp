@@ -195,6 +195,8 @@ ConfirmRefusal confirmRefusal(const std::vector<PanelChoice>& panels, int who, c
         return ConfirmRefusal::LOCKED;
     if (who < 0 || who >= (int)panels.size() || panels[(size_t)who].kart.empty())
         return ConfirmRefusal::EMPTY_KART;
+    if (isLockedItem(panels[(size_t)who].kart) || panels[(size_t)who].kart_locked)
+        return ConfirmRefusal::LOCKED;
     if (ribbon_item_count < (int)panels.size())
         return ConfirmRefusal::NONE;
     const PanelChoice& me = panels[(size_t)who];

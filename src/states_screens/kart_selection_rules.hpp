@@ -112,6 +112,8 @@ struct PanelChoice
     bool ready = false;
     /** The kart code name the player has selected. */
     std::string kart;
+    /** The kart is locked for the current player (also when its code name is a plain ident). */
+    bool kart_locked = false;
 };
 
 /** Why a confirmation is refused. */
@@ -123,9 +125,11 @@ enum class ConfirmRefusal
     TAKEN
 };
 /**
- * Whether player `who` may confirm `selection`. Duplicates are allowed when the ribbon holds fewer
- * items than there are panels; otherwise a ready panel with the same non-guest profile or the same
- * real kart refuses it.
+ * Whether player `who` may confirm `selection`. A locked kart is refused, whether it is the
+ * ribbon's selection or the kart the player's panel holds (a confirmation from the name spinner
+ * has no ribbon selection: the panel's kart is what becomes ready). Duplicates are allowed when
+ * the ribbon holds fewer items than there are panels; otherwise a ready panel with the same
+ * non-guest profile or the same real kart refuses it.
  */
 ConfirmRefusal confirmRefusal(const std::vector<PanelChoice>& panels, int who, const std::string& selection,
                               int ribbon_item_count);

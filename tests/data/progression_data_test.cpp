@@ -110,7 +110,15 @@ TEST_F(ShippedProgression, EveryChallengeAndGrandPrixLoads)
             EXPECT_GE(c->getNumKarts(RaceManager::Difficulty(d)), 1) << id;
             EXPECT_LE(c->getNumKarts(RaceManager::Difficulty(d)), qvr_config->m_max_karts) << id;
         }
-        EXPECT_FALSE(c->getFeatures().empty()) << id << " gives no reward";
+        // A challenge without a reward must bring trophies that a later challenge asks for.
+        if (c->getFeatures().empty())
+        {
+            bool needed = false;
+            for (const std::string& other : challenges)
+                needed |= unlock_manager->getChallenge(other) &&
+                          unlock_manager->getChallenge(other)->getNumTrophies() > c->getNumTrophies();
+            EXPECT_TRUE(needed) << id << " gives no reward and no trophies that anything needs";
+        }
     }
     const std::vector<std::string> gps = shippedFiles("grandprix", ".grandprix");
     EXPECT_GE(gps.size(), 2u);
@@ -163,7 +171,10 @@ TEST_F(ShippedProgression, PlayingTheChallengesOpensEverythingAndTheFinalTrackLa
     int locked_at_start = 0;
     for (unsigned int i = 0; i < kart_properties_manager->getNumberOfKarts(); i++)
         locked_at_start += slot()->isLocked(kart_properties_manager->getKartById(i)->getIdent());
-    EXPECT_GE(locked_at_start, 2) << "every kart is open from the start";
+    EXPECT_GE(locked_at_start, 1) << "every kart is open from the start";
+    // Four players need a kart each, and the fourth still a choice.
+    EXPECT_GE((int)kart_properties_manager->getNumberOfKarts() - locked_at_start, 5)
+        << "too few karts open at the first start for four players";
 
     // Plays every challenge that is open (points reached, track or grand prix not locked), at
     // easy, in id order, until none is left; records the order the features open in.

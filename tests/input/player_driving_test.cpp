@@ -101,6 +101,31 @@ protected:
         race_manager->startNew(false);
         UserConfigParams::m_race_now = false;
     }
+    /** The same race through its whole start: track intro, "Ready", "Set", "Go!". */
+    static void startSoloRaceWithCountdown()
+    {
+        race_manager->setNumLocalPlayers(1);
+        race_manager->setNumPlayers(1);
+        race_manager->setPlayerKart(0, RemoteKartInfo(0, "tilly", L"Ann", 0));
+        race_manager->setNumKarts(1);
+        race_manager->setAIKartList({});
+        race_manager->setTrack("meadow");
+        race_manager->setNumLaps(1);
+        race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+        UserConfigParams::m_race_now = false;
+        race_manager->startNew(false);
+    }
+    /** Frames of 1/60 s until the world reaches the phase; false when 10 s of game time pass first. */
+    static bool runUntilPhase(WorldStatus::Phase phase)
+    {
+        for (int i = 0; i < 600; i++)
+        {
+            if (World::m_world->getPhase() == phase)
+                return true;
+            World::updateCurrentWorld(1.0f / 60.0f);
+        }
+        return World::m_world->getPhase() == phase;
+    }
     void run(float seconds)
     {
         for (int i = 0; i < (int)std::lround(seconds * 60.0f); i++)
@@ -233,4 +258,74 @@ TEST_F(PlayerDrivingTest, AKeyTapBetweenTwoFramesCountsOnce)
     run(0.1f);
     key(irr::KEY_SPACE, false);
     EXPECT_FALSE(kart->getControls().m_fire);
+}
+
+TEST_F(PlayerDrivingTest, AThrottleHeldThroughTheStartDrivesWithoutRepeatedKeys)
+{
+    // Up is pressed once at "Ready" and held; the key never repeats (a desktop stops repeating it
+    // when another key is pressed, a gamepad trigger never repeats). A tap of another key during
+    // the countdown must not lose it. A tap of fire at "Set" earns the early-start penalty: then
+    // the kart drives when the penalty is over.
+    struct Case
+    {
+        const char* name;
+        irr::EKEY_CODE tap;
+        WorldStatus::Phase tap_phase;
+        bool penalty;
+    };
+    const Case cases[] = {
+        {"fire at Ready", irr::KEY_SPACE, WorldStatus::PHASE_READY, false},
+        {"rescue at Ready", irr::KEY_BACK, WorldStatus::PHASE_READY, false},
+        {"fire at Set", irr::KEY_SPACE, WorldStatus::PHASE_SET, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        startSoloRaceWithCountdown();
+        ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+        AbstractKart* kart = World::m_world->getKart(0);
+        auto* controller = dynamic_cast<PlayerController*>(kart->getController());
+        ASSERT_NE(nullptr, controller);
+        StateManager::get()->setGameState(GUIEngine::GAME);
+        input_manager->setMode(InputManager::IDM_IN_GAME);
+
+        ASSERT_TRUE(runUntilPhase(WorldStatus::PHASE_READY)) << "no \"Ready\" within 10 s";
+        key(irr::KEY_UP, true);
+        run(0.2f);
+        ASSERT_TRUE(runUntilPhase(c.tap_phase)) << "no tap phase within 10 s";
+        run(0.2f);
+        key(c.tap, true);
+        run(0.1f);
+        key(c.tap, false);
+        ASSERT_TRUE(runUntilPhase(WorldStatus::PHASE_GO)) << "no \"Go!\" within 10 s";
+        World::updateCurrentWorld(1.0f / 60.0f); // the first frame after "Go!"
+        const Vec3 start = kart->getXYZ();
+        EXPECT_EQ(nullptr, kart->getKartAnimation()) << "the rescue tap of the countdown rescued the kart";
+
+        if (c.penalty)
+        {
+            // The penalty keeps its full length: the kart stands for it, the throttle still held.
+            EXPECT_GT(controller->getStartPenaltyTime(), 0.0f);
+            run(0.5f);
+            EXPECT_EQ(0.0f, kart->getControls().m_accel);
+            EXPECT_LT(kart->getSpeed(), 0.5f);
+            const float rest = controller->getStartPenaltyTime();
+            EXPECT_GT(rest, 0.0f);
+            run(rest + 0.05f);
+            EXPECT_EQ(0.0f, controller->getStartPenaltyTime());
+        }
+        else
+            EXPECT_EQ(0.0f, controller->getStartPenaltyTime());
+
+        // The held key drives the kart off.
+        EXPECT_FLOAT_EQ(1.0f, kart->getControls().m_accel);
+        run(1.5f);
+        EXPECT_GT(kart->getSpeed(), 5.0f);
+        EXPECT_GT((kart->getXYZ() - start).length(), 3.0f);
+        key(irr::KEY_UP, false);
+        EXPECT_EQ(0.0f, kart->getControls().m_accel);
+
+        delete World::m_world; // the next case starts a race of its own
+        ASSERT_EQ(nullptr, World::m_world);
+    }
 }

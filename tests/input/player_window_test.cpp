@@ -1,7 +1,7 @@
 // The real game in a window: a race started from the command line, and keys sent to the game's
-// window by another X client (xdotool) drive the player's kart forwards; a key bound to
-// "accelerate" through the options' controls screens is saved, and a race with such bindings
-// drives with it.
+// window by another X client (xdotool) drive the player's kart forwards, also with the up arrow
+// held through the countdown; a key bound to "accelerate" through the options' controls screens is
+// saved, and a race with such bindings drives with it.
 #include "input/keyboard_config.hpp"
 #include "support/game_dirs.hpp"
 #include "support/game_process.hpp"
@@ -127,6 +127,91 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
     for (size_t i = samples_before; i < samples.size(); i++)
         top_speed = std::max(top_speed, samples[i].speed);
     EXPECT_GT(top_speed, 3.0f);
+}
+
+TEST(PlayerWindow, UpHeldThroughTheCountdownWithATapOfFireDrivesOffAtGo)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1"))
+        << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    const fs::path log = dirs.configDir() / "stdout.log";
+
+    // A race with its countdown. The private X server repeats no key: the up arrow, pressed once
+    // before "Go!", is never sent again, as on a desktop after another key was pressed.
+    std::string output;
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.args = {"--no-start-screen",
+                    "--track",
+                    TestEnv::TEST_TRACK,
+                    "--numkarts",
+                    "1",
+                    "--kart",
+                    "kessa",
+                    "--laps",
+                    "1",
+                    "--log=0",
+                    "--gamepad-debug",
+                    "--screensize",
+                    "320x240",
+                    TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
+    options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
+    options.live_output = &output;
+    options.timeout_seconds = 500;
+
+    // As soon as the kart reports (the track's intro, at least three seconds of the game before
+    // "Go!"): Up goes down and stays down, and space (fire) is tapped. Then three seconds of the
+    // race after "Go!".
+    const std::string go = "World: Go!";
+    bool sent = false;
+    bool tapped_before_go = false;
+    size_t samples_at_go = 0;
+    KartSample at_go;
+    double go_seen = -1.0;
+    options.while_open = [&](const std::string& display, unsigned long window, double seconds)
+    {
+        if (!sent)
+        {
+            if (kartSamples(log).empty())
+                return false;
+            const std::string id = std::to_string(window);
+            sent = xdotool(display, "windowfocus --sync " + id) && xdotool(display, "keydown Up") &&
+                   xdotool(display, "keydown space") && xdotool(display, "keyup space");
+            tapped_before_go = output.find(go) == std::string::npos;
+            return !sent;
+        }
+        if (go_seen < 0.0)
+        {
+            if (output.find(go) == std::string::npos)
+                return false;
+            go_seen = seconds;
+            const std::vector<KartSample> samples = kartSamples(log);
+            samples_at_go = samples.size();
+            if (!samples.empty())
+                at_go = samples.back();
+            return false;
+        }
+        if (seconds < go_seen + 3.0 || kartSamples(log).size() < samples_at_go + 60)
+            return false;
+        xdotool(display, "keyup Up");
+        return true;
+    };
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    ASSERT_TRUE(sent) << "xdotool could not send the keys; output:\n" << run.output;
+    ASSERT_TRUE(tapped_before_go) << "the keys went after \"Go!\"; output:\n" << run.output;
+    ASSERT_GT(go_seen, 0.0) << "no \"Go!\"; output:\n" << run.output;
+    EXPECT_EQ(0, run.exit_code) << run.output;
+
+    const std::vector<KartSample> samples = kartSamples(log);
+    ASSERT_GT(samples.size(), samples_at_go) << "no frames after \"Go!\"";
+    const KartSample after = samples.back();
+    const float moved = std::hypot(after.x - at_go.x, after.z - at_go.z);
+    EXPECT_LT(at_go.speed, 1.0f) << "the kart moved before \"Go!\"";
+    EXPECT_GT(moved, 5.0f) << "the held up arrow did not drive the kart: from " << at_go.x << " " << at_go.z
+                           << " to " << after.x << " " << after.z;
+    EXPECT_GT(after.z - at_go.z, 0.7f * moved) << "the kart did not drive forwards";
 }
 
 TEST(PlayerWindow, AccelerateReboundToWInTheOptionsIsSavedInTheBindingsFile)

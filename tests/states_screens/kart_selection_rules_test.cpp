@@ -177,6 +177,12 @@ TEST(KartSelectionRules, ConfirmationRefusals)
         c.kart = kart;
         return c;
     };
+    // A panel holding a plain kart ident that is locked for the current player.
+    auto lockedPanel = [&panel](const void* p, const std::string& kart) {
+        PanelChoice c = panel(p, false, false, kart);
+        c.kart_locked = true;
+        return c;
+    };
     struct Case
     {
         const char* what;
@@ -187,6 +193,14 @@ TEST(KartSelectionRules, ConfirmationRefusals)
     };
     const std::vector<Case> cases = {
         {"locked kart", {panel(&profile_a, false, false, "locked/x")}, "locked/x", 5, ConfirmRefusal::LOCKED},
+        // Confirmed from the name spinner: no ribbon selection, the panel's locked kart counts.
+        {"panel on a locked kart, no selection", {panel(&profile_a, false, false, "locked/x")}, "", 5,
+         ConfirmRefusal::LOCKED},
+        {"panel on a locked kart, selection free", {panel(&profile_a, false, false, "locked/x")}, "pim", 5,
+         ConfirmRefusal::LOCKED},
+        {"panel kart locked for the player", {lockedPanel(&profile_a, "tilly")}, "", 5, ConfirmRefusal::LOCKED},
+        {"locked even with too few items", {lockedPanel(&profile_a, "tilly"), panel(&profile_b, false, true, "pim")},
+         "", 1, ConfirmRefusal::LOCKED},
         {"no kart", {panel(&profile_a, false, false, "")}, "pim", 5, ConfirmRefusal::EMPTY_KART},
         {"free", {panel(&profile_a, false, false, "pim"), panel(&profile_b, false, true, "tilly")}, "pim", 5,
          ConfirmRefusal::NONE},

@@ -465,6 +465,43 @@ TEST_F(SetupScreensTest, ARandomOrLockedSelectionShowsInThePanel)
     EXPECT_EQ(irr::core::stringw(L"Random Kart"), panel->getKartNameLabel()->getText());
 }
 
+TEST_F(SetupScreensTest, ALockedKartNeverBecomesReady)
+{
+    lockForPlayer("tilly");
+    // The kart remembered from another profile is locked for this one: the first panel starts on
+    // it (plain "tilly", not the ribbon's locked item), and the ribbon cannot select it.
+    UserConfigParams::m_default_kart = "tilly";
+    KartSelectionScreen* s = openKartSelection(true);
+    ASSERT_TRUE(s->playerJoin(m_keyboards[0].get(), true));
+    ASSERT_TRUE(s->playerJoin(m_keyboards[1].get(), false));
+    PlayerKartWidget* first = s->m_kart_widgets[0];
+    PlayerKartWidget* second = s->m_kart_widgets[1];
+    ASSERT_EQ("tilly", first->getKartInternalName());
+    s->playerConfirm(0);
+    EXPECT_FALSE(first->isReady()) << "ready on a kart locked for the player";
+
+    // The joiner lands on the locked item, then confirms from the name spinner, which has the
+    // player's focus after the join: the ribbon holds no selection of the player's there.
+    ASSERT_TRUE(karts(s)->setSelection("locked/tilly", 1, true));
+    ASSERT_EQ("locked/tilly", second->getKartInternalName());
+    ASSERT_NE(nullptr, second->getPlayerIDSpinner());
+    second->getPlayerIDSpinner()->setFocusForPlayer(1);
+    second->onSpinnerConfirmed();
+    EXPECT_FALSE(second->isReady()) << "ready on a locked item";
+    s->playerConfirm(1);
+    EXPECT_FALSE(second->isReady());
+
+    // Both choose free karts and go on.
+    ASSERT_TRUE(karts(s)->setSelection("bruno", 0, true));
+    ASSERT_TRUE(karts(s)->setSelection("kessa", 1, true));
+    s->playerConfirm(0);
+    s->playerConfirm(1);
+    EXPECT_EQ(RaceSetupScreen::getInstance(), GUIEngine::getCurrentScreen());
+    ASSERT_EQ(2u, race_manager->getNumLocalPlayers());
+    EXPECT_EQ("bruno", race_manager->getLocalKartInfo(0).getKartName());
+    EXPECT_EQ("kessa", race_manager->getLocalKartInfo(1).getKartName());
+}
+
 TEST_F(SetupScreensTest, ASinglePlayerConfirmationSetsTheRaceAndOpensTheRaceSetup)
 {
     KartSelectionScreen* s = openKartSelection(false);

@@ -89,6 +89,7 @@ void PlayerController::reset()
     m_brake_held = false;
     m_nitro_held = false;
     m_start_penalty_time = 0.0f;
+    m_throttle_blocked = false;
     m_taps_unseen = 0;
     m_taps_release_pending = 0;
 }
@@ -231,6 +232,18 @@ void PlayerController::applyAction(PlayerAction action, int value)
         // Menu actions and anything beyond the game actions do not drive the kart.
         break;
     }
+}
+
+void PlayerController::resumeHeldThrottle()
+{
+    if (!m_throttle_blocked)
+        return;
+    m_throttle_blocked = false;
+    // Until now every frame cleared the throttle, and a key held since then sends no new press: a
+    // desktop repeats only the last key pressed, a gamepad's trigger never repeats. The start (or
+    // its penalty) is over, so the throttle the player still holds drives the kart now.
+    if (m_accel_held_val != 0 && m_controls->m_accel == 0.0f && !m_controls->m_brake)
+        applyAction(PA_ACCEL, m_accel_held_val);
 }
 
 void PlayerController::steer(float dt, int steer_val)
@@ -395,16 +408,20 @@ void PlayerController::update(float dt)
             c.m_brake = false;
             c.m_accel = 0.0f;
         }
+        m_throttle_blocked = true;
         return;
     }
 
     if (m_start_penalty_time > 0.0f)
     {
         m_start_penalty_time -= dt;
-        if (m_start_penalty_time < 0.0f)
-            m_start_penalty_time = 0.0f;
+        if (m_start_penalty_time > 0.0f)
+            return;
+        m_start_penalty_time = 0.0f;
+        resumeHeldThrottle();
         return;
     }
+    resumeHeldThrottle();
 
     if (m_camera && m_camera->getMode() != Camera::CM_FINAL)
     {

@@ -59,6 +59,8 @@ protected:
     static void play(SFXBase* sound);
     /** Turns one action into the control record, at once. */
     void applyAction(PlayerAction action, int value);
+    /** Once the start and its penalty are over: a throttle still held drives the kart. */
+    void resumeHeldThrottle();
     /** The bit of an action whose press must be seen by a frame (fire, rescue, nitro), else 0. */
     static unsigned int tapBit(PlayerAction action);
 
@@ -74,6 +76,8 @@ protected:
     bool m_brake_held = false;
     bool m_nitro_held = false;
     float m_start_penalty_time = 0.0f;
+    /** The start (or its penalty) has been keeping the throttle at 0. */
+    bool m_throttle_blocked = false;
     Camera* m_camera = nullptr;
     SFXBase* m_penalty_sound = nullptr;     // "bzzt": start penalty, kart animations
     SFXBase* m_zipper_sound = nullptr;      // "wee"
