@@ -209,8 +209,9 @@ TEST_F(HebrewReading, RowsStandInTheOrderOfTheirScreenFiles)
     // each child of a horizontal row starts where the one before it in the file ends, or further
     // right, as in a left-to-right language.
     int checked_rows = 0;
-    for (const char* file : {"help1.qvrgui", "help2.qvrgui", "help3.qvrgui", "help4.qvrgui", "options_audio.qvrgui",
-                             "options_ui.qvrgui", "options_video.qvrgui", "racesetup.qvrgui"})
+    for (const char* file :
+         {"help1.qvrgui", "help2.qvrgui", "help3.qvrgui", "help4.qvrgui", "options_audio.qvrgui",
+          "options_ui.qvrgui", "options_video.qvrgui", "racesetup.qvrgui"})
     {
         SCOPED_TRACE(file);
         GUIEngine::Screen screen(file);
@@ -227,8 +228,8 @@ TEST_F(HebrewReading, RowsStandInTheOrderOfTheirScreenFiles)
             stack.pop_back();
             for (unsigned int i = 0; i < w->m_children.size(); i++)
                 stack.push_back(w->m_children.get(i));
-            if (w->getType() != GUIEngine::WT_DIV || w->m_properties[GUIEngine::PROP_LAYOUT] != "horizontal-row" ||
-                w->m_children.size() < 2)
+            if (w->getType() != GUIEngine::WT_DIV ||
+                w->m_properties[GUIEngine::PROP_LAYOUT] != "horizontal-row" || w->m_children.size() < 2)
                 continue;
             checked_rows++;
             for (unsigned int i = 1; i < w->m_children.size(); i++)
@@ -237,8 +238,8 @@ TEST_F(HebrewReading, RowsStandInTheOrderOfTheirScreenFiles)
                 const GUIEngine::Widget* after = w->m_children.get(i);
                 EXPECT_GE(after->m_x, before->m_x + before->m_w)
                     << "'" << after->getID() << "' (type " << int(after->getType()) << ") at " << after->m_x
-                    << " stands left of the end of '" << before->getID() << "' (type " << int(before->getType())
-                    << ") at " << before->m_x << ".." << before->m_x + before->m_w;
+                    << " stands left of the end of '" << before->getID() << "' (type "
+                    << int(before->getType()) << ") at " << before->m_x << ".." << before->m_x + before->m_w;
             }
         }
         GUIEngine::clear();

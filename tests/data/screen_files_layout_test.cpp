@@ -713,10 +713,12 @@ TEST_P(ScreenFilesLayout, TheOverworldPromptsFitAlongTheBottomOfTheWindow)
         GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
     gui::IGUIFont* font = GUIEngine::getFont();
     ASSERT_NE(nullptr, font);
-    for (const core::stringw& prompt : {_("Press fire to start the challenge"), _("Press fire to play the tutorial")})
+    for (const core::stringw& prompt :
+         {_("Press fire to start the challenge"), _("Press fire to play the tutorial")})
     {
         const core::dimension2du size = font->getDimension(prompt.c_str());
-        EXPECT_LE(int(size.Width), c.w) << "\"" << Translations::wideToUtf8(prompt.c_str()) << "\" is wider than the window";
+        EXPECT_LE(int(size.Width), c.w)
+            << "\"" << Translations::wideToUtf8(prompt.c_str()) << "\" is wider than the window";
         EXPECT_LE(int(size.Height), 2 * GUIEngine::getFontHeight());
     }
 }

@@ -314,7 +314,8 @@ TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenItCannotBreakOrWouldRunOverIt
                 ASSERT_NE(nullptr, image);
                 EXPECT_TRUE(image->isVisible()) << "tab " << k << " lost its icon";
                 // The other tabs of the row keep the full icon and room.
-                EXPECT_EQ(k == 2 ? c.icon_area : rect<s32>(15, 0, 45, 30), image->getRelativePosition()) << "tab " << k;
+                EXPECT_EQ(k == 2 ? c.icon_area : rect<s32>(15, 0, 45, 30), image->getRelativePosition())
+                    << "tab " << k;
                 EXPECT_EQ(k == 2 ? c.label_area : rect<s32>(45, 0, 101, 30), label->getRelativePosition())
                     << "tab " << k;
                 font = label->getOverrideFont();

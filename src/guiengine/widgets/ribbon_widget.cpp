@@ -299,9 +299,10 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
             // The icon is a square of the row's height 15 pixels from the tab's left edge, the
             // caption beside it up to 15 pixels from its right edge; without text the icon stands
             // in the middle.
-            core::rect<s32> image_area = child->m_text.empty()
-                                             ? core::rect<s32>(tab_w / 2 - m_h / 2, 0, tab_w / 2 - m_h / 2 + m_h, m_h)
-                                             : core::rect<s32>(15, 0, 15 + m_h, m_h);
+            core::rect<s32> image_area =
+                child->m_text.empty()
+                    ? core::rect<s32>(tab_w / 2 - m_h / 2, 0, tab_w / 2 - m_h / 2 + m_h, m_h)
+                    : core::rect<s32>(15, 0, 15 + m_h, m_h);
             core::rect<s32> label_area(m_h + 15, 0, tab_w - 15, m_h);
             bool small = tabCaptionTakesSmallFont(child->m_text, label_area.getWidth(), m_h, true);
             gui::IGUIFont* small_font = getSmallFont();
