@@ -555,37 +555,6 @@ void layoutRow(PtrVector<Widget>& children, Widget* parent, bool horizontal)
         }
     }
 }
-/** A right-to-left reader reads a row from its right end: a setting's caption first, then its
- *  control; a picture first, then the text it illustrates (the help pages' rows). A row that holds
- *  a check box or a spinner, or a text label beside a picture, is laid out in mirror image (each
- *  child keeps its size, its distance from the right edge becomes its distance from the left
- *  edge), so that the caption stands right of its control and the picture right of its text,
- *  whose right-aligned lines end beside it. Other rows (buttons, tabs) keep their order. */
-void mirrorSettingRow(PtrVector<Widget>& children, Widget* parent)
-{
-    if (!translations || !translations->isRTLLanguage())
-        return;
-    bool has_control = false;
-    bool has_label = false;
-    bool has_picture = false;
-    for (unsigned int i = 0; i < children.size(); i++)
-    {
-        const WidgetType type = children[i]->m_type;
-        has_control = has_control || type == WT_CHECKBOX || type == WT_SPINNER;
-        has_label = has_label || type == WT_LABEL;
-        // A picture: an icon without a caption of its own.
-        has_picture = has_picture || (type == WT_ICON_BUTTON && children[i]->m_text.empty());
-    }
-    if (!has_control && !(has_label && has_picture))
-        return;
-    int ax, ay, aw, ah;
-    innerArea(parent, &ax, &ay, &aw, &ah);
-    for (unsigned int i = 0; i < children.size(); i++)
-    {
-        Widget* child = children[i];
-        child->m_x = fit(2.0 * ax + aw - (double)child->m_x - child->m_w);
-    }
-}
 } // namespace
 
 void LayoutManager::doCalculateLayout(PtrVector<Widget>& widgets, AbstractTopLevelContainer* top_level,
@@ -598,10 +567,7 @@ void LayoutManager::doCalculateLayout(PtrVector<Widget>& widgets, AbstractTopLev
     {
         const std::string layout = prop(parent, PROP_LAYOUT);
         if (layout == "horizontal-row")
-        {
             layoutRow(widgets, parent, true);
-            mirrorSettingRow(widgets, parent);
-        }
         else if (layout == "vertical-row")
             layoutRow(widgets, parent, false);
         else if (!layout.empty())

@@ -6,7 +6,6 @@
 #include "graphics/irr_driver.hpp"
 #include "graphics/material.hpp"
 #include "guiengine/engine.hpp"
-#include "guiengine/layout_manager.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/scalable_font.hpp"
 #include "io/file_manager.hpp"
@@ -58,17 +57,6 @@ RaceGUIOverworld::Layout RaceGUIOverworld::computeLayout(int screen_width, int s
     if (local_players == 3)
         l.map_left = screen_width - l.map_width;
     return l;
-}
-
-core::recti RaceGUIOverworld::promptArea(int map_left, int map_width, int screen_width, int screen_height, int lines,
-                                         int line_height)
-{
-    const int margin = 10;
-    const bool map_at_right = map_left + map_width / 2 > screen_width / 2;
-    const int left = map_at_right ? margin : map_left + map_width + margin;
-    const int right = map_at_right ? map_left - margin : screen_width - margin;
-    const int bottom = screen_height - margin;
-    return core::recti(left, bottom - std::max(lines, 1) * line_height, std::max(left, right), bottom);
 }
 
 RaceGUIOverworld::IconState RaceGUIOverworld::iconState(const Challenge* state, bool locked)
@@ -343,21 +331,12 @@ void RaceGUIOverworld::drawGlobalMiniMap()
 
     // The prompt of the challenge the kart stands at. Its title and description follow the font's
     // right-to-left mode (right-aligned in Hebrew); only the counts and points are always drawn left
-    // to right.
+    // to right. The prompt to press fire goes centred along the bottom of the screen.
     const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
     gui::IGUIFont* title_font = GUIEngine::getTitleFont();
     gui::IGUIFont* font = GUIEngine::getFont();
     core::recti pos(15, 10, w / 2 + 15, GUIEngine::getTitleFontHeight() + 10);
-    // The prompt stands beside the map at the bottom, wrapped into the room there.
-    auto prompt = [&](const char* message) {
-        const int line_h = GUIEngine::getFontHeight();
-        const int room = promptArea(m_map_left, m_map_width, w, h, 1, line_h).getWidth();
-        const core::stringw lines = GUIEngine::LayoutManager::wrapForDisplay(font, _LTR(message), room);
-        int count = 1;
-        for (u32 i = 0; i < lines.size(); i++)
-            count += lines[i] == L'\n' ? 1 : 0;
-        text(font, lines, promptArea(m_map_left, m_map_width, w, h, count, line_h), PROMPT, true, true, true);
-    };
+    const core::recti prompt_rect(0, h - 2 * GUIEngine::getFontHeight(), w, h);
     m_near_challenge = false;
     std::string reach;
     for (const OverworldChallenge& c : challenges)
@@ -372,7 +351,7 @@ void RaceGUIOverworld::drawGlobalMiniMap()
         if (tutorial)
         {
             text(title_font, _("Tutorial"), pos, WHITE, false, true, false);
-            prompt(N_("Press fire to play the tutorial"));
+            text(font, _("Press fire to play the tutorial"), prompt_rect, PROMPT, true, true, false);
             continue;
         }
         const ChallengeData* data = unlock_manager ? unlock_manager->getChallenge(c.m_challenge_id) : nullptr;
@@ -409,7 +388,7 @@ void RaceGUIOverworld::drawGlobalMiniMap()
         pos.UpperLeftCorner.Y += GUIEngine::getTitleFontHeight();
         pos.LowerRightCorner.Y = h;
         text(font, data->getChallengeDescription(), pos, WHITE, false, false, false);
-        prompt(N_("Press fire to start the challenge"));
+        text(font, _("Press fire to start the challenge"), prompt_rect, PROMPT, true, true, false);
     }
     // The challenges whose prompt is shown (those fire would start), with the kart's place.
     if (reach.empty())

@@ -64,11 +64,6 @@ public:
     /** The layout for a screen of `screen_width` x `screen_height` pixels and the number of local
      *  players (three move the map into the empty quarter). */
     static Layout computeLayout(int screen_width, int screen_height, unsigned int local_players);
-    /** Where a prompt of `lines` lines, each `line_height` high, goes at the bottom of the screen:
-     *  beside the map that stands from `map_left` with `map_width` (right of it, or left of it when
-     *  the map stands in the right half), never over it. */
-    static irr::core::recti promptArea(int map_left, int map_width, int screen_width, int screen_height, int lines,
-                                       int line_height);
     /** The icon of a challenge: the cup of the hardest difficulty solved, else the lock while its
      *  force field is up, else the open challenge. A challenge without state is open or locked. */
     static IconState iconState(const Challenge* state, bool locked);

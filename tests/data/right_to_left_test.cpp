@@ -1,7 +1,7 @@
 // Hebrew as a player reads it, with the shipped catalogs, fonts and screens in a window: every text
 // a dialog shows is put in display order exactly once, texts built in code and wrapped read their
-// lines top to bottom (each from its right end), the challenge dialog's "Type:" stands right of its
-// value, and the help pages' pictures stand right of the texts they illustrate.
+// lines top to bottom (each from its right end), and the rows of the screens and of the challenge
+// dialog keep the order of their screen files.
 #include "guiengine/engine.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/screen.hpp"
@@ -178,26 +178,40 @@ TEST_F(HebrewReading, TheChallengeRequirementsReadTheirLinesTopToBottom)
     }
 }
 
-TEST_F(HebrewReading, TheRaceTypeCaptionStandsRightOfItsValue)
+TEST_F(HebrewReading, TheRaceTypeCaptionKeepsItsPlaceFromTheScreenFile)
 {
+    // "Type:" stands in the left half, its value in the right half, as in every language: only
+    // the glyphs of each text are ordered right to left.
     new SelectChallengeDialog(0.8f, 0.8f, "canyon_race");
     GUIEngine::ModalDialog* dialog = GUIEngine::ModalDialog::getCurrent();
-    const core::recti caption = rect(dialog->getWidget("race_type"));
-    const core::recti value = rect(dialog->getWidget("race_type_val"));
+    GUIEngine::Widget* caption_widget = dialog->getWidget("race_type");
+    GUIEngine::Widget* value_widget = dialog->getWidget("race_type_val");
+    ASSERT_NE(nullptr, caption_widget);
+    ASSERT_NE(nullptr, value_widget);
+    const core::recti caption = rect(caption_widget);
+    const core::recti value = rect(value_widget);
     ASSERT_GT(caption.getWidth(), 0);
     ASSERT_GT(value.getWidth(), 0);
-    EXPECT_GE(caption.UpperLeftCorner.X, value.LowerRightCorner.X)
+    EXPECT_LE(caption.LowerRightCorner.X, value.UpperLeftCorner.X)
         << "caption " << caption.UpperLeftCorner.X << ".." << caption.LowerRightCorner.X << ", value "
         << value.UpperLeftCorner.X << ".." << value.LowerRightCorner.X;
-    // Both stay close to the middle, as they are left to right.
+    // The elements stand where the layout put the widgets.
+    EXPECT_EQ(caption_widget->m_w, caption.getWidth());
+    EXPECT_EQ(value_widget->m_w, value.getWidth());
     const int middle = dialog->getArea().getCenter().X;
-    EXPECT_LT(caption.UpperLeftCorner.X - value.LowerRightCorner.X, 80);
-    EXPECT_LT(std::abs((caption.UpperLeftCorner.X + value.LowerRightCorner.X) / 2 - middle), 60);
+    EXPECT_LE(caption.LowerRightCorner.X, middle);
+    EXPECT_GE(value.UpperLeftCorner.X, middle);
 }
 
-TEST_F(HebrewReading, HelpPicturesStandRightOfTheirTexts)
+TEST_F(HebrewReading, RowsStandInTheOrderOfTheirScreenFiles)
 {
-    for (const char* file : {"help1.qvrgui", "help2.qvrgui", "help3.qvrgui", "help4.qvrgui"})
+    // Rows of a setting and its caption (check boxes, spinners) and of a picture and its text:
+    // each child of a horizontal row starts where the one before it in the file ends, or further
+    // right, as in a left-to-right language.
+    int checked_rows = 0;
+    for (const char* file :
+         {"help1.qvrgui", "help2.qvrgui", "help3.qvrgui", "help4.qvrgui", "options_audio.qvrgui",
+          "options_ui.qvrgui", "options_video.qvrgui", "racesetup.qvrgui"})
     {
         SCOPED_TRACE(file);
         GUIEngine::Screen screen(file);
@@ -205,8 +219,6 @@ TEST_F(HebrewReading, HelpPicturesStandRightOfTheirTexts)
         ASSERT_TRUE(screen.isLoaded());
         GUIEngine::setCurrentScreen(&screen);
         screen.addWidgets();
-        int rows = 0;
-        // Every row of a picture and a text: the picture right of the text.
         std::vector<GUIEngine::Widget*> stack;
         for (unsigned int i = 0; i < screen.getWidgets().size(); i++)
             stack.push_back(screen.getWidgets().get(i));
@@ -214,29 +226,25 @@ TEST_F(HebrewReading, HelpPicturesStandRightOfTheirTexts)
         {
             GUIEngine::Widget* w = stack.back();
             stack.pop_back();
-            GUIEngine::Widget* picture = nullptr;
-            GUIEngine::Widget* text = nullptr;
             for (unsigned int i = 0; i < w->m_children.size(); i++)
-            {
-                GUIEngine::Widget* c = w->m_children.get(i);
-                stack.push_back(c);
-                if (c->getType() == GUIEngine::WT_ICON_BUTTON && c->getText().empty())
-                    picture = c;
-                else if (c->getType() == GUIEngine::WT_LABEL)
-                    text = c;
-            }
-            if (!picture || !text || w->m_properties[GUIEngine::PROP_LAYOUT] != "horizontal-row")
+                stack.push_back(w->m_children.get(i));
+            if (w->getType() != GUIEngine::WT_DIV ||
+                w->m_properties[GUIEngine::PROP_LAYOUT] != "horizontal-row" || w->m_children.size() < 2)
                 continue;
-            rows++;
-            EXPECT_GE(picture->m_x, text->m_x + text->m_w) << "picture at " << picture->m_x << ", text "
-                                                            << text->m_x << ".." << text->m_x + text->m_w;
+            checked_rows++;
+            for (unsigned int i = 1; i < w->m_children.size(); i++)
+            {
+                const GUIEngine::Widget* before = w->m_children.get(i - 1);
+                const GUIEngine::Widget* after = w->m_children.get(i);
+                EXPECT_GE(after->m_x, before->m_x + before->m_w)
+                    << "'" << after->getID() << "' (type " << int(after->getType()) << ") at " << after->m_x
+                    << " stands left of the end of '" << before->getID() << "' (type "
+                    << int(before->getType()) << ") at " << before->m_x << ".." << before->m_x + before->m_w;
+            }
         }
         GUIEngine::clear();
         GUIEngine::setCurrentScreen(nullptr);
         screen.unload();
-        if (std::string(file) == "help2.qvrgui")
-        {
-            EXPECT_GT(rows, 0) << "the items page has a picture for each item";
-        }
     }
+    EXPECT_GT(checked_rows, 0) << "the screens have rows to check";
 }

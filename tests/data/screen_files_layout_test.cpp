@@ -34,7 +34,6 @@
 #include "states_screens/dialogs/select_challenge.hpp"
 #include "states_screens/dialogs/track_info_dialog.hpp"
 #include "states_screens/dialogs/tutorial_message_dialog.hpp"
-#include "states_screens/race_gui_overworld.hpp"
 #include "tracks/track.hpp"
 #include "states_screens/state_manager.hpp"
 #include "support/game_dirs.hpp"
@@ -275,10 +274,9 @@ private:
     }
 
     /** A tab bar's tabs: each caption (a tab's own or the label beside its icon) fits its tab in
-     *  width and height, an icon tab keeps its icon, and the captions of one row share one font. */
+     *  width and height, and an icon tab keeps its icon. */
     void checkTabs(GUIEngine::RibbonWidget* tabs)
     {
-        std::vector<gui::IGUIFont*> fonts;
         for (unsigned int k = 0; k < tabs->m_children.size(); k++)
         {
             GUIEngine::Widget* child = tabs->m_children[k];
@@ -290,7 +288,6 @@ private:
             {
                 auto* button = static_cast<gui::IGUIButton*>(tab);
                 gui::IGUIFont* font = button->getOverrideFont() ? button->getOverrideFont() : GUIEngine::getFont();
-                fonts.push_back(font);
                 const core::dimension2du size = font->getDimension(child->m_text.c_str());
                 if (int(size.Width) > area.getWidth() || int(size.Height) > area.getHeight())
                     report(child, std::string("tab \"") + core::stringc(child->m_text).c_str() + "\" is " +
@@ -303,7 +300,6 @@ private:
                 if (part->getType() == gui::EGUIET_STATIC_TEXT)
                 {
                     auto* label = static_cast<gui::IGUIStaticText*>(part);
-                    fonts.push_back(label->getOverrideFont() ? label->getOverrideFont() : GUIEngine::getFont());
                     checkStatic(child, label);
                     const core::recti r = label->getRelativePosition();
                     if (r.LowerRightCorner.X > area.getWidth() || r.LowerRightCorner.Y > area.getHeight())
@@ -314,12 +310,6 @@ private:
                     report(child, "the tab lost its icon");
             }
         }
-        for (gui::IGUIFont* font : fonts)
-            if (font != fonts.front())
-            {
-                report(tabs, "the captions of the tabs are drawn in different fonts");
-                break;
-            }
     }
 
     void checkText(GUIEngine::Widget* w)
@@ -712,48 +702,25 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
     EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
 }
 
-TEST_P(ScreenFilesLayout, TheOverworldPromptStandsBesideTheMap)
+TEST_P(ScreenFilesLayout, TheOverworldPromptsFitAlongTheBottomOfTheWindow)
 {
-    // The prompt at the bottom of the overworld, wrapped into the room beside the map as the
-    // display draws it, with one player (the map at the left) and three (the map in the empty
-    // quarter at the right).
+    // The hub draws its prompt on one line, centred in the window's whole width in the two lines
+    // of the normal font along its bottom edge: a translation wider than the window loses both
+    // its ends there.
     const Case& c = GetParam();
     const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
     if (int(granted.Width) != c.w || int(granted.Height) != c.h)
         GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
     gui::IGUIFont* font = GUIEngine::getFont();
-    const int line_h = GUIEngine::getFontHeight();
-    for (unsigned int players : {1u, 3u})
-        for (const char* message : {"Press fire to start the challenge", "Press fire to play the tutorial"})
-        {
-            SCOPED_TRACE(std::string(message) + ", " + std::to_string(players) + " players");
-            const RaceGUIOverworld::Layout l = RaceGUIOverworld::computeLayout(c.w, c.h, players);
-            const core::recti map(l.map_left, l.map_bottom - l.map_height, l.map_left + l.map_width, l.map_bottom);
-            const int room =
-                RaceGUIOverworld::promptArea(l.map_left, l.map_width, c.w, c.h, 1, line_h).getWidth();
-            const core::stringw lines = GUIEngine::LayoutManager::wrapForDisplay(font, _LTR(message), room);
-            int count = 1;
-            for (u32 i = 0; i < lines.size(); i++)
-                count += lines[i] == L'\n' ? 1 : 0;
-            const core::recti area = RaceGUIOverworld::promptArea(l.map_left, l.map_width, c.w, c.h, count, line_h);
-            EXPECT_FALSE(area.isRectCollided(map))
-                << "the prompt at " << area.UpperLeftCorner.X << "," << area.UpperLeftCorner.Y << ".."
-                << area.LowerRightCorner.X << "," << area.LowerRightCorner.Y << " lies over the map at "
-                << map.UpperLeftCorner.X << "," << map.UpperLeftCorner.Y << ".." << map.LowerRightCorner.X << ","
-                << map.LowerRightCorner.Y;
-            EXPECT_TRUE(area.UpperLeftCorner.X >= 0 && area.UpperLeftCorner.Y >= 0 && area.LowerRightCorner.X <= c.w &&
-                        area.LowerRightCorner.Y <= c.h)
-                << "the prompt leaves the window";
-            u32 start = 0;
-            for (u32 i = 0; i <= lines.size(); i++)
-                if (i == lines.size() || lines[i] == L'\n')
-                {
-                    const core::stringw line = lines.subString(start, i - start);
-                    EXPECT_LE(int(font->getDimension(line.c_str()).Width), area.getWidth())
-                        << "\"" << core::stringc(line).c_str() << "\" is wider than the room beside the map";
-                    start = i + 1;
-                }
-        }
+    ASSERT_NE(nullptr, font);
+    for (const core::stringw& prompt :
+         {_("Press fire to start the challenge"), _("Press fire to play the tutorial")})
+    {
+        const core::dimension2du size = font->getDimension(prompt.c_str());
+        EXPECT_LE(int(size.Width), c.w)
+            << "\"" << Translations::wideToUtf8(prompt.c_str()) << "\" is wider than the window";
+        EXPECT_LE(int(size.Height), 2 * GUIEngine::getFontHeight());
+    }
 }
 
 // Every language the game ships, at the smallest, the usual and a large window.

@@ -414,19 +414,20 @@ TEST(LayoutTest, AbsurdNumbersStayInRange)
     }
 }
 
-TEST(LayoutTest, RightToLeftSettingRowsAreMirrored)
+TEST(LayoutTest, RowsKeepTheOrderOfTheScreenFileInARightToLeftLanguage)
 {
-    // Each row: [control][10 px spacer][caption] from the left, or a row of two plain buttons.
+    // Each row: [first][10 px spacer][caption] from the left. A right-to-left language changes
+    // where the glyphs of a text go, never where a row puts its widgets.
     struct Case
     {
         const char* what;
-        Widget* (*control)();
-        bool mirrored;
+        Widget* (*first)();
     };
     const Case cases[] = {
-        {"check box row", []() -> Widget* { return new CheckBoxWidget(); }, true},
-        {"spinner row", []() -> Widget* { return new SpinnerWidget(); }, true},
-        {"row of buttons", []() -> Widget* { return new ButtonWidget(); }, false},
+        {"check box row", []() -> Widget* { return new CheckBoxWidget(); }},
+        {"spinner row", []() -> Widget* { return new SpinnerWidget(); }},
+        {"picture beside a text", []() -> Widget* { return new IconButtonWidget(); }},
+        {"row of buttons", []() -> Widget* { return new ButtonWidget(); }},
     };
     for (bool hebrew : {false, true})
     {
@@ -444,21 +445,19 @@ TEST(LayoutTest, RightToLeftSettingRowsAreMirrored)
                                                     {PROP_WIDTH, "600"},
                                                     {PROP_HEIGHT, "50"},
                                                     {PROP_LAYOUT, "horizontal-row"}});
-            Widget* control = make(c.control(), {{PROP_WIDTH, "200"}, {PROP_HEIGHT, "40"}});
+            Widget* first = make(c.first(), {{PROP_WIDTH, "200"}, {PROP_HEIGHT, "40"}});
             Widget* spacer = make(new Widget(WT_NONE), {{PROP_WIDTH, "10"}, {PROP_HEIGHT, "10"}});
-            Widget* caption = make(new ButtonWidget(), {{PROP_PROPORTION, "1"}, {PROP_HEIGHT, "100%"}});
-            row->m_children.push_back(control);
+            Widget* caption = make(new LabelWidget(), {{PROP_PROPORTION, "1"}, {PROP_HEIGHT, "100%"}});
+            row->m_children.push_back(first);
             row->m_children.push_back(spacer);
             row->m_children.push_back(caption);
             screen.widgets().push_back(row);
             LayoutManager::calculateLayout(screen.widgets(), &screen);
-            const bool mirror = hebrew && c.mirrored;
-            // Sizes stay; in mirror image the control ends at the row's right edge.
-            EXPECT_EQ(200, control->m_w);
+            EXPECT_EQ(200, first->m_w);
             EXPECT_EQ(390, caption->m_w);
-            EXPECT_EQ(mirror ? 500 : 100, control->m_x);
-            EXPECT_EQ(mirror ? 490 : 300, spacer->m_x);
-            EXPECT_EQ(mirror ? 100 : 310, caption->m_x);
+            EXPECT_EQ(100, first->m_x);
+            EXPECT_EQ(300, spacer->m_x);
+            EXPECT_EQ(310, caption->m_x);
         }
         translations = nullptr;
     }

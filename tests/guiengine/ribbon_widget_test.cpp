@@ -213,82 +213,165 @@ TEST_F(RibbonTest, TabsWithTextAreTwiceAsWideAsTabsWithout)
     EXPECT_EQ(irr::core::stringw(), combo->getText());
 }
 
-TEST_F(RibbonTest, TheTabCaptionsOfARowTakeTheSmallFontTogetherWhenOneCannotFit)
+namespace
 {
-    // Fixed-width fonts: every character of the normal font is 10 pixels wide.
-    const WidgetTest::FixedGuiFonts fonts;
-    const irr::gui::IGUIFont* small = &WidgetTest::FixedGuiFonts::smallFont();
+/** A small font of 6 x 6 pixels a character, in place of the fixed fonts' small one for a test's
+ *  life; held once more, so that the labels that use it never delete it. */
+struct SmallerFont
+{
+    struct Font : public WidgetTest::FixedFont
+    {
+        irr::core::dimension2d<irr::u32> getDimension(const wchar_t* text) const override
+        {
+            return irr::core::dimension2d<irr::u32>(text ? irr::u32(wcslen(text)) * 6 : 0, 6);
+        }
+    };
+    static Font& font()
+    {
+        static Font f;
+        static const bool held = (f.grab(), true);
+        (void)held;
+        return f;
+    }
+    SmallerFont() { GUIEngine::Private::g_small_font = &font(); }
+    ~SmallerFont() { GUIEngine::Private::g_small_font = m_old; }
+    irr::gui::IGUIFont* m_old = GUIEngine::Private::g_small_font;
+};
+} // namespace
 
+TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenItCannotBreakOrWouldRunOverItsTab)
+{
+    // Normal font 10 x 10 pixels a character, small font 6 x 6. Five tabs across 600 pixels are
+    // 116 pixels wide and 30 high: a caption beside a full icon has 56 x 30 pixels (five characters
+    // a line, three lines; nine and five in the small font), a text tab's caption 116 x 30 on one
+    // line (eleven characters; nineteen in the small font). A caption that runs out of its room
+    // even in the small font gets margins of 5 pixels and a narrower icon (down to 10 pixels).
+    const WidgetTest::FixedGuiFonts fonts;
+    const SmallerFont smaller;
+    const irr::gui::IGUIFont* small = &SmallerFont::font();
     struct Case
     {
+        bool icon;
         const wchar_t* caption;
         bool small_font;
+        rect<s32> icon_area, label_area; // of an icon tab
     } cases[] = {
-        {L"Audio", false},         // fits
-        {L"Tiny Bits", false},     // too wide, but each word fits a line of its own
-        {L"User Interfacewide", true}, // wrapping leaves "Interfacewide" wider than the tab, even beside a narrowed icon
-        {L"Controlling", true},    // no place to break it
-        {L"Big Box Of Odd Bits And Ends", true}, // every word fits, but four lines are taller than the tab
+        // fits
+        {true, L"Audio", false, {15, 0, 45, 30}, {45, 0, 101, 30}},
+        // too wide, but it breaks into two lines that fit
+        {true, L"Tiny Bits", false, {15, 0, 45, 30}, {45, 0, 101, 30}},
+        // too wide, no place to break it
+        {true, L"Control", true, {15, 0, 45, 30}, {45, 0, 101, 30}},
+        // "Slowdown" would run over the icon and the tab's edge; small, it fits
+        {true, L"Slowdown X", true, {15, 0, 45, 30}, {45, 0, 101, 30}},
+        // five lines would run out of the tab; small, three fit
+        {true, L"Big Box Of Odd Bits", true, {15, 0, 45, 30}, {45, 0, 101, 30}},
+        // "Interfaces" runs over in either font: narrower margins give it room
+        {true, L"Interfaces X", true, {5, 0, 35, 30}, {40, 0, 111, 30}},
+        // 84 pixels in the small font: the icon narrows to 17 pixels
+        {true, L"Interfaceslong", true, {5, 6, 22, 23}, {27, 0, 111, 30}},
+        // too long for any icon: the icon stops at a third of the tab's height
+        {true, L"Wayyyyytoolongcaption", true, {5, 10, 15, 20}, {20, 0, 111, 30}},
+        // fits
+        {false, L"Graphics", false, {}, {}},
+        // too wide, no place to break it
+        {false, L"Benutzeroberflaeche", true, {}, {}},
+        // a tab's own caption never wraps: it would run over its edges
+        {false, L"Tiny Bits And More", true, {}, {}},
+        // wider than the tab in either font
+        {false, L"Tiny Bits And More Bits", false, {}, {}},
     };
     for (size_t i = 0; i < std::size(cases); i++)
     {
-        SCOPED_TRACE(i + 1);
+        const Case& c = cases[i];
+        SCOPED_TRACE(irr::core::stringc(c.caption).c_str());
         // The case's caption in the middle of a row of captions that fit.
         RibbonWidget* tabs = new RibbonWidget(RIBBON_TABS);
         tabs->m_properties[PROP_ID] = "tabs" + std::to_string(i);
         for (int k = 0; k < 5; k++)
-            tabs->addIconChild(k == 2 ? cases[i].caption : L"Audio", "t" + std::to_string(k), 32, 32,
-                               "gui/main_help.png");
+        {
+            const wchar_t* text = k == 2 ? c.caption : L"Audio";
+            if (c.icon)
+                tabs->addIconChild(text, "t" + std::to_string(k), 32, 32, "gui/main_help.png");
+            else
+                tabs->addTextChild(text, "t" + std::to_string(k));
+        }
         place(tabs, 0, 0, 600, 30);
         m_screen->addWidget(tabs);
-
-        ASSERT_EQ(5u, tabs->getLabels().size());
-        // The cases rely on labels 60 to 89 pixels wide beside a full icon: longer than "Audio",
-        // shorter than "Interface".
-        const int width = tabs->getLabels()[0]->getRelativePosition().getWidth();
-        ASSERT_GE(width, 60);
-        ASSERT_LT(width, 90);
-        for (irr::gui::IGUIStaticText* label : tabs->getLabels())
-            EXPECT_EQ(cases[i].small_font ? small : nullptr, label->getOverrideFont())
-                << "\"" << irr::core::stringc(label->getText()).c_str() << "\" beside \""
-                << irr::core::stringc(cases[i].caption).c_str() << "\"";
+        for (int k = 0; k < 5; k++)
+        {
+            irr::gui::IGUIElement* tab = tabs->m_children[k]->getIrrlichtElement();
+            ASSERT_NE(nullptr, tab);
+            ASSERT_EQ(116, tab->getRelativePosition().getWidth());
+            const irr::gui::IGUIFont* font = nullptr;
+            if (c.icon)
+            {
+                const irr::gui::IGUIStaticText* label = tabs->getLabels()[k];
+                irr::gui::IGUIElement* image = nullptr;
+                for (irr::gui::IGUIElement* part : tab->getChildren())
+                    if (part->getType() == irr::gui::EGUIET_BUTTON)
+                        image = part;
+                ASSERT_NE(nullptr, image);
+                EXPECT_TRUE(image->isVisible()) << "tab " << k << " lost its icon";
+                // The other tabs of the row keep the full icon and room.
+                EXPECT_EQ(k == 2 ? c.icon_area : rect<s32>(15, 0, 45, 30), image->getRelativePosition())
+                    << "tab " << k;
+                EXPECT_EQ(k == 2 ? c.label_area : rect<s32>(45, 0, 101, 30), label->getRelativePosition())
+                    << "tab " << k;
+                font = label->getOverrideFont();
+            }
+            else
+                font = static_cast<irr::gui::IGUIButton*>(tab)->getOverrideFont();
+            // Each caption by itself: the others of the row keep the normal font.
+            EXPECT_EQ(k == 2 && c.small_font ? small : nullptr, font) << "tab " << k;
+        }
     }
 }
 
-TEST_F(RibbonTest, ATabKeepsItsIconBesideACaptionThatNeedsMoreRoom)
+TEST_F(RibbonTest, AnIconTabShowsItsIconAtItsLeftWithItsCaptionBesideIt)
 {
-    // A one-word caption that does not fit beside the full icon in either font (10 pixels a
-    // character in both here) narrows the icon instead of losing it; a caption that fits keeps the
-    // full icon. Tabs 96 pixels wide: the full icon is 24 wide and leaves the caption 57 pixels.
+    // Tabs 200 pixels wide and 60 high (a narrow one without text, 98 wide): the icon is a square
+    // of the row's height 15 pixels from the tab's left edge, the caption fills the rest up to 15
+    // pixels from its right edge; a tab without text has its icon in its middle (and its empty
+    // caption in the same place as the others).
     const WidgetTest::FixedGuiFonts fonts;
     RibbonWidget* tabs = new RibbonWidget(RIBBON_TABS);
     tabs->m_properties[PROP_ID] = "tabs";
     tabs->addIconChild(L"Audio", "audio", 32, 32, "gui/main_help.png");
-    tabs->addIconChild(L"Joueur", "players", 32, 32, "gui/main_help.png");
-    place(tabs, 0, 0, 200, 60);
+    tabs->addIconChild(L"", "players", 32, 32, "gui/main_help.png");
+    tabs->addIconChild(L"Joueur", "controls", 32, 32, "gui/main_help.png");
+    place(tabs, 0, 0, 510, 60);
     m_screen->addWidget(tabs);
-
-    int icons[2] = {0, 0};
-    for (int i = 0; i < 2; i++)
+    // 170 pixels a child, one without text: T = 204, t = 102.
+    const struct
     {
+        rect<s32> tab, icon, caption;
+    } expected[] = {
+        {{2, 0, 202, 60}, {15, 0, 75, 60}, {75, 0, 185, 60}},
+        {{206, 0, 304, 60}, {19, 0, 79, 60}, {75, 0, 83, 60}},
+        {{308, 0, 508, 60}, {15, 0, 75, 60}, {75, 0, 185, 60}},
+    };
+    for (int i = 0; i < 3; i++)
+    {
+        SCOPED_TRACE(i);
         irr::gui::IGUIElement* tab = tabs->m_children[i]->getIrrlichtElement();
         ASSERT_NE(nullptr, tab);
+        EXPECT_EQ(expected[i].tab, tab->getRelativePosition());
         irr::gui::IGUIElement* image = nullptr;
+        irr::gui::IGUIElement* caption = nullptr;
         for (irr::gui::IGUIElement* part : tab->getChildren())
+        {
             if (part->getType() == irr::gui::EGUIET_BUTTON)
                 image = part;
-        ASSERT_NE(nullptr, image) << i;
-        EXPECT_TRUE(image->isVisible()) << i << ": the tab lost its icon";
-        icons[i] = image->getRelativePosition().getWidth();
-        const irr::gui::IGUIStaticText* label = tabs->getLabels()[i];
-        EXPECT_GE(label->getRelativePosition().UpperLeftCorner.X, image->getRelativePosition().LowerRightCorner.X)
-            << i << ": the caption lies over the icon";
-        EXPECT_LE(int(WidgetTest::FixedGuiFonts::smallFont().getDimension(label->getText()).Width),
-                  label->getRelativePosition().getWidth())
-            << i;
+            else if (part->getType() == irr::gui::EGUIET_STATIC_TEXT)
+                caption = part;
+        }
+        ASSERT_NE(nullptr, image);
+        ASSERT_NE(nullptr, caption);
+        EXPECT_TRUE(image->isVisible()) << "the tab lost its icon";
+        EXPECT_EQ(expected[i].icon, image->getRelativePosition());
+        EXPECT_EQ(expected[i].caption, caption->getRelativePosition());
     }
-    EXPECT_EQ(24, icons[0]) << "a quarter of the 96 pixels wide tab";
-    EXPECT_EQ(21, icons[1]) << "narrowed just enough for the 60 pixels of \"Joueur\"";
 }
 
 TEST_F(RibbonTest, RemovingChildrenLeavesTheSelectionIndexAndNoMouseFocusOnThem)

@@ -1,7 +1,8 @@
 // The story mode's hub on its shipped track: an orb for every shipped challenge within reach of
 // the road, locked orbs behind their force fields, fire near an orb, the garage, no end and no
 // timer, unlimited nitro, coming back next to the spot the player left from, and in Hebrew the
-// title and description of the orb the kart stands at aligned to the right.
+// title and description of the orb the kart stands at aligned to the right, its prompt centred
+// along the bottom of the screen.
 #include "race_world_env.hpp"
 
 #include "config/player_profile.hpp"
@@ -386,7 +387,7 @@ TEST_F(OverworldRace, ComingBackStartsAtTheStartNearestToWhereTheKartLeft)
     EXPECT_TRUE(RaceGUIOverworld::standsAt(now.toIrrVector(), meadow->m_position));
 }
 
-TEST_F(OverworldRace, InHebrewTheChallengeTitleAndDescriptionStandAtTheRightOfTheirRectangle)
+TEST_F(OverworldRace, InHebrewTheTitleAndDescriptionStandAtTheRightAndThePromptCentredAtTheBottom)
 {
     TestEnv::ScopedEnv language("LANGUAGE", std::string("he")), lang("LANG", std::nullopt);
     Translations hebrew(TestEnv::repositoryDataDir() + "/po", std::make_unique<TinyGettextTest::StdFileSystem>());
@@ -443,10 +444,12 @@ TEST_F(OverworldRace, InHebrewTheChallengeTitleAndDescriptionStandAtTheRightOfTh
         const char* id;
         irr::core::stringw title;
         irr::core::stringw description; // empty: none
+        irr::core::stringw prompt;
     };
     const Case cases[] = {
-        {"tutorial", _("Tutorial"), L""},
-        {"jungle_race", jungle_track->getName(), jungle->getChallengeDescription()},
+        {"tutorial", _("Tutorial"), L"", _("Press fire to play the tutorial")},
+        {"jungle_race", jungle_track->getName(), jungle->getChallengeDescription(),
+         _("Press fire to start the challenge")},
     };
     const int w = 1024, h = 768, below_title = 10 + GUIEngine::getTitleFontHeight();
     for (const Case& c : cases)
@@ -475,6 +478,19 @@ TEST_F(OverworldRace, InHebrewTheChallengeTitleAndDescriptionStandAtTheRightOfTh
             // overhang of its first glyph), far from the left edge where a left-to-right text starts.
             EXPECT_NEAR(rect.LowerRightCorner.X - t->width, t->first_x, 4);
         }
+        // The prompt, in display order, centred in the two lines along the bottom of the screen.
+        ASSERT_NE(c.prompt, irr::core::stringw(translations->fribidize(c.prompt.c_str())))
+            << "a prompt whose order tells whether it was put in display order";
+        const PlacedText* prompt = nullptr;
+        for (const PlacedText& t : display.drawn)
+            if (t.text == c.prompt.c_str())
+            {
+                EXPECT_EQ(nullptr, prompt) << "the prompt is drawn once";
+                prompt = &t;
+            }
+        ASSERT_NE(nullptr, prompt) << "no prompt in display order";
+        EXPECT_EQ(irr::core::recti(0, h - 2 * GUIEngine::getFontHeight(), w, h), prompt->rect);
+        EXPECT_NEAR((w - prompt->width) / 2, prompt->first_x, 4);
     }
 }
 

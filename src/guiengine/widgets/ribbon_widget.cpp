@@ -24,9 +24,6 @@ namespace
 {
 const std::string g_empty_id;
 
-/** Room left of a tab's icon, between its icon and caption and right of its caption. */
-const int TAB_MARGIN = 5;
-
 std::string property(const Widget* w, Property p)
 {
     auto it = w->m_properties.find(p);
@@ -82,21 +79,31 @@ void fitCaption(gui::IGUIElement* element, const core::stringw& text, s32 width,
         static_cast<gui::IGUIStaticText*>(element)->setOverrideFont(getSmallFont());
 }
 
-/** Whether a caption can be shown whole in a rectangle of this size: on one line, or wrapped at
- *  spaces, in the normal or else in the small font. */
-bool captionFits(const core::stringw& text, s32 width, s32 height)
+/** Whether `text` shows whole in a rectangle of this size in `font`: on one line, or (when it
+ *  wraps) broken at its spaces into lines that each fit its width and together its height. */
+bool showsWhole(gui::IGUIFont* font, const core::stringw& text, s32 width, s32 height, bool wraps)
 {
-    for (gui::IGUIFont* font : {getFont(), getSmallFont()})
-    {
-        if (!font)
-            continue;
-        if ((s32)font->getDimension(text.c_str()).Width <= width)
-            return true;
-        if (widestWord(font, text) <= width &&
-            LayoutManager::wrappedLineCount(font, text, width) * (s32)font->getDimension(L"X").Height <= height)
-            return true;
-    }
-    return false;
+    const s32 line_h = (s32)font->getDimension(L"X").Height;
+    if ((s32)font->getDimension(text.c_str()).Width <= width)
+        return line_h <= height;
+    return wraps && widestWord(font, text) <= width &&
+           LayoutManager::wrappedLineCount(font, text, width) * line_h <= height;
+}
+
+/** Whether a tab's caption takes the small font: when it is wider than its rectangle and holds
+ *  neither a space nor a soft hyphen to break it at; and when the normal font would carry it out
+ *  of its rectangle (a word wider than its room runs over the icon or into the next tab, more
+ *  lines than the tab is high run over its edges) and the small font keeps it inside. */
+bool tabCaptionTakesSmallFont(const core::stringw& text, s32 width, s32 height, bool wraps)
+{
+    gui::IGUIFont* font = getFont();
+    gui::IGUIFont* small = getSmallFont();
+    if (!font || !small)
+        return false;
+    const bool unbreakable = text.findFirst(L' ') == -1 && text.findFirst(L'\u00AD') == -1;
+    if (unbreakable && (s32)font->getDimension(text.c_str()).Width > width)
+        return true;
+    return !showsWhole(font, text, width, height, wraps) && showsWhole(small, text, width, height, wraps);
 }
 
 /** The height of the image an item shows, for sizing: its icon under the data directory, else the
@@ -256,102 +263,66 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
     const float shares = with_label + 0.5f * without_label;
     const int wide = shares > 0 ? (int)((without_label + with_label) * button_space / shares) : 0;
     const int narrow = wide / 2;
-    gui::IGUIEnvironment* env = getGUIEnv();
-
-    // The tabs' rectangles, and the room each caption has: beside its icon (which takes at most a
-    // quarter of the tab, so that five tabs across a 640 pixels wide window keep room for their
-    // captions), or the whole tab for a text tab.
-    struct Tab
-    {
-        core::rect<s32> area;
-        int icon_side = 0;
-        core::rect<s32> caption;
-    };
-    std::vector<Tab> tabs(m_children.size());
     int position = 0;
+    gui::IGUIEnvironment* env = getGUIEnv();
     for (unsigned int i = 0; i < m_children.size(); i++)
     {
         Widget* child = m_children[i];
-        Tab& tab = tabs[i];
+        core::rect<s32> area;
         if (child->m_text.empty())
         {
             const int c = position + narrow / 2;
-            tab.area = core::rect<s32>(c - narrow / 2 + 2, 0, c + narrow / 2 - 2, m_h);
+            area = core::rect<s32>(c - narrow / 2 + 2, 0, c + narrow / 2 - 2, m_h);
             position = c + narrow / 2;
         }
         else
         {
             const int c = position + narrow;
-            tab.area = core::rect<s32>(c - narrow + 2, 0, c + narrow - 2, m_h);
+            area = core::rect<s32>(c - narrow + 2, 0, c + narrow - 2, m_h);
             position = c + narrow;
         }
-        const int tab_w = tab.area.getWidth();
-        if (child->m_type == WT_ICON_BUTTON)
-        {
-            tab.icon_side = child->m_text.empty() ? m_h : std::min(m_h, tab_w / 4);
-            tab.caption = core::rect<s32>(2 * TAB_MARGIN + tab.icon_side, 0, tab_w - TAB_MARGIN, m_h);
-        }
-        else
-            tab.caption = core::rect<s32>(0, 0, tab_w, m_h);
-    }
 
-    // The captions of one row share one size: when one of them needs the small font, all of them
-    // take it, as they do when the normal font is taller than the tabs. A caption that does not
-    // fit beside its icon even in the small font narrows the icon (down to a third of the row's
-    // height) rather than losing it.
-    bool small = false;
-    for (unsigned int i = 0; i < m_children.size(); i++)
-    {
-        Widget* child = m_children[i];
-        if (child->m_text.empty() || (child->m_type != WT_ICON_BUTTON && child->m_type != WT_BUTTON))
-            continue;
-        Tab& tab = tabs[i];
-        if (child->m_type == WT_ICON_BUTTON)
-        {
-            gui::IGUIFont* font = getSmallFont();
-            const int min_icon = std::max(1, m_h / 3);
-            while (tab.icon_side > min_icon && font &&
-                   !captionFits(child->m_text, tab.caption.getWidth(), tab.caption.getHeight()))
-            {
-                tab.icon_side--;
-                tab.caption.UpperLeftCorner.X = 2 * TAB_MARGIN + tab.icon_side;
-            }
-        }
-        gui::IGUIFont* font = getFont();
-        const int width = tab.caption.getWidth(), height = tab.caption.getHeight();
-        if (!font)
-            continue;
-        const s32 line_h = (s32)font->getDimension(L"X").Height;
-        if (line_h > height || ((s32)font->getDimension(child->m_text.c_str()).Width > width &&
-                                (widestWord(font, child->m_text) > width ||
-                                 LayoutManager::wrappedLineCount(font, child->m_text, width) * line_h > height)))
-            small = true;
-    }
-
-    for (unsigned int i = 0; i < m_children.size(); i++)
-    {
-        Widget* child = m_children[i];
-        const Tab& tab = tabs[i];
-        const core::rect<s32>& area = tab.area;
-        gui::IGUIElement* element = nullptr;
+        gui::IGUIElement* tab = nullptr;
         if (child->m_type == WT_BUTTON)
         {
             auto* button = env->addButton(area, m_element, getNewNoFocusID(), child->m_text.c_str(), L"");
-            if (small)
+            // A button's caption stays on one line.
+            if (tabCaptionTakesSmallFont(child->m_text, area.getWidth(), area.getHeight(), false))
                 button->setOverrideFont(getSmallFont());
-            element = button;
+            tab = button;
         }
         else if (child->m_type == WT_ICON_BUTTON)
         {
             const int tab_id = getNewNoFocusID();
-            element = env->addButton(area, m_element, tab_id, L"", L"");
+            tab = env->addButton(area, m_element, tab_id, L"", L"");
             const int tab_w = area.getWidth();
-            const int icon_y = (m_h - tab.icon_side) / 2;
-            const core::rect<s32> image_area =
+            // The icon is a square of the row's height 15 pixels from the tab's left edge, the
+            // caption beside it up to 15 pixels from its right edge; without text the icon stands
+            // in the middle.
+            core::rect<s32> image_area =
                 child->m_text.empty()
                     ? core::rect<s32>(tab_w / 2 - m_h / 2, 0, tab_w / 2 - m_h / 2 + m_h, m_h)
-                    : core::rect<s32>(TAB_MARGIN, icon_y, TAB_MARGIN + tab.icon_side, icon_y + tab.icon_side);
-            gui::IGUIButton* image = env->addButton(image_area, element, tab_id, L"", L"");
+                    : core::rect<s32>(15, 0, 15 + m_h, m_h);
+            core::rect<s32> label_area(m_h + 15, 0, tab_w - 15, m_h);
+            bool small = tabCaptionTakesSmallFont(child->m_text, label_area.getWidth(), m_h, true);
+            gui::IGUIFont* small_font = getSmallFont();
+            if (!child->m_text.empty() && small_font &&
+                !showsWhole(small ? small_font : getFont(), child->m_text, label_area.getWidth(), m_h, true))
+            {
+                // A caption that runs out of its room beside the icon even in the small font
+                // (a five-tab row in a small window) would cover the icon or the next tab: it
+                // takes the small font, the margins shrink to 5 pixels and the icon narrows
+                // (vertically centred, down to a third of the row's height) until it fits.
+                small = true;
+                const int least = std::max(1, m_h / 3);
+                int side = m_h;
+                while (side > least && !showsWhole(small_font, child->m_text, tab_w - 15 - side, m_h, true))
+                    side--;
+                const int top = (m_h - side) / 2;
+                image_area = core::rect<s32>(5, top, 5 + side, top + side);
+                label_area = core::rect<s32>(10 + side, 0, tab_w - 5, m_h);
+            }
+            gui::IGUIButton* image = env->addButton(image_area, tab, tab_id, L"", L"");
             const std::string icon = property(child, PROP_ICON);
             video::IVideoDriver* driver = getDriver();
             if (!icon.empty() && driver)
@@ -369,25 +340,25 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
             image->setTabStop(false);
 
             gui::IGUIStaticText* label =
-                env->addStaticText(child->m_text.c_str(), tab.caption, false, true, element, tab_id, false);
+                env->addStaticText(child->m_text.c_str(), label_area, false, true, tab, tab_id, false);
             label->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
             label->setNotClipped(true);
             label->setTabStop(false);
             if (small)
-                label->setOverrideFont(getSmallFont());
+                label->setOverrideFont(small_font);
             m_labels.push_back(label);
         }
         else
         {
             std::cerr << "Invalid tab bar contents\n";
         }
-        if (element)
+        if (tab)
         {
-            element->setTabStop(false);
-            element->setTabGroup(false);
-            child->m_id = element->getID();
+            tab->setTabStop(false);
+            tab->setTabGroup(false);
+            child->m_id = tab->getID();
         }
-        child->m_element = element;
+        child->m_element = tab;
     }
 }
 

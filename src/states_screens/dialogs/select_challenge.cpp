@@ -24,7 +24,6 @@
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
-#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -164,41 +163,12 @@ SelectChallengeDialog::SelectChallengeDialog(const float percent_width, const fl
     }
     if (LabelWidget* label = getWidget<LabelWidget>("race_type_val"))
         label->setText(raceTypeText(data), false);
-    placeTypeCaption();
     if (UserConfigParams::logGUI())
     {
         const Widget* focus = GUIEngine::getFocusForPlayer(0);
         std::cout << "[SelectChallengeDialog] opened for '" << m_challenge_id << "' ("
                   << Translations::wideToUtf8(raceTypeText(data)) << "), focus on '"
                   << (focus ? focus->getID() : std::string()) << "'" << std::endl;
-    }
-}
-
-void SelectChallengeDialog::placeTypeCaption()
-{
-    LabelWidget* caption = getWidget<LabelWidget>("race_type");
-    LabelWidget* value = getWidget<LabelWidget>("race_type_val");
-    if (!translations || !translations->isRTLLanguage() || !caption || !value || !caption->getIrrlichtElement() ||
-        !value->getIrrlichtElement())
-        return;
-    // Left to right the caption's text ends at the middle and the value's begins beyond the gap.
-    // A right-to-left text ends at the right edge of its box: the value takes the caption's box
-    // (ending at the middle), and the caption a box of its own width beyond the gap, so that the
-    // pair reads "Type:" first, from the right, with the value after it.
-    irr::gui::IGUIFont* font = GUIEngine::getFont();
-    const int text_width = font ? (int)font->getDimension(caption->getText().c_str()).Width : value->m_w;
-    const int caption_x = value->m_x;
-    const int caption_w = std::min(value->m_w, text_width);
-    value->m_x = caption->m_x;
-    value->m_w = caption->m_w;
-    caption->m_x = caption_x;
-    caption->m_w = caption_w;
-    for (LabelWidget* w : {caption, value})
-    {
-        irr::gui::IGUIElement* element = w->getIrrlichtElement();
-        element->setRelativePosition(irr::core::recti(w->m_x, w->m_y, w->m_x + w->m_w, w->m_y + w->m_h));
-        static_cast<irr::gui::IGUIStaticText*>(element)->setTextAlignment(irr::gui::EGUIA_UPPERLEFT,
-                                                                        irr::gui::EGUIA_CENTER);
     }
 }
 

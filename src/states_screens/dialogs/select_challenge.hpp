@@ -40,9 +40,6 @@ public:
     const std::string& getChallengeId() const { return m_challenge_id; }
 
 private:
-    /** In a right-to-left language "Type:" is read first, so it stands right of its value. */
-    void placeTypeCaption();
-
     std::string m_challenge_id;
     /** The world this dialog paused; only that one is let run again when it closes (after a
      *  click the challenge's race has replaced it before the dialog is deleted). */
