@@ -1,6 +1,7 @@
-// The race display's texts with the game's own fonts at several screen sizes and split screens:
-// the timer and the rank and lap lines grow with the screen as the speedometer does, never get
-// smaller than the menus' font, and stand one below the other inside their viewport.
+// The race display's timer and rank and lap lines with the game's own fonts at several window
+// sizes and split screens: drawn in the menus' fonts at the menus' size, in their rectangles at the
+// top right of the screen and of each viewport, the lines below the timer starting under its
+// letters, one line below the other.
 #include "states_screens/race_gui.hpp"
 
 #include "guiengine/abstract_state_manager.hpp"
@@ -18,11 +19,15 @@ using namespace irr;
 
 namespace
 {
-/** A line of text as it was drawn: the text and the box it covers. */
+/** A line of text as it was drawn: the text, the rectangle it was given, the box it covers, the
+ *  font and the font's scale when it was drawn. */
 struct Line
 {
     std::wstring text;
+    core::recti rect;
     core::recti box;
+    float scale;
+    const gui::IGUIFont* font;
 };
 
 /** The game's font (read from its description file) that records each text it draws with the
@@ -41,8 +46,9 @@ public:
               bool vcenter, const core::rect<s32>* clip, bool ignore_rtl) override
     {
         const core::dimension2du size = getDimension(text.c_str());
-        m_log->push_back({text.c_str(), core::recti(position.UpperLeftCorner,
-                                                    core::dimension2di((s32)size.Width, (s32)size.Height))});
+        m_log->push_back({text.c_str(), position,
+                          core::recti(position.UpperLeftCorner, core::dimension2di((s32)size.Width, (s32)size.Height)),
+                          getScale(), this});
         ScalableFont::draw(text, position, color, hcenter, vcenter, clip, ignore_rtl);
     }
 
@@ -62,7 +68,7 @@ struct Size
     int players;
 };
 
-class RaceGUIScale : public HudTest::Env
+class RaceGUIFonts : public HudTest::Env
 {
 protected:
     /** The game's fonts and a recording driver for a screen of `s`; a race with the players'
@@ -75,10 +81,9 @@ protected:
         GUIEngine::init(irr_driver->getDevice(), m_driver.get(), &m_states);
         m_gui_started = true;
         // The menus' normal and small fonts, recording.
-        float scale = 0.0f;
-        GUIEngine::getFontScales(s.w, s.h, &scale, nullptr);
-        m_normal = new RecordingScalableFont(&m_lines, scale, ".");
-        m_small_font = new RecordingScalableFont(&m_lines, scale * 0.8f, "./.");
+        GUIEngine::getFontScales(s.w, s.h, &m_menu_scale, nullptr);
+        m_normal = new RecordingScalableFont(&m_lines, m_menu_scale, ".");
+        m_small_font = new RecordingScalableFont(&m_lines, m_menu_scale * 0.8f, "./.");
         m_menu_fonts = {GUIEngine::Private::g_font, GUIEngine::Private::g_small_font};
         GUIEngine::Private::g_font = m_normal;
         GUIEngine::Private::g_small_font = m_small_font;
@@ -125,37 +130,8 @@ protected:
         HudTest::Env::TearDown();
     }
 
-    /** The lines of text drawn in the top right third of `area`, from the top. */
-    std::vector<Line> linesIn(const core::recti& area) const
-    {
-        std::vector<Line> lines;
-        for (const Line& l : m_lines)
-        {
-            const core::vector2di c = l.box.getCenter();
-            if (c.X > area.UpperLeftCorner.X + area.getWidth() * 2 / 3 &&
-                c.Y < area.UpperLeftCorner.Y + area.getHeight() / 2 && area.isPointInside(c))
-                lines.push_back(l);
-        }
-        std::sort(lines.begin(), lines.end(),
-                  [](const Line& a, const Line& b) { return a.box.UpperLeftCorner.Y < b.box.UpperLeftCorner.Y; });
-        return lines;
-    }
-    /** The speedometer dials drawn, one per viewport. */
-    std::vector<core::recti> dials() const
-    {
-        std::vector<core::recti> out;
-        for (const auto& image : imagesOf(texture("speedback.png")))
-            out.push_back(image.dest);
-        return out;
-    }
-    static int tallest(const std::vector<Line>& lines)
-    {
-        int h = 0;
-        for (const Line& l : lines)
-            h = std::max(h, l.box.getHeight());
-        return h;
-    }
-
+    /** The menus' scale of the normal font for the window drawn. */
+    float m_menu_scale = 0.0f;
     GuiTest::QuietStateManager m_states;
     bool m_gui_started = false;
     std::vector<Line> m_lines;
@@ -170,67 +146,79 @@ std::string name(const Size& s)
 }
 } // namespace
 
-TEST_F(RaceGUIScale, TimerRankAndLapGrowWithTheSpeedometerAndStandOneBelowTheOther)
+TEST_F(RaceGUIFonts, TimerRankAndLapKeepTheMenusFontsAndTheirRectanglesAndNeverRunIntoEachOther)
 {
-    // The size of the letters against the dial's on a full 1024 x 768 screen, the display's
-    // reference.
-    const Size sizes[] = {{1024, 768, 1}, {640, 480, 1}, {1920, 1080, 1}, {1920, 1080, 2}, {1024, 768, 4},
-                          {1920, 1080, 3}};
-    double reference = 0.0;
+    const Size sizes[] = {{640, 480, 1},  {1024, 768, 1}, {1920, 1080, 1}, {1920, 1080, 2},
+                          {1024, 768, 4}, {640, 480, 3},  {1920, 1080, 3}};
+    bool taller_timer_seen = false;
     for (const Size& s : sizes)
     {
         SCOPED_TRACE(name(s));
-        drawRace(s);
-        const std::vector<core::recti> dial = dials();
-        ASSERT_EQ(size_t(s.players), dial.size());
-        const float menu_letters = (float)GUIEngine::getFont()->getDimension(L"0").Height;
-        for (size_t v = 0; v < Camera::m_all_cameras.size(); v++)
+        RaceGUI* gui = drawRace(s);
+        const int w = (int)s.w, h = (int)s.h;
+        // The normal font for the timer, the small one for the lines of more than two players,
+        // both at the menus' size.
+        const gui::IGUIFont* line_font = s.players > 2 ? m_small_font : m_normal;
+        const float line_scale = s.players > 2 ? m_menu_scale * 0.8f : m_menu_scale;
+
+        const Line* timer = nullptr;
+        for (const Line& l : m_lines)
+            if (l.text == L"00:00:00")
+                timer = &l;
+        ASSERT_NE(nullptr, timer);
+        EXPECT_EQ(m_normal, timer->font);
+        EXPECT_FLOAT_EQ(m_menu_scale, timer->scale) << "the timer is drawn at another size than the menus' text";
+        const int timer_y = s.players == 3 ? h / 2 : 0;
+        EXPECT_EQ(core::recti(w - gui->getTimerWidth() - 10, timer_y + 10, w, timer_y + 50), timer->rect);
+
+        const int line_h = (int)line_font->getDimension(L"X").Height;
+        for (const Camera* camera : Camera::m_all_cameras)
         {
-            SCOPED_TRACE("viewport " + std::to_string(v));
-            const core::recti& viewport = Camera::m_all_cameras[v]->getViewport();
-            const std::vector<Line> lines = linesIn(viewport);
-            // The viewport at the screen's top right corner has the timer above its lines (with
-            // three players the timer went into the empty quarter).
-            const bool timer_here = viewport.UpperLeftCorner.Y == 0 && viewport.LowerRightCorner.X == (s32)s.w &&
-                                    s.players != 3;
-            std::vector<std::wstring> texts;
-            for (const Line& l : lines)
-                texts.push_back(l.text);
-            std::vector<std::wstring> expected = {L"Rank", L"2/4", L"Lap", L"1/3"};
-            if (timer_here)
-                expected.insert(expected.begin(), L"00:00:00");
-            ASSERT_TRUE(texts == expected) << "the lines in the viewport's top right corner are not those expected";
+            const core::recti& vp = camera->getViewport();
+            SCOPED_TRACE("viewport at " + std::to_string(vp.UpperLeftCorner.X) + "," +
+                         std::to_string(vp.UpperLeftCorner.Y));
+            // The rank and lap lines of this viewport, from the top.
+            std::vector<const Line*> lines;
+            for (const Line& l : m_lines)
+                if (l.text != L"00:00:00" && l.rect.LowerRightCorner.X == vp.LowerRightCorner.X &&
+                    l.rect.UpperLeftCorner.Y >= vp.UpperLeftCorner.Y && l.rect.UpperLeftCorner.Y < vp.LowerRightCorner.Y)
+                    lines.push_back(&l);
+            ASSERT_EQ(4u, lines.size()) << "rank, position, lap and lap count";
+            const wchar_t* const texts[] = {L"Rank", L"2/4", L"Lap", L"1/3"};
+            // Below the timer where it stands in this viewport's corner: at 40, or under the
+            // timer's letters where those reach lower.
+            const bool timer_corner = vp.UpperLeftCorner.Y == 0 && vp.LowerRightCorner.X == w && s.players != 3;
+            int top = vp.UpperLeftCorner.Y;
+            if (timer_corner)
+            {
+                top = std::max(40, timer->box.LowerRightCorner.Y);
+                taller_timer_seen = taller_timer_seen || timer->box.LowerRightCorner.Y > 40;
+            }
             for (size_t i = 0; i < lines.size(); i++)
             {
-                EXPECT_TRUE(core::recti(0, 0, (s32)s.w, (s32)s.h).isRectCollided(lines[i].box));
-                EXPECT_LE(lines[i].box.LowerRightCorner.X, viewport.LowerRightCorner.X) << "line " << i;
-                EXPECT_LE(lines[i].box.LowerRightCorner.Y, viewport.LowerRightCorner.Y) << "line " << i;
+                EXPECT_TRUE(lines[i]->text == texts[i]) << "line " << i;
+                EXPECT_EQ(line_font, lines[i]->font) << "line " << i;
+                EXPECT_FLOAT_EQ(line_scale, lines[i]->scale) << "line " << i;
+                const int down = (int)i * line_h;
+                EXPECT_EQ(core::recti(vp.LowerRightCorner.X - gui->getRankLapWidth() - 10, top + down,
+                                      vp.LowerRightCorner.X, vp.LowerRightCorner.Y + down),
+                          lines[i]->rect)
+                    << "line " << i;
+                if (timer_corner)
+                {
+                    EXPECT_FALSE(lines[i]->box.isRectCollided(timer->box)) << "line " << i << " runs into the timer";
+                }
                 if (i > 0)
                 {
-                    EXPECT_GE(lines[i].box.UpperLeftCorner.Y, lines[i - 1].box.LowerRightCorner.Y)
+                    EXPECT_GE(lines[i]->box.UpperLeftCorner.Y, lines[i - 1]->box.LowerRightCorner.Y)
                         << "line " << i << " runs into the line above it";
                 }
             }
-            const double letters_per_dial = double(tallest(lines)) / double(dial[v].getWidth());
-            if (s.w == 1024 && s.players == 1)
-                reference = letters_per_dial;
-            ASSERT_GT(reference, 0.0);
-            if (s.players == 1)
-            {
-                EXPECT_GE(letters_per_dial, reference * 0.93)
-                    << "the letters are " << tallest(lines) << " px high beside a dial of " << dial[v].getWidth();
-            }
-            // Never smaller than the menus' letters (the small font's with more than two players).
-            EXPECT_GE(tallest(lines), int(menu_letters * (s.players > 2 ? 0.8f : 1.0f) * 0.9f));
         }
         TearDown();
         SetUp();
     }
-    // The timer of the empty quarter (three players) stands in that quarter.
-    const Size three{1920, 1080, 3};
-    drawRace(three);
-    const std::vector<Line> quarter = linesIn(core::recti(960, 540, 1920, 1080));
-    ASSERT_EQ(1u, quarter.size());
-    EXPECT_TRUE(quarter[0].text == L"00:00:00");
-    EXPECT_GE(quarter[0].box.UpperLeftCorner.Y, 540);
+    // At least one window's font is taller than the room above y = 40: the case where the lines
+    // move down is covered.
+    EXPECT_TRUE(taller_timer_seen) << "no window size had a timer reaching below y = 40";
 }
