@@ -180,7 +180,7 @@ TEST_F(RaceGUIFonts, TimerRankAndLapKeepTheMenusFontsAndTheirRectanglesAndNeverR
             // The rank and lap lines of this viewport, from the top.
             std::vector<const Line*> lines;
             for (const Line& l : m_lines)
-                if (l.text != L"00:00:00" && l.rect.LowerRightCorner.X == vp.LowerRightCorner.X &&
+                if (l.text != L"00:00:00" && l.rect.LowerRightCorner.X == vp.LowerRightCorner.X - 10 &&
                     l.rect.UpperLeftCorner.Y >= vp.UpperLeftCorner.Y && l.rect.UpperLeftCorner.Y < vp.LowerRightCorner.Y)
                     lines.push_back(&l);
             ASSERT_EQ(4u, lines.size()) << "rank, position, lap and lap count";
@@ -201,7 +201,7 @@ TEST_F(RaceGUIFonts, TimerRankAndLapKeepTheMenusFontsAndTheirRectanglesAndNeverR
                 EXPECT_FLOAT_EQ(line_scale, lines[i]->scale) << "line " << i;
                 const int down = (int)i * line_h;
                 EXPECT_EQ(core::recti(vp.LowerRightCorner.X - gui->getRankLapWidth() - 10, top + down,
-                                      vp.LowerRightCorner.X, vp.LowerRightCorner.Y + down),
+                                      vp.LowerRightCorner.X - 10, vp.LowerRightCorner.Y + down),
                           lines[i]->rect)
                     << "line " << i;
                 if (timer_corner)
