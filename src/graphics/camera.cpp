@@ -187,25 +187,12 @@ void Camera::reset()
 // ----------------------------------------------------------------------------
 void Camera::setInitialTransform()
 {
-    // The first frame shows the kart from where the mode's chase keeps the camera: placing it
-    // anywhere else (high above and far behind, looking nowhere) made it swing in over the first
-    // frames of every race and of the overworld.
-    ChaseSettings s;
-    if (m_kart && getCameraSettings(&s))
-    {
-        Vec3 position, target;
-        chasePlace(s, &position, &target);
-        m_camera->setPosition(position.toIrrVector());
-        m_camera->setTarget(target.toIrrVector());
-    }
-    else
-    {
-        Vec3 position(0, 25, -50);
-        if (m_kart)
-            position = m_kart->getTrans()(Vec3(0, 25, -50));
-        m_camera->setPosition(position.toIrrVector());
-        m_camera->setTarget(position.toIrrVector());
-    }
+    Vec3 position(0, 25, -50);
+    if (m_kart)
+        position = m_kart->getTrans()(Vec3(0, 25, -50));
+    m_camera->setPosition(position.toIrrVector());
+    // The target equals the position, so the first smoothing step swings the camera round.
+    m_camera->setTarget(position.toIrrVector());
     m_camera->setRotation(core::vector3df(0, 0, 0));
     applyFOV();
 }
@@ -265,26 +252,19 @@ void Camera::placeListener(const Vec3& position, const Vec3& target) const
 }
 
 // ----------------------------------------------------------------------------
-void Camera::chasePlace(const ChaseSettings& s, Vec3* wanted_position, Vec3* wanted_target) const
+void Camera::positionCamera(float dt, const ChaseSettings& s)
 {
     const btTransform trans = m_kart->getTrans();
-    *wanted_target = trans.getOrigin() + Vec3(0, s.above, 0);
+    Vec3 wanted_target = trans.getOrigin() + Vec3(0, s.above, 0);
     if (UserConfigParams::m_camera_debug == 2 && m_kart->getVehicle())
-        wanted_target->setY(m_kart->getVehicle()->getWheelInfo(2).m_raycastInfo.m_contactPointWS.getY());
+        wanted_target.setY(m_kart->getVehicle()->getWheelInfo(2).m_raycastInfo.m_contactPointWS.getY());
 
     const Vec3 relative(s.side, std::fabs(s.distance) * std::tan(s.angle) + s.above, s.distance);
     btMatrix3x3 rotation = trans.getBasis();
     const float skid = m_kart->getSkidding() ? m_kart->getSkidding()->getVisualSkidRotation() : 0.0f;
     if (qvr_config && qvr_config->m_camera_follow_skid && skid != 0.0f)
         rotation = rotation * btMatrix3x3(btQuaternion(btVector3(0, 1, 0), skid));
-    *wanted_position = trans.getOrigin() + rotation * relative;
-}
-
-// ----------------------------------------------------------------------------
-void Camera::positionCamera(float dt, const ChaseSettings& s)
-{
-    Vec3 wanted_position, wanted_target;
-    chasePlace(s, &wanted_position, &wanted_target);
+    const Vec3 wanted_position = trans.getOrigin() + rotation * relative;
 
     if (s.smoothing)
     {

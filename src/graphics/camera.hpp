@@ -71,9 +71,7 @@ public:
     Mode getMode() const { return m_mode; }
     /** Back to its own kart in the normal mode, placed behind the kart. */
     void reset();
-    /** Places the camera where its mode's chase keeps it behind the kart, looking at the kart,
-     *  so that the first frame needs no glide (behind and high above it in the modes without
-     *  a chase place). */
+    /** Places the camera behind and high above its kart, looking at that same point. */
     void setInitialTransform();
     /** Makes this camera current for drawing: active scene camera, ambient light, viewport. */
     void activate();
@@ -123,8 +121,6 @@ private:
     bool getCameraSettings(ChaseSettings* settings) const;
     /** Puts the camera at the chase place given by the settings, gliding or at once. */
     void positionCamera(float dt, const ChaseSettings& settings);
-    /** Where the chase `settings` want the camera and its target, from the kart's transform. */
-    void chasePlace(const ChaseSettings& settings, Vec3* wanted_position, Vec3* wanted_target) const;
     /** Glides position and target towards the wanted ones. */
     void smoothMoveCamera(float dt, const Vec3& wanted_position, const Vec3& wanted_target);
     /** The normal chase place, used to leave the reverse view at once. */

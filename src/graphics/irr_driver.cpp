@@ -6,7 +6,6 @@
 #include "graphics/3ds_check.hpp"
 #include "graphics/b3d_check.hpp"
 #include "graphics/camera.hpp"
-#include "graphics/frame_rate_counter.hpp"
 #include "graphics/graphics_rebuild.hpp"
 #include "graphics/material_manager.hpp"
 #include "graphics/md2_check.hpp"
@@ -1178,12 +1177,6 @@ void IrrDriver::update(float dt)
     if (main_loop && main_loop->isAborted())
         return;
 
-    // Every frame counts, also one that an idle menu leaves undrawn.
-    if (UserConfigParams::m_display_fps)
-        frameRateCounter().countFrame(StateManager::get()->getGameState() == GUIEngine::GAME,
-                                 m_device->getTimer()->getRealTime(), m_video_driver->getPrimitiveCountDrawn(0),
-                                 UserConfigParams::m_artist_debug_mode);
-
     if (m_resolution_changing != 0)
     {
         const bool new_mode = m_resolution_changing == 1;
@@ -1387,17 +1380,78 @@ void IrrDriver::doScreenShot()
 }
 
 // ----------------------------------------------------------------------------
+std::string IrrDriver::formatFPSText(int min, int fps, int max, float low, float ktris, float high,
+                                     bool artist_mode)
+{
+    // The counter's buffer holds 64 characters; a huge triangle count is cut, never overrun.
+    char buffer[64];
+    if (artist_mode)
+        std::snprintf(buffer, sizeof(buffer), "FPS: %i/%i/%i - %.2f/%.2f/%.2f KTris", min, fps, max, low, ktris,
+                      high);
+    else
+        std::snprintf(buffer, sizeof(buffer), "FPS: %i/%i/%i - %.0f KTris", min, fps, max,
+                      std::floor(double(ktris) + 0.5)); // printed as a float: no int can hold any count
+    return buffer;
+}
+
+// ----------------------------------------------------------------------------
 void IrrDriver::displayFPS()
 {
+    // Measured values survive between frames; they restart when the game state changes between
+    // the race and anything else, and the first 200 frames after that are not trusted.
+    static bool prev_state = false;
+    static int no_trust = 200;
+    static int min = 999;
+    static int max = 0;
+    static float low = 1000000.0f;
+    static float high = 0.0f;
+    static std::string buffer;
     static const video::SColor fps_color(255, 255, 0, 0);
+    static const video::SColor waiting_color(255, 255, 0, 0);
+
     gui::IGUIFont* font = GUIEngine::Private::g_font;
     if (!font && m_gui_env)
         font = m_gui_env->getBuiltInFont();
     if (!font)
         return;
-    // Drawn from the upper-left corner of a 300 x 50 rectangle, neither centred nor clipped.
-    const core::recti position(frameRateCounterArea().UpperLeftCorner, core::dimension2di(300, 50));
-    const core::stringw text(frameRateCounter().getText().c_str());
+    // Drawn from the upper-left corner of this rectangle, neither centred nor clipped.
+    const core::recti position(100, 0, 400, 50);
+    const bool racing = StateManager::get()->getGameState() == GUIEngine::GAME;
+
+    bool waiting = false;
+    if (racing != prev_state)
+    {
+        prev_state = racing;
+        min = 999;
+        max = 0;
+        low = 1000000.0f;
+        high = 0.0f;
+        no_trust = 199;
+        waiting = true;
+    }
+    else if (no_trust != 0)
+    {
+        no_trust--;
+        waiting = true;
+    }
+    if (waiting)
+    {
+        font->draw(L"FPS: ...", position, waiting_color, false, false, nullptr);
+        return;
+    }
+
+    const int fps = m_video_driver->getFPS();
+    const float ktris = float(m_video_driver->getPrimitiveCountDrawn()) / 1000.0f;
+    if (fps < min && fps > 1)
+        min = fps;
+    if (fps > max)
+        max = fps;
+    if (ktris < low)
+        low = ktris;
+    if (ktris > high)
+        high = ktris;
+    buffer = formatFPSText(min, fps, max, low, ktris, high, UserConfigParams::m_artist_debug_mode);
+    const core::stringw text(buffer.c_str());
     font->draw(text, position, fps_color, false, false, nullptr);
 }
 

@@ -270,6 +270,9 @@ public:
     void doScreenShot();
     /** Draws the frame-rate counter (the GUI calls it when the setting is on). */
     void displayFPS();
+    /** The counter's text for the measured values, cut to the 63 characters of its buffer. */
+    static std::string formatFPSText(int min, int fps, int max, float low, float ktris, float high,
+                                     bool artist_mode);
     /** Writes one verbose log line of render statistics (a debugging aid). */
     void printRenderStats();
     /** The motion blur of this device (null before the window opens). */

@@ -4,7 +4,6 @@
 #include "guiengine/redraw.hpp"
 
 #include "config/user_config.hpp"
-#include "graphics/frame_rate_counter.hpp"
 #include "graphics/irr_driver.hpp"
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/event_handler.hpp"
@@ -74,14 +73,11 @@ struct TextLooks
     core::recti area;
 };
 
-/** What a frame showed: a digest of everything but the plain texts, those texts, and the
- *  frame-rate counter's text and where it stood. */
+/** What a frame showed: a digest of everything but the plain texts, and those texts. */
 struct FrameRecord
 {
     size_t signature = 0;
     std::vector<TextLooks> texts;
-    std::string counter_text;
-    core::recti counter_area;
 };
 
 /** The record of the last drawn frame (see frameRecord). */
@@ -241,12 +237,6 @@ FrameRecord frameRecord(Screen* screen)
     for (Widget* focus : Private::g_focus_for_player)
         mix(h, reinterpret_cast<size_t>(focus));
     mixWidgets(h, screen->getWidgets());
-    mix(h, UserConfigParams::m_display_fps);
-    if (UserConfigParams::m_display_fps)
-    {
-        record.counter_text = frameRateCounter().getText();
-        record.counter_area = frameRateCounterArea();
-    }
     return record;
 }
 
@@ -269,19 +259,6 @@ bool changedTextAreas(const FrameRecord& before, const FrameRecord& now, std::ve
         area.addInternalPoint(b.area.LowerRightCorner);
         areas.push_back(area);
     }
-    // The frame-rate counter's new text (once a second) needs only its own area, around where the
-    // old and the new text stand, with room for the glyphs' overhang.
-    if (before.counter_text != now.counter_text || before.counter_area != now.counter_area)
-    {
-        core::recti area = before.counter_area;
-        area.addInternalPoint(now.counter_area.UpperLeftCorner);
-        area.addInternalPoint(now.counter_area.LowerRightCorner);
-        area.UpperLeftCorner -= core::vector2di(8, 8);
-        area.LowerRightCorner += core::vector2di(8, 8);
-        const core::dimension2du window = windowSize();
-        area.clipAgainst(core::recti(0, 0, (s32)window.Width, (s32)window.Height));
-        areas.push_back(area);
-    }
     return true;
 }
 
@@ -292,7 +269,7 @@ bool mayLeaveFrameUndrawn(Screen* screen)
     return Private::g_skin && Private::g_env && Private::g_driver && screen && states &&
            states->getGameState() == MENU && !screen->needs3D() && isStaticScreen(screen->getName()) &&
            !ModalDialog::isADialogActive() && gui_messages.empty() && needsUpdate.size() == 0 &&
-           !g_focus_in_text_box && !UserConfigParams::m_profiler_enabled;
+           !g_focus_in_text_box && !UserConfigParams::m_display_fps && !UserConfigParams::m_profiler_enabled;
 }
 
 
@@ -465,113 +442,6 @@ void getFontScales(unsigned int w, unsigned int h, float* normal_scale, float* t
         *normal_scale = normal;
     if (title_scale)
         *title_scale = title;
-}
-
-namespace
-{
-/** Whether the element and every element above it are visible. */
-bool shownOnScreen(gui::IGUIElement* e)
-{
-    for (; e; e = e->getParent())
-    {
-        if (!e->isVisible())
-            return false;
-    }
-    return true;
-}
-
-/** An area a widget draws on, and how much it counts when covered: a control a player acts on
- *  much more than a text or a box. */
-struct TakenArea
-{
-    core::recti area;
-    s32 weight;
-};
-
-/** The areas the widgets draw on: each shown widget's rectangle, a label's only where its line of
- *  text is (a centred title leaves the ends of its row free), a division's only when it draws a
- *  box. */
-void widgetAreas(PtrVector<Widget>& widgets, std::vector<TakenArea>& areas)
-{
-    for (unsigned int i = 0; i < widgets.size(); i++)
-    {
-        Widget* w = widgets.get(i);
-        gui::IGUIElement* e = w->getIrrlichtElement();
-        if (e && !shownOnScreen(e))
-            continue;
-        if (e && (w->getType() != WT_DIV || w->m_show_bounding_box))
-        {
-            core::recti area = e->getAbsolutePosition();
-            if (w->getType() == WT_LABEL && e->getType() == gui::EGUIET_STATIC_TEXT &&
-                w->m_properties[PROP_TEXT_ALIGN] == "center" && w->m_properties[PROP_WORD_WRAP] != "true")
-            {
-                const s32 text_w = static_cast<gui::IGUIStaticText*>(e)->getTextWidth();
-                const s32 middle = area.getCenter().X;
-                if (text_w < area.getWidth())
-                {
-                    area.UpperLeftCorner.X = middle - text_w / 2 - 1;
-                    area.LowerRightCorner.X = middle + text_w / 2 + 1;
-                }
-            }
-            const bool passive = w->getType() == WT_LABEL || w->getType() == WT_DIV;
-            areas.push_back({area, passive ? 1 : 100});
-        }
-        widgetAreas(w->m_children, areas);
-    }
-}
-} // namespace
-
-core::position2di frameRateCounterPlace(const core::dimension2du& size)
-{
-    const core::position2di own(100, 0);
-    std::vector<TakenArea> taken;
-    if (ModalDialog* dialog = ModalDialog::getCurrent())
-    {
-        if (dialog->getIrrlichtElement())
-            taken.push_back({dialog->getIrrlichtElement()->getAbsolutePosition(), 100});
-    }
-    if (Private::g_current_screen)
-        widgetAreas(Private::g_current_screen->getWidgets(), taken);
-    if (taken.empty())
-        return own;
-
-    const core::dimension2du window = windowSize();
-    const s32 w = (s32)size.Width, h = (s32)size.Height;
-    const s32 W = (s32)window.Width, H = (s32)window.Height;
-    // Its own place, then along the top edge and the bottom edge from the right, then down the
-    // left and the right edge: the first place free of widgets.
-    std::vector<core::position2di> places = {own};
-    constexpr s32 STEP = 8;
-    for (s32 x = W - w - 10; x >= 0; x -= STEP)
-        places.push_back({x, 0});
-    for (s32 x = W - w - 10; x >= 0; x -= STEP)
-        places.push_back({x, H - h});
-    for (s32 y = 0; y + h <= H; y += STEP)
-        places.push_back({10, y});
-    for (s32 y = 0; y + h <= H; y += STEP)
-        places.push_back({W - w - 10, y});
-    core::position2di best = own;
-    s32 least = -1;
-    for (const core::position2di& p : places)
-    {
-        const core::recti text(p, core::dimension2di(w, h));
-        s32 covered = 0;
-        for (const TakenArea& t : taken)
-        {
-            core::recti overlap = text;
-            overlap.clipAgainst(t.area);
-            if (overlap.isValid())
-                covered += overlap.getArea() * t.weight;
-        }
-        if (covered == 0)
-            return p;
-        if (least < 0 || covered < least)
-        {
-            least = covered;
-            best = p;
-        }
-    }
-    return best;
 }
 
 namespace

@@ -2,8 +2,6 @@
 // the same frame again (defined in engine.cpp, the focus halos' part in skin.cpp).
 #pragma once
 
-#include <dimension2d.h>
-#include <position2d.h>
 #include <rect.h>
 
 #include <vector>
@@ -28,7 +26,7 @@ constexpr float HALO_STEP_SECONDS = 0.1f;
 /**
  * Whether the menu frame of this step must be drawn. An idle menu keeps its last picture: a frame
  * is left undrawn only on a screen known to draw nothing by itself, in the menus, with no dialog,
- * message, text box or per-frame widget, when no redraw was asked since the
+ * message, text box, per-frame widget or frame-rate counter, when no redraw was asked since the
  * last drawn frame and less than MAX_UNDRAWN_SECONDS passed. Then the screen's per-frame update
  * runs here, and the frame is still drawn when that update changed the widgets, the engine's
  * elements, the focus or the window from the last drawn frame, or when a focus halo would pulse to
@@ -49,8 +47,7 @@ enum class MenuFrame
 /**
  * The decision of menuFrameNeedsDrawing, finer: a frame whose only changes since the last drawn
  * frame are texts that moved or changed (plain static texts without border or background, such as
- * the news line), the frame-rate counter's text (it changes once a second) or focus halos that
- * pulse to another size needs only the areas those can cover;
+ * the news line) or focus halos that pulse to another size needs only the areas those can cover;
  * they go to `parts` (window pixels). Anything else that makes the frame drawn needs the whole
  * window. The driver can draw PARTS only over a copy of the last drawn frame; otherwise it draws
  * the whole window.
@@ -84,13 +81,6 @@ void glowShown();
 /** Appends the areas the focus halos of the last drawn frame can cover at any size of their
  *  pulse. */
 void addGlowAreas(std::vector<irr::core::recti>& areas);
-
-/** Where the frame-rate counter draws a text of `size` (its upper-left corner) so that it covers
- *  no widget: at (100, 0) unless the shown screen's widgets or the open dialog lie there, else at
- *  the first free place along the window's top edge and its bottom edge (from the right), then its
- *  left and right edges; where none is free, the place that covers the least (a button, a list or
- *  any other control counting much more than a text or a box). */
-irr::core::position2di frameRateCounterPlace(const irr::core::dimension2du& size);
 
 /** Every frame the GUI drew since start-up (menu frames and race frames). */
 unsigned long getDrawnFrameCount();

@@ -3,7 +3,6 @@
 
 #include "audio/music_manager.hpp"
 #include "config/user_config.hpp"
-#include "graphics/camera.hpp"
 #include "graphics/irr_driver.hpp"
 #include "guiengine/engine.hpp"
 #include "input/device_manager.hpp"
@@ -119,10 +118,6 @@ void OverWorld::moveKartNear(const Vec3& xyz)
     AbstractKart* kart = m_karts[0];
     kart->setXYZ(xyz);
     moveKartAfterRescue(kart);
-    // The first frame shows the kart where it is now, not from its start point.
-    for (Camera* camera : Camera::m_all_cameras)
-        if (camera->getKart() == kart)
-            camera->setInitialTransform();
 }
 
 void OverWorld::createRaceGUI()

@@ -8,7 +8,6 @@
 #include "graphics/material_manager.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/modaldialog.hpp"
-#include "guiengine/scalable_font.hpp"
 #include "io/file_manager.hpp"
 #include "karts/abstract_kart.hpp"
 #include "karts/controllers/controller.hpp"
@@ -38,60 +37,7 @@ video::S3DVertex vertex(float x, float y, float u, float v)
 {
     return video::S3DVertex(x, y, 0.0f, 0.0f, 0.0f, 0.0f, WHITE, u, v);
 }
-
-/** The scale factor of a full-screen viewport 1024 pixels wide, the size the display's texts are
- *  laid out for. */
-constexpr float REFERENCE_VIEW_SCALE = 1024.0f / 800.0f;
-
-/** A GUI font drawn at the size the race display's scale asks for while this lives (the menus'
- *  fonts are shared: the scale goes back afterwards). A font that cannot scale is left alone. */
-class ScaledFont
-{
-public:
-    ScaledFont(gui::IGUIFont* font, float view_scale) : m_font(dynamic_cast<gui::ScalableFont*>(font))
-    {
-        if (!m_font)
-            return;
-        m_old = m_font->getScale();
-        const float wanted = RaceGUI::textScale(m_old, view_scale);
-        m_ratio = wanted / m_old;
-        m_font->setScale(wanted);
-    }
-    ~ScaledFont()
-    {
-        if (m_font)
-            m_font->setScale(m_old);
-    }
-    ScaledFont(const ScaledFont&) = delete;
-    ScaledFont& operator=(const ScaledFont&) = delete;
-    /** How much larger than the menus' font the texts are drawn (1 when not larger). */
-    float ratio() const { return m_ratio; }
-
-private:
-    gui::ScalableFont* m_font;
-    float m_old = 1.0f;
-    float m_ratio = 1.0f;
-};
 } // namespace
-
-float RaceGUI::textScale(float menu_scale, float view_scale)
-{
-    float reference = 0.0f;
-    GUIEngine::getFontScales(1024, 768, &reference, nullptr);
-    return std::max(menu_scale, reference * view_scale / REFERENCE_VIEW_SCALE);
-}
-
-float RaceGUI::timerViewScale(unsigned int local_players, int screen_width)
-{
-    // The viewport whose top right corner the timer stands in (with three players the empty
-    // quarter, of a quarter's size), as the camera lays them out: its scaling pair times its
-    // width / 800.
-    if (local_players <= 1)
-        return (float)screen_width / 800.0f;
-    if (local_players == 2)
-        return 0.5f * (float)screen_width / 800.0f;
-    return 0.5f * (float)(screen_width / 2) / 800.0f;
-}
 
 RaceGUI::Layout RaceGUI::computeLayout(unsigned int screen_height, int setting_width, unsigned int local_players,
                                        bool minimal)
@@ -137,8 +83,13 @@ RaceGUI::RaceGUI()
     m_lap_label = _("Lap");
     m_rank_label = _("Rank");
     gui::IGUIFont* font = GUIEngine::getFont();
+    m_rank_lap_width = (int)RaceGUIDraw::size(font, m_lap_label).Width;
     m_timer_width = (int)RaceGUIDraw::size(font, L"99:99:99").Width;
-    m_rank_lap_width = rankLapWidth(font, players > 2 ? GUIEngine::getSmallFont() : font);
+    gui::IGUIFont* f = players > 2 ? GUIEngine::getSmallFont() : font;
+    const bool long_count = race_manager && (race_manager->isFollowMode() || race_manager->isBattleMode() ||
+                                             race_manager->getNumLaps() > 9);
+    const int w = (int)RaceGUIDraw::size(f, long_count ? L"99/99" : L"9/9").Width + 26;
+    m_rank_lap_width = std::max({m_rank_lap_width, w, (int)RaceGUIDraw::size(f, m_rank_label).Width});
 
     // Looked up once: a missing picture is reported once, not every frame.
     if (irr_driver && file_manager)
@@ -194,7 +145,7 @@ void RaceGUI::renderPlayerView(const Camera* camera, float dt)
     if (!UserConfigParams::m_minimal_race_gui)
         drawSpeedAndEnergy(kart, viewport, scaling);
     if (!m_is_tutorial)
-        drawRankLap(kart, viewport, scaling);
+        drawRankLap(kart, viewport);
     RaceGUIBase::renderPlayerView(camera, dt);
 }
 
@@ -222,20 +173,14 @@ void RaceGUI::drawGlobalTimer()
     const bool has_target = race_manager && race_manager->hasTimeTarget();
     const core::stringw message =
         timerText(world->getTime(), has_target, has_target ? race_manager->getTimeTarget() : 0.0f, &color);
-    gui::IGUIFont* font = GUIEngine::getFont();
-    const int w = UserConfigParams::m_width;
-    const unsigned int players = race_manager ? race_manager->getNumLocalPlayers() : 1;
-    // The timer grows with the screen as the speedometer and the rank lines below it do.
-    const ScaledFont scaled(font, timerViewScale(players, w));
-    const float r = scaled.ratio();
-    const int margin = (int)(10.0f * r);
-    int reserved = (r == 1.0f ? m_timer_width : (int)RaceGUIDraw::size(font, L"99:99:99").Width) + margin;
+    int reserved = m_timer_width + 10;
     if (color.getGreen() == 0)
-        reserved = (int)RaceGUIDraw::size(font, message).Width + margin;
-    core::recti pos(w - reserved, margin, w, (int)(50.0f * r));
-    if (players == 3)
+        reserved = (int)RaceGUIDraw::size(GUIEngine::getFont(), message).Width + 10;
+    const int w = UserConfigParams::m_width;
+    core::recti pos(w - reserved, 10, w, 50);
+    if (race_manager && race_manager->getNumLocalPlayers() == 3)
         pos += core::vector2di(0, UserConfigParams::m_height / 2);
-    text(font, message, pos, color, false, false, true);
+    text(GUIEngine::getFont(), message, pos, color, false, false, true);
 }
 
 void RaceGUI::drawGlobalMiniMap()
@@ -408,60 +353,34 @@ void RaceGUI::drawSpeedAndEnergy(const AbstractKart* kart, const core::recti& vi
 // Rank, lap and soccer scores
 // ---------------------------------------------------------------------------------------------
 
-int RaceGUI::rankLapWidth(gui::IGUIFont* label_font, gui::IGUIFont* font) const
+int RaceGUI::timerBottom() const
 {
-    const int lap = (int)RaceGUIDraw::size(label_font, m_lap_label).Width;
-    const bool long_count = race_manager && (race_manager->isFollowMode() || race_manager->isBattleMode() ||
-                                             race_manager->getNumLaps() > 9);
-    const int count = (int)RaceGUIDraw::size(font, long_count ? L"99/99" : L"9/9").Width + 26;
-    return std::max({lap, count, (int)RaceGUIDraw::size(font, m_rank_label).Width});
+    World* world = World::m_world;
+    if (m_is_tutorial || !world || !world->shouldDrawTimer())
+        return 0;
+    // The timer's text starts at y = 10 (see drawGlobalTimer); its height is the normal font's.
+    return 10 + (int)RaceGUIDraw::size(GUIEngine::getFont(), L"99:99:99").Height;
 }
 
-int RaceGUI::belowTimer() const
-{
-    gui::IGUIFont* font = GUIEngine::getFont();
-    const unsigned int players = race_manager ? race_manager->getNumLocalPlayers() : 1;
-    const ScaledFont scaled(font, timerViewScale(players, UserConfigParams::m_width));
-    const float r = scaled.ratio();
-    // 40 pixels where the menus' font is 30 high; a taller font (a large window) takes more.
-    return std::max((int)(40.0f * r), (int)(10.0f * r) + (int)RaceGUIDraw::size(font, L"X").Height);
-}
-
-void RaceGUI::drawRankLap(const AbstractKart* kart, const core::recti& viewport, const core::vector2df& scaling)
+void RaceGUI::drawRankLap(const AbstractKart* kart, const core::recti& viewport)
 {
     World* world = World::m_world;
     if (!world || kart->hasFinishedRace())
         return;
+    // The lines end 10 pixels before the viewport's right edge: a right-to-left language aligns
+    // them to the rectangle's right side, and at the window's edge the overhang of a Hebrew
+    // letter was cut off. A left-to-right line starts at the left side and is not moved.
+    core::recti pos(viewport.LowerRightCorner.X - m_rank_lap_width - 10, viewport.UpperLeftCorner.Y,
+                    viewport.LowerRightCorner.X - 10, viewport.LowerRightCorner.Y);
     const unsigned int players = race_manager ? race_manager->getNumPlayers() : 1;
     // The timer stands in the screen's top right corner (unless three players moved it down): the
-    // lines start below it.
-    const bool below_timer = viewport.UpperLeftCorner.Y == 0 &&
-                             viewport.LowerRightCorner.X == (int)UserConfigParams::m_width && players != 3;
-    const int top = below_timer ? belowTimer() : viewport.UpperLeftCorner.Y;
+    // lines start below it, at 40, or under its letters where the font of a large window makes
+    // them reach lower than that.
+    if (viewport.UpperLeftCorner.Y == 0 && viewport.LowerRightCorner.X == (int)UserConfigParams::m_width &&
+        players != 3)
+        pos.UpperLeftCorner.Y = std::max(40, timerBottom());
     const unsigned int local = race_manager ? race_manager->getNumLocalPlayers() : 1;
     gui::IGUIFont* font = local > 2 ? GUIEngine::getSmallFont() : GUIEngine::getFont();
-    // The lines grow with the viewport as its speedometer does (the lap label's width is measured
-    // in the normal font, scaled alike).
-    const float view_scale = std::min(scaling.X, scaling.Y);
-    const ScaledFont scaled(font, view_scale);
-    const float r = scaled.ratio();
-    int width = m_rank_lap_width;
-    if (r != 1.0f)
-    {
-        gui::IGUIFont* normal = GUIEngine::getFont();
-        if (normal == font)
-            width = rankLapWidth(normal, font);
-        else
-        {
-            const ScaledFont scaled_normal(normal, view_scale);
-            width = rankLapWidth(normal, font);
-        }
-    }
-    // The lines keep 10 pixels from the right edge: a right-to-left language aligns them to the
-    // rectangle's right side, which would otherwise touch the screen's edge.
-    const int margin = (int)(10.0f * r);
-    core::recti pos(viewport.LowerRightCorner.X - width - margin, top, viewport.LowerRightCorner.X - margin,
-                    viewport.LowerRightCorner.Y);
     const int h = (int)RaceGUIDraw::size(font, L"X").Height;
     const core::vector2di down(0, h);
 

@@ -57,16 +57,6 @@ public:
     /** The timer's text and colour for race time t with a time target (none when `has_target` is
      *  false): the time, a countdown, or "Challenge Failed" in red. */
     static irr::core::stringw timerText(float t, bool has_target, float target, irr::video::SColor* color);
-    /**
-     * The scale of a text of the display whose font the menus draw at `menu_scale`, in a viewport
-     * of the scale factor `view_scale` (its scaling pair's smaller value times its width / 800, the
-     * speedometer's factor). The texts keep their size relative to the speedometer from a full
-     * 1024 x 768 screen up, where they are drawn at the menus' size, and never get smaller than
-     * the menus' font: in small windows and split screens that keeps them readable.
-     */
-    static float textScale(float menu_scale, float view_scale);
-    /** The scale factor of the viewport whose top right corner the timer stands in. */
-    static float timerViewScale(unsigned int local_players, int screen_width);
 
     int getRankLapWidth() const { return m_rank_lap_width; }
     int getTimerWidth() const { return m_timer_width; }
@@ -80,13 +70,10 @@ private:
                             const irr::core::vector2df& scaling);
     void drawEnergyMeter(int x, int y, const AbstractKart* kart, const irr::core::recti& viewport,
                          const irr::core::vector2df& scaling);
-    void drawRankLap(const AbstractKart* kart, const irr::core::recti& viewport,
-                     const irr::core::vector2df& scaling);
-    /** The width kept for the rank and lap lines: the lap label in `label_font`, the numbers and
-     *  the rank label in `font`. */
-    int rankLapWidth(irr::gui::IGUIFont* label_font, irr::gui::IGUIFont* font) const;
-    /** The y where lines below the timer start. */
-    int belowTimer() const;
+    void drawRankLap(const AbstractKart* kart, const irr::core::recti& viewport);
+    /** The y under the timer's letters at the screen's top right corner (0 while no timer is
+     *  drawn there). */
+    int timerBottom() const;
     void drawScores();
     /** Draws a polygon of the dial or gauge as one triangle fan (indices as given). */
     void drawPolygon(irr::video::ITexture* texture, const std::vector<irr::video::S3DVertex>& vertices,

@@ -154,56 +154,28 @@ TEST_F(Cameras, ActivateSetsTheActiveCameraAndTheAmbientLight)
     EXPECT_FLOAT_EQ(0.2f, smgr->getAmbientLight().b);
 }
 
-TEST_F(Cameras, TheFirstFrameShowsTheKartFromItsChasePlace)
-{
-    struct Case
-    {
-        const char* what;
-        int style;
-        Vec3 kart;
-        float heading;
-        Vec3 position, target;
-    };
-    const float flexible_y = 2.0f * std::tan(15 * DEG) + 0.75f;
-    const Case cases[] = {
-        {"flexible", 0, Vec3(0, 0, 0), 0.0f, normalPlace(), Vec3(0, 0.75f, 0)},
-        // Heading 90° faces +x: behind the kart is its -x side.
-        {"flexible, turned", 0, Vec3(10, 2, 0), 90 * DEG, Vec3(8, 2 + flexible_y, 0), Vec3(10, 2.75f, 0)},
-        {"rigid", 1, Vec3(0, 0, 0), 0.0f, Vec3(0, 3.0f * std::tan(5 * DEG) + 0.3f, -3.0f), Vec3(0, 0.3f, 0)},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        UserConfigParams::m_camera_style = c.style;
-        m_kart->place(c.kart, c.heading);
-        Camera camera(0, m_kart.get());
-        expectNear(c.position, nodePosition(camera));
-        expectNear(c.target, nodeTarget(camera));
-        // Already where the chase wants it: the first frames do not swing it round.
-        camera.update(0.05f);
-        expectNear(c.position, nodePosition(camera));
-        expectNear(c.target, nodeTarget(camera));
-    }
-}
-
 TEST_F(Cameras, TheChaseGlidesTowardsItsPlaceBehindTheKart)
 {
     Camera& camera = makeCamera();
-    const Vec3 start = normalPlace();
-    const Vec3 start_target(0, 0.75f, 0);
+    // Placed far behind and above, looking at that same point.
+    const Vec3 start(0, 25, -50);
+    expectNear(start, nodePosition(camera));
+    expectNear(start, nodeTarget(camera));
 
-    // The chase turns with the kart: heading 90° puts the camera on the -x side.
-    m_kart->place(Vec3(10, 0, 0), 90 * DEG);
-    const Vec3 wanted(10 - 2.0f, normalPlace().getY(), 0);
-    const Vec3 wanted_target(10, 0.75f, 0);
     camera.update(0.05f);
     // Position closes 8 × dt of the way, the target 10 × dt.
-    expectNear(start + (wanted - start) * 0.4f, nodePosition(camera));
-    expectNear(start_target + (wanted_target - start_target) * 0.5f, nodeTarget(camera));
+    expectNear(start + (normalPlace() - start) * 0.4f, nodePosition(camera));
+    expectNear(start + (Vec3(0, 0.75f, 0) - start) * 0.5f, nodeTarget(camera));
 
     for (int i = 0; i < 200; i++)
         camera.update(0.05f);
-    expectNear(wanted, nodePosition(camera), 1e-3f);
+    expectNear(normalPlace(), nodePosition(camera), 1e-3f);
+
+    // The chase turns with the kart: heading 90° puts the camera on the -x side.
+    m_kart->place(Vec3(10, 0, 0), 90 * DEG);
+    for (int i = 0; i < 200; i++)
+        camera.update(0.05f);
+    expectNear(Vec3(10 - 2.0f, normalPlace().getY(), 0), nodePosition(camera), 1e-3f);
 }
 
 TEST_F(Cameras, RigidStyleSitsFartherBackAndLowerThroughTheBackwardAngle)
@@ -291,8 +263,7 @@ TEST_F(Cameras, ResetReturnsToTheOwnKartInNormalMode)
     camera.reset();
     EXPECT_EQ(m_kart.get(), camera.getKart());
     EXPECT_EQ(Camera::CM_NORMAL, camera.getMode());
-    expectNear(normalPlace(), nodePosition(camera));
-    expectNear(Vec3(0, 0.75f, 0), nodeTarget(camera));
+    expectNear(Vec3(0, 25, -50), nodePosition(camera));
 }
 
 /** Three end cameras along +z: two that stay and follow the kart, one ahead of it. */

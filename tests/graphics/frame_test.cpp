@@ -4,7 +4,6 @@
 #include "config/user_config.hpp"
 #include "graphics/camera.hpp"
 #include "graphics/camera_test_env.hpp"
-#include "graphics/frame_rate_counter.hpp"
 #include "graphics/graphics_test_env.hpp"
 #include "graphics/post_processing.hpp"
 #include "guiengine/engine.hpp"
@@ -22,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -597,41 +597,61 @@ protected:
     RecordingFont m_font;
 };
 
-TEST_F(FrameRateCounterTest, TheFrameCountsTheFramesWhileTheSettingIsOnAndTheGUIDrawsTheText)
+TEST_F(FrameRateCounterTest, WaitsTwoHundredFramesAfterAStateSwitchThenMeasures)
 {
-    FrameRateCounter& counter = frameRateCounter();
-    const unsigned int now = irr_driver->getDevice()->getTimer()->getRealTime();
+    // Whatever the counter saw before, a switch to the race and back to the menus restarts it.
+    StateManager::get()->setGameState(GUIEngine::GAME);
+    irr_driver->displayFPS();
+    StateManager::get()->setGameState(GUIEngine::MENU);
+    m_font.m_texts.clear();
+    for (int i = 0; i < 201; i++)
+        irr_driver->displayFPS();
+    ASSERT_EQ(201u, m_font.m_texts.size());
+    for (int i = 0; i < 200; i++)
+        ASSERT_EQ("FPS: ...", m_font.m_texts[i].text) << i;
+    // The measured text shows the driver's own frame rate and triangle count; a rate of 1 or
+    // less never becomes the lowest, which stays at its start value 999.
+    const RecordingFont::Text& measured = m_font.m_texts[200];
+    video::IVideoDriver* driver = irr_driver->getVideoDriver();
+    const int fps = driver->getFPS();
+    const int ktris = (int)std::floor(float(driver->getPrimitiveCountDrawn()) / 1000.0f + 0.5f);
+    const std::string expected = "FPS: " + std::to_string(fps > 1 ? fps : 999) + "/" + std::to_string(fps) + "/" +
+                                 std::to_string(fps) + " - " + std::to_string(ktris) + " KTris";
+    EXPECT_EQ(expected, measured.text);
+    EXPECT_EQ(core::recti(100, 0, 400, 50), measured.position);
+    EXPECT_EQ(video::SColor(255, 255, 0, 0), measured.color);
+    EXPECT_EQ(video::SColor(255, 255, 0, 0), m_font.m_texts[0].color);
+
+    // Entering the race restarts the wait.
+    StateManager::get()->setGameState(GUIEngine::GAME);
+    irr_driver->displayFPS();
+    EXPECT_EQ("FPS: ...", m_font.m_texts.back().text);
+}
+
+TEST_F(FrameRateCounterTest, TheTextIsCutToItsBuffer)
+{
     struct Case
     {
-        bool setting;
-        const char* text;
+        float ktris;
+        bool artist;
+        std::string expected_start;
     };
-    // 200 frames of the game's loop leave the counter's wait behind only while the setting is on;
-    // then one frame that ends a period of measuring shows the rate.
-    for (const Case& c : {Case{false, "FPS: ..."}, Case{true, nullptr}})
+    const Case cases[] = {
+        {12.4f, false, "FPS: 30/60/90 - 12 KTris"},           {12.5f, false, "FPS: 30/60/90 - 13 KTris"},
+        {1.5f, true, "FPS: 30/60/90 - 1.00/1.50/2.00 KTris"}, {3.0e30f, false, "FPS: 30/60/90 - 29999998"},
+        {3.0e30f, true, "FPS: 30/60/90 - 1.00/29999998"},
+    };
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.setting ? "setting on" : "setting off");
-        counter = FrameRateCounter();
-        counter.countFrame(false, now, 0, false);
-        UserConfigParams::m_display_fps = c.setting;
-        for (int i = 0; i < 200; i++)
-            irr_driver->update(0.02f);
-        UserConfigParams::m_display_fps = false;
-        counter.countFrame(false, now + 60000, 0, false);
-        if (c.text)
-            EXPECT_EQ(c.text, counter.getText());
-        else
-            EXPECT_TRUE(std::regex_match(counter.getText(), std::regex(R"(FPS: \d+/\d+/\d+ - \d+ KTris)")))
-                << counter.getText();
+        SCOPED_TRACE(c.expected_start);
+        const float high = c.artist ? (c.ktris > 2.0f ? c.ktris : 2.0f) : c.ktris;
+        const std::string text = IrrDriver::formatFPSText(30, 60, 90, 1.0f, c.ktris, high, c.artist);
+        EXPECT_LE(text.size(), 63u);
+        EXPECT_EQ(0u, text.rfind(c.expected_start, 0)) << text;
+        if (c.ktris > 1e20f && c.artist)
+        {
+            EXPECT_EQ(63u, text.size()) << text;
+        }
     }
-
-    // The GUI draws the text the counter holds, in red, at its own place when no widget is there.
-    m_font.m_texts.clear();
-    irr_driver->displayFPS();
-    ASSERT_EQ(1u, m_font.m_texts.size());
-    EXPECT_EQ(counter.getText(), m_font.m_texts[0].text);
-    EXPECT_EQ(core::recti(100, 0, 400, 50), m_font.m_texts[0].position);
-    EXPECT_EQ(video::SColor(255, 255, 0, 0), m_font.m_texts[0].color);
-    counter = FrameRateCounter();
 }
 } // namespace

@@ -5,7 +5,6 @@
 #include "guiengine/engine.hpp"
 
 #include "config/user_config.hpp"
-#include "graphics/frame_rate_counter.hpp"
 #include "graphics/irr_driver.hpp"
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/message_queue.hpp"
@@ -23,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -376,6 +374,7 @@ TEST_F(IdleFrameTest, WhatMovesOrIsNotKnownToBeStaticIsDrawnEveryFrame)
         {"a menu message", STATIC_SCREEN, [](CountingScreen&) { GUIEngine::gui_messages.push_back({L"hello", 60.0f}); }},
         {"a widget updated every frame", STATIC_SCREEN,
          [](CountingScreen& s) { GUIEngine::needsUpdate.push_back(s.getWidgets().get(0)); }},
+        {"the frame-rate counter", STATIC_SCREEN, [](CountingScreen&) { UserConfigParams::m_display_fps = true; }},
         {"a text box with the focus", STATIC_SCREEN, [](CountingScreen&) { GUIEngine::setFocusInTextBox(true); }},
         {"a screen that may draw by itself", "credits.qvrgui", nullptr},
     };
@@ -390,63 +389,6 @@ TEST_F(IdleFrameTest, WhatMovesOrIsNotKnownToBeStaticIsDrawnEveryFrame)
         TearDown();
         SetUp();
     }
-}
-
-TEST_F(IdleFrameTest, TheFrameRateCounterRedrawsOnlyItsOwnAreaAndOnlyWhenItsTextChanges)
-{
-    show(STATIC_SCREEN);
-    FrameRateCounter& counter = frameRateCounter();
-    counter = FrameRateCounter();
-    UserConfigParams::m_display_fps = true;
-    frames(2);
-
-    // An idle menu with the counter on: past its wait, the counter measures real time, and each
-    // new text (at most one a second of that time) may draw one frame more than the menu's
-    // regular redraws do.
-    const int n = 400;
-    const auto start = std::chrono::steady_clock::now();
-    unsigned long drawn = 0;
-    int changes = 0;
-    std::string text = counter.getText();
-    for (int i = 0; i < n; i++)
-    {
-        drawn += frames(1);
-        if (counter.getText() != text)
-            changes++;
-        text = counter.getText();
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LE(changes, int(seconds / (FrameRateCounter::PERIOD_MS / 1000.0)) + 2) << "in " << seconds << " s";
-    const unsigned long regular = (unsigned long)(n * DT / GUIEngine::MAX_UNDRAWN_SECONDS) + 1;
-    EXPECT_LE(drawn, regular + (unsigned long)changes) << "the idle menu drew " << drawn << " of " << n << " frames";
-
-    // A new text: only its area is drawn, around the old and the new text. (Frames counted on the
-    // test's clock; no frame of the game's loop runs after them.)
-    GUIEngine::requestRedraw();
-    ASSERT_EQ(1u, frames(1));
-    std::vector<core::recti> parts;
-    ASSERT_EQ(GUIEngine::MenuFrame::NONE, GUIEngine::menuFrameToDraw(DT, parts));
-    const core::recti old_area = frameRateCounterArea();
-    counter = FrameRateCounter();
-    for (unsigned int ms = 0; ms <= 6000; ms += 25)
-        counter.countFrame(false, ms, 12000, false);
-    ASSERT_EQ("FPS: 40/40/40 - 12 KTris", counter.getText());
-    const core::recti new_area = frameRateCounterArea();
-    ASSERT_EQ(GUIEngine::MenuFrame::PARTS, GUIEngine::menuFrameToDraw(DT, parts));
-    ASSERT_EQ(1u, parts.size());
-    for (const core::recti& r : {old_area, new_area})
-    {
-        EXPECT_TRUE(parts[0].isPointInside(r.UpperLeftCorner)) << "the part misses the counter's text";
-        EXPECT_TRUE(parts[0].isPointInside(r.LowerRightCorner - core::vector2di(1, 1)));
-    }
-    EXPECT_LT(parts[0].getArea(), 1024 * 768 / 20) << "the counter redraws much more than its text";
-    GUIEngine::render(DT);
-    EXPECT_EQ(GUIEngine::MenuFrame::NONE, GUIEngine::menuFrameToDraw(DT, parts));
-
-    // Switching the counter off takes its text away: a whole frame.
-    UserConfigParams::m_display_fps = false;
-    EXPECT_EQ(GUIEngine::MenuFrame::WHOLE, GUIEngine::menuFrameToDraw(DT, parts));
-    counter = FrameRateCounter();
 }
 
 TEST_F(IdleFrameTest, AMessageThatAnEarlierTestQueuedWithoutMenusIsGoneBeforeTheNextTest)

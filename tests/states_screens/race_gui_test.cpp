@@ -342,8 +342,8 @@ TEST_F(RaceGUIFrame, OnePlayerSeesTimerTopRightAndRankAndLapBelowIt)
     EXPECT_EQ(core::recti(1024 - reserved, 10, 1024, 50), timer->rect);
     EXPECT_FALSE(timer->hcenter || timer->vcenter);
 
-    // The lines start below the timer, at the viewport's right edge; their rectangle ends 10 pixels
-    // before it, so that a right-aligned (right-to-left) line does not touch the edge.
+    // The lines start below the timer; their rectangle ends 10 pixels before the viewport's right
+    // edge, so that a right-aligned (right-to-left) line keeps its last letter inside the window.
     const int left = 1024 - gui->getRankLapWidth() - 10;
     const std::pair<const wchar_t*, int> lines[] = {{L"Rank", 40}, {L"2/4", 40 + FONT_H}, {L"Lap", 40 + 2 * FONT_H},
                                                     {L"2/3", 40 + 3 * FONT_H}};
@@ -354,6 +354,47 @@ TEST_F(RaceGUIFrame, OnePlayerSeesTimerTopRightAndRankAndLapBelowIt)
         EXPECT_EQ(core::position2di(left, line.second), t->rect.UpperLeftCorner);
         EXPECT_EQ(1024 - 10, t->rect.LowerRightCorner.X);
         EXPECT_EQ(&m_font, t->font);
+    }
+}
+
+TEST_F(RaceGUIFrame, TheLinesBelowTheTimerStartAt40OrUnderATallerTimer)
+{
+    // The timer's text starts at y = 10: a font up to 30 pixels high leaves the lines at 40, a
+    // taller one (a large window's) moves them under the timer's letters.
+    struct Case
+    {
+        u32 font_h;
+        int players;
+        int top;
+    };
+    const Case cases[] = {{20, 1, 40}, {30, 1, 40}, {31, 1, 41}, {45, 1, 55}, {45, 2, 55}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("font " + std::to_string(c.font_h) + " px, " + std::to_string(c.players) + " players");
+        HudTest::RecordingFont font(&m_texts, c.font_h);
+        GUIEngine::Private::g_font = &font;
+        RaceDoubles::BareRace* world = startRace(4, c.players);
+        RaceGUI* gui = display(world);
+        world->setPhase(WorldStatus::PHASE_RACE);
+        for (int p = 0; p < c.players; p++)
+            world->kartInfo(world->getPlayerKart((unsigned int)p)->getWorldKartId()).m_race_lap = 0;
+        clearRecords();
+        frame(gui, 0.0f);
+        std::vector<const DrawnText*> lines;
+        for (const DrawnText& t : m_texts)
+            if (t.text == L"Rank" || t.text == L"Lap")
+                lines.push_back(&t);
+        ASSERT_EQ(2u * (unsigned int)c.players, lines.size());
+        // The top viewport's rank line, then its lap line two lines further down.
+        EXPECT_EQ(c.top, lines[0]->rect.UpperLeftCorner.Y);
+        EXPECT_EQ(c.top + 2 * (int)c.font_h, lines[1]->rect.UpperLeftCorner.Y);
+        if (c.players == 2)
+        {
+            EXPECT_EQ(384, lines[2]->rect.UpperLeftCorner.Y) << "the lower viewport has no timer above it";
+        }
+        delete World::m_world; // with its display and its cameras
+        World::m_world = nullptr;
+        GUIEngine::Private::g_font = &m_font;
     }
 }
 
