@@ -94,7 +94,7 @@ TEST_P(TranslatedMainMenu, ShowsTheButtonsInTheLanguage)
     EXPECT_EQ(std::wstring(L"Quavaro"), textOf(menu->getWidget<GUIEngine::LabelWidget>("title")));
 }
 
-TEST_P(TranslatedMainMenu, CheckBoxesSitAtTheStartOfTheirLabelsReadingDirection)
+TEST_P(TranslatedMainMenu, CheckBoxesKeepTheirPlaceFromTheScreenFileInEveryLanguage)
 {
     const MenuLanguage& language = GetParam();
     StateManager::get()->resetAndGoToScreen(OptionsScreenUI::getInstance());
@@ -117,10 +117,9 @@ TEST_P(TranslatedMainMenu, CheckBoxesSitAtTheStartOfTheirLabelsReadingDirection)
         // Nothing of the row leaves it, and the box never overlaps its label.
         EXPECT_GE(std::min(box->m_x, label->m_x), row->m_x);
         EXPECT_LE(std::max(box->m_x + box->m_w, label->m_x + label->m_w), row->m_x + row->m_w);
-        if (language.rtl)
-            EXPECT_LE(label->m_x + label->m_w, box->m_x) << "the box belongs right of a right-to-left label";
-        else
-            EXPECT_LE(box->m_x + box->m_w, label->m_x) << "the box belongs left of a left-to-right label";
+        // The screen file puts the box before its label, and a right-to-left language keeps that
+        // order: only the texts are put in reading order, the rows are not mirrored.
+        EXPECT_LE(box->m_x + box->m_w, label->m_x) << "the box stays left of its label, as its screen file puts it";
     }
 }
 
