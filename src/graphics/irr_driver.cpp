@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 #include <cstdio>
@@ -91,6 +92,66 @@ namespace
 {
 /** The menu's picture in the current window (made when a static menu is first drawn). */
 std::unique_ptr<MenuPicture> g_menu_picture;
+
+/**
+ * The textures the engine's mesh cache holds for each of its meshes, one reference each.
+ *
+ * A mesh stays in the cache from its first `getAnimatedMesh` until `removeMeshFromCache`, and any
+ * caller may fetch it again and draw it meanwhile (the reward chest, the podium, the item models
+ * stay for the whole session). The engine's materials do not count the textures they name: were
+ * it not for these references, a texture shared by a cached model and a track's object (the chest
+ * and the crates are painted with the same wood) would leave the driver when the track's object
+ * releases it, under the model that is still cached. So the cache holds the textures of its meshes
+ * itself, and releases them when a mesh leaves it; a texture nothing else holds then leaves the
+ * driver, as `dropAllTextures` does.
+ */
+std::map<const scene::IAnimatedMesh*, std::vector<video::ITexture*>> g_cached_mesh_textures;
+
+/** Gives the cache a reference to each texture of a cached mesh that it does not hold yet (a
+ *  fetch may apply materials that add texture layers). A mesh the cache does not keep is left. */
+void holdCachedMeshTextures(scene::IMeshCache* cache, scene::IAnimatedMesh* mesh)
+{
+    if (cache->getMeshIndex(mesh) < 0)
+        return;
+    std::vector<video::ITexture*>& held = g_cached_mesh_textures[mesh];
+    const u32 buffer_count = mesh->getMeshBufferCount();
+    for (u32 i = 0; i < buffer_count; i++)
+    {
+        const video::SMaterial& material = mesh->getMeshBuffer(i)->getMaterial();
+        for (u32 j = 0; j < video::MATERIAL_MAX_TEXTURES; j++)
+        {
+            video::ITexture* t = material.getTexture(j);
+            if (t && std::find(held.begin(), held.end(), t) == held.end())
+            {
+                t->grab();
+                held.push_back(t);
+            }
+        }
+    }
+}
+
+/** Releases one reference to each texture; a texture left with only the driver's reference
+ *  leaves the driver. */
+void releaseTextures(video::IVideoDriver* driver, const std::vector<video::ITexture*>& textures)
+{
+    for (video::ITexture* t : textures)
+    {
+        // The count is read before the drop: afterwards the texture may be gone.
+        const s32 count = t->getReferenceCount();
+        t->drop();
+        if (count == 2 && driver)
+            driver->removeTexture(t);
+    }
+}
+
+/** Releases the cache's references to the textures of all its meshes, before the device (and
+ *  with it the cache and the textures) goes. */
+void releaseAllCachedMeshTextures(video::IVideoDriver* driver)
+{
+    for (const auto& entry : g_cached_mesh_textures)
+        releaseTextures(driver, entry.second);
+    g_cached_mesh_textures.clear();
+}
 } // namespace
 
 // ----------------------------------------------------------------------------
@@ -107,6 +168,8 @@ IrrDriver::~IrrDriver()
     // The window and its X connection go with the device: the close watch must not read them
     // afterwards (a later driver's loading polls it).
     WindowCloseWatch::setWindow(nullptr, 0);
+    // The cached meshes go with the device: so do the references their cache held.
+    releaseAllCachedMeshTextures(m_video_driver);
     if (m_device)
         m_device->drop();
     m_device = nullptr;
@@ -202,6 +265,8 @@ void IrrDriver::dropDevice()
     m_post_processing = nullptr;
     // The window goes away on purpose: its destruction is no reason to end the game.
     WindowCloseWatch::setWindow(nullptr, 0);
+    // The cached meshes go with the device: so do the references their cache held.
+    releaseAllCachedMeshTextures(m_video_driver);
     m_device->closeDevice();
     m_scene_manager = nullptr;
     m_gui_env = nullptr;
@@ -716,7 +781,10 @@ scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
         return nullptr;
     }
     if (mesh)
+    {
         setAllMaterialFlags(mesh);
+        holdCachedMeshTextures(m_scene_manager->getMeshCache(), mesh);
+    }
     return mesh;
 }
 
@@ -799,7 +867,22 @@ void IrrDriver::dropAllTextures(const scene::IMesh* mesh)
 // ----------------------------------------------------------------------------
 void IrrDriver::removeMeshFromCache(scene::IMesh* mesh)
 {
-    m_scene_manager->getMeshCache()->removeMesh(mesh);
+    scene::IMeshCache* cache = m_scene_manager->getMeshCache();
+    const s32 index = mesh ? cache->getMeshIndex(mesh) : -1;
+    if (index < 0)
+        return;
+    // The cache knows an animated mesh also by its frame: the entry is the animated mesh.
+    scene::IAnimatedMesh* cached = cache->getMeshByIndex(u32(index));
+    std::vector<video::ITexture*> held;
+    const auto entry = g_cached_mesh_textures.find(cached);
+    if (entry != g_cached_mesh_textures.end())
+    {
+        held.swap(entry->second);
+        g_cached_mesh_textures.erase(entry);
+    }
+    // The mesh goes first (it may be freed with it); the textures it named after it.
+    cache->removeMesh(cached);
+    releaseTextures(m_video_driver, held);
 }
 
 // ----------------------------------------------------------------------------

@@ -322,9 +322,11 @@ Material::~Material()
 {
     if (m_texture)
     {
+        // Only the driver's texture cache is left after the drop: nobody else uses the texture.
+        // The count is read before: a drop of the last reference frees the texture.
+        const bool only_driver_left = m_texture->getReferenceCount() == 2;
         m_texture->drop();
-        // Only the driver's texture cache is left: nobody else uses the texture.
-        if (m_texture->getReferenceCount() == 1 && irr_driver)
+        if (only_driver_left && irr_driver)
             irr_driver->removeTexture(m_texture);
     }
     for (video::IShaderConstantSetCallBack* callback : m_shaders)

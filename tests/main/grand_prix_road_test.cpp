@@ -473,3 +473,64 @@ TEST(GrandPrixRoad, ASavedGrandPrixContinuesInItsThirdRaceWithItsPoints)
     // Finished: the saved grand prix is gone.
     EXPECT_EQ(std::string::npos, readSettings(dirs).find("gp_id=\"" + std::string(GP) + "\"")) << readSettings(dirs);
 }
+
+/**
+ * Two grand prix won one after the other in one session, each ending on the podium. The player
+ * races alone (no computer karts), wins every race and stands on the podium. The podium's model
+ * stays in the engine's mesh cache after the first showing; the jungle (the second race) has crates
+ * painted with the podium's wood, and lets go of that texture when its race is deleted. The second
+ * podium draws the cached model again: the game must neither crash nor read freed memory there.
+ */
+TEST(GrandPrixRoad, TwoGrandPrixWonInOneSessionEachEndOnThePodium)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (test.sh starts Xvfb)";
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    writeSettings(dirs, "    <RaceSetup numkarts=\"1\" />\n");
+    const std::string podium = "switching to screen grand_prix_win.qvrgui";
+
+    std::vector<Step> road;
+    for (int round = 1; round <= 2; round++)
+    {
+        std::vector<Step> to_dialog = toTheDialog();
+        // The second time the main menu is already there, back from the podium.
+        if (round == 2)
+            to_dialog.erase(to_dialog.begin());
+        road.insert(road.end(), to_dialog.begin(), to_dialog.end());
+        road.push_back(
+            keysUntil("\"Start Grand Prix\"", "Return", std::string("[GPInfoDialog] starting grand prix '") + GP, 40));
+        for (int n = 1; n <= 3; n++)
+        {
+            const std::vector<Step> race = oneRace(n, false);
+            road.insert(road.end(), race.begin(), race.end());
+            if (n < 3)
+                road.push_back(continueTo(n + 1));
+        }
+        road.push_back(keysUntil("\"Continue\" after the last race: the podium", "Return", podium, 90)
+                           .withShot("podium_" + std::to_string(round), 5.0));
+        // The first Return may only end the podium's animation: it goes again until the main menu
+        // is back (a Return too many there opens the kart selection, which the next round's first
+        // step goes to anyway).
+        road.push_back(keysUntil("the podium's \"Continue\": the main menu", "Return", "switching to screen main.qvrgui",
+                                 90)
+                           .resentAfter(8.0));
+    }
+    // Freed memory is filled (the game inherits the setting; this process read its own at start),
+    // so that a read of it in the engine's own code goes wrong as it would in the release build.
+    const char* old_asan = std::getenv("ASAN_OPTIONS");
+    const std::string kept_asan = old_asan ? old_asan : "";
+    setenv("ASAN_OPTIONS",
+           (kept_asan + (kept_asan.empty() ? "" : ":") + "max_free_fill_size=65536:free_fill_byte=191").c_str(), 1);
+    std::string failure;
+    const TestEnv::GameRun run = drive(dirs, road, TestEnv::keptPictureFolder(), failure);
+    if (old_asan)
+        setenv("ASAN_OPTIONS", kept_asan.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    ASSERT_TRUE(failure.empty()) << failure << "\noutput:\n" << run.output;
+    EXPECT_EQ(0, run.exit_code) << run.output;
+    EXPECT_EQ(2u, occurrences(run.output, "[AbstractStateManager::pushScreen] " + podium)) << run.output;
+    EXPECT_EQ(2u, occurrences(run.output, "race 2 of 3 on 'jungle'")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("ERROR: AddressSanitizer")) << run.output;
+}

@@ -660,3 +660,132 @@ TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
                               "\noutput:\n" + run.output;
     ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
 }
+
+/**
+ * Two challenges won in one session, each ending at the reward chest: the first on the window
+ * tests' short track, the second on the jungle, whose crates are painted with the same wood as the
+ * chest. The chest's model stays in the engine's mesh cache after the first reward; the jungle's
+ * crates share its texture and let go of it when the race is deleted under the result screen. The
+ * second reward fetches the chest from the cache again and draws it: the game must neither crash
+ * nor read freed memory there (the sanitizer build fills freed memory with a pattern, so that a
+ * read of it in the engine's own code goes wrong as it did in the release build). Both challenges
+ * are shortened to one lap alone by challenge files of the player's; the jungle's is raced on the
+ * shipped track, crates and all.
+ */
+TEST(StoryWindow, TwoChallengesWonInOneSessionEachShowTheChest)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1")) << "xdotool is missing (tools/install-deps.sh)";
+    const char* const SECOND = "jungle_race";
+    const TestEnv::GameDirs dirs(fs::path(TestEnv::repositoryDataDir()).parent_path().string());
+    TestEnv::LaneKeeper first_keeper(dirs.configDir() / "stdout.log");
+    TestEnv::LaneKeeper second_keeper(dirs.configDir() / "stdout.log");
+    std::string output;
+    IconClicker first_click(&output, CHALLENGE);
+    FirePresser first_fire(&output, CHALLENGE);
+    IconClicker second_click(&output, SECOND);
+    FirePresser second_fire(&output, SECOND);
+    const std::string first_icon = std::string("[RaceGUIOverworld] icon '") + CHALLENGE + "' at ";
+    const std::string second_icon = std::string("[RaceGUIOverworld] icon '") + SECOND + "' at ";
+    const std::string reward = "switching to screen feature_unlocked.qvrgui";
+
+    // One challenge from the overworld to the reward chest and back to the overworld; `back` is how
+    // often the overworld has been entered coming back by then.
+    const auto challenge = [&](const char* id, const std::string& icon, IconClicker& clicker, FirePresser& fire,
+                               TestEnv::LaneKeeper& keeper, size_t back)
+    {
+        const std::string name = id;
+        return std::vector<KeyStep>{
+            KeyStep{"the overworld's map with the icon of '" + name + "'", "", icon, 120}.atLeast(1),
+            KeyStep{"a click on the icon of '" + name + "'", "", "kart 0 moved to '" + name + "'", 120}.drivenBy(
+                std::ref(clicker)),
+            KeyStep{"fire: the dialog of '" + name + "'", "", "[SelectChallengeDialog] opened for '" + name + "'", 120}
+                .drivenBy(std::ref(fire)),
+            {"the easy difficulty: the race of '" + name + "'", "Return",
+             "[SelectChallengeDialog] starting '" + name + "'", 60},
+            {"the race of '" + name + "' under way", "", "World: Go!", 400},
+            KeyStep{"the lap of '" + name + "' driven to the result screen", "",
+                    "switching to screen race_result.qvrgui", 1100}
+                .drivenBy(
+                    [&keeper](const std::string& display, unsigned long window, double seconds, bool arrived)
+                    { return arrived ? keeper.release(display) : keeper.drive(display, window, seconds); }),
+            // Escape ends the table's animation (and does nothing after it), then Return presses
+            // the focused "You completed a challenge!"; the race is deleted and the chest shown.
+            KeyStep{"the results' buttons (Escape)", "Escape", "[RaceResultGUI] animations over", 60}.resentAfter(1.0),
+            KeyStep{"'" + name + "' completed: the reward chest", "Return", reward, 180}.resentAfter(15.0).withShot(
+                "chest_" + name, 5.0),
+            // The first Return ends the chest's animation, the next continues to the overworld; the
+            // pair goes again only after a long silence (a Return too many on the overworld would
+            // open a challenge's dialog).
+            KeyStep{"continue from the chest of '" + name + "': the overworld again", "Return Return", "(left at ", 400}
+                .atLeast(back)
+                .resentAfter(10.0),
+        };
+    };
+    std::vector<KeyStep> steps = {
+        {"the main menu", "", "switching to screen main.qvrgui", 180},
+        KeyStep{"the main menu's story mode", "Right", "", 60, "item 'story'"},
+        KeyStep{"story mode: the overworld", "Return", "[OverWorld] entered: ", 400}.atLeast(1).resentAfter(15.0),
+    };
+    for (const KeyStep& step : challenge(CHALLENGE, first_icon, first_click, first_fire, first_keeper, 1))
+        steps.push_back(step);
+    for (const KeyStep& step : challenge(SECOND, second_icon, second_click, second_fire, second_keeper, 2))
+        steps.push_back(step);
+    TestEnv::KeyRoad road(steps, &output);
+    road.setPictureFolder(TestEnv::keptPictureFolder());
+
+    ASSERT_TRUE(dirs.writeRememberedPlayerSettings(TestEnv::LOWEST_GRAPHICS));
+    // The jungle's challenge in short: one lap alone on the shipped track, with its shipped reward.
+    const std::string short_jungle = "<?xml version=\"1.0\"?>\n<challenge version=\"2\">\n"
+                                     "  <mode major=\"single\" minor=\"quickrace\"/>\n"
+                                     "  <track id=\"jungle\" laps=\"1\"/>\n"
+                                     "  <requirements trophies=\"0\"/>\n"
+                                     "  <easy><karts number=\"1\"/><requirements position=\"1\"/></easy>\n"
+                                     "  <medium><karts number=\"1\"/><requirements position=\"1\"/></medium>\n"
+                                     "  <hard><karts number=\"1\"/><requirements position=\"1\"/></hard>\n"
+                                     "  <unlock kart=\"tilly\"/>\n</challenge>\n";
+    ASSERT_NO_FATAL_FAILURE(installChallenges(dirs, {{CHALLENGE, SHORT_CHALLENGE}, {SECOND, short_jungle}}));
+    {
+        // A player past the intro who has won nothing yet.
+        std::ofstream progress(dirs.configDir() / "challenges.xml");
+        progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
+                    "    <gameslot playerID=\"1\" kart=\"pim\" firstTime=\"false\">\n"
+                    "    </gameslot>\n</challenges>\n";
+        ASSERT_TRUE(progress.good());
+    }
+
+    // Freed memory is filled (the game inherits the setting; this process read its own at start).
+    const char* old_asan = std::getenv("ASAN_OPTIONS");
+    const std::string kept_asan = old_asan ? old_asan : "";
+    setenv("ASAN_OPTIONS", (kept_asan + (kept_asan.empty() ? "" : ":") + "max_free_fill_size=65536:free_fill_byte=191").c_str(), 1);
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
+                    "--screensize", "640x480", TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
+    options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
+    options.live_output = &output;
+    options.while_open = road.callback();
+    options.timeout_seconds = 1150;
+    const TestEnv::GameRun run = TestEnv::runGame(options);
+    if (old_asan)
+        setenv("ASAN_OPTIONS", kept_asan.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    std::printf("road:\n%s", road.journal().c_str());
+    const std::string where = "\nroad:\n" + road.journal() + "kart reports: " +
+                              std::to_string(first_keeper.reports()) + " and " + std::to_string(second_keeper.reports()) +
+                              ", rescues: " + std::to_string(first_keeper.rescues()) + " and " +
+                              std::to_string(second_keeper.rescues()) + "\noutput:\n" + run.output;
+    ASSERT_EQ("", TestEnv::drivenRunProblem(road, run)) << where;
+    // Each showing is pushed once (and logged by both the screen's and the menu's push).
+    EXPECT_EQ(2u, TestEnv::occurrences(run.output, "[AbstractStateManager::pushScreen] " + reward)) << where;
+    EXPECT_EQ(std::string::npos, run.output.find("ERROR: AddressSanitizer")) << where;
+
+    // Both wins are kept.
+    std::string progress = TestEnv::readFile(dirs.configDir() / "challenges.xml");
+    progress.erase(std::remove(progress.begin(), progress.end(), '\0'), progress.end()); // wide text
+    for (const char* id : {CHALLENGE, SECOND})
+        EXPECT_TRUE(std::regex_search(progress, std::regex(std::string("<") + id + ">\\s*<easy\\s+solved=\"true\"")))
+            << id << "\n" << progress;
+}

@@ -21,6 +21,7 @@
 #include "tracks/track_object_test_env.hpp"
 #include "utils/translation.hpp"
 
+#include "graphics/graphics_test_env.hpp"
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,42 @@ TEST_F(TrackObjectTest, TheLastMeshObjectTakesItsModelOutOfTheCache)
     m_objects->removeObject(object(0));
     EXPECT_EQ(0u, m_objects->getObjects().size());
     EXPECT_EQ(cached - 1, cache->getMeshCount());
+}
+
+TEST_F(TrackObjectTest, AModelLeftInTheCacheKeepsTheTextureOfARemovedObject)
+{
+    // A reward chest and a track's crates painted with one texture.
+    const std::string models = m_data.str() + "data/models/";
+    ASSERT_TRUE(GraphicsTest::writePng(models + "wood.png", 1, 1, {irr::video::SColor(255, 120, 80, 40)}));
+    std::ofstream(models + "chest.b3d", std::ios::binary) << GraphicsTest::makeB3D("wood.png", 4.0f);
+    std::ofstream(models + "crate.b3d", std::ios::binary) << GraphicsTest::makeB3D("wood.png", 1.0f);
+    irr::video::IVideoDriver* driver = irr_driver->getVideoDriver();
+
+    // The chest is shown once and left in the engine's cache, as the reward scene leaves it.
+    irr::scene::IAnimatedMesh* chest = irr_driver->getAnimatedMesh(models + "chest.b3d");
+    ASSERT_NE(nullptr, chest);
+    irr::video::ITexture* wood = chest->getMeshBuffer(0)->getMaterial().getTexture(0);
+    ASSERT_NE(nullptr, wood);
+    const irr::io::path wood_name = wood->getName().getPath();
+
+    // A track with two crates is loaded and deleted.
+    load("<object model=\"crate.b3d\"/>\n<object model=\"crate.b3d\" xyz=\"3 0 0\"/>\n");
+    ASSERT_EQ(2u, m_objects->getObjects().size());
+    irr::scene::IMesh* crate = object(0)->getPresentation<TrackObjectPresentationMesh>()->getMesh();
+    ASSERT_EQ(wood, crate->getMeshBuffer(0)->getMaterial().getTexture(0));
+    m_objects.reset();
+    EXPECT_EQ(nullptr, smgr()->getMeshCache()->getMeshByName((models + "crate.b3d").c_str()));
+
+    // The chest's texture is still the driver's, and the chest can be fetched (its materials
+    // applied anew, which reads its textures' names) and drawn again.
+    EXPECT_EQ(wood, driver->findTexture(wood_name));
+    EXPECT_EQ(chest, irr_driver->getAnimatedMesh(models + "chest.b3d"));
+    ASSERT_EQ(wood, chest->getMeshBuffer(0)->getMaterial().getTexture(0));
+    EXPECT_EQ(wood_name, wood->getName().getPath());
+
+    // Once the chest leaves the cache too, nothing uses the texture: it leaves the driver.
+    irr_driver->removeMeshFromCache(chest);
+    EXPECT_EQ(nullptr, driver->findTexture(wood_name));
 }
 
 TEST_F(TrackObjectTest, LevelOfDetailElementsWaitForTheirGroup)
