@@ -35,13 +35,14 @@ const uint64_t MAX_MATERIALS = 0xffff;
  *  - a corner index copied when a polygon grows the loader's index list to exactly its new size
  *    (10,000 quads, 4.5e8 copies, take 0.07 s);
  *  - a two-byte entry copied when a vertex shared by two materials is doubled and the loader's
- *    list of buffer numbers grows by one;
+ *    list of buffer numbers grows by one to exactly its new size (12,800 triangles of two
+ *    materials in turn, 3.1e8 copies, take 0.04 s);
  *  - a key moved when the engine's mesh erases a repeated key;
  *  - a material's name compared with a reference to it. */
 const uint64_t JOINT_NAME_PS = 13000;
 const uint64_t PARENT_LOOK_PS = 3000;
 const uint64_t INDEX_COPY_PS = 150;
-const uint64_t BUFFER_NUMBER_COPY_PS = 70;
+const uint64_t BUFFER_NUMBER_COPY_PS = 150;
 const uint64_t KEY_MOVE_PS = 1000;
 const uint64_t MATERIAL_NAME_PS = 5000;
 /** The loader's work a model may cause, in picoseconds: about a second. */
