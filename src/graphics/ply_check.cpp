@@ -412,6 +412,20 @@ private:
         if (!m_binary)
         {
             const char* word = valueWord();
+            if (t == Type::INT8 || t == Type::INT16 || t == Type::INT32)
+            {
+                // The common word, a few digits and nothing else, converted here as the C
+                // library would (a corner of every face goes through this).
+                uint32_t value = 0;
+                size_t n = 0;
+                for (; n < 9 && word[n] >= '0' && word[n] <= '9'; n++)
+                    value = value * 10 + uint32_t(word[n] - '0');
+                if (n > 0 && word[n] == '\0')
+                {
+                    out = value;
+                    return true;
+                }
+            }
             if (!startsWithNumber(word, t))
                 fail(what() + " on line " + std::to_string(m_line) + " holds '" + word + "', no number");
             return wordToUnsigned(word, t, out);

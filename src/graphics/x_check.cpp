@@ -421,8 +421,13 @@ private:
             return readBinDWord();
         }
         findNextNoneWhiteSpaceNumber();
-        const char* out = nullptr;
-        const uint32_t value = irr::core::strtoul10(m_buf + m_p, &out);
+        // Up to nine digits cannot overflow: read here as the engine's strtoul10 reads them.
+        const char* out = m_buf + m_p;
+        uint32_t value = 0;
+        while (out - (m_buf + m_p) < 9 && isDigit(*out))
+            value = value * 10 + uint32_t(*out++ - '0');
+        if (isDigit(*out))
+            value = irr::core::strtoul10(m_buf + m_p, &out);
         const int64_t next = out - m_buf;
         if (next >= m_end)
             cut(); // the loader looked at the byte after its buffer
@@ -431,6 +436,33 @@ private:
                    "' stands where the engine's loader reads a whole number (it reads 0 and stays)");
         m_p = next;
         return value;
+    }
+
+    /** Where the engine's float conversion (fast_atof_move) stops reading a number. The common
+     *  number, a sign, digits, a point and digits, is stepped over here: its value is of no use,
+     *  and the conversion reads exactly these characters (it gives up on digits only past the
+     *  largest float, 39 of them). Anything else goes to the conversion itself. */
+    static const char* floatEnd(const char* in)
+    {
+        const char* p = in;
+        if (*p == '-' || *p == '+')
+            p++;
+        for (const char* digits = p; isDigit(*p); p++)
+            if (p - digits > 30)
+                return slowFloatEnd(in);
+        if (*p == '.')
+            for (const char* digits = ++p; isDigit(*p); p++)
+                if (p - digits > 30)
+                    return slowFloatEnd(in);
+        if (*p == 'e' || *p == 'E')
+            return slowFloatEnd(in);
+        return p;
+    }
+
+    static const char* slowFloatEnd(const char* in)
+    {
+        irr::f32 value = 0;
+        return irr::core::fast_atof_move(in, value);
     }
 
     void readFloat()
@@ -445,8 +477,7 @@ private:
             return;
         }
         findNextNoneWhiteSpaceNumber();
-        irr::f32 value = 0;
-        const char* out = irr::core::fast_atof_move(m_buf + m_p, value);
+        const char* out = floatEnd(m_buf + m_p);
         const int64_t next = out - m_buf;
         if (next >= m_end)
             cut();
@@ -683,7 +714,8 @@ private:
                 }
                 if (loader_indices > UINT32_MAX)
                     refuse("a mesh has more corners than the engine's loader can count");
-                std::vector<uint32_t> polygon(corners);
+                std::vector<uint32_t>& polygon = m_polygon; // one list for every face, not one each
+                polygon.resize(corners);
                 for (uint32_t f = 0; f < corners; f++)
                 {
                     polygon[f] = readInt();
@@ -1204,6 +1236,7 @@ private:
     uint64_t m_total_materials = 0;
     std::vector<Mesh> m_meshes;
     std::vector<Joint> m_joints;
+    std::vector<uint32_t> m_polygon;
     /** The first joint of each name, while no joint's name holds a zero byte. */
     std::unordered_map<std::string, size_t> m_joint_of;
     bool m_zero_in_joint_name = false;
