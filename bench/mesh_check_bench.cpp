@@ -217,6 +217,156 @@ std::string md2Grid()
     return s;
 }
 
+// ---- the largest models each check lets through for the loader's work ----
+
+/** Groups of one face each: the engine's .obj loader searches its list of materials, one longer
+ *  for each group, at every group's face. */
+std::string objGroups(int groups)
+{
+    std::string s = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < groups; i++)
+        s += "g g" + std::to_string(i) + "\nf 1 2 3\n";
+    return s;
+}
+
+/** Nodes of one triangle each: the engine's .b3d loader copies every vertex before each mesh, and
+ *  its mesh looks for each node's parent among all nodes. */
+std::string b3dNodes(int nodes)
+{
+    std::string vrts;
+    putU32(vrts, 0);
+    putU32(vrts, 0);
+    putU32(vrts, 0);
+    for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+        putF32(vrts, f);
+    std::string tris;
+    putU32(tris, uint32_t(-1));
+    for (uint32_t i : {0u, 1u, 2u})
+        putU32(tris, i);
+    const auto chunk = [](const char* tag, const std::string& body)
+    {
+        std::string c(tag, 4);
+        putU32(c, uint32_t(body.size()));
+        return c + body;
+    };
+    std::string mesh;
+    putU32(mesh, uint32_t(-1));
+    mesh = chunk("MESH", mesh + chunk("VRTS", vrts) + chunk("TRIS", tris));
+    std::string node = std::string("n", 2);
+    for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f})
+        putF32(node, f);
+    node = chunk("NODE", node + mesh);
+    std::string body;
+    putU32(body, 1);
+    for (int i = 0; i < nodes; i++)
+        body += node;
+    return chunk("BB3D", body);
+}
+
+/** Named frames of one mesh each: the engine's .x loader looks each name up among the frames
+ *  before, and its mesh looks for each frame's parent among all frames. */
+std::string xFrames(int frames)
+{
+    std::string s = "xof 0303txt 0032\n";
+    for (int i = 0; i < frames; i++)
+        s += "Frame F" + std::to_string(i) + " {\n Mesh {\n  3;\n  0;0;0;,\n  1;0;0;,\n  0;1;0;;\n  1;\n  3;0,1,2;;\n }\n}\n";
+    return s;
+}
+
+/** A text .ply grid of side x side quads as two triangles each, with normals and texture
+ *  coordinates: 20,000 triangles at side 100. */
+std::string plyTextGrid(int side)
+{
+    const int vertices = (side + 1) * (side + 1);
+    std::string s = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(vertices) +
+                    "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\nproperty float ny\n"
+                    "property float nz\nproperty float u\nproperty float v\nelement face " +
+                    std::to_string(2 * side * side) + "\nproperty list uchar int vertex_indices\nend_header\n";
+    char line[160];
+    for (int i = 0; i <= side; i++)
+        for (int j = 0; j <= side; j++)
+        {
+            std::snprintf(line, sizeof line, "%f %f %f 0.000000 1.000000 0.000000 %f %f\n", j * 0.1, (i * j % 7) * 0.01,
+                          i * 0.1, double(j) / side, double(i) / side);
+            s += line;
+        }
+    for (int i = 0; i < side; i++)
+        for (int j = 0; j < side; j++)
+        {
+            const int a = i * (side + 1) + j, b = a + 1, d = a + side + 1, e = d + 1;
+            std::snprintf(line, sizeof line, "3 %d %d %d\n3 %d %d %d\n", a, b, e, a, e, d);
+            s += line;
+        }
+    return s;
+}
+
+/** A text .x grid of side x side quads (20,000 triangles at side 100), written as quads or as
+ *  triangles of two materials in turn. */
+std::string xTextGrid(int side, bool quads)
+{
+    std::string s = "xof 0303txt 0032\nFrame Body {\n Mesh {\n" + std::to_string((side + 1) * (side + 1)) + ";\n";
+    char line[160];
+    for (int i = 0; i <= side; i++)
+        for (int j = 0; j <= side; j++)
+        {
+            std::snprintf(line, sizeof line, "%f;%f;%f;%s\n", j * 0.1, (i * j % 7) * 0.01, i * 0.1,
+                          i == side && j == side ? ";" : ",");
+            s += line;
+        }
+    const int faces = quads ? side * side : 2 * side * side;
+    s += std::to_string(faces) + ";\n";
+    int f = 0;
+    for (int i = 0; i < side; i++)
+        for (int j = 0; j < side; j++)
+        {
+            const int a = i * (side + 1) + j, b = a + 1, d = a + side + 1, e = d + 1;
+            if (quads)
+                std::snprintf(line, sizeof line, "4;%d,%d,%d,%d;%s\n", a, b, e, d, ++f == faces ? ";" : ",");
+            else
+            {
+                std::snprintf(line, sizeof line, "3;%d,%d,%d;,\n", a, b, e);
+                s += line;
+                std::snprintf(line, sizeof line, "3;%d,%d,%d;%s\n", a, e, d, (f += 2) == faces ? ";" : ",");
+            }
+            s += line;
+        }
+    if (!quads)
+    {
+        s += "MeshMaterialList {\n2;\n" + std::to_string(faces) + ";\n";
+        for (int k = 0; k < faces; k++)
+            s += std::to_string(k % 2) + (k + 1 == faces ? ";\n" : ",\n");
+        s += "Material A {\n0.8;0.1;0.1;1.0;;\n20.0;\n1.0;1.0;1.0;;\n0.0;0.0;0.0;;\n}\n"
+             "Material B {\n0.1;0.1;0.8;1.0;;\n20.0;\n1.0;1.0;1.0;;\n0.0;0.0;0.0;;\n}\n}\n";
+    }
+    return s + " }\n}\n";
+}
+
+/** The model of the largest count that the check of its format accepts: the check refuses from
+ *  some count on (the loader's work grows with the square of it) and accepts every smaller one. */
+std::string largestAccepted(const std::string& extension, std::string (*make)(int), int& count)
+{
+    const MeshCheck check = checkedMeshFormat(extension);
+    const auto accepted = [&](int n)
+    {
+        const std::string bytes = make(n);
+        std::string error;
+        return check(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), error);
+    };
+    int low = 1, high = 1;
+    while (accepted(high))
+    {
+        low = high;
+        high *= 2;
+    }
+    while (high - low > 1)
+    {
+        const int middle = low + (high - low) / 2;
+        (accepted(middle) ? low : high) = middle;
+    }
+    count = low;
+    return make(low);
+}
+
 std::string shippedKart()
 {
     BenchGame::setUpManagers();
@@ -321,6 +471,40 @@ void BM_MeshCheck_Md2(benchmark::State& state)
 {
     loadModel(state, "md2", md2Grid());
 }
+
+/** The largest model of many groups, nodes or frames each check lets through: its load shows
+ *  the most of the engine's time a model can take. */
+void loadLargestAccepted(benchmark::State& state, const std::string& extension, std::string (*make)(int))
+{
+    int count = 0;
+    const std::string bytes = largestAccepted(extension, make, count);
+    loadModel(state, extension, bytes);
+    state.counters["count"] = count;
+}
+void BM_MeshCheck_PlyText20k(benchmark::State& state)
+{
+    loadModel(state, "ply", plyTextGrid(100));
+}
+void BM_MeshCheck_XQuads20k(benchmark::State& state)
+{
+    loadModel(state, "x", xTextGrid(100, true));
+}
+void BM_MeshCheck_XTwoMaterials20k(benchmark::State& state)
+{
+    loadModel(state, "x", xTextGrid(100, false));
+}
+void BM_MeshCheck_ObjGroupsAtBound(benchmark::State& state)
+{
+    loadLargestAccepted(state, "obj", objGroups);
+}
+void BM_MeshCheck_B3DNodesAtBound(benchmark::State& state)
+{
+    loadLargestAccepted(state, "b3d", b3dNodes);
+}
+void BM_MeshCheck_XFramesAtBound(benchmark::State& state)
+{
+    loadLargestAccepted(state, "x", xFrames);
+}
 } // namespace
 
 BENCHMARK(BM_MeshCheck_KartB3D)->Unit(benchmark::kMillisecond);
@@ -330,3 +514,9 @@ BENCHMARK(BM_MeshCheck_Obj)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshCheck_3ds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshCheck_Ms3d)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshCheck_Md2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshCheck_PlyText20k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshCheck_XQuads20k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshCheck_XTwoMaterials20k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshCheck_ObjGroupsAtBound)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MeshCheck_B3DNodesAtBound)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MeshCheck_XFramesAtBound)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,6 +1,7 @@
 // checkB3DStructure: replays the engine's .b3d loader over a file (its chunk walk, the records it reads in each chunk, the numbers it uses) and checks every length, name and index it would trust.
 #include "graphics/b3d_check.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,14 @@ namespace
 {
 /** Deeper trees are no models; this keeps the walk's stack small (the loader recurses too). */
 const int MAX_DEPTH = 256;
+/** The loader's work that grows with the square of the model, in picoseconds a step: each mesh's
+ *  vertices make it copy every vertex read before into a list of exactly the new size, and the
+ *  engine's mesh then looks for each node's parent among the children of every node (40,000 nodes
+ *  of one triangle, 2.4e9 vertex copies and 1.6e9 looks, take 16.5 s). */
+const uint64_t VERTEX_COPY_PS = 5000;
+const uint64_t PARENT_LOOK_PS = 3000;
+/** The loader's work a model may cause, in picoseconds: about a second. */
+const uint64_t MAX_WORK_PS = 1000000000000ull;
 
 /** Thrown inside the replay when the file must not reach the loader; caught at the top. */
 struct Refusal
@@ -40,6 +49,7 @@ public:
                 node(c, 1);
             pos = c.end;
         }
+        work(m_nodes * (m_nodes + m_children), PARENT_LOOK_PS);
     }
 
 private:
@@ -55,6 +65,15 @@ private:
     {
         m_error = message;
         throw Refusal();
+    }
+
+    /** Steps of the loader's work that take `picoseconds` each. */
+    void work(uint64_t steps, uint64_t picoseconds)
+    {
+        m_work += std::min(steps, MAX_WORK_PS / picoseconds + 1) * picoseconds;
+        if (m_work > MAX_WORK_PS)
+            fail("the engine's loader would take too long over this model's " + std::to_string(m_nodes) +
+                 " nodes and " + std::to_string(m_vertices) + " vertices");
     }
 
     uint32_t u32(size_t pos) const
@@ -140,6 +159,10 @@ private:
     {
         if (depth > MAX_DEPTH)
             fail("chunks are nested too deeply");
+        // Every node is a joint of the engine's mesh; a nested one is its parent's child.
+        m_nodes++;
+        if (depth > 1)
+            m_children++;
         size_t pos = name(c.begin, c);
         if (c.end - pos < 40)
             fail(where(c) + " is too short");
@@ -199,6 +222,7 @@ private:
                  std::to_string(set_size));
         const size_t floats = 3 + ((flags & 1) ? 3 : 0) + ((flags & 2) ? 4 : 0) + size_t(sets) * size_t(set_size);
         records(c, c.begin + 12, 4 * floats);
+        work(m_vertices, VERTEX_COPY_PS);
         m_vertices += (c.end - c.begin - 12) / (4 * floats);
     }
 
@@ -249,6 +273,8 @@ private:
     uint64_t m_textures = 0, m_brushes = 0;
     /** Vertices read so far, and where the last mesh's own begin. */
     uint64_t m_vertices = 0, m_vertices_start = 0;
+    /** Nodes read, those within another node, and the loader's work so far in picoseconds. */
+    uint64_t m_nodes = 0, m_children = 0, m_work = 0;
 };
 } // namespace
 

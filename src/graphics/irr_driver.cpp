@@ -744,7 +744,17 @@ scene::IAnimatedMesh* IrrDriver::getAnimatedMesh(const std::string& filename)
                 const std::vector<c8> data = readAll(file);
                 file->drop();
                 std::string error;
-                if (!check(reinterpret_cast<const unsigned char*>(data.data()), data.size(), error))
+                // A model's material libraries are read by the loader too: they are found and
+                // checked where it will find them.
+                bool whole;
+                if (extension == "obj")
+                {
+                    const OBJLibraryReader libraries = engineOBJLibraryReader(file_system, filename);
+                    whole = checkOBJFaces(data.data(), data.size(), error, &libraries);
+                }
+                else
+                    whole = check(reinterpret_cast<const unsigned char*>(data.data()), data.size(), error);
+                if (!whole)
                 {
                     Log::error("irr_driver", "Mesh <%s> is broken: %s.", filename.c_str(), error.c_str());
                     return nullptr;

@@ -70,11 +70,16 @@ struct Property
     Type type = Type::UNKNOWN;
     Type count_type = Type::UNKNOWN; ///< of a list
     Type item_type = Type::UNKNOWN;  ///< of a list
+    /** Whether the loader reads it as a vertex's value, or as a face's corners (known once the
+     *  header is read, not looked up again for every item). */
+    bool vertex_value = false;
+    bool corners = false;
 };
 
 struct Element
 {
     std::string name;
+    bool vertices = false, faces = false; ///< the elements the loader reads
     uint32_t count = 0;
     std::vector<Property> properties;
     bool fixed_width = true;
@@ -151,9 +156,14 @@ private:
     /** One byte of the loader's buffer; the loader must never reach outside it. */
     char& at(long i)
     {
-        if (i < 0 || i >= BUFFER_SIZE)
-            fail("the engine's loader would read outside its buffer at " + where());
+        if (__builtin_expect(i < 0 || i >= BUFFER_SIZE, 0))
+            outside();
         return m_buffer[size_t(i)];
+    }
+
+    [[noreturn]] __attribute__((noinline, cold)) void outside()
+    {
+        fail("the engine's loader would read outside its buffer at " + where());
     }
 
     std::string where() const
@@ -327,12 +337,19 @@ private:
                 p.name = nextWord();
                 if (p.name.empty())
                     fail("a property lacks its type or name" + at_line);
+                static const char* const VERTEX_VALUES[] = {"x",  "y", "z", "nx",    "ny",   "nz",
+                                                            "u",  "v", "red", "green", "blue", "alpha"};
+                for (const char* name : VERTEX_VALUES)
+                    p.vertex_value = p.vertex_value || p.name == name;
+                p.corners = (p.name == "vertex_indices" || p.name == "vertex_index") && p.type == Type::LIST;
                 e.properties.push_back(p);
             }
             else if (std::strcmp(word, "element") == 0)
             {
                 Element e;
                 e.name = nextWord();
+                e.vertices = e.name == "vertex";
+                e.faces = e.name == "face";
                 const std::string count = nextWord();
                 e.count = uint32_t(std::atoi(count.c_str()));
                 if (e.name.empty() || count.empty())
@@ -395,6 +412,20 @@ private:
         if (!m_binary)
         {
             const char* word = valueWord();
+            if (t == Type::INT8 || t == Type::INT16 || t == Type::INT32)
+            {
+                // The common word, a few digits and nothing else, converted here as the C
+                // library would (a corner of every face goes through this).
+                uint32_t value = 0;
+                size_t n = 0;
+                for (; n < 9 && word[n] >= '0' && word[n] <= '9'; n++)
+                    value = value * 10 + uint32_t(word[n] - '0');
+                if (n > 0 && word[n] == '\0')
+                {
+                    out = value;
+                    return true;
+                }
+            }
             if (!startsWithNumber(word, t))
                 fail(what() + " on line " + std::to_string(m_line) + " holds '" + word + "', no number");
             return wordToUnsigned(word, t, out);
@@ -481,13 +512,9 @@ private:
     {
         if (!m_binary)
             nextLine();
-        static const char* const READ[] = {"x", "y", "z", "nx", "ny", "nz", "u", "v", "red", "green", "blue", "alpha"};
         for (const Property& p : e.properties)
         {
-            bool read = false;
-            for (const char* name : READ)
-                read = read || p.name == name;
-            if (read)
+            if (p.vertex_value)
                 readAny(p.type); // a list here is one byte (binary) or one word (text) to the loader
             else
                 skipProperty(p);
@@ -501,7 +528,7 @@ private:
             nextLine();
         for (const Property& p : e.properties)
         {
-            if ((p.name == "vertex_indices" || p.name == "vertex_index") && p.type == Type::LIST)
+            if (p.corners)
             {
                 const uint32_t count = readCount(p.count_type);
                 // The loader reads the first three corners of a face whatever its count says.
@@ -531,10 +558,10 @@ private:
             {
                 m_item = item;
                 m_element = &e;
-                const bool read = e.name == "vertex" || e.name == "face";
-                if (e.name == "vertex")
+                const bool read = e.vertices || e.faces;
+                if (e.vertices)
                     vertex(e);
-                else if (e.name == "face")
+                else if (e.faces)
                     face(e);
                 else if (!m_binary)
                     nextLine(); // the loader skips the line unread

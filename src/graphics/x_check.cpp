@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -25,10 +26,27 @@ const uint32_t MAX_FACE_INDICES = 0xffff;
 const uint32_t MAX_MATERIAL_INDEX = 0x7fff;
 /** Every material becomes a mesh buffer; the engine numbers those with 16 bits. */
 const uint64_t MAX_MATERIALS = 0xffff;
-/** Steps of the loader's work that grow with the square of the model (arrays copied once per
- *  polygon, names searched once per frame, keys erased one by one): about a second of loading
- *  (5,000 quads, 1.1e8 steps, take the loader half a second; 15,000 quads take more than five). */
-const uint64_t MAX_WORK = uint64_t(1) << 28;
+/** The loader's work that grows with the square of the model, in picoseconds a step, measured
+ *  against the engine's loader:
+ *  - a frame's name compared with a joint's while the loader looks a name up (each joint and its
+ *    name behind pointers of their own), and the engine's mesh looking for each joint's parent
+ *    among the children of every joint: 20,000 frames of one mesh, 2e8 names compared and 4e8
+ *    looks, take 4.1 s;
+ *  - a corner index copied when a polygon grows the loader's index list to exactly its new size
+ *    (10,000 quads, 4.5e8 copies, take 0.07 s);
+ *  - a two-byte entry copied when a vertex shared by two materials is doubled and the loader's
+ *    list of buffer numbers grows by one to exactly its new size (12,800 triangles of two
+ *    materials in turn, 3.1e8 copies, take 0.04 s);
+ *  - a key moved when the engine's mesh erases a repeated key;
+ *  - a material's name compared with a reference to it. */
+const uint64_t JOINT_NAME_PS = 13000;
+const uint64_t PARENT_LOOK_PS = 3000;
+const uint64_t INDEX_COPY_PS = 150;
+const uint64_t BUFFER_NUMBER_COPY_PS = 150;
+const uint64_t KEY_MOVE_PS = 1000;
+const uint64_t MATERIAL_NAME_PS = 5000;
+/** The loader's work a model may cause, in picoseconds: about a second. */
+const uint64_t MAX_WORK_PS = 1000000000000ull;
 
 struct Refused
 {
@@ -94,10 +112,12 @@ struct Joint
 class XReader
 {
 public:
-    XReader(const char* data, size_t size) : m_text(data, size), m_end(int64_t(size))
+    XReader(const char* data, size_t size) : m_end(int64_t(size))
     {
         // The engine's number functions stop at a NUL: one after the end shows where they would
-        // have read on past the loader's buffer.
+        // have read on past the loader's buffer. (One copy of the file, made to its size.)
+        m_text.reserve(size + 1);
+        m_text.assign(data, size);
         m_text.push_back('\0');
         m_buf = m_text.data();
     }
@@ -139,10 +159,13 @@ private:
         const char* m_saved;
     };
 
-    void work(uint64_t steps)
+    /** Steps of the loader's work that take `picoseconds` each. */
+    void work(uint64_t steps, uint64_t picoseconds)
     {
-        m_work += steps;
-        if (m_work > MAX_WORK)
+        if (steps > MAX_WORK_PS / picoseconds)
+            refuse("the engine's loader would take too long over this model");
+        m_work += steps * picoseconds;
+        if (m_work > MAX_WORK_PS)
             refuse("the engine's loader would take too long over this model");
     }
 
@@ -398,8 +421,13 @@ private:
             return readBinDWord();
         }
         findNextNoneWhiteSpaceNumber();
-        const char* out = nullptr;
-        const uint32_t value = irr::core::strtoul10(m_buf + m_p, &out);
+        // Up to nine digits cannot overflow: read here as the engine's strtoul10 reads them.
+        const char* out = m_buf + m_p;
+        uint32_t value = 0;
+        while (out - (m_buf + m_p) < 9 && isDigit(*out))
+            value = value * 10 + uint32_t(*out++ - '0');
+        if (isDigit(*out))
+            value = irr::core::strtoul10(m_buf + m_p, &out);
         const int64_t next = out - m_buf;
         if (next >= m_end)
             cut(); // the loader looked at the byte after its buffer
@@ -408,6 +436,33 @@ private:
                    "' stands where the engine's loader reads a whole number (it reads 0 and stays)");
         m_p = next;
         return value;
+    }
+
+    /** Where the engine's float conversion (fast_atof_move) stops reading a number. The common
+     *  number, a sign, digits, a point and digits, is stepped over here: its value is of no use,
+     *  and the conversion reads exactly these characters (it gives up on digits only past the
+     *  largest float, 39 of them). Anything else goes to the conversion itself. */
+    static const char* floatEnd(const char* in)
+    {
+        const char* p = in;
+        if (*p == '-' || *p == '+')
+            p++;
+        for (const char* digits = p; isDigit(*p); p++)
+            if (p - digits > 30)
+                return slowFloatEnd(in);
+        if (*p == '.')
+            for (const char* digits = ++p; isDigit(*p); p++)
+                if (p - digits > 30)
+                    return slowFloatEnd(in);
+        if (*p == 'e' || *p == 'E')
+            return slowFloatEnd(in);
+        return p;
+    }
+
+    static const char* slowFloatEnd(const char* in)
+    {
+        irr::f32 value = 0;
+        return irr::core::fast_atof_move(in, value);
     }
 
     void readFloat()
@@ -422,8 +477,7 @@ private:
             return;
         }
         findNextNoneWhiteSpaceNumber();
-        irr::f32 value = 0;
-        const char* out = irr::core::fast_atof_move(m_buf + m_p, value);
+        const char* out = floatEnd(m_buf + m_p);
         const int64_t next = out - m_buf;
         if (next >= m_end)
             cut();
@@ -538,17 +592,33 @@ private:
         }
     }
 
+    /** The loader's look-up of a joint by name: the first of that name, read one by one. Names
+     *  without a zero byte are found through a table, which gives the same joint. */
     int64_t findJoint(const std::string& name)
     {
-        work(m_joints.size());
-        for (size_t n = 0; n < m_joints.size(); n++)
-            if (sameName(m_joints[n].name, name))
-                return int64_t(n);
-        return -1;
+        int64_t found = -1;
+        if (m_zero_in_joint_name || name.find('\0') != std::string::npos)
+        {
+            for (size_t n = 0; n < m_joints.size() && found < 0; n++)
+                if (sameName(m_joints[n].name, name))
+                    found = int64_t(n);
+        }
+        else
+        {
+            const auto it = m_joint_of.find(name);
+            if (it != m_joint_of.end())
+                found = int64_t(it->second);
+        }
+        work(found >= 0 ? uint64_t(found) + 1 : uint64_t(m_joints.size()), JOINT_NAME_PS);
+        return found;
     }
 
     int64_t addJoint(const std::string& name, int64_t parent)
     {
+        if (name.find('\0') != std::string::npos)
+            m_zero_in_joint_name = true;
+        else
+            m_joint_of.emplace(name, m_joints.size());
         m_joints.push_back(Joint());
         m_joints.back().name = name;
         m_joints.back().parent = parent;
@@ -639,12 +709,13 @@ private:
                            ") than the engine's loader can count");
                 if (corners != 3)
                 {
-                    work(loader_indices);
+                    work(loader_indices, INDEX_COPY_PS);
                     loader_indices += face_indices - 3;
                 }
                 if (loader_indices > UINT32_MAX)
                     refuse("a mesh has more corners than the engine's loader can count");
-                std::vector<uint32_t> polygon(corners);
+                std::vector<uint32_t>& polygon = m_polygon; // one list for every face, not one each
+                polygon.resize(corners);
                 for (uint32_t f = 0; f < corners; f++)
                 {
                     polygon[f] = readInt();
@@ -810,7 +881,7 @@ private:
             {
                 // A reference to materials given before, by name: every one of that name is added.
                 const std::string reference = getNextToken();
-                work(m_template_materials.size());
+                work(m_template_materials.size(), MATERIAL_NAME_PS);
                 for (const std::string& t : m_template_materials)
                     if (sameName(t, reference))
                         addMaterial(m_meshes[index]);
@@ -1122,7 +1193,7 @@ private:
                     const int32_t material = int16_t(m.face_materials[i]);
                     int32_t& link = buffer_of[m.indices[id]];
                     if (link != -1 && link != material)
-                        work(vertices++);
+                        work(vertices++, BUFFER_NUMBER_COPY_PS);
                     else
                         link = material;
                 }
@@ -1133,15 +1204,15 @@ private:
                                        ? "is not among the " + std::to_string(m.vertices) + " vertices"
                                        : std::string("no face uses"))};
         }
-        // The engine's mesh finds its root joints by searching every joint's children for each
+        // The engine's mesh finds its root joints by looking at every joint's children for each
         // joint, erases repeated keys one by one and walks the hierarchy recursively.
         uint64_t children = 0;
         for (const Joint& j : m_joints)
             children += j.parent >= 0 ? 1 : 0;
-        work(uint64_t(m_joints.size()) * children);
+        work(uint64_t(m_joints.size()) * (m_joints.size() + children), PARENT_LOOK_PS);
         for (const Joint& j : m_joints)
             for (uint64_t keys : {j.position_keys, j.scale_keys, j.rotation_keys})
-                work(keys > 2 ? keys * keys / 2 : 0);
+                work(keys > 2 ? keys * keys / 2 : 0, KEY_MOVE_PS);
         for (size_t i = 0; i < m_joints.size(); i++)
         {
             // Parents are set once and point to joints made before or checked for cycles.
@@ -1165,6 +1236,10 @@ private:
     uint64_t m_total_materials = 0;
     std::vector<Mesh> m_meshes;
     std::vector<Joint> m_joints;
+    std::vector<uint32_t> m_polygon;
+    /** The first joint of each name, while no joint's name holds a zero byte. */
+    std::unordered_map<std::string, size_t> m_joint_of;
+    bool m_zero_in_joint_name = false;
     std::vector<std::string> m_template_materials;
 };
 } // namespace

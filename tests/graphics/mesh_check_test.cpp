@@ -92,6 +92,41 @@ std::string b3dWithBone(uint32_t vertex)
     return patch(b3d, node + 4, uint32_t(b3d.size() - node - 8));
 }
 
+/** A .b3d file of `nodes` nodes side by side, each with a mesh of `vertices` vertices in a strip
+ *  of triangles. */
+std::string b3dNodes(int nodes, int vertices)
+{
+    using GraphicsTest::chunk;
+    std::string vrts;
+    putU32(vrts, 0); // positions only
+    putU32(vrts, 0);
+    putU32(vrts, 0);
+    std::string tris;
+    putU32(tris, uint32_t(-1));
+    for (int v = 0; v < vertices; v++)
+    {
+        putF32(vrts, float(v / 2));
+        putF32(vrts, float(v % 2));
+        putF32(vrts, 0);
+        if (v + 2 < vertices)
+            for (int k = 0; k < 3; k++)
+                putU32(tris, uint32_t(v + k));
+    }
+    std::string mesh;
+    putU32(mesh, uint32_t(-1));
+    mesh += chunk("VRTS", vrts) + chunk("TRIS", tris);
+    std::string node;
+    name(node, "n", 2);
+    for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f})
+        putF32(node, f);
+    node = chunk("NODE", node + chunk("MESH", mesh));
+    std::string body;
+    putU32(body, 1);
+    for (int i = 0; i < nodes; i++)
+        body += node;
+    return chunk("BB3D", body);
+}
+
 /** Where the triangle count of the first group of ms3d() lies. */
 const size_t MS3D_GROUP_COUNT = 14 + 2 + 3 * 15 + 2 + 70 + 2 + 1 + 32;
 
@@ -330,6 +365,18 @@ TEST_F(MeshCheckTest, OddFilesThatTheLoaderReadsSafelyAreAccepted)
     }
 }
 
+TEST(MeshChecks, ModelsOfManyMeshesThatLoadInTimeAreAccepted)
+{
+    // A track of a few hundred meshes of a thousand vertices: well within a second of the
+    // engine's loading.
+    for (const auto& [nodes, vertices] : {std::pair<int, int>{300, 1000}, {2000, 3}, {20, 20000}})
+    {
+        SCOPED_TRACE(std::to_string(nodes) + " nodes of " + std::to_string(vertices) + " vertices");
+        std::string error;
+        EXPECT_TRUE(check("m.b3d", b3dNodes(nodes, vertices), error)) << error;
+    }
+}
+
 TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
 {
     const std::string tds_file = tds();
@@ -459,6 +506,10 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
         {"m.b3d", "vertex cut", b3dPatched("VRTS", 8, 1), "whole records"},
         // The loader gives up on three sets and keeps the brushes it read for the next model.
         {"m.b3d", "coordinate sets the loader gives up on", b3dPatched("VRTS", 4, 3), "3 texture coordinate sets"},
+        // Each mesh makes the loader copy every vertex before it, and the engine's mesh looks for
+        // each node's parent among all nodes: many nodes keep it busy for seconds.
+        {"m.b3d", "many nodes of a triangle", b3dNodes(12000, 3), "the engine's loader would take too long"},
+        {"m.b3d", "many meshes of many vertices", b3dNodes(800, 1000), "the engine's loader would take too long"},
         // .x
         {"m.x", "missing vertex", x("3;0,1,3;;"), "a face names vertex 3 of 3 on line 18"},
         {"m.x", "two corners", x("2;0,1;;"), "fewer than three corners"},

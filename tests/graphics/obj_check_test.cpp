@@ -1,13 +1,48 @@
 // Tests of checkOBJFaces: faces the engine's ".obj" loader would read out of bounds are refused.
+#include "graphics/irr_driver.hpp"
 #include "graphics/obj_check.hpp"
+
+#include "graphics_test_env.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
+
+using GraphicsTest::contains;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
 
 namespace
 {
 const std::string TRIANGLE = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+
+class ObjLibraryTest : public GraphicsTest::NullDeviceTest
+{
+};
+
+/** A grid of side x side quads as two triangles each, in `groups` groups (rows shared out) whose
+ *  materials alternate between two. */
+std::string grid(int side, int groups)
+{
+    std::string s = "mtllib grid.mtl\n";
+    for (int i = 0; i <= side; i++)
+        for (int j = 0; j <= side; j++)
+            s += "v " + std::to_string(j) + " " + std::to_string((i * j) % 3) + " " + std::to_string(i) + "\n";
+    for (int i = 0; i < side; i++)
+    {
+        if (i % (side / groups) == 0)
+            s += "g part" + std::to_string(i) + "\nusemtl " + (i / (side / groups) % 2 ? "red" : "blue") + "\n";
+        for (int j = 0; j < side; j++)
+        {
+            const int a = i * (side + 1) + j + 1, b = a + 1, d = a + side + 1, e = d + 1;
+            s += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(e) + "\nf " +
+                 std::to_string(a) + " " + std::to_string(e) + " " + std::to_string(d) + "\n";
+        }
+    }
+    return s;
+}
 } // namespace
 
 TEST(ObjCheck, AcceptsFacesThatNameEntriesReadBefore)
@@ -80,4 +115,132 @@ TEST(ObjCheck, RefusesBadFacesNamingTheLine)
         EXPECT_FALSE(checkOBJFaces(c.text.data(), c.text.size(), error));
         EXPECT_EQ(c.error, error);
     }
+}
+
+TEST(ObjCheck, MaterialLibrariesAreReadAsTheEnginesLoaderReadsThem)
+{
+    // The loader reads a library into a buffer without an end mark: a word it copies that runs
+    // into the end of the file makes it read past the buffer.
+    const std::string ends_within = "the file ends within a word on line 2 (the engine's loader would read past it)";
+    const struct
+    {
+        std::string text;
+        const char* error; // nullptr: accepted
+        std::vector<std::string> materials;
+    } cases[] = {
+        {"", nullptr, {}},
+        {"# only a comment\n", nullptr, {}},
+        {"newmtl red\nKd 1 0 0\nd 0.5\nillum 2\nNs 10\nNi 1\nTf 1 1 1\n", nullptr, {"red"}},
+        {"newmtl a\nnewmtl b\nnewmtl a\n", nullptr, {"a", "b", "a"}},
+        // Texture maps with options, each taking the words the loader takes for it.
+        {"newmtl m\nmap_Kd -bm 0.5 -o 1 2 3 -s 1 tex.png\nmap_bump 0.5 bump.png\nmap_d -clamp on a.png\n", nullptr, {"m"}},
+        {"newmtl m\nmap_Kd -o 1 tex.png\n", nullptr, {"m"}},
+        // Before its first material the loader reads no colours or maps.
+        {"Kd 1", nullptr, {}},
+        {"n", "the file ends within a word on line 1 (the engine's loader would read past it)", {}},
+        {"newmtl m\nKd 1", ends_within.c_str(), {}},
+        {"newmtl m\nKd 1 1", ends_within.c_str(), {}},
+        {"newmtl m\nNs", ends_within.c_str(), {}},
+        {"newmtl m\nd", ends_within.c_str(), {}},
+        {"newmtl m\nillum", ends_within.c_str(), {}},
+        {"newmtl m\nmap_Kd", ends_within.c_str(), {}},
+        {"newmtl m\nmap_Kd -bm", ends_within.c_str(), {}},
+        {"newmtl m\nmap_bump -bm 2", ends_within.c_str(), {}},
+        {"newmtl m\nmap_Kd -o 1 2", ends_within.c_str(), {}},
+        {"newmtl m\nmap_bu", ends_within.c_str(), {}},
+        {"newmtl m\nK", "the file ends within the word 'K' on line 2 (the engine's loader would read past it)", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        std::vector<std::string> materials;
+        const bool accepted = checkOBJMaterialLibrary(c.text.data(), c.text.size(), error, &materials);
+        if (!c.error)
+        {
+            EXPECT_TRUE(accepted) << error;
+            EXPECT_EQ(materials, c.materials);
+        }
+        else
+        {
+            EXPECT_FALSE(accepted);
+            EXPECT_EQ(error, c.error);
+        }
+    }
+}
+
+TEST_F(ObjLibraryTest, TheDriverChecksTheLibraryTheLoaderWillRead)
+{
+    const std::string model = "mtllib look.mtl\n" + TRIANGLE + "usemtl red\nf 1 2 3\n";
+    const std::string path = write("models/tri.obj", model);
+    const std::string library = std::filesystem::path(path).parent_path().string() + "/look.mtl";
+
+    // A whole library is read: its colour reaches the vertices.
+    write("models/look.mtl", "newmtl red\nKd 1 0 0\n");
+    irr::scene::IAnimatedMesh* mesh = irr_driver->getAnimatedMesh(path);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->getMesh(0)->getMeshBufferCount(), 1u);
+    const auto* vertices = static_cast<const irr::video::S3DVertex*>(mesh->getMesh(0)->getMeshBuffer(0)->getVertices());
+    EXPECT_EQ(vertices[0].Color.getRed(), 255u);
+    EXPECT_EQ(vertices[0].Color.getGreen(), 0u);
+    irr_driver->removeMeshFromCache(mesh);
+
+    // A library whose last word runs into its end, and one that is a folder, never reach the
+    // loader; the message names the model, the library and its fault.
+    const struct
+    {
+        const char* label;
+        const char* library; // nullptr: a folder
+        std::string fault;
+    } cases[] = {
+        {"a colour cut by the end", "newmtl red\nKd 1",
+         "line 1: the material library 'look.mtl' is broken: the file ends within a word on line 2"},
+        {"one letter", "n", "line 1: the material library 'look.mtl' is broken: the file ends within a word on line 1"},
+        {"a folder", nullptr, "line 1: the material library 'look.mtl' is no regular file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(library);
+        if (c.library)
+            write("models/look.mtl", c.library);
+        else
+            std::filesystem::create_directory(library);
+        CaptureStdout();
+        EXPECT_EQ(irr_driver->getMesh(path), nullptr);
+        const std::string out = GetCapturedStdout();
+        EXPECT_TRUE(contains(out, "Mesh <" + path + "> is broken: " + c.fault)) << out;
+    }
+
+    // A library the loader does not find is skipped by it: the model loads.
+    std::filesystem::remove_all(library);
+    mesh = irr_driver->getAnimatedMesh(path);
+    ASSERT_NE(mesh, nullptr);
+    irr_driver->removeMeshFromCache(mesh);
+}
+
+TEST_F(ObjLibraryTest, ModelsThatKeepTheLoaderSearchingItsMaterialsAreRefused)
+{
+    // Each group makes the loader search its whole list of materials and add one to it.
+    std::string groups = TRIANGLE;
+    for (int i = 0; i < 15000; i++)
+        groups += "g g" + std::to_string(i) + "\nf 1 2 3\n";
+    std::string error;
+    EXPECT_FALSE(checkOBJFaces(groups.data(), groups.size(), error));
+    EXPECT_TRUE(contains(error, "the engine's loader would take too long over this model's")) << error;
+
+    // Many faces in a few groups, their materials from a library, cost the search little.
+    write("models/grid.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+    const std::string model = grid(100, 50); // 20,000 triangles
+    const std::string path = write("models/grid.obj", model);
+    const OBJLibraryReader libraries = engineOBJLibraryReader(irr_driver->getSceneManager()->getFileSystem(), path);
+    EXPECT_TRUE(checkOBJFaces(model.data(), model.size(), error, &libraries)) << error;
+    irr::scene::IAnimatedMesh* mesh = irr_driver->getAnimatedMesh(path);
+    ASSERT_NE(mesh, nullptr);
+    irr::u32 indices = 0;
+    for (irr::u32 i = 0; i < mesh->getMesh(0)->getMeshBufferCount(); i++)
+        indices += mesh->getMesh(0)->getMeshBuffer(i)->getIndexCount();
+    EXPECT_EQ(mesh->getMesh(0)->getMeshBufferCount(), 50u);
+    EXPECT_EQ(indices, 60000u);
+    irr_driver->removeMeshFromCache(mesh);
 }

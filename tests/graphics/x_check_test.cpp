@@ -97,6 +97,48 @@ std::string probe(const std::string& file)
     return "signal " + std::to_string(WTERMSIG(status));
 }
 
+/** A grid of rows x columns quads as exporters write it: as quads, or as two triangles each,
+ *  with `materials` materials taken in turn by each `run` faces (one material when 1). */
+std::string grid(int rows, int columns, bool quads, int materials = 1, int run = 1)
+{
+    std::string s = "xof 0303txt 0032\nFrame Body {\n Mesh {\n" + std::to_string((rows + 1) * (columns + 1)) + ";\n";
+    char line[96];
+    for (int i = 0; i <= rows; i++)
+        for (int j = 0; j <= columns; j++)
+        {
+            std::snprintf(line, sizeof line, "  %d.%d;%d.0;%d.%d;%s\n", j / 10, j % 10, (i * j) % 3, i / 10, i % 10,
+                          i == rows && j == columns ? ";" : ",");
+            s += line;
+        }
+    std::vector<std::string> faces;
+    for (int i = 0; i < rows; i++)
+        for (int j = 0; j < columns; j++)
+        {
+            const int a = i * (columns + 1) + j, b = a + 1, d = a + columns + 1, e = d + 1;
+            if (quads)
+                faces.push_back("4;" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(e) + "," +
+                                std::to_string(d) + ";");
+            else
+            {
+                faces.push_back("3;" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(e) + ";");
+                faces.push_back("3;" + std::to_string(a) + "," + std::to_string(e) + "," + std::to_string(d) + ";");
+            }
+        }
+    s += std::to_string(faces.size()) + ";\n";
+    for (size_t f = 0; f < faces.size(); f++)
+        s += faces[f] + (f + 1 < faces.size() ? ",\n" : ";\n");
+    if (materials > 1)
+    {
+        s += " MeshMaterialList {\n" + std::to_string(materials) + ";\n" + std::to_string(faces.size()) + ";\n";
+        for (size_t f = 0; f < faces.size(); f++)
+            s += std::to_string(f / size_t(run) % size_t(materials)) + (f + 1 < faces.size() ? ",\n" : ";\n");
+        for (int m = 0; m < materials; m++)
+            s += "Material M" + std::to_string(m) + " {\n0.8;0.1;0.1;1.0;;\n20.0;\n1.0;1.0;1.0;;\n0.0;0.0;0.0;;\n}\n";
+        s += " }\n";
+    }
+    return s + " }\n}\n";
+}
+
 /** The real-style models, with what the engine makes of them. */
 const struct
 {
@@ -210,6 +252,11 @@ TEST(XCheck, FilesAreReadAsTheEnginesLoaderReadsThem)
         putU32(binary_floats, 0);
         putU32(binary_floats, 0);
     }
+    // Frames of one mesh each: the engine looks every name up among the joints before and then
+    // looks for each joint's parent among all the others.
+    std::string frames = header;
+    for (int i = 0; i < 20000; i++)
+        frames += "Frame F" + std::to_string(i) + " {\n" + triangle + "}\n";
     std::string deep = header;
     for (int i = 0; i < 200; i++)
         deep += "Frame {\n";
@@ -267,6 +314,7 @@ TEST(XCheck, FilesAreReadAsTheEnginesLoaderReadsThem)
          nullptr},
         {"the loader's stall over many polygons", quads, "would take too long"},
         {"a kart's worth of quads", kart_quads, nullptr},
+        {"the loader's stall over many frames", frames, "would take too long"},
         {"a compressed file", "xof 0302tzip0032" + std::string(20, 'a'), "compressed .x file ('tzip')"},
         {"binary: an unknown token", "xof 0302bin 0032" + std::string(20, '\0'), "stops reading here"},
         {"binary: a float past the end", binary_floats, "the file ends within a mesh"},
@@ -316,6 +364,42 @@ TEST_F(XCheckTest, AcceptedFilesLoadWithWhatTheCheckSaw)
         for (irr::u32 i = 0; i < mesh->getMesh(0)->getMeshBufferCount(); i++)
             vertices += mesh->getMesh(0)->getMeshBuffer(i)->getVertexCount();
         EXPECT_EQ(vertices, c.vertices);
+        irr_driver->removeMeshFromCache(mesh);
+    }
+}
+
+TEST_F(XCheckTest, ModelsOfTensOfThousandsOfTrianglesAreAccepted)
+{
+    // Exporters write such grids every day; the engine loads each in a fraction of a second.
+    // Loading the quads here would take long only for the sanitizer's bookkeeping of the loader's
+    // many allocations: those are checked, the triangles loaded as well.
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+        bool load;
+        irr::u32 buffers;
+        irr::u32 triangles;
+    } cases[] = {
+        {"20,000 triangles as quads", grid(100, 100, true), false, 1, 20000},
+        {"20,000 triangles as quads of two materials in turn", grid(100, 100, true, 2), false, 2, 20000},
+        {"20,000 triangles of two materials in halves", grid(100, 100, false, 2, 10000), true, 2, 20000},
+        {"12,800 triangles of two materials in turn", grid(80, 80, false, 2), true, 2, 12800},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        std::string error;
+        ASSERT_TRUE(checkX(c.bytes, error)) << error;
+        if (!c.load)
+            continue;
+        irr::scene::IAnimatedMesh* mesh = irr_driver->getAnimatedMesh(write("models/grid.x", c.bytes));
+        ASSERT_NE(mesh, nullptr);
+        irr::u32 indices = 0;
+        for (irr::u32 i = 0; i < mesh->getMesh(0)->getMeshBufferCount(); i++)
+            indices += mesh->getMesh(0)->getMeshBuffer(i)->getIndexCount();
+        EXPECT_EQ(mesh->getMesh(0)->getMeshBufferCount(), c.buffers);
+        EXPECT_EQ(indices, 3 * c.triangles);
         irr_driver->removeMeshFromCache(mesh);
     }
 }
