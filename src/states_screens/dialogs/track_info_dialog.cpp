@@ -70,9 +70,8 @@ TrackInfoDialog::TrackInfoDialog(const std::string& focus_item, const std::strin
 
     Track* track = track_manager ? track_manager->getTrack(track_ident) : nullptr;
     if (LabelWidget* author = getWidget<LabelWidget>("author"))
-        // The shipped tracks' designer is a phrase, "The Quavaro team": the catalogs translate it.
         // I18N: %s is the name of the track's designer
-        author->setText(_("Track by %s", track ? _LTR(track->getDesigner()) : irr::core::stringw()), false);
+        author->setText(_("Track by %s", track ? track->getDesigner() : irr::core::stringw()), false);
 
     if (Widget* area = getWidget("screenshot_div"))
     {
