@@ -366,6 +366,23 @@ private:
             return;
         const core::recti ra(a->m_x, a->m_y, a->m_x + a->m_w, a->m_y + a->m_h);
         const core::recti rb(b->m_x, b->m_y, b->m_x + b->m_w, b->m_y + b->m_h);
+        // A division without a box draws nothing of its own: a widget placed inside it (a picture
+        // the code puts into a division kept for it) lies over nothing but what it holds.
+        const auto plain = [](const GUIEngine::Widget* w) {
+            return w->getType() == GUIEngine::WT_DIV && !w->m_show_bounding_box;
+        };
+        const auto inside = [](const core::recti& inner, const core::recti& outer) {
+            return outer.isPointInside(inner.UpperLeftCorner) && outer.isPointInside(inner.LowerRightCorner);
+        };
+        if ((plain(a) && inside(rb, ra)) || (plain(b) && inside(ra, rb)))
+        {
+            GUIEngine::Widget* div = plain(a) && inside(rb, ra) ? a : b;
+            GUIEngine::Widget* other = div == a ? b : a;
+            for (unsigned int i = 0; i < div->m_children.size(); i++)
+                if (shown(div->m_children[i]))
+                    checkOverlap(div->m_children[i], other);
+            return;
+        }
         if (ra.getArea() <= 0 || rb.getArea() <= 0)
             return;
         core::recti both = ra;
@@ -398,7 +415,7 @@ int lineCount(const gui::IGUIStaticText* text)
 }
 
 /** Where a static text's lines are drawn: a box of their width and height about the middle of its
- *  rectangle (the dialogs' texts are centred, or fill their rectangle's width when they wrap). */
+ *  rectangle (the dialogs' texts are centred, also when they wrap). */
 core::recti drawnRect(const gui::IGUIStaticText* text)
 {
     const core::recti r = text->getAbsolutePosition();
@@ -407,18 +424,17 @@ core::recti drawnRect(const gui::IGUIStaticText* text)
         return core::recti(r.getCenter(), r.getCenter());
     gui::IGUIFont* font = text->getOverrideFont() ? text->getOverrideFont() : GUIEngine::getFont();
     const int height = lineCount(text) * int(font->getDimension(L"X").Height);
-    int width = r.getWidth();
-    if (!text->isWordWrapEnabled())
-    {
-        width = 0;
-        u32 start = 0;
-        for (u32 i = 0; i <= all.size(); i++)
-            if (i == all.size() || all[i] == L'\n')
-            {
-                width = std::max(width, int(font->getDimension(all.subString(start, i - start).c_str()).Width));
-                start = i + 1;
-            }
-    }
+    // A wrapped text is broken into its rectangle's width first; its lines are centred too.
+    const core::stringw lines =
+        text->isWordWrapEnabled() ? GUIEngine::LayoutManager::wrapForDisplay(font, all, r.getWidth()) : all;
+    int width = 0;
+    u32 start = 0;
+    for (u32 i = 0; i <= lines.size(); i++)
+        if (i == lines.size() || lines[i] == L'\n')
+        {
+            width = std::max(width, int(font->getDimension(lines.subString(start, i - start).c_str()).Width));
+            start = i + 1;
+        }
     const core::vector2di middle = r.getCenter();
     return core::recti(middle.X - width / 2, middle.Y - height / 2, middle.X + (width - width / 2),
                        middle.Y + (height - height / 2));
@@ -496,6 +512,12 @@ class TrackDialogLayout : public ShippedGui
 {
 protected:
     void SetUp() override { start(Case{"en", 1024, 768}); }
+};
+
+class TrackDialogInGerman : public ShippedGui
+{
+protected:
+    void SetUp() override { start(Case{"de", 1024, 768}); }
 };
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
@@ -815,4 +837,22 @@ TEST_F(TrackDialogLayout, AClickOnBackClosesTheDialogWithoutARace)
         EXPECT_EQ(nullptr, World::m_world) << "the click started a race";
         GUIEngine::ModalDialog::dismiss();
     }
+}
+
+TEST_F(TrackDialogInGerman, TheDesignerStandsAsTheTrackFileNamesThem)
+{
+    // The line around the name is translated; the designer's name is the track file's own text.
+    startStory();
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+    Track* track = track_manager->getTrack("meadow");
+    ASSERT_NE(nullptr, track);
+    ASSERT_EQ(L"The Quavaro team", std::wstring(track->getDesigner().c_str()));
+    const core::stringw line = _("Track by %s");
+    ASSERT_NE(L"Track by %s", std::wstring(line.c_str())) << "no German for the designer's line";
+    auto* dialog = new TrackInfoDialog("meadow", "meadow", track->getName(), nullptr, 0.8f, 0.7f);
+    auto* author = dialog->getWidget<GUIEngine::LabelWidget>("author");
+    ASSERT_NE(nullptr, author);
+    EXPECT_EQ(std::wstring(_("Track by %s", track->getDesigner()).c_str()), std::wstring(author->getText().c_str()));
+    EXPECT_NE(std::wstring::npos, std::wstring(author->getText().c_str()).find(L"The Quavaro team"));
+    GUIEngine::ModalDialog::dismiss();
 }

@@ -87,9 +87,7 @@ TrackInfoDialog::TrackInfoDialog(const std::string& focus_item, const std::strin
         picture->add();
         if (screenshot)
             picture->setImage(screenshot);
-        // The picture fills the place kept for it: it is that division's child, not a widget
-        // over the whole dialog's.
-        area->m_children.push_back(picture);
+        m_widgets.push_back(picture);
     }
 
     SpinnerWidget* laps = getWidget<SpinnerWidget>("lapcountspinner");
