@@ -621,6 +621,59 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
     EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
 }
 
+TEST_P(ScreenFilesLayout, TheButtonsOfTheResultAndRewardScreensKeepClearOfWhatTheirCodeDraws)
+{
+    // Both screens draw at places their code takes from the window: the grand-prix progress
+    // column of up to five pictures from a tenth of the height down, under its title at the
+    // table's top; the reward messages ending two lines and 10 pixels above the bottom. Their
+    // files keep the table, the title and the buttons clear of them.
+    const Case& c = GetParam();
+    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
+    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
+        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    const int fh = GUIEngine::getFontHeight();
+    ASSERT_GT(fh, 0);
+    const auto laidOut = [](GUIEngine::Screen& screen) {
+        screen.loadFromFile();
+        ASSERT_TRUE(screen.isLoaded()) << screen.getName();
+        GUIEngine::setCurrentScreen(&screen);
+        screen.addWidgets();
+    };
+    const auto leave = [](GUIEngine::Screen& screen) {
+        GUIEngine::clear();
+        GUIEngine::setCurrentScreen(nullptr);
+        screen.unload();
+    };
+    {
+        SCOPED_TRACE("race_result.qvrgui");
+        GUIEngine::Screen screen("race_result.qvrgui");
+        laidOut(screen);
+        GUIEngine::Widget* table = screen.getWidget("result-table");
+        ASSERT_NE(nullptr, table);
+        const int first_picture = int(0.1 * c.h);
+        const int last_picture_bottom = int((0.1 + 0.135 * 4) * c.h) + int(0.1275 * c.h);
+        EXPECT_LE(table->m_y + fh, first_picture) << "the first progress picture covers the column's title";
+        for (const char* id : {"top", "middle", "bottom"})
+        {
+            GUIEngine::Widget* button = screen.getWidget(id);
+            ASSERT_NE(nullptr, button) << id;
+            EXPECT_GE(button->m_y, last_picture_bottom) << "the fifth progress picture lies over " << id;
+        }
+        leave(screen);
+    }
+    {
+        SCOPED_TRACE("feature_unlocked.qvrgui");
+        GUIEngine::Screen screen("feature_unlocked.qvrgui");
+        laidOut(screen);
+        GUIEngine::Widget* button = screen.getWidget("continue");
+        ASSERT_NE(nullptr, button);
+        EXPECT_GE(button->m_y, c.h - 2 * fh - 10) << "the lowest message runs under the continue button";
+        EXPECT_LE(button->m_y + button->m_h, c.h) << "the button runs off the window";
+        EXPECT_GE(button->m_y, c.h / 10) << "the button lies in the title's band";
+        leave(screen);
+    }
+}
+
 TEST_P(ScreenFilesLayout, EveryLineOfTheCreditsFitsTheirBox)
 {
     // The credits draw each name and detail line on one line of its own, without wrapping: a
