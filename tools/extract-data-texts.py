@@ -3,7 +3,7 @@
 
 The code's texts come from xgettext (see update-translations.sh); names and texts that live in XML
 data files (kart and track names and groups, track subtitles, grand-prix names, challenge texts, the texts of
-screen files) and the credits (data/CREDITS) are collected here. Each rule names a file pattern below the data folder, the element
+screen files) are collected here. Each rule names a file pattern below the data folder, the element
 (or "*" for any element) and the attributes whose values are shown to the player.
 
     tools/extract-data-texts.py DATA_DIR OUTPUT.pot
@@ -19,7 +19,6 @@ RULES = [
     ("karts/*/kart.xml", "kart", ["groups"], "group of karts, a tab of the kart selection"),
     ("tracks/*/track.xml", "track", ["groups"], "group of tracks, a tab of the track selection"),
     ("tracks/*/track.xml", "track", ["name"], "name of a track or arena; the game's own name, keep it as it is"),
-    ("tracks/*/track.xml", "track", ["designer"], "who made a track, shown as \"Track by %s\""),
     ("tracks/*/scene.xml", "subtitle", ["text"], "subtitle of a cutscene"),
     ("grandprix/*.grandprix", "*", ["name"], "name of a grand prix (a cup of several races)"),
     ("challenges/*.challenge", "*", ["name", "description"], "text of a challenge in the story mode"),
@@ -81,47 +80,12 @@ def collect(data_dir):
     return messages
 
 
-def collect_credits(data_dir, messages):
-    """Adds the credits' shown phrases: section headings ("=Programming="), descriptions ("-Game
-    code, ...") and the entries that are phrases rather than names (no file path, not a library)."""
-    path = os.path.join(data_dir, "CREDITS")
-    if not os.path.exists(path):
-        return
-    relative = os.path.relpath(path, os.path.dirname(os.path.normpath(data_dir)))
-    with open(path, "rb") as credits:
-        raw = credits.read()
-    try:
-        text = raw.decode("utf-16")
-    except UnicodeDecodeError as error:
-        print(f"{relative}: skipped, not UTF-16 text: {error}", file=sys.stderr)
-        return
-    section = None
-    for line in text.splitlines():
-        line = line.strip()
-        if not line:
-            continue
-        if len(line) > 2 and line.startswith("=") and line.endswith("="):
-            section = line[1:-1].strip()
-            value, note = section, "heading of a section of the credits"
-        elif line.startswith("-"):
-            value, note = line[1:].strip(), "a line of the credits"
-        elif "/" not in line and section not in ("Libraries",) and " " in line:
-            value, note = line, "a line of the credits"
-        else:
-            continue
-        if value:
-            references, notes = messages.setdefault(value, ([], []))
-            references.append(relative)
-            notes.append(note)
-
-
 def main():
     if len(sys.argv) != 3:
         print(__doc__.strip().splitlines()[-1].strip(), file=sys.stderr)
         return 2
     data_dir, output = sys.argv[1], sys.argv[2]
     messages = collect(data_dir)
-    collect_credits(data_dir, messages)
     with open(output, "w", encoding="utf-8") as out:
         out.write('msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n')
         for message, (references, notes) in messages.items():

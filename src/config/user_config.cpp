@@ -614,18 +614,17 @@ void UserConfig::postLoadInit()
 void UserConfig::addDefaultPlayer()
 {
     // The first variable that is set wins, even when it is empty; its bytes are widened one by
-    // one. The translated default is already wide: it is taken as it is (widening its UTF-8 form
-    // byte by byte would show a Hebrew or German name as mangled Latin letters).
-    // I18N: the name of the first player profile when the system gives no user name
-    irr::core::stringw name = _LTR("unnamed player");
+    // one. Without any, the profile is named "unnamed player" in every language.
+    std::string username = "unnamed player";
     for (const char* variable : {"USERNAME", "USER", "LOGNAME"})
     {
         if (const char* value = std::getenv(variable))
         {
-            name = widen(value);
+            username = value;
             break;
         }
     }
+    const irr::core::stringw name = widen(username);
 
     PlayerProfile* guest = new PlayerProfile(_LTR("Guest"));
     guest->setGuestAccount(true);

@@ -33,14 +33,6 @@ int clampAlpha(int alpha)
     return std::max(0, std::min(255, alpha));
 }
 
-/** A line of the credits file as the player sees it: translated when the catalog has it (the
- *  headings, descriptions and phrases; tools/extract-data-texts.py collects them), names as they
- *  stand, put in display order. */
-irr::core::stringw shown(const irr::core::stringw& line)
-{
-    return _(line);
-}
-
 /** Draws with the font's own right-to-left reordering off when the font can. */
 void drawText(irr::gui::IGUIFont* font, const irr::core::stringw& text, const irr::core::recti& rect,
               irr::video::SColor color, bool hcenter)
@@ -132,7 +124,7 @@ bool CreditsScreen::readCreditsFile(const std::string& path)
         if (line[0] == L'=' && line[line.size() - 1] == L'=')
         {
             CreditsSection* section = new CreditsSection();
-            section->m_name = line.size() > 2 ? shown(line.subString(1, line.size() - 2)) : irr::core::stringw();
+            section->m_name = line.size() > 2 ? line.subString(1, line.size() - 2) : irr::core::stringw();
             m_sections.push_back(section);
             continue;
         }
@@ -150,11 +142,11 @@ bool CreditsScreen::readCreditsFile(const std::string& path)
                              lines);
                 continue;
             }
-            section->m_entries.back().m_subentries.push_back(shown(line.subString(1, line.size() - 1)));
+            section->m_entries.back().m_subentries.push_back(line.subString(1, line.size() - 1));
             continue;
         }
         CreditsEntry entry;
-        entry.m_name = shown(line);
+        entry.m_name = line;
         section->m_entries.push_back(entry);
     }
 
@@ -177,8 +169,8 @@ void CreditsScreen::addTranslators()
         translations ? irr::core::stringw(translations->getCurrentLanguageName().c_str()) : irr::core::stringw();
 
     CreditsSection* section = new CreditsSection();
-    // I18N: title of the translators' section in the credits
-    section->m_name = _("Translations");
+    // The section's title is the same in every language.
+    section->m_name = L"Translations";
     // Groups start every 4 lines and hold up to 6, so each repeats the last two of the one
     // before; line 0 (the catalog's header line) is not shown.
     const int n = (int)lines.size();

@@ -398,17 +398,14 @@ void FeatureUnlockedCutScene::drawTexts()
     }
 }
 
-int FeatureUnlockedCutScene::messageTop(size_t i)
+int FeatureUnlockedCutScene::messageTop(size_t i) const
 {
     video::IVideoDriver* driver = GUIEngine::getDriver();
     const int h = driver ? (int)driver->getScreenSize().Height : 0;
     const int fh = GUIEngine::getFontHeight();
-    // The last message stands three lines above the bottom edge, and always clear of the
-    // continue button: with a large font the fixed distance put it under the button.
-    int last = h - 3 * fh - 10;
-    const GUIEngine::Widget* button = getWidget("continue");
-    if (button && button->m_h > 0)
-        last = std::min(last, button->m_y - 10 - fh);
+    // The last message stands three lines above the bottom edge (the screen file keeps the
+    // continue button below it), each earlier one a line and 10 pixels higher.
+    const int last = h - 3 * fh - 10;
     const int below = m_contents.empty() ? 0 : (int)(m_contents.size() - 1 - std::min(i, m_contents.size() - 1));
     return last - below * (10 + fh);
 }

@@ -82,9 +82,9 @@ public:
     irr::scene::IAnimatedMeshSceneNode* getChestNode() const { return m_chest_node; }
     irr::scene::ICameraSceneNode* getCamera() const { return m_camera; }
     irr::scene::ISceneNode* getSkyNode() const { return m_sky_node; }
-    /** The top edge of reward i's message, in pixels: the last one lowest, just above the
-     *  continue button, each earlier one a line (and 10 pixels) higher. */
-    int messageTop(size_t i);
+    /** The top edge of reward i's message, in pixels: the last one lowest, three lines above the
+     *  bottom edge, each earlier one a line (and 10 pixels) higher. */
+    int messageTop(size_t i) const;
 
     /** Seconds of the animation; the messages show after it and continue leaves. */
     static constexpr double ANIMATION_TIME = 10.0;

@@ -93,9 +93,6 @@ void OptionsScreenInput2::init()
     auto* back = getWidget<GUIEngine::ButtonWidget>("back_to_device_list");
     if (del != nullptr)
     {
-        // The button keeps the right edge the layout gave it when it grows for a longer caption,
-        // so that it stays inside its box.
-        const int del_right = del->m_x + del->m_w;
         if (isKeyboard(m_edited_config))
         {
             del->setLabel(_("Delete Configuration"));
@@ -124,7 +121,7 @@ void OptionsScreenInput2::init()
             del->m_w = width;
             back->moveIrrlichtElement();
         }
-        del->m_x = del_right - del->m_w;
+        // A wider button grows to the right from where the layout put it.
         del->moveIrrlichtElement();
     }
 

@@ -20,12 +20,6 @@
 #include <iostream>
 #include <set>
 
-namespace
-{
-// I18N: the names of the languages the game ships, in the list of languages ("de (German)")
-[[maybe_unused]] const char* const LANGUAGE_NAMES[] = {N_("English"), N_("German"), N_("French"), N_("Hebrew")};
-} // namespace
-
 OptionsScreenUI::OptionsScreenUI() : Screen("options_ui.qvrgui", true) {}
 
 void OptionsScreenUI::loadedFromFile()
@@ -112,13 +106,9 @@ void OptionsScreenUI::init()
         {
             for (const std::string& code : translations->getLanguageList())
             {
-                // The language's name in the player's language: "de (Deutsch)" in German.
+                // The code and the language's English name, in every language: "de (German)".
                 const std::string english = tinygettext::Language::from_name(code).get_name();
-                irr::core::stringw label = Translations::utf8ToWide(code + " (");
-                label += english.empty() ? irr::core::stringw() : _LTR(english);
-                label += L")";
-                label = TranslationCalls::reorder(label);
-                languages->addItem(code, label);
+                languages->addItem(code, Translations::utf8ToWide(code + " (" + english + ")"));
             }
         }
         const int row = languages->getItemID(UserConfigParams::m_language);

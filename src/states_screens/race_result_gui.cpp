@@ -513,16 +513,8 @@ void RaceResultGUI::enableGPProgress()
     const std::pair<int, int> window = gpProgressWindow((int)ids.size(), current);
     const double w = (double)UserConfigParams::m_width;
     const double h = (double)UserConfigParams::m_height;
-    // The column starts under its title "Grand Prix progress:" (drawn at the table's top; at a
-    // tenth of the height the first picture covered it) and its pictures keep above the buttons.
-    const int title_height = m_table_font ? (int)RaceGUIDraw::size(m_table_font, L"Y").Height : 0;
-    const double first_y = std::max(0.1 * h, (double)m_table_y + title_height + 4.0);
-    const GUIEngine::Widget* buttons = getWidget("top");
-    const double lowest = buttons && buttons->m_h > 0 ? (double)buttons->m_y - 4.0 : h;
-    double step = 0.135 * h;
-    if (window.second - window.first > 1)
-        step = std::min(step, (lowest - first_y - 0.1275 * h) / (window.second - window.first - 1));
-    step = std::max(step, 0.0);
+    // The column's places follow the window; the screen file puts the table (and with it the
+    // column's title) above the first picture and the buttons below the last.
     for (int i = window.first; i < window.second; i++)
     {
         const Track* track = track_manager ? track_manager->getTrack(ids[(size_t)i]) : nullptr;
@@ -530,7 +522,7 @@ void RaceResultGUI::enableGPProgress()
                                                      false, GUIEngine::IconButtonWidget::ICON_PATH_ABSOLUTE);
         icon->setCustomAspectRatio(4.0f / 3.0f);
         icon->m_x = (int)(0.67 * w);
-        icon->m_y = (int)(first_y + step * (i - window.first));
+        icon->m_y = (int)((0.1 + 0.135 * (i - window.first)) * h);
         icon->m_w = (int)(0.17 * w);
         icon->m_h = (int)(0.1275 * h);
         std::string picture = track ? track->getScreenshotFile() : std::string();

@@ -100,19 +100,16 @@ void RaceSetupScreen::init()
     }
     modes->updateItemDisplay();
 
+    // The mode played last is selected when it is offered; a value out of range, or a mode not
+    // offered to this number of players or still locked, selects nothing.
     const std::string remembered = codeOfGameModeSetting(UserConfigParams::m_game_mode);
-    // A mode this number of players is not offered (battle or soccer remembered from a session
-    // of several players) selects the first mode instead: without a selection the focus stayed
-    // on Back, and Return left the screen.
-    if (remembered.empty() || !modes->setSelection(remembered, 0, true, false))
-        modes->setSelection(0, 0, true, false);
+    if (!remembered.empty())
+        modes->setSelection(remembered, 0, true, false);
 
+    // Registered after the selection above, which therefore notifies nobody: the spinner stays
+    // active on opening and follows the mode only once the player moves over the modes.
     m_mode_hover_listener = new GameModeRibbonListener(this);
     modes->registerHoverListener(m_mode_hover_listener);
-    // The spinner follows the mode selected on opening too: a battle, soccer match or egg hunt
-    // remembered from the last visit has no computer karts, and an active spinner showing some
-    // promised karts that never came.
-    onGameModeChanged();
 
     if (best_locked)
     {

@@ -67,16 +67,9 @@ void TracksScreen::init()
         return;
     }
 
-    // An egg hunt has no grand prix: its heading and panel are hidden rather than left empty.
-    const bool grand_prix = minorMode() != RaceManager::MINOR_MODE_EASTER_EGG;
-    Widget* gp_title = getWidget("title");
-    Widget* gp_box = getWidget("gps_box");
-    if (gp_title)
-        gp_title->setVisible(true);
-    if (gp_box)
-        gp_box->setVisible(true);
+    // An egg hunt offers no grand prix: its row stays empty under its heading.
     gps->clearItems();
-    if (grand_prix && grand_prix_manager)
+    if (minorMode() != RaceManager::MINOR_MODE_EASTER_EGG && grand_prix_manager)
     {
         for (unsigned int i = 0; i < grand_prix_manager->getNumberOfGrandPrix(); i++)
         {
@@ -103,15 +96,6 @@ void TracksScreen::init()
         }
     }
     gps->updateItemDisplay();
-    if (!grand_prix)
-    {
-        if (gp_title)
-            gp_title->setVisible(false);
-        if (gp_box)
-            gp_box->setVisible(false);
-        else
-            gps->setVisible(false);
-    }
 
     tabs->select(UserConfigParams::m_last_used_track_group, 0);
     buildTrackList();

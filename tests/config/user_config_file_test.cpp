@@ -372,10 +372,10 @@ TEST_F(UserConfigFileTest, DefaultPlayerIsNamedFromTheEnvironment)
     }
 }
 
-TEST_F(UserConfigFileTest, TranslatedDefaultPlayerNameKeepsItsLetters)
+TEST_F(UserConfigFileTest, InAnyLanguageOnlyTheGuestNameIsTranslated)
 {
-    // With no user name in the environment the first profile takes the translated default,
-    // letter for letter (not its UTF-8 bytes as Latin letters).
+    // With no user name in the environment the first profile is "unnamed player" in every
+    // language, while the guest profile takes the translated guest name.
     TestEnv::ScopedEnv username("USERNAME", std::nullopt), user("USER", std::nullopt),
         logname("LOGNAME", std::nullopt), language("LANGUAGE", std::string("he")), lang("LANG", std::nullopt);
     Translations hebrew(TestEnv::repositoryDataDir() + "/po", std::make_unique<TinyGettextTest::StdFileSystem>());
@@ -385,12 +385,10 @@ TEST_F(UserConfigFileTest, TranslatedDefaultPlayerNameKeepsItsLetters)
     user_config->addDefaultPlayer();
     translations = before;
     ASSERT_EQ(UserConfigParams::m_all_players.size(), 2u);
-    const irr::core::stringw expected = hebrew.translate("unnamed player");
-    ASSERT_NE(std::wstring(expected.c_str()), L"unnamed player") << "no Hebrew name in the catalog";
-    EXPECT_EQ(std::wstring(UserConfigParams::m_all_players[1]->getName().c_str()), std::wstring(expected.c_str()));
-    // Every letter of the name is Hebrew or a space.
-    for (wchar_t c : std::wstring(UserConfigParams::m_all_players[1]->getName().c_str()))
-        EXPECT_TRUE(c == L' ' || (c >= 0x05D0 && c <= 0x05EA)) << "letter " << (unsigned)c;
+    const irr::core::stringw guest = hebrew.translate("Guest");
+    ASSERT_NE(std::wstring(guest.c_str()), L"Guest") << "no Hebrew guest name in the catalog";
+    EXPECT_EQ(std::wstring(UserConfigParams::m_all_players[0]->getName().c_str()), std::wstring(guest.c_str()));
+    EXPECT_EQ(std::wstring(UserConfigParams::m_all_players[1]->getName().c_str()), L"unnamed player");
 }
 
 TEST_F(UserConfigFileTest, PostLoadInitNamesEveryGuestProfile)

@@ -356,6 +356,23 @@ private:
             return;
         const core::recti ra(a->m_x, a->m_y, a->m_x + a->m_w, a->m_y + a->m_h);
         const core::recti rb(b->m_x, b->m_y, b->m_x + b->m_w, b->m_y + b->m_h);
+        // A division without a box draws nothing of its own: a widget placed inside it (a picture
+        // the code puts into a division kept for it) lies over nothing but what it holds.
+        const auto plain = [](const GUIEngine::Widget* w) {
+            return w->getType() == GUIEngine::WT_DIV && !w->m_show_bounding_box;
+        };
+        const auto inside = [](const core::recti& inner, const core::recti& outer) {
+            return outer.isPointInside(inner.UpperLeftCorner) && outer.isPointInside(inner.LowerRightCorner);
+        };
+        if ((plain(a) && inside(rb, ra)) || (plain(b) && inside(ra, rb)))
+        {
+            GUIEngine::Widget* div = plain(a) && inside(rb, ra) ? a : b;
+            GUIEngine::Widget* other = div == a ? b : a;
+            for (unsigned int i = 0; i < div->m_children.size(); i++)
+                if (shown(div->m_children[i]))
+                    checkOverlap(div->m_children[i], other);
+            return;
+        }
         if (ra.getArea() <= 0 || rb.getArea() <= 0)
             return;
         core::recti both = ra;
@@ -388,7 +405,7 @@ int lineCount(const gui::IGUIStaticText* text)
 }
 
 /** Where a static text's lines are drawn: a box of their width and height about the middle of its
- *  rectangle (the dialogs' texts are centred, or fill their rectangle's width when they wrap). */
+ *  rectangle (the dialogs' texts are centred, also when they wrap). */
 core::recti drawnRect(const gui::IGUIStaticText* text)
 {
     const core::recti r = text->getAbsolutePosition();
@@ -397,18 +414,17 @@ core::recti drawnRect(const gui::IGUIStaticText* text)
         return core::recti(r.getCenter(), r.getCenter());
     gui::IGUIFont* font = text->getOverrideFont() ? text->getOverrideFont() : GUIEngine::getFont();
     const int height = lineCount(text) * int(font->getDimension(L"X").Height);
-    int width = r.getWidth();
-    if (!text->isWordWrapEnabled())
-    {
-        width = 0;
-        u32 start = 0;
-        for (u32 i = 0; i <= all.size(); i++)
-            if (i == all.size() || all[i] == L'\n')
-            {
-                width = std::max(width, int(font->getDimension(all.subString(start, i - start).c_str()).Width));
-                start = i + 1;
-            }
-    }
+    // A wrapped text is broken into its rectangle's width first; its lines are centred too.
+    const core::stringw lines =
+        text->isWordWrapEnabled() ? GUIEngine::LayoutManager::wrapForDisplay(font, all, r.getWidth()) : all;
+    int width = 0;
+    u32 start = 0;
+    for (u32 i = 0; i <= lines.size(); i++)
+        if (i == lines.size() || lines[i] == L'\n')
+        {
+            width = std::max(width, int(font->getDimension(lines.subString(start, i - start).c_str()).Width));
+            start = i + 1;
+        }
     const core::vector2di middle = r.getCenter();
     return core::recti(middle.X - width / 2, middle.Y - height / 2, middle.X + (width - width / 2),
                        middle.Y + (height - height / 2));
@@ -486,6 +502,12 @@ class TrackDialogLayout : public ShippedGui
 {
 protected:
     void SetUp() override { start(Case{"en", 1024, 768}); }
+};
+
+class TrackDialogInGerman : public ShippedGui
+{
+protected:
+    void SetUp() override { start(Case{"de", 1024, 768}); }
 };
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
@@ -587,6 +609,59 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
     for (const std::string& p : problems)
         all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+}
+
+TEST_P(ScreenFilesLayout, TheButtonsOfTheResultAndRewardScreensKeepClearOfWhatTheirCodeDraws)
+{
+    // Both screens draw at places their code takes from the window: the grand-prix progress
+    // column of up to five pictures from a tenth of the height down, under its title at the
+    // table's top; the reward messages ending two lines and 10 pixels above the bottom. Their
+    // files keep the table, the title and the buttons clear of them.
+    const Case& c = GetParam();
+    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
+    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
+        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    const int fh = GUIEngine::getFontHeight();
+    ASSERT_GT(fh, 0);
+    const auto laidOut = [](GUIEngine::Screen& screen) {
+        screen.loadFromFile();
+        ASSERT_TRUE(screen.isLoaded()) << screen.getName();
+        GUIEngine::setCurrentScreen(&screen);
+        screen.addWidgets();
+    };
+    const auto leave = [](GUIEngine::Screen& screen) {
+        GUIEngine::clear();
+        GUIEngine::setCurrentScreen(nullptr);
+        screen.unload();
+    };
+    {
+        SCOPED_TRACE("race_result.qvrgui");
+        GUIEngine::Screen screen("race_result.qvrgui");
+        laidOut(screen);
+        GUIEngine::Widget* table = screen.getWidget("result-table");
+        ASSERT_NE(nullptr, table);
+        const int first_picture = int(0.1 * c.h);
+        const int last_picture_bottom = int((0.1 + 0.135 * 4) * c.h) + int(0.1275 * c.h);
+        EXPECT_LE(table->m_y + fh, first_picture) << "the first progress picture covers the column's title";
+        for (const char* id : {"top", "middle", "bottom"})
+        {
+            GUIEngine::Widget* button = screen.getWidget(id);
+            ASSERT_NE(nullptr, button) << id;
+            EXPECT_GE(button->m_y, last_picture_bottom) << "the fifth progress picture lies over " << id;
+        }
+        leave(screen);
+    }
+    {
+        SCOPED_TRACE("feature_unlocked.qvrgui");
+        GUIEngine::Screen screen("feature_unlocked.qvrgui");
+        laidOut(screen);
+        GUIEngine::Widget* button = screen.getWidget("continue");
+        ASSERT_NE(nullptr, button);
+        EXPECT_GE(button->m_y, c.h - 2 * fh - 10) << "the lowest message runs under the continue button";
+        EXPECT_LE(button->m_y + button->m_h, c.h) << "the button runs off the window";
+        EXPECT_GE(button->m_y, c.h / 10) << "the button lies in the title's band";
+        leave(screen);
+    }
 }
 
 TEST_P(ScreenFilesLayout, EveryLineOfTheCreditsFitsTheirBox)
@@ -782,4 +857,22 @@ TEST_F(TrackDialogLayout, AClickOnBackClosesTheDialogWithoutARace)
         EXPECT_EQ(nullptr, World::m_world) << "the click started a race";
         GUIEngine::ModalDialog::dismiss();
     }
+}
+
+TEST_F(TrackDialogInGerman, TheDesignerStandsAsTheTrackFileNamesThem)
+{
+    // The line around the name is translated; the designer's name is the track file's own text.
+    startStory();
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+    Track* track = track_manager->getTrack("meadow");
+    ASSERT_NE(nullptr, track);
+    ASSERT_EQ(L"The Quavaro team", std::wstring(track->getDesigner().c_str()));
+    const core::stringw line = _("Track by %s");
+    ASSERT_NE(L"Track by %s", std::wstring(line.c_str())) << "no German for the designer's line";
+    auto* dialog = new TrackInfoDialog("meadow", "meadow", track->getName(), nullptr, 0.8f, 0.7f);
+    auto* author = dialog->getWidget<GUIEngine::LabelWidget>("author");
+    ASSERT_NE(nullptr, author);
+    EXPECT_EQ(std::wstring(_("Track by %s", track->getDesigner()).c_str()), std::wstring(author->getText().c_str()));
+    EXPECT_NE(std::wstring::npos, std::wstring(author->getText().c_str()).find(L"The Quavaro team"));
+    GUIEngine::ModalDialog::dismiss();
 }

@@ -479,10 +479,16 @@ TEST(TranslationData, EveryCatalogTranslatesWhatThePlayerSees)
         {"fr.po", {"OK", "Grand Prix", "Top %i", "Karts", "Options", "Audio", "Novice", "Expert", "Nitro"}},
         {"he.po", {"%s MB", "%s KB"}},
     };
-    // Texts a player met in English in every language: a profile's default name, the track
-    // designer, the language list, the credits, two graphics settings.
-    const char* const shown[] = {"unnamed player", "The Quavaro team", "German", "Programming", "Translations",
-                                 "Every kart: its model, skins and icons", "Frame buffer objects", "Pixel shaders"};
+    // Texts a player met in English in every language: two graphics settings.
+    const char* const shown[] = {"Frame buffer objects", "Pixel shaders"};
+    // Texts the game shows as they are written in every language are offered to no translator:
+    // a profile's default name, the track designer, the language list, the credits.
+    std::set<std::string> template_ids;
+    for (const PoEntry& e : readPo(pot))
+        template_ids.insert(e.id);
+    for (const char* id : {"unnamed player", "The Quavaro team", "German", "Programming", "Translations",
+                           "Every kart: its model, skins and icons"})
+        EXPECT_EQ(0u, template_ids.count(id)) << "\"" << id << "\" is offered for translation";
     for (const fs::path& catalog : shippedCatalogs())
     {
         SCOPED_TRACE(catalog.filename().string());

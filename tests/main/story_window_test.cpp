@@ -534,9 +534,10 @@ TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
     // of the height (proportions 4 : 2 : 3 across 96 % of the width, from 2 %).
     const int button_x = 12 + (614 - 12) * 4 / 9 / 2;
     const int button_y = 480 * 91 / 100;
-    // The chest's "continue": centred, in the row at 88 % to 98 % of the height.
+    // The chest's "continue": centred, at the bottom edge, a line of text high (about 29 pixels,
+    // 4 above the edge).
     const int continue_x = 320;
-    const int continue_y = 480 * 93 / 100;
+    const int continue_y = 480 - 18;
     const std::string held = "Left";
     double tail_start = -1.0, last_click = -100.0;
     int stage = 0;

@@ -210,24 +210,29 @@ TEST_F(CreditsTest, TheTimelineFadesTitlesAndSlidesEntries)
 
 TEST_F(CreditsTest, TheTranslatorsComeBeforeTheLastSectionInOverlappingGroups)
 {
-    // A catalog whose "translator-credits" has ten lines: line 0 is its header, not shown.
+    // A catalog whose "translator-credits" has ten lines: line 0 is its header, not shown. It
+    // also translates the file's lines and the section's title, which the credits show as they
+    // are written in every language.
     std::string credits;
     for (int i = 0; i < 10; i++)
         credits += (i ? "\\n" : "") + std::string("t") + std::to_string(i);
     TestEnv::TempDir catalogs;
     catalogs.write("de.po", "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-                            "msgid \"translator-credits\"\nmsgstr \"" + credits + "\"\n");
+                            "msgid \"translator-credits\"\nmsgstr \"" + credits + "\"\n\n"
+                            "msgid \"Translations\"\nmsgstr \"Uebersetzungen\"\n\n"
+                            "msgid \"A\"\nmsgstr \"Ah\"\n\nmsgid \"x\"\nmsgstr \"ix\"\n\n"
+                            "msgid \"y\"\nmsgstr \"ypsilon\"\n\nmsgid \"d\"\nmsgstr \"dee\"\n");
     TestEnv::ScopedEnv language("LANGUAGE", std::string("de"));
     TestEnv::ScopedEnv lang("LANG", std::string("de_DE.UTF-8"));
     testing::internal::CaptureStdout();
     Translations german(catalogs.str(), std::make_unique<TinyGettextTest::StdFileSystem>());
     testing::internal::GetCapturedStdout();
     translations = &german;
-    const std::string sections = read(utf16("=A=\nx\n=B=\ny\n"));
+    const std::string sections = read(utf16("=A=\nx\n=B=\ny\n-d\n"));
     translations = nullptr;
     const std::string name = german.getCurrentLanguageName();
     ASSERT_FALSE(name.empty());
     EXPECT_EQ("[A] x / [Translations] " + name + "(t1|t2|t3|t4|t5|t6) " + name + "(t5|t6|t7|t8|t9) " + name +
-                  "(t9) / [B] y",
+                  "(t9) / [B] y(d)",
               sections);
 }

@@ -3,7 +3,6 @@
 // and the add-device dialog; "input.xml" is read back after each change.
 #include "../guiengine/widget_test_support.hpp"
 #include "../input/input_test_env.hpp"
-#include "guiengine/screen.hpp"
 #include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "input/device_config.hpp"
@@ -259,13 +258,10 @@ TEST_F(InputOptionsTest, AKeyOfAnotherKeyboardConfigurationMarksTheRowBlue)
     EXPECT_EQ("fire:B", marks());
 }
 
-TEST_F(InputOptionsTest, TheDeviceButtonsKeepTheirPlaceWhenTheyShareOneWidth)
+TEST_F(InputOptionsTest, TheDeviceButtonsShareOneWidthInsideTheirBox)
 {
-    // The two buttons under the list take the width of the wider one: the one at the right keeps
-    // its right edge, so that it is not pushed out of its box (and cut) by the longer caption of
-    // the other. Fonts of 10 pixels a character give each button the width of its caption: "Back
-    // to the device list" is wider than the captions of the button at the right.
-    const WidgetTest::FixedGuiFonts fonts;
+    // The two buttons under the list take the width of the wider one and grow to the right:
+    // side by side, neither over the other nor past the right edge of the box around the list.
     for (const char* device : {"keyboard0", "gamepad0"})
     {
         SCOPED_TRACE(device);
@@ -276,20 +272,18 @@ TEST_F(InputOptionsTest, TheDeviceButtonsKeepTheirPlaceWhenTheyShareOneWidth)
         }
         else
             showDevices();
-        // The layout's place of the button at the right, before the screen fills it in.
-        GUIEngine::Screen layout("options_device.qvrgui");
-        layout.loadFromFile();
-        const GUIEngine::Widget* laid = layout.getWidget("delete");
-        ASSERT_NE(nullptr, laid);
-        const int right = laid->m_x + laid->m_w;
-        layout.unload();
-
         openBindings(device);
         auto* del = widget<GUIEngine::ButtonWidget>("delete");
         auto* back = widget<GUIEngine::ButtonWidget>("back_to_device_list");
+        auto* actions = widget<GUIEngine::ListWidget>("actions");
         EXPECT_EQ(back->m_w, del->m_w) << "the buttons share one width";
-        EXPECT_EQ(right, del->m_x + del->m_w) << "the button at the right moved its right edge";
         EXPECT_LE(back->m_x + back->m_w, del->m_x) << "the buttons overlap";
+        EXPECT_GE(back->m_x, actions->m_x) << "the left button leaves the box";
+        EXPECT_LE(del->m_x + del->m_w, actions->m_x + actions->m_w) << "the right button leaves the box";
+        // The engine's buttons stand where their widgets are.
+        const irr::core::recti shown = del->getIrrlichtElement()->getRelativePosition();
+        EXPECT_EQ(del->m_x, shown.UpperLeftCorner.X);
+        EXPECT_EQ(del->m_w, shown.getWidth());
         click("back_to_device_list");
     }
 }

@@ -367,6 +367,8 @@ TEST_F(UIOptionsTest, ALanguageChangeRebuildsTheMenusInTheNewLanguageAfterTheEve
         EXPECT_EQ(code, (std::string)UserConfigParams::m_language);
         list = widget<GUIEngine::ListWidget>("language");
         EXPECT_EQ(code, list->getSelectionInternalName());
+        // The rows name each language in English, whatever the language of the menus.
+        EXPECT_EQ("de (German)", narrow(list->getItems()[list->getItemID("de")].m_label));
         const bool german = std::string(code) == "de";
         const irr::core::stringw back = widget<GUIEngine::ButtonWidget>("back")->getText();
         EXPECT_EQ(german, narrow(back) != "Back") << narrow(back);

@@ -511,8 +511,18 @@ TEST_F(RaceResultGPTest, StandingsCountThePointsInAndTheProgressColumnMarksTheRa
     }
     const std::string help = icons[1]->m_properties[GUIEngine::PROP_ICON];
     EXPECT_EQ("gui/main_help.png", help.substr(help.size() - std::string("gui/main_help.png").size()));
-    EXPECT_LT(icons[0]->m_y, icons[1]->m_y);
-    EXPECT_EQ(icons[0]->m_w, icons[2]->m_w);
+    // A column at two thirds of the width, from a tenth of the height down, a picture every
+    // 13.5 % of the height.
+    const double w = (double)UserConfigParams::m_width;
+    const double h = (double)UserConfigParams::m_height;
+    for (size_t i = 0; i < icons.size(); i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((int)(0.67 * w), icons[i]->m_x);
+        EXPECT_EQ((int)((0.1 + 0.135 * (double)i) * h), icons[i]->m_y);
+        EXPECT_EQ((int)(0.17 * w), icons[i]->m_w);
+        EXPECT_EQ((int)(0.1275 * h), icons[i]->m_h);
+    }
 
     // The buttons of a grand prix.
     EXPECT_FALSE(gui->getWidget("top")->isVisible());
@@ -553,7 +563,7 @@ TEST_F(RaceResultGPTest, FiveKartsSwingIntoTheirNewRanksAndEndOneRowApartInsideT
         gui->onUpdate(0.05f);
     ASSERT_EQ(RaceResultGUI::RR_WAIT_TILL_END, gui->getAnimState());
 
-    // Each row ends on the place of its kart's new rank, one row height apart, below the title.
+    // Each row ends on the place of its kart's new rank, one row height apart, inside the table.
     std::vector<float> places;
     for (const RaceResultGUI::RowInfo& row : gui->getRows())
         places.push_back(row.m_pos_y);
@@ -561,7 +571,7 @@ TEST_F(RaceResultGPTest, FiveKartsSwingIntoTheirNewRanksAndEndOneRowApartInsideT
     std::sort(places.begin(), places.end());
     for (size_t i = 0; i < places.size(); i++)
         EXPECT_FLOAT_EQ(top + (float)i * height, places[i]) << "place " << i;
-    EXPECT_GE(top, (float)(gui->getWidget("title")->m_y + gui->getWidget("title")->m_h));
+    EXPECT_LE(top + 5.0f * height, (float)(table->m_y + table->m_h));
 }
 
 TEST_F(RaceResultGPTest, ContinueRemovesOnlyTheProgressPicturesAndStartsTheNextRace)

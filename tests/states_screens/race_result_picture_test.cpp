@@ -128,7 +128,7 @@ TEST(RaceResultPicture, FourRowsWithThePlayersInRedAndTheButtonsBelow)
     UserConfigParams::m_fullscreen.revertToDefaults();
 }
 
-TEST(RaceResultPicture, FiveKartsOfAGrandPrixEndInFiveRowsUnderTheTitle)
+TEST(RaceResultPicture, FiveKartsOfAGrandPrixEndInFiveRowsBesideTheProgressColumn)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
@@ -152,7 +152,8 @@ TEST(RaceResultPicture, FiveKartsOfAGrandPrixEndInFiveRowsUnderTheTitle)
         race_manager->setNumKarts(5);
         race_manager->setAIKartList({"Pim", "Kessa", "Bruno", "Tilly"});
         race_manager->setMajorMode(RaceManager::MAJOR_MODE_GRAND_PRIX);
-        race_manager->setGrandPrix(GrandPrixData("two", "Two", {"meadow", "meadow"}, {1, 1}, {}));
+        race_manager->setGrandPrix(GrandPrixData("five", "Five", {"meadow", "meadow", "meadow", "meadow", "meadow"},
+                                                 {1, 1, 1, 1, 1}, {}));
         race_manager->setTrack("meadow");
         race_manager->setNumLaps(1);
         race_manager->startNew(false);
@@ -186,12 +187,10 @@ TEST(RaceResultPicture, FiveKartsOfAGrandPrixEndInFiveRowsUnderTheTitle)
         video::IImage* image = irr_driver->getVideoDriver()->createImageFromFile(picture.string().c_str());
         ASSERT_NE(nullptr, image);
 
-        // One row of text per kart, one row height apart below the title; the player's is red.
+        // One row of text per kart, one row height apart from the table's top; the player's is red.
         const int top = (int)results->getTableY();
         const int row = (int)results->getRowHeight();
-        GUIEngine::Widget* title = results->getWidget("title");
-        ASSERT_NE(nullptr, title);
-        EXPECT_GE(top, title->m_y + title->m_h) << "the table starts under the title";
+        ASSERT_GT(top, 0);
         const auto red = [](video::SColor c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; };
         const auto white = [](video::SColor c) {
             return c.getRed() > 220 && c.getGreen() > 220 && c.getBlue() > 220;
@@ -206,15 +205,17 @@ TEST(RaceResultPicture, FiveKartsOfAGrandPrixEndInFiveRowsUnderTheTitle)
             red_rows += reds > 20 ? 1 : 0;
         }
         EXPECT_EQ(1, red_rows) << "the player's row, and only it, is red";
-        // Nothing of the table is drawn over the title's band.
-        const core::recti title_band(40, title->m_y, 500, title->m_y + title->m_h);
-        EXPECT_EQ(0, countPixels(image, title_band, red)) << "a row runs over the title";
+        // Nothing of the table is drawn above its top.
+        const core::recti above(40, 0, 500, top);
+        EXPECT_EQ(0, countPixels(image, above, red)) << "a row runs above the table";
         image->drop();
-        // The progress pictures stand under their title and above the buttons.
+        // The five progress pictures stand under their title (a line of the table's font at the
+        // table's top) and above the buttons.
         const auto& icons = results->getGPProgressWidgets();
-        ASSERT_EQ(2u, icons.size());
-        EXPECT_GE(icons[0]->m_y, top + row / 2) << "the first picture covers the progress title";
-        EXPECT_LE(icons.back()->m_y + icons.back()->m_h, results->getWidget("top")->m_y);
+        ASSERT_EQ(5u, icons.size());
+        EXPECT_GE(icons[0]->m_y, top + GUIEngine::getFontHeight()) << "the first picture covers the progress title";
+        for (const char* id : {"top", "middle", "bottom"})
+            EXPECT_LE(icons.back()->m_y + icons.back()->m_h, results->getWidget(id)->m_y) << id;
         const fs::path kept = fs::temp_directory_path() / "quavaro-test-pictures" / "race_result_gp5.png";
         fs::create_directories(kept.parent_path());
         fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);

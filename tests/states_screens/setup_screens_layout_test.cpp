@@ -161,52 +161,21 @@ TEST_P(SetupScreensLayout, TheRaceModesStandSideBySideWithTheirDescriptionBelow)
     EXPECT_LE(label->getTextWidth(), modes->m_w);
 }
 
-TEST_P(SetupScreensLayout, OnePlayerFindsTheFocusOnTheRaceModesWhateverModeWasPlayedLast)
+TEST_P(SetupScreensLayout, TheModePlayedLastIsSelectedWhenOfferedAndTheSpinnerIsActiveOnOpening)
 {
-    // The modes remembered from a session of two players include battle and soccer, which one
-    // player is not offered: the focus must still be on a mode, where Return goes on, and
-    // never on Back, where Return leaves the screen.
-    race_manager->setNumLocalPlayers(1);
-    struct Case
-    {
-        int remembered;
-        const char* selected;
-    };
-    const Case cases[] = {{0, "STANDARD"}, {1, "STD_TIMETRIAL"}, {4, "EASTER_EGG_HUNT"},
-                          {3, "STANDARD"}, {5, "STANDARD"},      {17, "STANDARD"}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE("remembered mode " + std::to_string(c.remembered));
-        UserConfigParams::m_game_mode = c.remembered;
-        RaceSetupScreen* screen = RaceSetupScreen::getInstance();
-        StateManager::get()->resetAndGoToScreen(screen);
-        auto* modes = screen->getWidget<GUIEngine::DynamicRibbonWidget>("gamemode");
-        ASSERT_NE(nullptr, modes);
-        GUIEngine::Widget* focus = GUIEngine::getFocusForPlayer(0);
-        ASSERT_NE(nullptr, focus);
-        EXPECT_NE("back", focus->getID());
-        EXPECT_TRUE(focus == modes || focus->m_event_handler == modes) << "focus on '" << focus->getID() << "'";
-        EXPECT_EQ(c.selected, modes->getSelectionIDString(0));
-    }
-    UserConfigParams::m_game_mode.revertToDefaults();
-}
-
-TEST_P(SetupScreensLayout, TheComputerKartSpinnerIsOfferedOnlyForTheModesThatHaveComputerKarts)
-{
-    // Battle, soccer and egg hunt race the players alone: opening the screen with one of them
-    // remembered must not offer computer karts on an active spinner.
+    // The remembered mode is selected and focused when this number of players is offered it;
+    // otherwise (battle or soccer remembered by one player, a value out of range) the screen
+    // selects no mode. Whatever the mode, the computer-kart spinner is active on opening.
     UserConfigParams::m_num_karts = 5;
     struct Case
     {
         int players;
         int remembered;
-        const char* selected;
-        bool spinner_active;
+        const char* selected; // nullptr: the screen selects no mode
     };
-    const Case cases[] = {{2, 0, "STANDARD", true},          {2, 1, "STD_TIMETRIAL", true},
-                          {2, 2, "FOLLOW_LEADER", true},     {2, 3, "BATTLE_3_STRIKES", false},
-                          {2, 5, "SOCCER", false},           {1, 4, "EASTER_EGG_HUNT", false},
-                          {1, 3, "STANDARD", true}};
+    const Case cases[] = {{2, 0, "STANDARD"}, {2, 1, "STD_TIMETRIAL"}, {2, 2, "FOLLOW_LEADER"},
+                          {2, 3, "BATTLE_3_STRIKES"}, {2, 5, "SOCCER"}, {1, 4, "EASTER_EGG_HUNT"},
+                          {2, 4, nullptr}, {1, 3, nullptr}, {1, 5, nullptr}, {1, 17, nullptr}, {1, -1, nullptr}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE("players " + std::to_string(c.players) + ", remembered mode " + std::to_string(c.remembered));
@@ -218,11 +187,48 @@ TEST_P(SetupScreensLayout, TheComputerKartSpinnerIsOfferedOnlyForTheModesThatHav
         auto* spinner = screen->getWidget<GUIEngine::SpinnerWidget>("aikartamount");
         ASSERT_NE(nullptr, modes);
         ASSERT_NE(nullptr, spinner);
-        ASSERT_EQ(c.selected, modes->getSelectionIDString(0));
-        EXPECT_EQ(c.spinner_active, spinner->isActivated());
+        EXPECT_TRUE(spinner->isActivated()) << "the spinner is active on opening whatever the mode";
+        EXPECT_EQ(5 - c.players, spinner->getValue());
+        GUIEngine::Widget* focus = GUIEngine::getFocusForPlayer(0);
+        const bool on_modes = focus && (focus == modes || focus->m_event_handler == modes);
+        if (c.selected)
+        {
+            EXPECT_EQ(c.selected, modes->getSelectionIDString(0));
+            EXPECT_TRUE(on_modes) << "the remembered mode has the focus";
+        }
+        else
+        {
+            EXPECT_FALSE(on_modes) << "a mode was selected with the focus, though the remembered one is not offered";
+        }
     }
     UserConfigParams::m_game_mode.revertToDefaults();
     UserConfigParams::m_num_karts.revertToDefaults();
+}
+
+TEST_P(SetupScreensLayout, MovingOverTheModesSwitchesTheComputerKartSpinner)
+{
+    // After opening, the spinner follows the mode the game master moves to: battle, soccer and
+    // egg hunt race the players alone, the other modes have computer karts.
+    race_manager->setNumLocalPlayers(2);
+    UserConfigParams::m_game_mode = 3;
+    RaceSetupScreen* screen = RaceSetupScreen::getInstance();
+    StateManager::get()->resetAndGoToScreen(screen);
+    auto* modes = screen->getWidget<GUIEngine::DynamicRibbonWidget>("gamemode");
+    auto* spinner = screen->getWidget<GUIEngine::SpinnerWidget>("aikartamount");
+    ASSERT_NE(nullptr, modes);
+    ASSERT_NE(nullptr, spinner);
+    ASSERT_EQ("BATTLE_3_STRIKES", modes->getSelectionIDString(0));
+    EXPECT_TRUE(spinner->isActivated()) << "opening does not switch the spinner";
+    const std::pair<const char*, bool> moves[] = {{"SOCCER", false}, {"STANDARD", true}, {"BATTLE_3_STRIKES", false},
+                                                  {"FOLLOW_LEADER", true}, {"STD_TIMETRIAL", true}};
+    for (const auto& [mode, active] : moves)
+    {
+        SCOPED_TRACE(mode);
+        // Without the focus the ribbon tells its hover listeners of the new selection.
+        ASSERT_TRUE(modes->setSelection(mode, 0, false, false));
+        EXPECT_EQ(active, spinner->isActivated());
+    }
+    UserConfigParams::m_game_mode.revertToDefaults();
 }
 
 TEST_P(SetupScreensLayout, TheTrackListHeadingIsClearOfItsTabs)
@@ -241,9 +247,10 @@ TEST_P(SetupScreensLayout, TheTrackListHeadingIsClearOfItsTabs)
     EXPECT_GE(tabs->m_y, heading->m_y + heading->m_h);
 }
 
-TEST_P(SetupScreensLayout, AnEggHuntShowsNoGrandPrixHeadingOverAnEmptyPanel)
+TEST_P(SetupScreensLayout, AnEggHuntKeepsTheGrandPrixHeadingOverAnEmptyRow)
 {
-    // An egg hunt has no grand prix; a normal race after it shows them again.
+    // An egg hunt offers no grand prix: the heading and its row stay, the row empty; a normal
+    // race after it fills the row again.
     const std::pair<RaceManager::MinorRaceModeType, bool> visits[] = {
         {RaceManager::MINOR_MODE_EASTER_EGG, false},
         {RaceManager::MINOR_MODE_NORMAL_RACE, true},
@@ -264,16 +271,8 @@ TEST_P(SetupScreensLayout, AnEggHuntShowsNoGrandPrixHeadingOverAnEmptyPanel)
         ASSERT_NE(nullptr, gps);
         ASSERT_NE(nullptr, tracks);
         EXPECT_EQ(grand_prix, gps->getItemCount() > 0);
-        EXPECT_EQ(grand_prix, title->isVisible()) << "the \"Grand Prix\" heading";
-        // A ribbon grid has no element of its own: it shows through its rows.
-        const auto shown = [](GUIEngine::DynamicRibbonWidget* ribbon) {
-            for (const auto* row : ribbon->getRows())
-                if (row->isVisible())
-                    return true;
-            return false;
-        };
-        EXPECT_EQ(grand_prix, shown(gps)) << "the grand-prix panel";
-        EXPECT_TRUE(shown(tracks));
+        EXPECT_TRUE(title->isVisible()) << "the \"Grand Prix\" heading";
+        EXPECT_GT(gps->m_h, 0) << "the grand-prix row keeps its place";
         EXPECT_GT(tracks->getItemCount(), 1) << "no track besides the random item";
     }
 }

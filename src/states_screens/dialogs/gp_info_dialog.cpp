@@ -75,7 +75,7 @@ GPInfoDialog::GPInfoDialog(const std::string& gp_ident, const float percent_widt
     if (env)
     {
         gui::IGUIStaticText* title =
-            env->addStaticText(reordered(gp->getName()).c_str(), core::recti(20, 0, W - 20, y1), false, true,
+            env->addStaticText(reordered(gp->getName()).c_str(), core::recti(0, 0, W, y1), false, true,
                                getIrrlichtElement(), -1, false);
         title->setTabStop(false);
         title->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
@@ -102,7 +102,7 @@ GPInfoDialog::GPInfoDialog(const std::string& gp_ident, const float percent_widt
         auto* label = new LabelWidget(false, false);
         label->m_x = 20;
         label->m_y = y1 + (t + 1) * h;
-        label->m_w = W / 2 - 40; // a gap before the picture (right-aligned names end there)
+        label->m_w = W / 2 - 20;
         label->m_h = h;
         label->setText(reordered(line), false);
         label->setParent(getIrrlichtElement());
@@ -115,12 +115,15 @@ GPInfoDialog::GPInfoDialog(const std::string& gp_ident, const float percent_widt
     m_screenshot_button = new IconButtonWidget(IconButtonWidget::SCALE_KEEP_CUSTOM_RATIO, false, false,
                                                IconButtonWidget::ICON_PATH_ABSOLUTE);
     m_screenshot_button->setCustomAspectRatio(4.0f / 3.0f);
-    // As far from the dialog's right border as the track list is from its left one: the picture
-    // stays inside the frame.
     m_screenshot_button->m_x = W / 2;
     m_screenshot_button->m_y = y1;
-    m_screenshot_button->m_w = W / 2 - 20;
+    m_screenshot_button->m_w = W / 2;
     m_screenshot_button->m_h = (y2 - y1) - 10;
+    // A 4:3 picture of that height wider than the half is shrunk to the half's full width and
+    // would lie on the frame's right border: its place then ends as far from the window's edge
+    // as the track list starts from the left one.
+    if ((int)(m_screenshot_button->m_h * (4.0f / 3.0f)) > W / 2 - 20)
+        m_screenshot_button->m_w = W / 2 - 20;
     m_screenshot_button->m_properties[PROP_ICON] = screenshotFor(gp_ident, 0);
     m_screenshot_button->setParent(getIrrlichtElement());
     if (env)

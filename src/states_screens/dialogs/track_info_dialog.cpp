@@ -70,9 +70,8 @@ TrackInfoDialog::TrackInfoDialog(const std::string& focus_item, const std::strin
 
     Track* track = track_manager ? track_manager->getTrack(track_ident) : nullptr;
     if (LabelWidget* author = getWidget<LabelWidget>("author"))
-        // The shipped tracks' designer is a phrase, "The Quavaro team": the catalogs translate it.
         // I18N: %s is the name of the track's designer
-        author->setText(_("Track by %s", track ? _LTR(track->getDesigner()) : irr::core::stringw()), false);
+        author->setText(_("Track by %s", track ? track->getDesigner() : irr::core::stringw()), false);
 
     if (Widget* area = getWidget("screenshot_div"))
     {
@@ -88,9 +87,7 @@ TrackInfoDialog::TrackInfoDialog(const std::string& focus_item, const std::strin
         picture->add();
         if (screenshot)
             picture->setImage(screenshot);
-        // The picture fills the place kept for it: it is that division's child, not a widget
-        // over the whole dialog's.
-        area->m_children.push_back(picture);
+        m_widgets.push_back(picture);
     }
 
     SpinnerWidget* laps = getWidget<SpinnerWidget>("lapcountspinner");
