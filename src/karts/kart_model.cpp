@@ -336,16 +336,19 @@ void KartModel::keepFramesOfModel(const std::string& ident, const std::string& p
     if (m_mesh->getMeshType() == scene::EAMT_SKINNED || m_mesh->getFrameCount() == 0)
         return;
     const s32 last = (s32)m_mesh->getFrameCount() - 1;
+    std::string moved;
     for (int i = FRAME_LEFT; i < FRAME_SPEED_WEIGHTED_START; i++)
     {
         if (m_animation_frame[i] <= last)
             continue;
-        Log::warn("Kart_Model",
-                  "Frame %d ('%s') is past the last frame %d of the model '%s' - kart '%s' shows frame %d.",
-                  m_animation_frame[i], FRAME_KEYS[i] ? FRAME_KEYS[i] : "?", last, path.c_str(),
-                  ident.c_str(), last);
+        moved += std::string(moved.empty() ? "" : ", ") + (FRAME_KEYS[i] ? FRAME_KEYS[i] : "?") + " " +
+                 std::to_string(m_animation_frame[i]);
         m_animation_frame[i] = last;
     }
+    if (!moved.empty())
+        Log::warn("Kart_Model",
+                  "The model '%s' of kart '%s' ends at frame %d: the frames past it (%s) show frame %d.",
+                  path.c_str(), ident.c_str(), last, moved.c_str(), last);
 }
 
 void KartModel::setDefaultPhysicsPosition(const Vec3& center_shift, float wheel_radius)

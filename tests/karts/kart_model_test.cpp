@@ -201,8 +201,13 @@ TEST_F(KartModelTest, FramesPastTheEndOfAOneFrameModelShowItsOnlyFrame)
     EXPECT_FLOAT_EQ(1.0f, m->getWidth());
     EXPECT_FLOAT_EQ(1.0f, m->getHeight());
     EXPECT_FLOAT_EQ(2.0f, m->getLength());
+    // One warning names the model and each frame mark it does not have.
     EXPECT_NE(std::string::npos,
-              out.find("Frame 10 ('straight') is past the last frame 0 of the model '" + dir + "/kart.obj'"))
+              out.find("The model '" + dir +
+                       "/kart.obj' of kart 'oneframe' ends at frame 0: the "
+                       "frames past it (straight 10, right 20, start-losing or start-explosion "
+                       "70, end-losing or end-explosion 100, start-winning 30, start-winning-loop "
+                       "40, end-winning 60) show frame 0."))
         << out;
     // Every mark the file names shows frame 0; the others stay not given.
     const int expected[KartModel::FRAME_SPEED_WEIGHTED_START] = {-1, 0,  0,  0,  0, -1, 0, -1,
