@@ -272,10 +272,10 @@ bool KartModel::loadModels(const KartProperties& kp)
     m_mesh->grab();
     irr_driver->grabAllTextures(m_mesh);
     m_default_speed_weighted = kp.getSpeedWeightedObjectProperties();
-    keepFramesOfModel(kp.getIdent(), full_path);
+    const bool has_frames = keepFramesOfModel(kp.getIdent(), full_path);
 
     Vec3 min, max;
-    scene::IMesh* straight = meshAtFrame(m_mesh, m_animation_frame[FRAME_STRAIGHT]);
+    scene::IMesh* straight = has_frames ? meshAtFrame(m_mesh, m_animation_frame[FRAME_STRAIGHT]) : nullptr;
     if (straight)
         MeshTools::minMax3D(straight, &min, &max);
     if (!straight || min.getX() > max.getX() || min.getY() > max.getY() || min.getZ() > max.getZ())
@@ -328,13 +328,15 @@ bool KartModel::loadModels(const KartProperties& kp)
     return true;
 }
 
-void KartModel::keepFramesOfModel(const std::string& ident, const std::string& path)
+bool KartModel::keepFramesOfModel(const std::string& ident, const std::string& path)
 {
     // A skinned mesh computes any frame from its keys; other meshes hold a list of frames that
     // the engine indexes unchecked (a one-frame .obj has frame 0 only). A frame mark past the
     // list's end would read past it: such a mark shows the model's last frame instead.
-    if (m_mesh->getMeshType() == scene::EAMT_SKINNED || m_mesh->getFrameCount() == 0)
-        return;
+    if (m_mesh->getMeshType() == scene::EAMT_SKINNED)
+        return true;
+    if (m_mesh->getFrameCount() == 0)
+        return false;
     const s32 last = (s32)m_mesh->getFrameCount() - 1;
     std::string moved;
     for (int i = FRAME_LEFT; i < FRAME_SPEED_WEIGHTED_START; i++)
@@ -349,6 +351,7 @@ void KartModel::keepFramesOfModel(const std::string& ident, const std::string& p
         Log::warn("Kart_Model",
                   "The model '%s' of kart '%s' ends at frame %d: the frames past it (%s) show frame %d.",
                   path.c_str(), ident.c_str(), last, moved.c_str(), last);
+    return true;
 }
 
 void KartModel::setDefaultPhysicsPosition(const Vec3& center_shift, float wheel_radius)
