@@ -29,7 +29,8 @@ const std::string& kartFolder()
             qvr_config->load(file_manager->getDataFile("qvr_config.xml"));
         }
         // The files a kart file may name: "kart.b3d" (with a "Head" joint and 40 frames),
-        // "wheel.b3d", "part.b3d" (a textured part with a keyed joint), "icon.tga", "skin.tga".
+        // "still.obj" (a model of one frame), "wheel.b3d", "part.b3d" (a textured part with a
+        // keyed joint), "icon.tga", "skin.tga".
         KartFixture::Box box;
         KartFixture::Joint head;
         head.name = "Head";
@@ -37,6 +38,8 @@ const std::string& kartFolder()
         head.keys = {{0, 0, 1, 0}, {40, 0, 1, 0}};
         box.joints.push_back(head);
         KartFixture::writeKart(dir.substr(0, dir.size() - 1), "", "", box);
+        KartFixture::writeFile(dir + "still.obj",
+                               "v -0.5 0 -1\nv 0.5 0 -1\nv 0.5 1 1\nv -0.5 1 1\nf 1 2 3 4\n");
         KartFixture::writeFile(dir + "wheel.b3d",
                                KartFixture::b3d(KartFixture::Box{0.2f, 0.4f, 0.4f, "", {}}));
         KartFixture::Box part{0.1f, 1.0f, 0.1f, "skin.tga", {}};

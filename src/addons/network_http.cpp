@@ -15,6 +15,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -324,6 +325,32 @@ std::string NetworkHttp::composeURL(const std::string& url) const
     return getSettings().server + "/" + url;
 }
 
+bool NetworkHttp::isServerAddress(const std::string& url)
+{
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr)
+        return false;
+    bool ok = false;
+    // No scheme is guessed: "host/dl/xml" is no address.
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK)
+    {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+        {
+            std::string s(scheme);
+            for (char& c : s)
+                c = (char)std::tolower((unsigned char)c);
+            ok = (s == "http" || s == "https") && host[0] != '\0';
+        }
+        curl_free(scheme);
+        curl_free(host);
+    }
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
 int NetworkHttp::progressDownload(void* clientp, int64_t dltotal, int64_t dlnow, int64_t, int64_t)
 {
     Transfer* t = static_cast<Transfer*>(clientp);
@@ -475,6 +502,15 @@ int NetworkHttp::init(bool force)
 {
     if (news_manager)
         news_manager->setErrorMessage(L"");
+    // A server address that does not parse (kept from an older news file or edited by hand)
+    // would fail every download and stay: back to the default, as after a failed look-up.
+    if (!isServerAddress(getSettings().server))
+    {
+        Log::warn("NetworkHttp",
+                  "The add-ons server '%s' is no http or https address with a host: using '%s'.",
+                  getSettings().server.c_str(), UserConfigParams::m_server_addons.getDefaultValue().c_str());
+        resetServer();
+    }
     const std::string news_path = file_manager ? file_manager->getAddonsFile("news.xml") : "news.xml";
     Settings s = getSettings();
     const bool download = s.news_last_updated == 0 || (int32_t)(s.news_last_updated + s.news_frequency) < (int32_t)now() ||

@@ -44,6 +44,9 @@ public:
     /** The URL a request's URL stands for: absolute http(s) URLs unchanged, anything else
      *  relative to the add-ons server. */
     std::string composeURL(const std::string& url) const;
+    /** Whether `url` can be the add-ons server: an http or https address with a host, as
+     *  libcurl parses it. */
+    static bool isServerAddress(const std::string& url);
 
     /** The add-on settings as the download thread sees them. */
     struct Settings

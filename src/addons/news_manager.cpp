@@ -1,6 +1,7 @@
 // NewsManager: reading the news file, the message conditions, the ticker and the important message.
 #include "addons/news_manager.hpp"
 
+#include "addons/network_http.hpp"
 #include "config/user_config.hpp"
 #include "io/file_manager.hpp"
 #include "io/xml_node.hpp"
@@ -9,8 +10,6 @@
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
-#include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -56,21 +55,14 @@ std::string NewsManager::getRedirect(const XMLNode* xml)
     std::string redirect;
     if (xml)
         xml->get("redirect", &redirect);
-    // The downloads speak plain and secure HTTP alone: a server address of another scheme
-    // would be kept in the settings and fail every download until the file was edited by hand.
-    const auto scheme = [&](const char* prefix)
+    // The downloads speak plain and secure HTTP alone, and the redirect is kept in the settings
+    // across restarts: an address of another scheme, or one that does not parse or names no host,
+    // would fail every download until the file was edited by hand.
+    if (!redirect.empty() && !NetworkHttp::isServerAddress(redirect))
     {
-        const size_t n = std::strlen(prefix);
-        if (redirect.size() < n)
-            return false;
-        for (size_t i = 0; i < n; i++)
-            if (std::tolower((unsigned char)redirect[i]) != prefix[i])
-                return false;
-        return true;
-    };
-    if (!redirect.empty() && !scheme("http://") && !scheme("https://"))
-    {
-        Log::warn("NewsManager", "Ignored the news file's redirect to '%s': the add-ons server must be an http or https address.",
+        Log::warn("NewsManager",
+                  "Ignored the news file's redirect to '%s': the add-ons server must be an http or https "
+                  "address with a host.",
                   redirect.c_str());
         return std::string();
     }

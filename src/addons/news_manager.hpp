@@ -40,7 +40,7 @@ public:
     void setErrorMessage(const irr::core::stringw& text);
     irr::core::stringw getErrorMessage() const;
     /** The redirect address of a parsed news file, or an empty text; an address that is not
-     *  http or https is ignored with a warning. */
+     *  http or https with a host is ignored with a warning. */
     static std::string getRedirect(const XMLNode* xml);
 
     /** The next ticker text (main thread). */

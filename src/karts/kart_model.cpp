@@ -19,6 +19,17 @@ namespace
 const char* const WHEEL_NAMES[KartModel::WHEEL_COUNT] = {"front-right", "front-left", "rear-right",
                                                          "rear-left"};
 
+/** The kart file's keys of the main model's frame marks, by `AnimationFrameType` (the
+ *  speed-weighted marks, which belong to the parts' models, follow them). */
+// clang-format off
+const char* const FRAME_KEYS[KartModel::FRAME_SPEED_WEIGHTED_START] = {
+    nullptr, "left", "straight", "right",
+    "start-losing or start-explosion", "start-losing-loop", "end-losing or end-explosion",
+    nullptr, nullptr,
+    "start-jump", "start-jump-loop", "end-jump",
+    "start-winning", "start-winning-loop", "end-winning"};
+// clang-format on
+
 /** The mesh of an animated mesh at a frame. A negative frame means the unanimated mesh, which
  *  only skinned meshes have; other meshes give their first frame instead of reading outside
  *  their frame list. */
@@ -261,10 +272,13 @@ bool KartModel::loadModels(const KartProperties& kp)
     m_mesh->grab();
     irr_driver->grabAllTextures(m_mesh);
     m_default_speed_weighted = kp.getSpeedWeightedObjectProperties();
+    const bool has_frames = keepFramesOfModel(kp.getIdent(), full_path);
 
     Vec3 min, max;
-    MeshTools::minMax3D(meshAtFrame(m_mesh, m_animation_frame[FRAME_STRAIGHT]), &min, &max);
-    if (min.getX() > max.getX() || min.getY() > max.getY() || min.getZ() > max.getZ())
+    scene::IMesh* straight = has_frames ? meshAtFrame(m_mesh, m_animation_frame[FRAME_STRAIGHT]) : nullptr;
+    if (straight)
+        MeshTools::minMax3D(straight, &min, &max);
+    if (!straight || min.getX() > max.getX() || min.getY() > max.getY() || min.getZ() > max.getZ())
     {
         // Sizes and wheel positions would come out negative or not a number.
         Log::error("Kart_Model", "Mesh '%s' has no usable vertices - kart '%s' will not be available.",
@@ -311,6 +325,32 @@ bool KartModel::loadModels(const KartProperties& kp)
         m_wheel_model[i]->grab();
         irr_driver->grabAllTextures(m_wheel_model[i]);
     }
+    return true;
+}
+
+bool KartModel::keepFramesOfModel(const std::string& ident, const std::string& path)
+{
+    // A skinned mesh computes any frame from its keys; other meshes hold a list of frames that
+    // the engine indexes unchecked (a one-frame .obj has frame 0 only). A frame mark past the
+    // list's end would read past it: such a mark shows the model's last frame instead.
+    if (m_mesh->getMeshType() == scene::EAMT_SKINNED)
+        return true;
+    if (m_mesh->getFrameCount() == 0)
+        return false;
+    const s32 last = (s32)m_mesh->getFrameCount() - 1;
+    std::string moved;
+    for (int i = FRAME_LEFT; i < FRAME_SPEED_WEIGHTED_START; i++)
+    {
+        if (m_animation_frame[i] <= last)
+            continue;
+        moved += std::string(moved.empty() ? "" : ", ") + (FRAME_KEYS[i] ? FRAME_KEYS[i] : "?") + " " +
+                 std::to_string(m_animation_frame[i]);
+        m_animation_frame[i] = last;
+    }
+    if (!moved.empty())
+        Log::warn("Kart_Model",
+                  "The model '%s' of kart '%s' ends at frame %d: the frames past it (%s) show frame %d.",
+                  path.c_str(), ident.c_str(), last, moved.c_str(), last);
     return true;
 }
 

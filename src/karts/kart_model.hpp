@@ -155,6 +155,10 @@ private:
     irr::scene::ISceneNode* attachStaticModel();
     /** Puts the hat on the "Head" (or "head") joint of the animated node. */
     void attachHat();
+    /** Moves each frame mark of the main model past the model's last frame (of a mesh that is
+     *  a list of frames) to that last frame, with a warning naming the mark and the model.
+     *  False when the main mesh is a list of no frames at all. */
+    bool keepFramesOfModel(const std::string& ident, const std::string& path);
     /** The one-shot range of `type` (nothing when its start is not given). */
     void startRange(AnimationFrameType type);
     /** The frame of mark `k`, -1 outside the table. */

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +38,46 @@ std::string newsFile(const std::string& include, const std::string& root_extra =
     return "<news version=\"1\" mtime=\"1\" frequency=\"3600\"" + root_extra + ">\n" +
            "  <message content=\"Hello racers\"/>\n" + include + "</news>\n";
 }
+
+/** Sends the plain HTTP downloads through the proxy `url` while it lives (the environment
+ *  variables libcurl reads), and puts the variables back afterwards. */
+class ProxyThrough
+{
+public:
+    explicit ProxyThrough(const std::string& url)
+    {
+        for (Variable& v : m_variables)
+        {
+            const char* value = std::getenv(v.name);
+            v.had = value != nullptr;
+            v.old = value ? value : "";
+        }
+        setenv("http_proxy", url.c_str(), 1);
+        unsetenv("no_proxy");
+        unsetenv("NO_PROXY");
+    }
+    ~ProxyThrough()
+    {
+        for (const Variable& v : m_variables)
+        {
+            if (v.had)
+                setenv(v.name, v.old.c_str(), 1);
+            else
+                unsetenv(v.name);
+        }
+    }
+    ProxyThrough(const ProxyThrough&) = delete;
+    ProxyThrough& operator=(const ProxyThrough&) = delete;
+
+private:
+    struct Variable
+    {
+        const char* name;
+        bool had;
+        std::string old;
+    };
+    Variable m_variables[3] = {{"http_proxy", false, ""}, {"no_proxy", false, ""}, {"NO_PROXY", false, ""}};
+};
 
 /** Waits until `done` holds; fails the test naming `what` after the deadline. */
 bool waitFor(const std::function<bool()>& done, const char* what, double seconds = 10)
@@ -162,18 +203,54 @@ TEST_F(NetworkHttpTest, ARedirectTakesEffectForTheListInTheSameExchange)
     EXPECT_EQ(other.url() + "/new", (std::string)UserConfigParams::m_server_addons);
 }
 
-TEST_F(NetworkHttpTest, ARedirectToAnotherSchemeIsIgnoredAndTheServerKept)
+TEST_F(NetworkHttpTest, ARedirectThatIsNoServerAddressIsIgnoredAndTheServerKept)
 {
     const std::string server = UserConfigParams::m_server_addons;
-    m_server.set("/dl/xml/news.xml",
-                 newsFile("  <include file=\"addons.xml\" mtime=\"5\"/>\n", " redirect=\"file:///etc/\""));
-    m_server.set("/dl/xml/addons.xml", ADDONS_LIST);
-    start();
-    ASSERT_TRUE(waitFor([&] { return settled(); }, "the add-ons list"));
-    EXPECT_TRUE(addons_manager->isReady());
-    EXPECT_EQ(1, m_server.hits("/dl/xml/addons.xml"));
-    stop();
-    EXPECT_EQ(server, (std::string)UserConfigParams::m_server_addons);
+    for (const char* redirect : {"file:///etc/", "http://[", "https://"})
+    {
+        SCOPED_TRACE(redirect);
+        // Both files downloaded anew each time.
+        UserConfigParams::m_news_last_updated = 0;
+        UserConfigParams::m_addons_last_updated = 0;
+        m_server.set("/dl/xml/news.xml", newsFile("  <include file=\"addons.xml\" mtime=\"5\"/>\n",
+                                                  std::string(" redirect=\"") + redirect + "\""));
+        m_server.set("/dl/xml/addons.xml", ADDONS_LIST);
+        const int hits = m_server.hits("/dl/xml/addons.xml");
+        addons_manager->reInit();
+        start();
+        ASSERT_TRUE(waitFor([&] { return settled(); }, "the add-ons list"));
+        EXPECT_TRUE(addons_manager->isReady());
+        EXPECT_EQ(hits + 1, m_server.hits("/dl/xml/addons.xml"));
+        stop();
+        EXPECT_EQ(server, (std::string)UserConfigParams::m_server_addons);
+    }
+}
+
+TEST_F(NetworkHttpTest, AStoredServerThatDoesNotParseIsResetToTheDefault)
+{
+    // The default server is reached through the test server as the HTTP proxy: libcurl sends
+    // it the whole address, which it serves under that name.
+    const std::string default_server = UserConfigParams::m_server_addons.getDefaultValue();
+    m_server.set(default_server + "/news.xml", newsFile("  <include file=\"addons.xml\" mtime=\"5\"/>\n"));
+    m_server.set(default_server + "/addons.xml", ADDONS_LIST);
+    const ProxyThrough proxy(m_server.url());
+
+    for (const char* stored : {"http://[", "https://", "addons.example/dl/xml"})
+    {
+        SCOPED_TRACE(stored);
+        UserConfigParams::m_server_addons = stored;
+        UserConfigParams::m_news_last_updated = 0;
+        UserConfigParams::m_addons_last_updated = 0;
+        const int hits = m_server.hits(default_server + "/news.xml");
+        addons_manager->reInit();
+        start();
+        const bool done = waitFor([&] { return settled(); }, "the add-ons list");
+        stop(); // before the proxy variables go
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(addons_manager->isReady());
+        EXPECT_EQ(hits + 1, m_server.hits(default_server + "/news.xml"));
+        EXPECT_EQ(default_server, (std::string)UserConfigParams::m_server_addons);
+    }
 }
 
 TEST_F(NetworkHttpTest, FailuresPutTheManagerIntoItsErrorState)

@@ -116,18 +116,23 @@ TEST_F(NewsManagerTest, ANewsFileWithoutUsableMessagesIsRemoved)
     EXPECT_EQ(irr::core::stringw(L""), m_news.getImportantMessage());
 }
 
-TEST_F(NewsManagerTest, ARedirectIsTakenOnlyToAnHttpOrHttpsAddress)
+TEST_F(NewsManagerTest, ARedirectIsTakenOnlyToAnHttpOrHttpsAddressWithAHost)
 {
-    // The downloads speak nothing else: another address would become the add-ons server and
-    // fail every download until config.xml was edited by hand.
+    // The downloads speak nothing else: another address, or one that does not parse, would
+    // become the add-ons server and fail every download until config.xml was edited by hand.
     const std::pair<const char*, const char*> files[] = {
         {"redirect_file.xml", ""},
         {"redirect_ftp.xml", ""},
         {"redirect_no_scheme.xml", ""},
         {"redirect_scheme_relative.xml", ""},
         {"redirect_http_in_path.xml", ""},
+        {"redirect_unclosed_bracket.xml", ""},
+        {"redirect_no_host.xml", ""},
+        {"redirect_port_without_host.xml", ""},
+        {"redirect_blank_in_host.xml", ""},
         {"redirect_http.xml", "http://example.invalid/dl/xml"},
         {"redirect_https_upper_case.xml", "HTTPS://example.invalid/dl/xml"},
+        {"redirect_ipv6_literal.xml", "http://[::1]:8080/dl/xml"},
     };
     for (const auto& f : files)
     {

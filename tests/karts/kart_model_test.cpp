@@ -176,6 +176,63 @@ TEST_F(KartModelTest, WithoutAnimationsNothingSetsAFrame)
     EXPECT_FLOAT_EQ(7.0f, node->getFrameNr());
 }
 
+TEST_F(KartModelTest, FramesPastTheEndOfAOneFrameModelShowItsOnlyFrame)
+{
+    // An .obj model holds one frame; the kart file names the frames of an animated kart. The
+    // engine indexes the frame list of such a mesh unchecked.
+    const std::string dir = m_tmp.str() + "karts/oneframe";
+    KartFixture::writeKart(
+        dir,
+        "<animations left=\"0\" straight=\"10\" right=\"20\" start-winning=\"30\" "
+        "start-winning-loop=\"40\" end-winning=\"60\" start-losing=\"70\" end-losing=\"100\" "
+        "start-speed-weighted=\"5\" end-speed-weighted=\"9\"/>",
+        "version=\"1\" name=\"One\" icon-file=\"icon.tga\" model-file=\"kart.obj\"");
+    // A box 1 wide, 1 high and 2 long standing on y = 0.
+    KartFixture::writeFile(dir + "/kart.obj",
+                           "v -0.5 0 -1\nv 0.5 0 -1\nv 0.5 1 -1\nv -0.5 1 -1\n"
+                           "v -0.5 0 1\nv 0.5 0 1\nv 0.5 1 1\nv -0.5 1 1\n"
+                           "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 4 3 7 8\nf 1 4 8 5\nf 2 6 7 3\n");
+    testing::internal::CaptureStdout();
+    KartProperties kp(dir + "/kart.xml");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const KartModel* m = kp.getMasterKartModel();
+    ASSERT_NE(nullptr, m->getMesh()) << out;
+    EXPECT_EQ(1u, m->getMesh()->getFrameCount());
+    EXPECT_FLOAT_EQ(1.0f, m->getWidth());
+    EXPECT_FLOAT_EQ(1.0f, m->getHeight());
+    EXPECT_FLOAT_EQ(2.0f, m->getLength());
+    // One warning names the model and each frame mark it does not have.
+    EXPECT_NE(std::string::npos,
+              out.find("The model '" + dir +
+                       "/kart.obj' of kart 'oneframe' ends at frame 0: the "
+                       "frames past it (straight 10, right 20, start-losing or start-explosion "
+                       "70, end-losing or end-explosion 100, start-winning 30, start-winning-loop "
+                       "40, end-winning 60) show frame 0."))
+        << out;
+    // Every mark the file names shows frame 0; the others stay not given.
+    const int expected[KartModel::FRAME_SPEED_WEIGHTED_START] = {-1, 0,  0,  0,  0, -1, 0, -1,
+                                                                 -1, -1, -1, -1, 0, 0,  0};
+    for (int i = KartModel::FRAME_LEFT; i < KartModel::FRAME_SPEED_WEIGHTED_START; i++)
+        EXPECT_EQ(expected[i], m->getAnimationFrame(KartModel::AnimationFrameType(i))) << "mark " << i;
+    // The parts' frames belong to the parts' models.
+    EXPECT_EQ(5, m->getAnimationFrame(KartModel::FRAME_SPEED_WEIGHTED_START));
+    EXPECT_EQ(9, m->getAnimationFrame(KartModel::FRAME_SPEED_WEIGHTED_END));
+
+    // A copy steers, finishes and resets on its one frame.
+    auto copy = animatedCopy(kp);
+    scene::IAnimatedMeshSceneNode* node = copy->getAnimatedNode();
+    const float offsets[4] = {0, 0, 0, 0};
+    copy->setAnimation(KartModel::FRAME_DEFAULT);
+    copy->update(0.1f, 0.0f, 1.0f, offsets, 0.0f);
+    EXPECT_FLOAT_EQ(0.0f, node->getFrameNr());
+    copy->setAnimation(KartModel::FRAME_WIN_START);
+    copy->OnAnimationEnd(node);
+    node->OnAnimate(1000);
+    EXPECT_FLOAT_EQ(0.0f, node->getFrameNr());
+    copy->reset();
+    EXPECT_EQ(KartModel::FRAME_DEFAULT, copy->getCurrentAnimation());
+}
+
 struct LoopCase
 {
     const char* name;
