@@ -644,6 +644,7 @@ const char* refusedMeshFormat(const std::string& extension)
         {"dae", "stalls for half a minute on an array count larger than the file"},
         {"xml", "(the .dae loader) stalls for half a minute on an array count larger than the file"},
         {"md3", "does not end on a surface count larger than the file"},
+        {"mesh", "does not end on a chunk whose length is shorter than its header"},
     };
     for (const auto& r : refused)
         if (extension == r.extension)
