@@ -87,7 +87,9 @@ protected:
 
     void key(irr::EKEY_CODE code, bool pressed) { input_manager->input(keyEvent(code, pressed)); }
     /** A race of one on meadow: the player's kart alone on the track, starting at once. */
-    static void startSoloRace()
+    /** A one-lap race of one player's kart alone on the meadow; with the countdown, it goes
+     *  through its whole start (track intro, "Ready", "Set", "Go!"), otherwise it starts at once. */
+    static void startSoloRace(bool with_countdown = false)
     {
         race_manager->setNumLocalPlayers(1);
         race_manager->setNumPlayers(1);
@@ -97,23 +99,9 @@ protected:
         race_manager->setTrack("meadow");
         race_manager->setNumLaps(1);
         race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
-        UserConfigParams::m_race_now = true;
+        UserConfigParams::m_race_now = !with_countdown;
         race_manager->startNew(false);
         UserConfigParams::m_race_now = false;
-    }
-    /** The same race through its whole start: track intro, "Ready", "Set", "Go!". */
-    static void startSoloRaceWithCountdown()
-    {
-        race_manager->setNumLocalPlayers(1);
-        race_manager->setNumPlayers(1);
-        race_manager->setPlayerKart(0, RemoteKartInfo(0, "tilly", L"Ann", 0));
-        race_manager->setNumKarts(1);
-        race_manager->setAIKartList({});
-        race_manager->setTrack("meadow");
-        race_manager->setNumLaps(1);
-        race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
-        UserConfigParams::m_race_now = false;
-        race_manager->startNew(false);
     }
     /** Frames of 1/60 s until the world reaches the phase; false when 10 s of game time pass first. */
     static bool runUntilPhase(WorldStatus::Phase phase)
@@ -281,7 +269,7 @@ TEST_F(PlayerDrivingTest, AThrottleHeldThroughTheStartDrivesWithoutRepeatedKeys)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        startSoloRaceWithCountdown();
+        startSoloRace(/*with_countdown*/ true);
         ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
         AbstractKart* kart = World::m_world->getKart(0);
         auto* controller = dynamic_cast<PlayerController*>(kart->getController());

@@ -262,6 +262,31 @@ private:
     double m_down_at = 0.0;
     int m_presses = 0;
 };
+
+/** A progress file of a player past the intro who has won nothing yet. */
+void writeProgressPastTheIntro(const TestEnv::GameDirs& dirs)
+{
+    std::ofstream progress(dirs.configDir() / "challenges.xml");
+    progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
+                "    <gameslot playerID=\"1\" kart=\"pim\" firstTime=\"false\">\n"
+                "    </gameslot>\n</challenges>\n";
+    ASSERT_TRUE(progress.good());
+}
+
+/** Runs the game with its freed memory filled with a pattern, so that a read of a freed object
+ *  shows (the game inherits the setting; this process read its own at start). */
+TestEnv::GameRun runWithFreedMemoryFilled(const TestEnv::GameRunOptions& options)
+{
+    const char* old_asan = std::getenv("ASAN_OPTIONS");
+    const std::string kept_asan = old_asan ? old_asan : "";
+    setenv("ASAN_OPTIONS", (kept_asan + (kept_asan.empty() ? "" : ":") + "max_free_fill_size=65536:free_fill_byte=191").c_str(), 1);
+    TestEnv::GameRun run = TestEnv::runGame(options);
+    if (old_asan)
+        setenv("ASAN_OPTIONS", kept_asan.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    return run;
+}
 } // namespace
 
 TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsCup)
@@ -628,19 +653,8 @@ TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
     road.setPictureFolder(TestEnv::keptPictureFolder());
     ASSERT_TRUE(dirs.writeRememberedPlayerSettings(TestEnv::LOWEST_GRAPHICS));
     ASSERT_NO_FATAL_FAILURE(installChallenges(dirs, {{CHALLENGE, SHORT_CHALLENGE}}));
-    {
-        // A player past the intro who has won nothing yet.
-        std::ofstream progress(dirs.configDir() / "challenges.xml");
-        progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
-                    "    <gameslot playerID=\"1\" kart=\"pim\" firstTime=\"false\">\n"
-                    "    </gameslot>\n</challenges>\n";
-        ASSERT_TRUE(progress.good());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeProgressPastTheIntro(dirs));
 
-    // Freed memory is filled (the game inherits the setting; this process read its own at start).
-    const char* old_asan = std::getenv("ASAN_OPTIONS");
-    const std::string kept_asan = old_asan ? old_asan : "";
-    setenv("ASAN_OPTIONS", (kept_asan + (kept_asan.empty() ? "" : ":") + "max_free_fill_size=65536:free_fill_byte=191").c_str(), 1);
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
     options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
@@ -651,11 +665,7 @@ TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
     options.live_output = &output;
     options.while_open = road.callback();
     options.timeout_seconds = 1050;
-    const TestEnv::GameRun run = TestEnv::runGame(options);
-    if (old_asan)
-        setenv("ASAN_OPTIONS", kept_asan.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
+    const TestEnv::GameRun run = runWithFreedMemoryFilled(options);
     std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "kart reports: " + std::to_string(keeper.reports()) +
                               "\noutput:\n" + run.output;
@@ -745,19 +755,8 @@ TEST(StoryWindow, TwoChallengesWonInOneSessionEachShowTheChest)
                                      "  <hard><karts number=\"1\"/><requirements position=\"1\"/></hard>\n"
                                      "  <unlock kart=\"tilly\"/>\n</challenge>\n";
     ASSERT_NO_FATAL_FAILURE(installChallenges(dirs, {{CHALLENGE, SHORT_CHALLENGE}, {SECOND, short_jungle}}));
-    {
-        // A player past the intro who has won nothing yet.
-        std::ofstream progress(dirs.configDir() / "challenges.xml");
-        progress << "<?xml version=\"1.0\"?>\n<challenges>\n"
-                    "    <gameslot playerID=\"1\" kart=\"pim\" firstTime=\"false\">\n"
-                    "    </gameslot>\n</challenges>\n";
-        ASSERT_TRUE(progress.good());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeProgressPastTheIntro(dirs));
 
-    // Freed memory is filled (the game inherits the setting; this process read its own at start).
-    const char* old_asan = std::getenv("ASAN_OPTIONS");
-    const std::string kept_asan = old_asan ? old_asan : "";
-    setenv("ASAN_OPTIONS", (kept_asan + (kept_asan.empty() ? "" : ":") + "max_free_fill_size=65536:free_fill_byte=191").c_str(), 1);
     TestEnv::GameRunOptions options;
     options.cwd = dirs.home().string();
     options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
@@ -768,11 +767,7 @@ TEST(StoryWindow, TwoChallengesWonInOneSessionEachShowTheChest)
     options.live_output = &output;
     options.while_open = road.callback();
     options.timeout_seconds = 1150;
-    const TestEnv::GameRun run = TestEnv::runGame(options);
-    if (old_asan)
-        setenv("ASAN_OPTIONS", kept_asan.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
+    const TestEnv::GameRun run = runWithFreedMemoryFilled(options);
     std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "kart reports: " +
                               std::to_string(first_keeper.reports()) + " and " + std::to_string(second_keeper.reports()) +
