@@ -96,7 +96,6 @@ TEST_P(TranslatedMainMenu, ShowsTheButtonsInTheLanguage)
 
 TEST_P(TranslatedMainMenu, CheckBoxesKeepTheirPlaceFromTheScreenFileInEveryLanguage)
 {
-    const MenuLanguage& language = GetParam();
     StateManager::get()->resetAndGoToScreen(OptionsScreenUI::getInstance());
     for (const char* id : {"enable-internet", "showfps", "minimal-racegui"})
     {

@@ -263,6 +263,26 @@ private:
     int m_presses = 0;
 };
 
+/** A run of the game in a 640x480 window on the window tests' short track, driven by the road.
+ *  Every frame steps the race by 50 ms however long it took, so the lane keeper steers in the
+ *  same steps on every machine and the race time does not depend on how fast this one is. Leaks
+ *  are not checked: see GameRunOptions (runs whose window is closed). */
+TestEnv::GameRunOptions storyRunOptions(const TestEnv::GameDirs& dirs, TestEnv::KeyRoad& road, std::string& output,
+                                        int timeout_seconds)
+{
+    TestEnv::GameRunOptions options;
+    options.cwd = dirs.home().string();
+    options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
+                    "--screensize", "640x480", TestEnv::FIXED_STEP};
+    for (const std::string& arg : TestEnv::testTrackArgs())
+        options.args.push_back(arg);
+    options.detect_leaks = false;
+    options.live_output = &output;
+    options.while_open = road.callback();
+    options.timeout_seconds = timeout_seconds;
+    return options;
+}
+
 /** A progress file of a player past the intro who has won nothing yet. */
 void writeProgressPastTheIntro(const TestEnv::GameDirs& dirs)
 {
@@ -360,20 +380,9 @@ TEST(StoryWindow, ANewPlayerStartsAChallengeFromTheOverworldAndComesBackWithItsC
     ASSERT_TRUE(dirs.writeFirstStartSettings(TestEnv::LOWEST_GRAPHICS));
     ASSERT_NO_FATAL_FAILURE(installChallenges(dirs, {{CHALLENGE, SHORT_CHALLENGE}}));
 
-    TestEnv::GameRunOptions options;
-    options.cwd = dirs.home().string();
-    // Every frame steps the race by 50 ms however long it took, so the lane keeper steers in the
-    // same steps on every machine and the race time does not depend on how fast this one is.
-    options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
-                    "--screensize", "640x480", TestEnv::FIXED_STEP};
-    for (const std::string& arg : TestEnv::testTrackArgs())
-        options.args.push_back(arg);
-    options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
-    options.live_output = &output;
-    options.while_open = road.callback();
     // Under ctest's limit of 1,200 s a test (test.sh), with time for the harness to show where the
     // game stood when it gave up.
-    options.timeout_seconds = 1050;
+    const TestEnv::GameRunOptions options = storyRunOptions(dirs, road, output, 1050);
     const TestEnv::GameRun run = TestEnv::runGame(options);
     // When each step was reached: where a slow run spent its time.
     std::printf("road:\n%s", road.journal().c_str());
@@ -514,16 +523,7 @@ TEST(StoryWindow, TheFinalChallengeWonPlaysTheEndCutsceneAndTheCredits)
         ASSERT_TRUE(progress.good());
     }
 
-    TestEnv::GameRunOptions options;
-    options.cwd = dirs.home().string();
-    options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
-                    "--screensize", "640x480", TestEnv::FIXED_STEP};
-    for (const std::string& arg : TestEnv::testTrackArgs())
-        options.args.push_back(arg);
-    options.detect_leaks = false;
-    options.live_output = &output;
-    options.while_open = road.callback();
-    options.timeout_seconds = 1150;
+    const TestEnv::GameRunOptions options = storyRunOptions(dirs, road, output, 1150);
     const TestEnv::GameRun run = TestEnv::runGame(options);
     // When each step was reached: where a slow run spent its time.
     std::printf("road:\n%s", road.journal().c_str());
@@ -655,16 +655,7 @@ TEST(StoryWindow, AHeldArrowUpEscapeAndAClickOnTheRewardButtonOpenTheChest)
     ASSERT_NO_FATAL_FAILURE(installChallenges(dirs, {{CHALLENGE, SHORT_CHALLENGE}}));
     ASSERT_NO_FATAL_FAILURE(writeProgressPastTheIntro(dirs));
 
-    TestEnv::GameRunOptions options;
-    options.cwd = dirs.home().string();
-    options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
-                    "--screensize", "640x480", TestEnv::FIXED_STEP};
-    for (const std::string& arg : TestEnv::testTrackArgs())
-        options.args.push_back(arg);
-    options.detect_leaks = false;
-    options.live_output = &output;
-    options.while_open = road.callback();
-    options.timeout_seconds = 1050;
+    const TestEnv::GameRunOptions options = storyRunOptions(dirs, road, output, 1050);
     const TestEnv::GameRun run = runWithFreedMemoryFilled(options);
     std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "kart reports: " + std::to_string(keeper.reports()) +
@@ -757,16 +748,7 @@ TEST(StoryWindow, TwoChallengesWonInOneSessionEachShowTheChest)
     ASSERT_NO_FATAL_FAILURE(installChallenges(dirs, {{CHALLENGE, SHORT_CHALLENGE}, {SECOND, short_jungle}}));
     ASSERT_NO_FATAL_FAILURE(writeProgressPastTheIntro(dirs));
 
-    TestEnv::GameRunOptions options;
-    options.cwd = dirs.home().string();
-    options.args = {"--debug=gui",  "--log=0", "--gamepad-debug",  "--windowed",
-                    "--screensize", "640x480", TestEnv::FIXED_STEP};
-    for (const std::string& arg : TestEnv::testTrackArgs())
-        options.args.push_back(arg);
-    options.detect_leaks = false; // see GameRunOptions: runs whose window is closed
-    options.live_output = &output;
-    options.while_open = road.callback();
-    options.timeout_seconds = 1150;
+    const TestEnv::GameRunOptions options = storyRunOptions(dirs, road, output, 1150);
     const TestEnv::GameRun run = runWithFreedMemoryFilled(options);
     std::printf("road:\n%s", road.journal().c_str());
     const std::string where = "\nroad:\n" + road.journal() + "kart reports: " +
