@@ -433,7 +433,11 @@ TEST_F(BtKartTest, OneWheelOfAnAxleOnTheGroundCountsForBoth)
         const btWheelInfo& partner = vehicle->getWheelInfo(pair + 1);
         EXPECT_TRUE(touching.m_raycastInfo.m_isInContact);
         EXPECT_TRUE(partner.m_raycastInfo.m_isInContact) << "wheel " << pair + 1;
-        EXPECT_EQ(partner.m_raycastInfo.m_contactPointWS, touching.m_raycastInfo.m_contactPointWS);
+        // Compared by coordinates: a vector's equality also compares its spare fourth value, which
+        // the ray cast leaves as it found it.
+        for (int axis = 0; axis < 3; axis++)
+            EXPECT_EQ(partner.m_raycastInfo.m_contactPointWS[axis], touching.m_raycastInfo.m_contactPointWS[axis])
+                << "wheel " << pair + 1 << ", axis " << axis;
         EXPECT_EQ(partner.m_raycastInfo.m_suspensionLength, touching.m_raycastInfo.m_suspensionLength);
     }
 }
