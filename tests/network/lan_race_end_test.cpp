@@ -1,14 +1,18 @@
-// A LAN race on the server that loses its client: the race goes on and ends when the players still
-// in it finish; and the times the race estimates for the karts still driving never become
-// highscores.
+// The end of a LAN race on the server: it ends when the players of every machine drove to the
+// line, and each machine then has their times; it goes on when it loses its client and ends when
+// the players still in it finish; and the times the race estimates for the karts still driving
+// never become highscores.
 #include "network/network_manager.hpp"
 #include "network/setup_messages.hpp"
 #include "progression/highscore_manager.hpp"
 #include "race/race_world_env.hpp"
 
+#include "network/net_test_world.hpp"
+
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -47,6 +51,7 @@ protected:
     {
         ShippedRace::SetUp();
         m_saved_port = UserConfigParams::m_server_port;
+        m_saved_address = UserConfigParams::m_server_address;
         UserConfigParams::m_server_port = 0; // any free port
     }
     void TearDown() override
@@ -58,6 +63,7 @@ protected:
         delete highscore_manager;
         highscore_manager = nullptr;
         UserConfigParams::m_server_port = m_saved_port;
+        UserConfigParams::m_server_address = m_saved_address;
         ShippedRace::TearDown();
     }
     /** One service of the test's client host: the events it gets are not needed. */
@@ -105,8 +111,193 @@ protected:
     ENetHost* m_client = nullptr;
     ENetPeer* m_client_peer = nullptr;
     int m_saved_port = 0;
+    std::string m_saved_address;
+};
+
+/** Which player of the LAN race crosses the line first: the client's or this machine's. */
+struct FinishOrder
+{
+    const char* name;
+    bool client_first;
+};
+void PrintTo(const FinishOrder& order, std::ostream* out)
+{
+    *out << order.name;
+}
+
+/** The race of LanRaceEnd served to a real client of this process: a client manager over loopback
+ *  with a world of its own, whose karts take what the server sends (the machine of the client's
+ *  player, kart 1). */
+class LanRaceFinish : public LanRaceEnd, public testing::WithParamInterface<FinishOrder>
+{
+protected:
+    void TearDown() override
+    {
+        m_client.reset();
+        m_client_world.reset();
+        LanRaceEnd::TearDown();
+    }
+    /** This machine serves the running race; the client connects (the server is polled on a
+     *  thread meanwhile: the client's connect waits for its answer), is counted and loads the
+     *  race, and both machines pass the ready-set-go barrier. */
+    void serveRaceToAClient()
+    {
+        network_manager = new NetworkManager();
+        NetworkManager* server = network_manager;
+        server->becomeServer();
+        ASSERT_TRUE(server->initialiseConnections());
+        UserConfigParams::m_server_address = std::string("127.0.0.1");
+        UserConfigParams::m_server_port = server->getPort();
+        m_client = std::make_unique<NetworkManager>();
+        m_client->becomeClient();
+        std::atomic<bool> connecting{true};
+        std::thread server_poll(
+            [&]
+            {
+                while (connecting)
+                {
+                    server->update(0.0f);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        const bool connected = m_client->initialiseConnections();
+        connecting = false;
+        server_poll.join();
+        ASSERT_TRUE(connected) << "the client did not connect";
+
+        World* server_world = World::m_world;
+        m_client_world = std::make_unique<NetTest::KartsWorld>(3);
+        World::m_world = server_world;
+
+        const auto both = [&]
+        {
+            server->update(0.0f);
+            asClient([&] { m_client->update(0.0f); });
+        };
+        m_client->sendConnectMessage();
+        ASSERT_TRUE(
+            waitFor([&] { return server->getNumClients() == 1; }, both, "the client's connect message"));
+        server->beginReadySetGoBarrier();
+        asClient([&] { m_client->worldLoaded(); });
+        ASSERT_TRUE(waitFor(
+            [&]
+            {
+                return server->getState() == NetworkManager::NET_RACING &&
+                       m_client->getState() == NetworkManager::NET_RACING;
+            },
+            both, "the race start on both machines"));
+    }
+    /** Runs `f` as the client's machine: its world is the running world meanwhile. */
+    void asClient(const std::function<void()>& f)
+    {
+        World* server_world = World::m_world;
+        World::m_world = m_client_world.get();
+        f();
+        World::m_world = server_world;
+    }
+    /** One frame of both machines in the main loop's order: each sends, then takes what the other
+     *  sent (the client its player's controls and the server's state or result, the server the
+     *  controls), and the server's world steps by a fixed time. */
+    void frame()
+    {
+        asClient(
+            [&]
+            {
+                if (m_client->getState() == NetworkManager::NET_RACING)
+                    m_client->sendControls({m_client_world->kart(1)->getControls()});
+            });
+        network_manager->sendUpdates();
+        network_manager->receiveUpdates();
+        asClient([&] { m_client->receiveUpdates(); });
+        World::updateCurrentWorld(DT);
+    }
+    /** Kart `kart` of the server's race crosses the line in position `position` now (as the world
+     *  finishes a kart on its last lap: with the race clock); returns that time. */
+    float crossTheLine(unsigned int kart, unsigned int position)
+    {
+        TestRace* world = race();
+        world->setKartPosition(kart, position);
+        const float time = world->getTime();
+        world->getKart(kart)->finishedRace(time);
+        return time;
+    }
+
+    std::unique_ptr<NetworkManager> m_client;
+    std::unique_ptr<NetTest::KartsWorld> m_client_world;
 };
 } // namespace
+
+TEST_P(LanRaceFinish, TheServerEndsTheRaceWhenEveryMachinesPlayerFinishedAndBothHaveTheirTimes)
+{
+    startLanRaceWithOwnHighscores();
+    ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
+    TestRace* world = race();
+    // The karts: the computer driver, the client's player, this machine's player.
+    const unsigned int client_player = 1;
+    const unsigned int server_player = 2;
+    ASSERT_EQ(RaceManager::KT_NETWORK_PLAYER, race_manager->getKartType(client_player));
+    ASSERT_EQ(RaceManager::KT_PLAYER, race_manager->getKartType(server_player));
+    World::updateCurrentWorld(DT);
+    ASSERT_EQ(WorldStatus::PHASE_RACE, world->getPhase());
+    ASSERT_NO_FATAL_FAILURE(serveRaceToAClient());
+    NetworkManager* server = network_manager;
+    ASSERT_EQ(std::vector<unsigned int>{client_player}, server->worldKartsOfHost(1));
+    for (int i = 0; i < 30; i++)
+        frame();
+
+    const unsigned int first = GetParam().client_first ? client_player : server_player;
+    const unsigned int second = GetParam().client_first ? server_player : client_player;
+    const float first_time = crossTheLine(first, 1);
+    // A player still drives: the race goes on, longer than the delay after the last finish.
+    for (int i = 0; i < 60; i++)
+        frame();
+    EXPECT_EQ(WorldStatus::PHASE_RACE, world->getPhase()) << "the race ended with a player still driving";
+    EXPECT_EQ(NetworkManager::NET_RACING, m_client->getState());
+    const float second_time = crossTheLine(second, 2);
+    ASSERT_LT(first_time, second_time);
+    ASSERT_TRUE(waitFor([&] { return m_client->getState() != NetworkManager::NET_RACING; }, [&] { frame(); },
+                        "the race result on the client"));
+
+    // The server ended the race; both players keep the times they drove to the line.
+    EXPECT_EQ(WorldStatus::PHASE_RESULT_DISPLAY, world->getPhase());
+    for (const auto& [kart, time] : {std::make_pair(first, first_time), std::make_pair(second, second_time)})
+    {
+        EXPECT_FLOAT_EQ(time, world->getKart(kart)->getFinishTime()) << "kart " << kart;
+        EXPECT_FALSE(world->hasEstimatedFinish(world->getKart(kart))) << "kart " << kart;
+    }
+    // The client ended its race with the server's result: every kart finished with the server's
+    // time and position (the computer driver's as the server estimated it), its player's as driven.
+    EXPECT_EQ(WorldStatus::PHASE_DELAY_FINISH, m_client_world->getPhase());
+    for (unsigned int i = 0; i < 3; i++)
+    {
+        const NetTest::RecordingKart* mirror = m_client_world->kart(i);
+        EXPECT_TRUE(mirror->m_finished) << "kart " << i;
+        EXPECT_FLOAT_EQ(world->getKart(i)->getFinishTime(), mirror->m_finish_time) << "kart " << i;
+        EXPECT_EQ(world->getKart(i)->getPosition(), mirror->m_position) << "kart " << i;
+    }
+    EXPECT_FLOAT_EQ(GetParam().client_first ? first_time : second_time,
+                    m_client_world->kart(client_player)->m_finish_time);
+    EXPECT_EQ(GetParam().client_first ? 1 : 2, m_client_world->kart(client_player)->m_position);
+    // Both machines pass the result barrier.
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            return server->getState() == NetworkManager::NET_IDLE &&
+                   m_client->getState() == NetworkManager::NET_RESULT_ACKNOWLEDGED;
+        },
+        [&]
+        {
+            server->update(0.0f);
+            asClient([&] { m_client->update(0.0f); });
+        },
+        "the result barrier"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FinishOrders, LanRaceFinish,
+                         testing::Values(FinishOrder{"ClientsPlayerFirst", true},
+                                         FinishOrder{"ServersPlayerFirst", false}),
+                         [](const testing::TestParamInfo<FinishOrder>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(LanRaceEnd, TheRaceGoesOnWhenAClientLeavesAndEndsWhenThePlayersStillInItFinish)
 {
