@@ -61,10 +61,12 @@ float trackGravity()
     return track ? track->getGravity() : 9.80665f;
 }
 
-/** The race clock (seconds since the start). */
+/** The race clock of the running world (seconds since "Go!" for a race timed upwards); 0 without
+ *  a world. A throttle first pressed at the end of an early-start penalty reads the clock then, so
+ *  it gets the boost of that moment, not the largest one. */
 float raceTime()
 {
-    return 0.0f;
+    return World::m_world ? World::m_world->getTime() : 0.0f;
 }
 
 Physics* physics()

@@ -103,17 +103,6 @@ protected:
         race_manager->startNew(false);
         UserConfigParams::m_race_now = false;
     }
-    /** Frames of 1/60 s until the world reaches the phase; false when 10 s of game time pass first. */
-    static bool runUntilPhase(WorldStatus::Phase phase)
-    {
-        for (int i = 0; i < 600; i++)
-        {
-            if (World::m_world->getPhase() == phase)
-                return true;
-            World::updateCurrentWorld(1.0f / 60.0f);
-        }
-        return World::m_world->getPhase() == phase;
-    }
     void run(float seconds)
     {
         for (int i = 0; i < (int)std::lround(seconds * 60.0f); i++)
@@ -248,70 +237,157 @@ TEST_F(PlayerDrivingTest, AKeyTapBetweenTwoFramesCountsOnce)
     EXPECT_FALSE(kart->getControls().m_fire);
 }
 
-TEST_F(PlayerDrivingTest, AThrottleHeldThroughTheStartDrivesWithoutRepeatedKeys)
+TEST_F(PlayerDrivingTest, AThrottleHeldThroughSetEarnsThePenaltyAndDrivesWhenTheStartIsOver)
 {
-    // Up is pressed once at "Ready" and held; the key never repeats (a desktop stops repeating it
-    // when another key is pressed, a gamepad trigger never repeats). A tap of another key during
-    // the countdown must not lose it. A tap of fire at "Set" earns the early-start penalty: then
-    // the kart drives when the penalty is over.
+    // Up is pressed at "Ready" and held. A desktop repeats a held key only while it is the last
+    // key pressed (a tap of another key stops it), a gamepad trigger never repeats: held through
+    // "Set", with or without repeats, the throttle earns the early-start penalty, and the kart
+    // drives when the penalty is over. A throttle let go before "Set" earns nothing. A held brake
+    // wins over a throttle that sent no new press, both when the penalty ends and at "Go!".
+    enum UpPressed
+    {
+        AT_READY,          // held from "Ready"
+        RELEASED_AT_READY, // pressed and let go again before "Set"
+        JUST_BEFORE_GO,    // pressed, with Down after it, after the last frame of "Set"
+    };
     struct Case
     {
         const char* name;
-        irr::EKEY_CODE tap;
+        UpPressed up;
+        bool repeats;       // the held Up is sent again every other frame
+        bool down;          // Down is held with Up from the same moment
+        irr::EKEY_CODE tap; // tapped while Up is held (KEY_KEY_CODES_COUNT: no tap)
         WorldStatus::Phase tap_phase;
         bool penalty;
     };
+    constexpr irr::EKEY_CODE NO_TAP = irr::KEY_KEY_CODES_COUNT;
+    const WorldStatus::Phase READY = WorldStatus::PHASE_READY, SET = WorldStatus::PHASE_SET;
     const Case cases[] = {
-        {"fire at Ready", irr::KEY_SPACE, WorldStatus::PHASE_READY, false},
-        {"rescue at Ready", irr::KEY_BACK, WorldStatus::PHASE_READY, false},
-        {"fire at Set", irr::KEY_SPACE, WorldStatus::PHASE_SET, true},
+        {"held through Set, no repeats", AT_READY, false, false, NO_TAP, READY, true},
+        {"held through Set, repeated", AT_READY, true, false, NO_TAP, READY, true},
+        {"held, fire tapped at Ready", AT_READY, false, false, irr::KEY_SPACE, READY, true},
+        {"held, rescue tapped at Ready", AT_READY, false, false, irr::KEY_BACK, READY, true},
+        {"held, fire tapped at Set", AT_READY, false, false, irr::KEY_SPACE, SET, true},
+        {"pressed and let go at Ready", RELEASED_AT_READY, false, false, NO_TAP, READY, false},
+        {"held with Down through Set", AT_READY, false, true, NO_TAP, READY, true},
+        {"pressed with Down just before Go", JUST_BEFORE_GO, false, true, NO_TAP, READY, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         startSoloRace(/*with_countdown*/ true);
         ASSERT_NE(nullptr, World::m_world) << race_manager->getStartError();
-        AbstractKart* kart = World::m_world->getKart(0);
+        World* world = World::m_world;
+        AbstractKart* kart = world->getKart(0);
         auto* controller = dynamic_cast<PlayerController*>(kart->getController());
         ASSERT_NE(nullptr, controller);
+        const KartControl& controls = kart->getControls();
         StateManager::get()->setGameState(GUIEngine::GAME);
         input_manager->setMode(InputManager::IDM_IN_GAME);
 
-        ASSERT_TRUE(runUntilPhase(WorldStatus::PHASE_READY)) << "no \"Ready\" within 10 s";
-        key(irr::KEY_UP, true);
-        run(0.2f);
-        ASSERT_TRUE(runUntilPhase(c.tap_phase)) << "no tap phase within 10 s";
-        run(0.2f);
-        key(c.tap, true);
-        run(0.1f);
-        key(c.tap, false);
-        ASSERT_TRUE(runUntilPhase(WorldStatus::PHASE_GO)) << "no \"Go!\" within 10 s";
-        World::updateCurrentWorld(1.0f / 60.0f); // the first frame after "Go!"
-        const Vec3 start = kart->getXYZ();
+        // Frames of 1/60 s; a repeating Up is sent again before every other frame.
+        bool up_held = false;
+        int frames = 0;
+        const auto frame = [&]
+        {
+            if (c.repeats && up_held && frames % 2 == 0)
+                key(irr::KEY_UP, true);
+            frames++;
+            World::updateCurrentWorld(1.0f / 60.0f);
+        };
+        const auto runFor = [&](float seconds)
+        {
+            for (int i = 0; i < (int)std::lround(seconds * 60.0f); i++)
+                frame();
+        };
+        const auto runTo = [&](WorldStatus::Phase phase)
+        {
+            for (int i = 0; i < 600 && world->getPhase() != phase; i++)
+                frame();
+            return world->getPhase() == phase;
+        };
+
+        ASSERT_TRUE(runTo(READY)) << "no \"Ready\" within 10 s";
+        if (c.up != JUST_BEFORE_GO)
+        {
+            key(irr::KEY_UP, true);
+            up_held = true;
+            if (c.down)
+                key(irr::KEY_DOWN, true);
+            runFor(0.2f);
+        }
+        if (c.up == RELEASED_AT_READY)
+        {
+            ASSERT_EQ(READY, world->getPhase());
+            key(irr::KEY_UP, false);
+            up_held = false;
+        }
+        if (c.tap != NO_TAP)
+        {
+            ASSERT_TRUE(runTo(c.tap_phase)) << "no tap phase within 10 s";
+            runFor(0.2f);
+            ASSERT_EQ(c.tap_phase, world->getPhase());
+            key(c.tap, true);
+            runFor(0.1f);
+            key(c.tap, false);
+        }
+        // To the last frame of "Set": the phase turns to "Go!" when "Set" has lasted 2 s.
+        ASSERT_TRUE(runTo(SET)) << "no \"Set\" within 10 s";
+        for (int i = 0; i < 600 && world->getPhaseTimer() <= 2.0f; i++)
+            frame();
+        ASSERT_EQ(SET, world->getPhase());
+        if (c.up == JUST_BEFORE_GO)
+        {
+            key(irr::KEY_UP, true);
+            key(irr::KEY_DOWN, true);
+            up_held = true;
+        }
+        frame();
+        ASSERT_EQ(WorldStatus::PHASE_GO, world->getPhase()) << "the frame after the last of \"Set\"";
         EXPECT_EQ(nullptr, kart->getKartAnimation()) << "the rescue tap of the countdown rescued the kart";
 
         if (c.penalty)
         {
             // The penalty keeps its full length: the kart stands for it, the throttle still held.
             EXPECT_GT(controller->getStartPenaltyTime(), 0.0f);
-            run(0.5f);
-            EXPECT_EQ(0.0f, kart->getControls().m_accel);
+            runFor(0.5f);
+            EXPECT_EQ(0.0f, controls.m_accel);
             EXPECT_LT(kart->getSpeed(), 0.5f);
             const float rest = controller->getStartPenaltyTime();
             EXPECT_GT(rest, 0.0f);
-            run(rest + 0.05f);
+            runFor(rest + 0.05f);
             EXPECT_EQ(0.0f, controller->getStartPenaltyTime());
         }
         else
             EXPECT_EQ(0.0f, controller->getStartPenaltyTime());
 
+        if (c.down)
+        {
+            // The held brake wins: the kart does not drive forwards until Down is let go.
+            EXPECT_EQ(0.0f, controls.m_accel);
+            runFor(0.5f);
+            EXPECT_LT(kart->getSpeed(), 0.5f);
+            key(irr::KEY_DOWN, false);
+        }
+        else if (!up_held)
+        {
+            // Nothing held at "Go!": the kart stands until Up is pressed.
+            EXPECT_EQ(0.0f, controls.m_accel);
+            runFor(0.5f);
+            EXPECT_LT(kart->getSpeed(), 0.5f);
+            key(irr::KEY_UP, true);
+            up_held = true;
+        }
+
         // The held key drives the kart off.
-        EXPECT_FLOAT_EQ(1.0f, kart->getControls().m_accel);
-        run(1.5f);
+        const Vec3 start = kart->getXYZ();
+        EXPECT_FLOAT_EQ(1.0f, controls.m_accel);
+        runFor(1.5f);
         EXPECT_GT(kart->getSpeed(), 5.0f);
         EXPECT_GT((kart->getXYZ() - start).length(), 3.0f);
         key(irr::KEY_UP, false);
-        EXPECT_EQ(0.0f, kart->getControls().m_accel);
+        up_held = false;
+        EXPECT_EQ(0.0f, controls.m_accel);
 
         delete World::m_world; // the next case starts a race of its own
         ASSERT_EQ(nullptr, World::m_world);

@@ -129,7 +129,7 @@ TEST(PlayerWindow, UpArrowSentToTheWindowDrivesThePlayersKartForwards)
     EXPECT_GT(top_speed, 3.0f);
 }
 
-TEST(PlayerWindow, UpHeldThroughTheCountdownWithATapOfFireDrivesOffAtGo)
+TEST(PlayerWindow, UpHeldThroughTheCountdownWithATapOfFireDrivesOffAfterThePenalty)
 {
     ASSERT_EQ(0, std::system("command -v xdotool >/dev/null 2>&1"))
         << "xdotool is missing (tools/install-deps.sh)";
@@ -162,8 +162,8 @@ TEST(PlayerWindow, UpHeldThroughTheCountdownWithATapOfFireDrivesOffAtGo)
     options.timeout_seconds = 500;
 
     // As soon as the kart reports (the track's intro, at least three seconds of the game before
-    // "Go!"): Up goes down and stays down, and space (fire) is tapped. Then three seconds of the
-    // race after "Go!".
+    // "Go!"): Up goes down and stays down, and space (fire) is tapped. Held through "Set", the
+    // arrow earns the early-start penalty (one second); then three seconds of the race after "Go!".
     const std::string go = "World: Go!";
     bool sent = false;
     bool tapped_before_go = false;

@@ -1,8 +1,10 @@
 // Driving scenarios of a shipped kart on generated flat and sloped tracks, real physics, fixed
-// 1/60 s steps: top speed, braking, reverse, coasting, climbing, turning, nitro, start boost,
-// skid bonus, resting with the brake held, and the automatic rescues.
+// 1/60 s steps: top speed, braking, reverse, coasting, climbing, turning, nitro, the start boost
+// by the race clock, skid bonus, resting with the brake held, and the automatic rescues.
 #include "karts/kart.hpp"
 
+#include "karts/kart_properties.hpp"
+#include "karts/kart_properties_manager.hpp"
 #include "karts/kart_test_env.hpp"
 #include "karts/max_speed.hpp"
 #include "karts/rescue_animation.hpp"
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace KartTestEnv;
 
@@ -176,17 +181,43 @@ TEST_F(DrivingTest, NitroMakesItFasterThanItsCap)
     EXPECT_GT(kart->getCurrentMaxSpeed(), cap(kart));
 }
 
-TEST_F(DrivingTest, TheFirstAccelerationWithinTheStartWindowGetsTheStartBoost)
+TEST_F(DrivingTest, TheFirstAccelerationGetsTheStartBoostOfTheRaceClockAtThatMoment)
 {
-    Kart* kart = startKart();
-    drive(kart, kStep, 1.0f);
-    drive(kart, kStep, 1.0f);
-    EXPECT_TRUE(kart->hasStarted());
-    const float boost = kart->getKartProperties()->getStartupBoost(0.0f);
-    ASSERT_GT(boost, 0.0f);
-    EXPECT_GT(kart->getSpeed(), 0.8f * boost) << "raised at once";
-    EXPECT_GT(kart->getSpeedIncreaseTimeLeft(MaxSpeed::SPEED_UP_ZIPPER), 4.9f);
-    EXPECT_FLOAT_EQ(cap(kart) + 0.9f * boost, kart->getCurrentMaxSpeed());
+    // The shipped kart's start window, read from its file: the boost of each entry, and a moment
+    // after the last one (a press then, as at the end of the early-start penalty, gets none).
+    const KartProperties* props = kart_properties_manager->getKart("pim");
+    ASSERT_NE(nullptr, props);
+    const std::vector<float>& times = props->getStartupTimes();
+    const std::vector<float>& boosts = props->getStartupBoosts();
+    ASSERT_FALSE(times.empty());
+    ASSERT_EQ(times.size(), boosts.size());
+    std::vector<std::pair<float, float>> cases; // race clock at the press, expected boost
+    for (size_t i = 0; i < times.size(); i++)
+        cases.emplace_back(times[i], boosts[i]);
+    cases.emplace_back(times.back() + 0.5f, 0.0f);
+    for (const auto& [clock, boost] : cases)
+    {
+        SCOPED_TRACE("first press at race time " + std::to_string(clock));
+        Kart* kart = startKart();
+        const float base = cap(kart);
+        m_world->setTime(clock);
+        drive(kart, kStep, 1.0f);
+        drive(kart, kStep, 1.0f);
+        EXPECT_TRUE(kart->hasStarted());
+        if (boost > 0.0f)
+        {
+            EXPECT_GT(kart->getSpeed(), 0.8f * boost) << "raised at once";
+            EXPECT_GT(kart->getSpeedIncreaseTimeLeft(MaxSpeed::SPEED_UP_ZIPPER), 4.9f);
+        }
+        else
+        {
+            EXPECT_LT(kart->getSpeed(), 1.0f) << "no boost after the start window";
+            EXPECT_LE(kart->getSpeedIncreaseTimeLeft(MaxSpeed::SPEED_UP_ZIPPER), 0.0f);
+        }
+        EXPECT_FLOAT_EQ(base + 0.9f * boost, kart->getCurrentMaxSpeed());
+        m_shipped.clear();
+        m_world->clearKarts();
+    }
 }
 
 TEST_F(DrivingTest, ASkidHeldLongEnoughGivesTheBonusSpeed)

@@ -241,8 +241,10 @@ void PlayerController::resumeHeldThrottle()
     m_throttle_blocked = false;
     // Until now every frame cleared the throttle, and a key held since then sends no new press: a
     // desktop repeats only the last key pressed, a gamepad's trigger never repeats. The start (or
-    // its penalty) is over, so the throttle the player still holds drives the kart now.
-    if (m_accel_held_val != 0 && m_controls->m_accel == 0.0f && !m_controls->m_brake)
+    // its penalty) is over, so the throttle the player still holds drives the kart now, unless
+    // the brake is held too: the frames before the start cleared the brake as well, and a held
+    // brake wins over a throttle that sent no new press.
+    if (m_accel_held_val != 0 && m_controls->m_accel == 0.0f && !m_controls->m_brake && !m_brake_held)
         applyAction(PA_ACCEL, m_accel_held_val);
 }
 
@@ -391,7 +393,11 @@ void PlayerController::update(float dt)
     const WorldStatus::Phase phase = world ? world->getPhase() : WorldStatus::PHASE_RACE;
     if (phase <= WorldStatus::PHASE_SET)
     {
-        if (c.m_accel != 0.0f || c.m_brake || c.m_fire || c.m_nitro)
+        // Every frame before the start clears the throttle, and a key or trigger held since an
+        // earlier frame need not send its press again (a desktop repeats only the last key pressed,
+        // a trigger never repeats): a throttle still held is accelerating as much as a repeated one.
+        const bool accelerating = c.m_accel != 0.0f || m_accel_held_val != 0;
+        if (accelerating || c.m_brake || c.m_fire || c.m_nitro)
         {
             if (phase == WorldStatus::PHASE_SET && m_start_penalty_time == 0.0f)
             {

@@ -59,7 +59,8 @@ protected:
     static void play(SFXBase* sound);
     /** Turns one action into the control record, at once. */
     void applyAction(PlayerAction action, int value);
-    /** Once the start and its penalty are over: a throttle still held drives the kart. */
+    /** Once the start and its penalty are over: a throttle still held drives the kart, unless the
+     *  brake is held too. */
     void resumeHeldThrottle();
     /** The bit of an action whose press must be seen by a frame (fire, rescue, nitro), else 0. */
     static unsigned int tapBit(PlayerAction action);
