@@ -37,31 +37,38 @@ using ByteWriter::putU32;
 
 /** A static ".b3d" model: one textured quad of `size` × `size` in the xy plane facing -z (the
  *  camera of the render-to-texture preview looks at it), or with `quads` quads side by side.
- *  Without a texture name the brush has no texture. */
-inline std::string makeB3D(const std::string& texture, float size = 10.0f, int quads = 1)
+ *  Without a texture name the brush has no texture; with a `lightmap` its second layer has that
+ *  texture, over a second set of texture coordinates. */
+inline std::string makeB3D(const std::string& texture, float size = 10.0f, int quads = 1,
+                           const std::string& lightmap = "")
 {
     std::string texs;
-    if (!texture.empty())
+    for (const std::string& name : {texture, lightmap})
     {
-        putStr(texs, texture);
+        if (name.empty())
+            continue;
+        putStr(texs, name);
         putU32(texs, 1); // colour
         putU32(texs, 2); // multiply
         for (float f : {0.0f, 0.0f, 1.0f, 1.0f, 0.0f})
             putF32(texs, f);
     }
+    const uint32_t layers = lightmap.empty() ? 1 : 2;
     std::string brus;
-    putU32(brus, 1);
+    putU32(brus, layers);
     putStr(brus, "brush");
     for (float f : {1.0f, 1.0f, 1.0f, 1.0f, 0.0f})
         putF32(brus, f);
     putU32(brus, 1); // blend
     putU32(brus, 0); // fx
     putU32(brus, texture.empty() ? uint32_t(-1) : 0);
+    if (layers == 2)
+        putU32(brus, texture.empty() ? 0 : 1);
 
     std::string vrts;
-    putU32(vrts, 1); // normals
-    putU32(vrts, 1); // one set of texture coordinates
-    putU32(vrts, 2); // of two values
+    putU32(vrts, 1);      // normals
+    putU32(vrts, layers); // sets of texture coordinates
+    putU32(vrts, 2);      // of two values
     std::string tris;
     putU32(tris, uint32_t(-1));
     const float h = size / 2;
@@ -73,6 +80,9 @@ inline std::string makeB3D(const std::string& texture, float size = 10.0f, int q
         {
             for (float f : {c[0], c[1], 0.0f, 0.0f, 0.0f, -1.0f, c[2], c[3]})
                 putF32(vrts, f);
+            if (layers == 2)
+                for (float f : {c[2], c[3]})
+                    putF32(vrts, f);
         }
         const uint32_t b = uint32_t(4 * q);
         for (uint32_t i : {b, b + 1, b + 2, b, b + 2, b + 3})

@@ -366,6 +366,20 @@ TEST_F(MaterialEntryTest, ReleasingTheLastUserRemovesTheTextureFromTheDriver)
     const irr::u32 before = driver->getTextureCount();
     m.reset();
     EXPECT_EQ(before - 1, driver->getTextureCount());
+
+    // A material whose texture has left the driver already (a track's cleanup removed it) holds
+    // its last reference: releasing the material frees the texture, and nothing of the texture
+    // is read after that (the sanitizer would report it).
+    auto n = entry("name=\"road.png\"");
+    irr::video::ITexture* texture = n->getTexture();
+    ASSERT_NE(texture, nullptr);
+    const irr::io::path name = texture->getName().getPath();
+    irr_driver->removeTexture(texture);
+    ASSERT_EQ(1, texture->getReferenceCount());
+    const irr::u32 left = driver->getTextureCount();
+    n.reset();
+    EXPECT_EQ(left, driver->getTextureCount());
+    EXPECT_EQ(nullptr, driver->findTexture(name));
 }
 
 // A mask that applies is checked with the OpenGL driver (material_render_test.cpp): the null

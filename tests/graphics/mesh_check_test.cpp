@@ -93,7 +93,7 @@ std::string b3dWithBone(uint32_t vertex)
 }
 
 /** A .b3d file of `nodes` nodes side by side, each with a mesh of `vertices` vertices in a strip
- *  of triangles. */
+ *  of triangles; with no vertices the nodes hold no mesh. */
 std::string b3dNodes(int nodes, int vertices)
 {
     using GraphicsTest::chunk;
@@ -119,7 +119,7 @@ std::string b3dNodes(int nodes, int vertices)
     name(node, "n", 2);
     for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f})
         putF32(node, f);
-    node = chunk("NODE", node + chunk("MESH", mesh));
+    node = chunk("NODE", vertices > 0 ? node + chunk("MESH", mesh) : node);
     std::string body;
     putU32(body, 1);
     for (int i = 0; i < nodes; i++)
@@ -368,8 +368,9 @@ TEST_F(MeshCheckTest, OddFilesThatTheLoaderReadsSafelyAreAccepted)
 TEST(MeshChecks, ModelsOfManyMeshesThatLoadInTimeAreAccepted)
 {
     // A track of a few hundred meshes of a thousand vertices: well within a second of the
-    // engine's loading.
-    for (const auto& [nodes, vertices] : {std::pair<int, int>{300, 1000}, {2000, 3}, {20, 20000}})
+    // engine's loading. One mesh of 40,000 vertices loads in a tenth of a second, where as many
+    // nodes keep the engine busy for seconds (refused below).
+    for (const auto& [nodes, vertices] : {std::pair<int, int>{300, 1000}, {2000, 3}, {20, 20000}, {1, 40000}})
     {
         SCOPED_TRACE(std::to_string(nodes) + " nodes of " + std::to_string(vertices) + " vertices");
         std::string error;
@@ -510,6 +511,9 @@ TEST(MeshChecks, CraftedBadInputsAreRefusedWithTheirFault)
         // each node's parent among all nodes: many nodes keep it busy for seconds.
         {"m.b3d", "many nodes of a triangle", b3dNodes(12000, 3), "the engine's loader would take too long"},
         {"m.b3d", "many meshes of many vertices", b3dNodes(800, 1000), "the engine's loader would take too long"},
+        // Nodes without meshes copy no vertices: only the search for each node's parent costs.
+        {"m.b3d", "many nodes without meshes", b3dNodes(40000, 0),
+         "the engine's loader would take too long over this model's 40000 nodes and 0 vertices"},
         // .x
         {"m.x", "missing vertex", x("3;0,1,3;;"), "a face names vertex 3 of 3 on line 18"},
         {"m.x", "two corners", x("2;0,1;;"), "fewer than three corners"},

@@ -62,6 +62,47 @@ TEST_F(MeshTextureTest, LoadsAModelWithItsTexture)
     EXPECT_EQ(irr_driver->getSceneManager()->getMeshCache()->getMeshIndex(mesh), -1);
 }
 
+TEST_F(MeshTextureTest, ACachedModelKeepsTheTexturesOfAllItsLayers)
+{
+    // A model left in the cache (as the reward scene leaves its chest) whose second layer, a
+    // lightmap, paints a track's crate too.
+    const std::string models = tmp() + "models/";
+    ASSERT_TRUE(GraphicsTest::writePng(models + "wood.png", 1, 1, {video::SColor(255, 120, 80, 40)}));
+    ASSERT_TRUE(GraphicsTest::writePng(models + "shade.png", 1, 1, {video::SColor(255, 60, 60, 60)}));
+    const std::string chest_path = write("models/chest.b3d", makeB3D("wood.png", 4.0f, 1, "shade.png"));
+    const std::string crate_path = write("models/crate.b3d", makeB3D("shade.png", 1.0f));
+    video::IVideoDriver* driver = irr_driver->getVideoDriver();
+
+    scene::IAnimatedMesh* chest = irr_driver->getAnimatedMesh(chest_path);
+    ASSERT_NE(chest, nullptr);
+    video::ITexture* wood = chest->getMeshBuffer(0)->getMaterial().getTexture(0);
+    video::ITexture* shade = chest->getMeshBuffer(0)->getMaterial().getTexture(1);
+    ASSERT_NE(wood, nullptr);
+    ASSERT_NE(shade, nullptr);
+    const io::path wood_name = wood->getName().getPath();
+    const io::path shade_name = shade->getName().getPath();
+
+    // The track's crate holds its textures while the track is loaded; the track's cleanup
+    // releases them and takes the crate out of the cache.
+    scene::IMesh* crate = irr_driver->getMesh(crate_path);
+    ASSERT_NE(crate, nullptr);
+    ASSERT_EQ(crate->getMeshBuffer(0)->getMaterial().getTexture(0), shade);
+    irr_driver->grabAllTextures(crate);
+    irr_driver->dropAllTextures(crate);
+    irr_driver->removeMeshFromCache(crate);
+
+    // The chest's lightmap is still the driver's, and the chest can be fetched and drawn again.
+    EXPECT_EQ(driver->findTexture(shade_name), shade);
+    EXPECT_EQ(irr_driver->getAnimatedMesh(chest_path), chest);
+    ASSERT_EQ(chest->getMeshBuffer(0)->getMaterial().getTexture(1), shade);
+    EXPECT_EQ(shade->getName().getPath(), shade_name);
+
+    // Once the chest leaves the cache, nothing uses either texture: both leave the driver.
+    irr_driver->removeMeshFromCache(chest);
+    EXPECT_EQ(driver->findTexture(wood_name), nullptr);
+    EXPECT_EQ(driver->findTexture(shade_name), nullptr);
+}
+
 TEST_F(MeshTextureTest, MissingOrBrokenModelGivesNullAndAMessage)
 {
     using namespace std::string_literals;

@@ -149,6 +149,8 @@ TEST(ObjCheck, MaterialLibrariesAreReadAsTheEnginesLoaderReadsThem)
         {"newmtl m\nmap_Kd -o 1 2", ends_within.c_str(), {}},
         {"newmtl m\nmap_bu", ends_within.c_str(), {}},
         {"newmtl m\nK", "the file ends within the word 'K' on line 2 (the engine's loader would read past it)", {}},
+        {"newmtl m\nN", "the file ends within the word 'N' on line 2 (the engine's loader would read past it)", {}},
+        {"newmtl m\nT", "the file ends within the word 'T' on line 2 (the engine's loader would read past it)", {}},
     };
     for (const auto& c : cases)
     {
@@ -166,6 +168,82 @@ TEST(ObjCheck, MaterialLibrariesAreReadAsTheEnginesLoaderReadsThem)
             EXPECT_FALSE(accepted);
             EXPECT_EQ(error, c.error);
         }
+    }
+}
+
+TEST(ObjCheck, EachLibraryLineIsReadToTheWordTheLoaderCopiesLast)
+{
+    // Each line as the last of a library, within a material: the loader copies its words up to
+    // the one it needs last, so a file that ends within that word makes it read past its buffer,
+    // while words after it are never read. Before the first material the loader reads none of
+    // these lines. (What the loader copies of each line was seen on the engine itself: a word it
+    // copies after a lone '\r' is the next line's first, and that line is then skipped.)
+    const struct
+    {
+        const char* line;
+        bool last_word_read;
+    } lines[] = {
+        {"Kd 1", true},
+        {"Kd 1 0.5 0", true},
+        {"Ks 1", true},
+        {"Ka 1", true},
+        {"Ke 1", true},
+        {"Ke 1 1 1", true},
+        {"Tf 1", true},
+        {"Tf 1 1 1", true},
+        {"Ni", true},
+        {"Ni 1.5", true},
+        {"Ns", true},
+        {"Ns 10", true},
+        {"d", true},
+        {"d 0.5", true},
+        {"illum", true},
+        {"illum 2", true},
+        {"map_Kd", true},
+        {"map_Kd wood.png", true},
+        {"map_Ks -clamp on shine.png", true},
+        {"map_Ka -blendu on -blendv off ambient.png", true},
+        {"map_Kd -cc off -texres 256 -type sphere colour.png", true},
+        {"map_Kd -mm 0 1 range.png", true},
+        {"map_Kd -o 1 2 3 moved.png", true},
+        {"map_Kd -t 1 2 turbulent.png", true},
+        // One number of a scale, then the texture's name, which ends the options.
+        {"map_Kd -s 1 scaled.png", true},
+        {"map_Kd -unknown option.png", true},
+        {"map_bump -bm 2 normals.png", true},
+        {"bump 3 normals.png", true},
+        {"map_d -o 1 opacity.png", true},
+        {"map_opacity alpha.png", true},
+        {"map_refl sky.png", true},
+        // Words the loader never copies.
+        {"Kd 1 1 1 more", false},
+        {"Ke 1 1 1 1", false},
+        {"Tf 1 1 1 more", false},
+        {"Ni 1.5 more", false},
+        {"Ns 10 more", false},
+        {"d 0.5 more", false},
+        {"illum 2 more", false},
+        {"Kx 1 1 1", false},
+        {"Nx 10", false},
+        {"Tx 1 1 1", false},
+        {"map_Kd wood.png more", false},
+        {"map_Kd -s 1 scaled.png more", false},
+        {"map_Kd -o 1 2 3 moved.png more", false},
+        {"bump 3 normals.png more", false},
+    };
+    const std::string ends_within = "the file ends within a word on line 2 (the engine's loader would read past it)";
+    for (const auto& l : lines)
+    {
+        SCOPED_TRACE(l.line);
+        const std::string cut = std::string("newmtl m\n") + l.line;
+        std::string error;
+        EXPECT_EQ(!l.last_word_read, checkOBJMaterialLibrary(cut.data(), cut.size(), error)) << error;
+        if (l.last_word_read)
+            EXPECT_EQ(ends_within, error);
+        const std::string whole = cut + "\n";
+        EXPECT_TRUE(checkOBJMaterialLibrary(whole.data(), whole.size(), error)) << error;
+        const std::string before_any_material = l.line;
+        EXPECT_TRUE(checkOBJMaterialLibrary(before_any_material.data(), before_any_material.size(), error)) << error;
     }
 }
 

@@ -257,10 +257,17 @@ TEST(XCheck, FilesAreReadAsTheEnginesLoaderReadsThem)
     std::string frames = header;
     for (int i = 0; i < 20000; i++)
         frames += "Frame F" + std::to_string(i) + " {\n" + triangle + "}\n";
+    // Frames without names: no name is looked up, but the engine's mesh still looks for each
+    // joint's parent among all the joints (40,000 of them take it about 5 s).
+    std::string unnamed_frames = header;
+    for (int i = 0; i < 40000; i++)
+        unnamed_frames += "Frame {\n}\n";
     std::string deep = header;
     for (int i = 0; i < 200; i++)
         deep += "Frame {\n";
     deep.append(200, '}');
+    // A quad's four vertices: an index that wrapped past 2^32 would name one of them.
+    const std::string quad_mesh = header + "Mesh {\n4;\n0;0;0;,1;0;0;,1;1;0;,0;1;0;;\n1;\n";
     std::string deep_chain = header + "Frame F0 {\n}\n";
     for (int i = 1; i < 200; i++)
         deep_chain += "Frame F" + std::to_string(i) + " {\n Frame F" + std::to_string(i - 1) + " {\n }\n}\n";
@@ -277,6 +284,12 @@ TEST(XCheck, FilesAreReadAsTheEnginesLoaderReadsThem)
         {"a template ends at its first closing brace", header + "template T {\n<0>\n{ }\n" + triangle + "}\n",
          nullptr},
         {"the rest of a number is the next number", x("3;0x3,1;;"), "a face names vertex 3 of 3"},
+        // The engine's conversion stops at the largest whole number instead of wrapping past it.
+        {"ten digits: 2^32", x("3;0,1,4294967296;;"), "a face names vertex 4294967295 of 3"},
+        {"ten digits: 2^32 + 3", quad_mesh + "3;0,1,4294967299;;\n}\n", "a face names vertex 4294967295 of 4"},
+        {"ten digits: the largest whole number", quad_mesh + "3;0,4294967295,2;;\n}\n",
+         "a face names vertex 4294967295 of 4"},
+        {"leading zeros before a small number", quad_mesh + "3;0,0000000001,0000000000003;;\n}\n", nullptr},
         {"fewer texture coordinates than vertices",
          x("3;0,1,2;;", "  MeshTextureCoords {\n 2;\n 0;0;, 1;0;;\n }\n"), nullptr},
         {"a compact material list",
@@ -315,6 +328,9 @@ TEST(XCheck, FilesAreReadAsTheEnginesLoaderReadsThem)
         {"the loader's stall over many polygons", quads, "would take too long"},
         {"a kart's worth of quads", kart_quads, nullptr},
         {"the loader's stall over many frames", frames, "would take too long"},
+        {"the engine's parent search over 40,000 unnamed frames", unnamed_frames, "would take too long"},
+        // A model of as many vertices in one frame costs that search nothing.
+        {"40,000 vertices in one frame", grid(199, 199, false), nullptr},
         {"a compressed file", "xof 0302tzip0032" + std::string(20, 'a'), "compressed .x file ('tzip')"},
         {"binary: an unknown token", "xof 0302bin 0032" + std::string(20, '\0'), "stops reading here"},
         {"binary: a float past the end", binary_floats, "the file ends within a mesh"},
