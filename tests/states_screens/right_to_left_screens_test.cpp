@@ -1,7 +1,8 @@
 // Menus in Hebrew as a player reads them, with the shipped catalogs, fonts, skin and screen files on
 // the real OpenGL driver: the grand prix of the track screen named in display order (drawn as the
 // font draws that order), each check box of the graphics options beside the label that names it
-// at every size, and the key-binding lines reading the action first, then its key.
+// at every size (and in German, read the other way), and the key-binding lines reading the action
+// first, then its key.
 #include "../data/shipped_gui.hpp"
 
 #include "config/player_profile.hpp"
@@ -247,17 +248,11 @@ TEST_F(HebrewScreens, AKeyBindingLineReadsTheActionThenItsKey)
 
 namespace
 {
-/** The graphics options in Hebrew at one window size. */
-class HebrewGraphicsOptions : public ShippedGuiEnv::ShippedGui, public ::testing::WithParamInterface<Case>
+/** The graphics options in one language at one window size. */
+class GraphicsOptionsPairs : public ShippedGuiEnv::ShippedGui, public ::testing::WithParamInterface<Case>
 {
 protected:
-    void SetUp() override
-    {
-        start(GetParam());
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(translations->isRTLLanguage());
-    }
+    void SetUp() override { start(GetParam()); }
     void TearDown() override
     {
         GUIEngine::EventHandler::get()->setAcceptEvents(false);
@@ -268,7 +263,8 @@ protected:
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
 {
-    return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+    return std::string(info.param.language) + "_" + std::to_string(info.param.w) + "x" +
+           std::to_string(info.param.h);
 }
 
 /** How far a text stands beside a box: the horizontal gap between them (0 when they overlap),
@@ -283,12 +279,13 @@ double besideGap(const core::recti& box, const core::recti& text)
 }
 } // namespace
 
-TEST_P(HebrewGraphicsOptions, EachCheckBoxStandsBesideTheLabelNamingItAndAClickThereTicksIt)
+TEST_P(GraphicsOptionsPairs, EachCheckBoxStandsBesideTheLabelNamingItAndAClickThereTicksIt)
 {
+    // Read right to left or left to right, a box and the label that names it stand together.
     const bool remembered = UserConfigParams::m_remember_window_location;
     OptionsScreenVideo* screen = OptionsScreenVideo::getInstance();
     StateManager::get()->resetAndGoToScreen(screen);
-    picture("he-options-video-" + std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h));
+    picture("options-video-" + caseName(testing::TestParamInfo<Case>(GetParam(), 0)));
     const std::map<std::string, const char*> names = {{"fullscreen", "Full screen"},
                                                       {"rememberWinpos", "Remember window location"},
                                                       {"vsync", "Vertical sync"},
@@ -370,6 +367,7 @@ TEST_P(HebrewGraphicsOptions, EachCheckBoxStandsBesideTheLabelNamingItAndAClickT
     EXPECT_EQ(remembered, bool(UserConfigParams::m_remember_window_location));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, HebrewGraphicsOptions,
-                         testing::Values(Case{"he", 640, 480}, Case{"he", 1024, 768}, Case{"he", 1920, 1080}),
+INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, GraphicsOptionsPairs,
+                         testing::Values(Case{"he", 640, 480}, Case{"he", 1024, 768}, Case{"he", 1920, 1080},
+                                         Case{"de", 1024, 768}),
                          caseName);
