@@ -141,11 +141,17 @@ void OptionsScreenInput2::init()
 
 irr::core::stringw OptionsScreenInput2::makeLabel(const irr::core::stringw& translated, PlayerAction action) const
 {
+    const irr::core::stringw binding =
+        m_edited_config != nullptr ? m_edited_config->getBindingAsString(action) : irr::core::stringw();
+    // The list's font draws what stands before the tab left of the tab stop and what follows it
+    // right of it. A right-to-left reader starts at the right: there the action comes after the
+    // tab and its key before it, so that the line reads the action, then its key.
+    if (translations && translations->isRTLLanguage())
+        return binding + L"\t" + translated;
     irr::core::stringw label = L"    ";
     label += translated;
     label += L"\t";
-    if (m_edited_config != nullptr)
-        label += m_edited_config->getBindingAsString(action);
+    label += binding;
     return label;
 }
 

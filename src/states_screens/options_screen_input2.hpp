@@ -45,7 +45,8 @@ public:
 
     /** Relabels every action row and recomputes the red and blue marks and the conflict line. */
     void updateInputButtons();
-    /** The label of one action row: its name, a tab and the binding's text. */
+    /** The label of one action row: its name, a tab and the binding's text; in a right-to-left
+     *  language the binding's text, a tab and the name (the name then stands right of the key). */
     irr::core::stringw makeLabel(const irr::core::stringw& translated, PlayerAction action) const;
     /** Whether another keyboard configuration binds this configuration's key for `action` to an
      *  action from `from` to `to` (the same action does not count, except for fire). */

@@ -68,6 +68,35 @@ void saveSettings()
     if (user_config != nullptr)
         user_config->saveConfig();
 }
+
+/** The rows of check boxes hold pairs of a box, a gap and the label that names the box, in the
+ *  screen file's order. A label drawn right to left (translated into such a language) is
+ *  right-aligned in its rectangle, so it would stand beside the next pair's box: it moves to the
+ *  pair's left end instead, and the box to its right end, where the reader meets it first. The
+ *  pairs keep their places in the row. */
+void pairBoxesWithRightToLeftLabels(PtrVector<GUIEngine::Widget>& widgets)
+{
+    for (unsigned int n = 0; n < widgets.size(); n++)
+    {
+        PtrVector<GUIEngine::Widget>& row = widgets.get(n)->m_children;
+        pairBoxesWithRightToLeftLabels(row);
+        if (widgets.get(n)->m_properties[GUIEngine::PROP_LAYOUT] != "horizontal-row")
+            continue;
+        for (unsigned int i = 0; i + 2 < row.size(); i++)
+        {
+            GUIEngine::Widget* box = row.get(i);
+            GUIEngine::Widget* gap = row.get(i + 1);
+            GUIEngine::Widget* label = row.get(i + 2);
+            if (box->getType() != GUIEngine::WT_CHECKBOX || label->getType() != GUIEngine::WT_LABEL ||
+                !label->m_text_rtl)
+                continue;
+            const int left = box->m_x;
+            label->m_x = left;
+            gap->m_x = left + label->m_w;
+            box->m_x = gap->m_x + gap->m_w;
+        }
+    }
+}
 } // namespace
 
 OptionsScreenVideo::OptionsScreenVideo() : Screen("options_video.qvrgui", true) {}
@@ -185,6 +214,8 @@ void OptionsScreenVideo::loadedFromFile()
     // The levels are entries 1..8 of the presets, whatever the file says.
     if (GUIEngine::Widget* level = getWidget("gfx_level"))
         level->m_properties[GUIEngine::PROP_MAX_VALUE] = "8";
+    // Runs after every layout of the file (a new language or window size loads it again).
+    pairBoxesWithRightToLeftLabels(getWidgets());
 }
 
 void OptionsScreenVideo::init()

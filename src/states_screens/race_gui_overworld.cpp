@@ -384,7 +384,8 @@ void RaceGUIOverworld::drawGlobalMiniMap()
             }
             title = t->getName();
         }
-        text(title_font, title, pos, WHITE, false, true, false);
+        // The names come translated by their owners, in reading order: put in display order here.
+        text(title_font, TranslationCalls::reorder(title), pos, WHITE, false, true, false);
         pos.UpperLeftCorner.Y += GUIEngine::getTitleFontHeight();
         pos.LowerRightCorner.Y = h;
         text(font, data->getChallengeDescription(), pos, WHITE, false, false, false);

@@ -91,8 +91,8 @@ void TracksScreen::init()
                 gps->addAnimatedItem(_("Locked!"), "locked", images, 1.5f, BADGE_LOCK | BADGE_CUP,
                                      IconButtonWidget::ICON_PATH_ABSOLUTE);
             else
-                gps->addAnimatedItem(gp->getName(), gp->getId(), images, 1.5f, BADGE_CUP,
-                                     IconButtonWidget::ICON_PATH_ABSOLUTE);
+                gps->addAnimatedItem(TranslationCalls::reorder(gp->getName()), gp->getId(), images, 1.5f,
+                                     BADGE_CUP, IconButtonWidget::ICON_PATH_ABSOLUTE);
         }
     }
     gps->updateItemDisplay();

@@ -1,12 +1,13 @@
 // The story mode's hub on its shipped track: an orb for every shipped challenge within reach of
 // the road, locked orbs behind their force fields, fire near an orb, the garage, no end and no
 // timer, unlimited nitro, coming back next to the spot the player left from, and in Hebrew the
-// title and description of the orb the kart stands at aligned to the right, its prompt centred
-// along the bottom of the screen.
+// title (in display order) and description of the orb the kart stands at aligned to the right, its
+// prompt centred along the bottom of the screen.
 #include "race_world_env.hpp"
 
 #include "config/player_profile.hpp"
 #include "progression/challenge_data.hpp"
+#include "progression/grand_prix_data.hpp"
 #include "progression/game_slot.hpp"
 #include "progression/grand_prix_manager.hpp"
 #include "progression/unlock_manager.hpp"
@@ -22,6 +23,7 @@
 #include "states_screens/state_manager.hpp"
 #include "tracks/track.hpp"
 #include "support/test_env.hpp"
+#include "support/visual_order.hpp"
 #include "tinygettext/std_file_system.hpp"
 #include "utils/translation.hpp"
 
@@ -439,6 +441,13 @@ TEST_F(OverworldRace, InHebrewTheTitleAndDescriptionStandAtTheRightAndThePromptC
     ASSERT_NE(nullptr, jungle);
     const Track* jungle_track = track_manager->getTrack(jungle->getTrackId());
     ASSERT_NE(nullptr, jungle_track);
+    const ChallengeData* cup = unlock_manager->getChallenge("green_cup");
+    ASSERT_NE(nullptr, cup);
+    const GrandPrixData* cup_gp = grand_prix_manager->getGrandPrix(cup->getGPId());
+    ASSERT_NE(nullptr, cup_gp);
+    // The names come translated in reading order; the display shows them in display order, once.
+    const std::wstring cup_title = TestEnv::visualOrder(cup_gp->getName().c_str());
+    ASSERT_NE(cup_title, std::wstring(cup_gp->getName().c_str())) << "a name whose order tells";
     struct Case
     {
         const char* id;
@@ -448,7 +457,9 @@ TEST_F(OverworldRace, InHebrewTheTitleAndDescriptionStandAtTheRightAndThePromptC
     };
     const Case cases[] = {
         {"tutorial", _("Tutorial"), L"", _("Press fire to play the tutorial")},
-        {"jungle_race", jungle_track->getName(), jungle->getChallengeDescription(),
+        {"jungle_race", TestEnv::visualOrder(jungle_track->getName().c_str()).c_str(),
+         jungle->getChallengeDescription(), _("Press fire to start the challenge")},
+        {"green_cup", cup_title.c_str(), cup->getChallengeDescription(),
          _("Press fire to start the challenge")},
     };
     const int w = 1024, h = 768, below_title = 10 + GUIEngine::getTitleFontHeight();
