@@ -246,15 +246,20 @@ TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenItCannotBreakOrWouldRunOverIt
     // a line, three lines; nine and five in the small font), a text tab's caption 116 x 30 on one
     // line (eleven characters; nineteen in the small font). A caption that runs out of its room
     // even in the small font gets margins of 5 pixels and a narrower icon (down to 10 pixels).
+    // A low row is a pixel lower than the normal font's line and no lower than the small font's:
+    // there every caption takes the small font, however short.
     const WidgetTest::FixedGuiFonts fonts;
     const SmallerFont smaller;
     const irr::gui::IGUIFont* small = &SmallerFont::font();
+    const s32 low_h = s32(GUIEngine::getFont()->getDimension(L"X").Height) - 1;
+    ASSERT_GE(low_h, s32(small->getDimension(L"X").Height)) << "the small font's line must fit a low row";
     struct Case
     {
         bool icon;
         const wchar_t* caption;
         bool small_font;
-        rect<s32> icon_area, label_area; // of an icon tab
+        rect<s32> icon_area, label_area; // of an icon tab (a low row's are computed below)
+        bool low = false;
     } cases[] = {
         // fits
         {true, L"Audio", false, {15, 0, 45, 30}, {45, 0, 101, 30}},
@@ -280,6 +285,9 @@ TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenItCannotBreakOrWouldRunOverIt
         {false, L"Tiny Bits And More", true, {}, {}},
         // wider than the tab in either font
         {false, L"Tiny Bits And More Bits", false, {}, {}},
+        // narrow enough, but its line is taller than the row
+        {true, L"Audio", true, {}, {}, true},
+        {false, L"Graphics", true, {}, {}, true},
     };
     for (size_t i = 0; i < std::size(cases); i++)
     {
@@ -296,8 +304,11 @@ TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenItCannotBreakOrWouldRunOverIt
             else
                 tabs->addTextChild(text, "t" + std::to_string(k));
         }
-        place(tabs, 0, 0, 600, 30);
+        const s32 h = c.low ? low_h : 30;
+        place(tabs, 0, 0, 600, h);
         m_screen->addWidget(tabs);
+        // Beside a full icon of the row's height.
+        const rect<s32> full_icon(15, 0, 15 + h, h), full_label(15 + h, 0, 101, h);
         for (int k = 0; k < 5; k++)
         {
             irr::gui::IGUIElement* tab = tabs->m_children[k]->getIrrlichtElement();
@@ -314,16 +325,17 @@ TEST_F(RibbonTest, ATabCaptionTakesTheSmallFontWhenItCannotBreakOrWouldRunOverIt
                 ASSERT_NE(nullptr, image);
                 EXPECT_TRUE(image->isVisible()) << "tab " << k << " lost its icon";
                 // The other tabs of the row keep the full icon and room.
-                EXPECT_EQ(k == 2 ? c.icon_area : rect<s32>(15, 0, 45, 30), image->getRelativePosition())
+                EXPECT_EQ(k == 2 && !c.low ? c.icon_area : full_icon, image->getRelativePosition())
                     << "tab " << k;
-                EXPECT_EQ(k == 2 ? c.label_area : rect<s32>(45, 0, 101, 30), label->getRelativePosition())
+                EXPECT_EQ(k == 2 && !c.low ? c.label_area : full_label, label->getRelativePosition())
                     << "tab " << k;
                 font = label->getOverrideFont();
             }
             else
                 font = static_cast<irr::gui::IGUIButton*>(tab)->getOverrideFont();
-            // Each caption by itself: the others of the row keep the normal font.
-            EXPECT_EQ(k == 2 && c.small_font ? small : nullptr, font) << "tab " << k;
+            // Each caption by itself: the others of the row keep the normal font, but in a low
+            // row, where they are as short and their lines as tall.
+            EXPECT_EQ((k == 2 && c.small_font) || c.low ? small : nullptr, font) << "tab " << k;
         }
     }
 }
