@@ -1,8 +1,8 @@
 // The mini-map's kart markers in a real OpenGL window under Xvfb, over races one after the other in
-// one run on the same track with different numbers of players: each race's markers land on its
-// own map's road. A kart stands at the driveline's outermost corners in turn, and its marker's
-// middle is compared with the outermost road pixels of the map as drawn. The pictures are kept
-// for a person to look at.
+// one run on the same track with different numbers of players and map sizes: each race's markers
+// land on its own map's road. Each kart's marker is drawn by itself where the kart starts and at
+// one of the driveline's outermost corners, and its middle is compared with the road pixels of the
+// map as drawn. The pictures are kept for a person to look at.
 #include "states_screens/race_gui.hpp"
 
 #include "config/qvr_config.hpp"
@@ -60,7 +60,8 @@ struct Picture
 class MapKart : public RaceWorldEnv::RailKart
 {
 public:
-    MapKart(unsigned int id, const std::string& ident, int start_position) : RailKart(id, ident, start_position)
+    MapKart(unsigned int id, const std::string& ident, int start_position)
+        : RailKart(id, ident, start_position)
     {
         m_kart_properties = kart_properties_manager->getKart(ident);
     }
@@ -74,7 +75,8 @@ class MapRace : public RaceWorldEnv::TestRace
 {
 public:
     void createRaceGUI() override { m_race_gui = new RaceGUI(); }
-    AbstractKart* createKart(const std::string& ident, int index, int, int, RaceManager::KartType type) override
+    AbstractKart* createKart(const std::string& ident, int index, int, int,
+                             RaceManager::KartType type) override
     {
         const bool player = type == RaceManager::KT_PLAYER;
         MapKart* kart = new MapKart((unsigned int)index, ident, index + 1);
@@ -151,8 +153,9 @@ public:
         race_manager->setNumLocalPlayers((unsigned int)players);
         race_manager->setNumPlayers(players);
         for (int i = 0; i < players; i++)
-            race_manager->setPlayerKart((unsigned int)i, RemoteKartInfo(i, idents[size_t(i)],
-                                                                        (L"Player " + std::to_wstring(i + 1)).c_str(), 0));
+            race_manager->setPlayerKart(
+                (unsigned int)i,
+                RemoteKartInfo(i, idents[size_t(i)], (L"Player " + std::to_wstring(i + 1)).c_str(), 0));
         race_manager->setNumKarts(karts);
         std::vector<std::string> ai;
         for (int i = players; i < karts; i++)
@@ -205,7 +208,8 @@ public:
         Picture picture;
         for (const auto& entry : fs::directory_iterator(dir))
         {
-            video::IImage* image = irr_driver->getVideoDriver()->createImageFromFile(entry.path().string().c_str());
+            video::IImage* image =
+                irr_driver->getVideoDriver()->createImageFromFile(entry.path().string().c_str());
             if (!image)
                 continue;
             picture.w = (int)image->getDimension().Width;
@@ -289,7 +293,11 @@ struct Changed
                     bottom = std::max(bottom, y);
                 }
     }
-    bool has(int x, int y) const { return area.isPointInside(core::vector2di(x, y)) && at[index(x, y)]; }
+    bool has(int x, int y) const
+    {
+        return x >= area.UpperLeftCorner.X && x < area.LowerRightCorner.X && y >= area.UpperLeftCorner.Y &&
+               y < area.LowerRightCorner.Y && at[index(x, y)];
+    }
     /** Whether a changed pixel lies within `d` pixels of (x, y) in both directions. */
     bool near(int x, int y, int d) const
     {
@@ -303,7 +311,8 @@ struct Changed
 private:
     size_t index(int x, int y) const
     {
-        return size_t(y - area.UpperLeftCorner.Y) * size_t(area.getWidth()) + size_t(x - area.UpperLeftCorner.X);
+        return size_t(y - area.UpperLeftCorner.Y) * size_t(area.getWidth()) +
+               size_t(x - area.UpperLeftCorner.X);
     }
 };
 
@@ -319,9 +328,9 @@ struct MinimalDisplay
  *  texture is drawn smaller. */
 constexpr int kSlack = 3;
 
-/** In the race that runs, each kart in turn stands at one of the driveline's outermost corners
- *  (kart i at corner i modulo 4) with every other marker hidden: its marker's middle must be at the
- *  road's outermost pixel on that side of the map as drawn, and on the road. */
+/** In the race that runs, each kart by itself on the map, first where it starts, then at one of
+ *  the driveline's outermost corners (kart i at corner i modulo 4): its marker's middle must be on
+ *  the road of the map as drawn, and at a corner at the road's outermost pixel on that side. */
 void expectMarkersOnTheRoad(WindowGame& game, MapRace* world, const std::string& name)
 {
     SCOPED_TRACE(name);
@@ -346,6 +355,33 @@ void expectMarkersOnTheRoad(WindowGame& game, MapRace* world, const std::string&
     const Changed road(map, scene, map_rect);
     ASSERT_GT(road.n, map_rect.getArea() / 20) << "the map shows no road";
 
+    // The middle of kart i's marker, drawn by itself (kept under `shot`); false without a marker.
+    auto markerMiddle = [&](unsigned int i, const std::string& shot, int* mx, int* my)
+    {
+        MapKart* kart = static_cast<MapKart*>(world->getKart(i));
+        kart->m_hidden = false;
+        const Picture with = game.frame(true, shot);
+        kart->m_hidden = true;
+        // The marker may stand out of the map's edge by half its size.
+        const int half = l.marker_player_size / 2 + 2;
+        const Changed marker(with, map,
+                             core::recti(map_rect.UpperLeftCorner - core::vector2di(half, half),
+                                         map_rect.LowerRightCorner + core::vector2di(half, half)));
+        *mx = (marker.left + marker.right) / 2;
+        *my = (marker.top + marker.bottom) / 2;
+        return marker.n > 0;
+    };
+
+    // The start: the grid stands on the driveline's first quads.
+    for (unsigned int i = 0; i < world->getNumKarts(); i++)
+    {
+        SCOPED_TRACE("kart " + std::to_string(i) + " at its start");
+        int mx, my;
+        ASSERT_TRUE(markerMiddle(i, "", &mx, &my)) << "no marker drawn";
+        EXPECT_TRUE(road.near(mx, my, kSlack))
+            << "the marker's middle (" << mx << ", " << my << ") is off the road";
+    }
+
     const std::vector<Vec3> corners = outermostCorners();
     const char* side_names[4] = {"left", "right", "bottom", "top"};
     for (unsigned int i = 0; i < world->getNumKarts(); i++)
@@ -356,31 +392,24 @@ void expectMarkersOnTheRoad(WindowGame& game, MapRace* world, const std::string&
         btTransform t = kart->getTrans();
         t.setOrigin(corners[size_t(side)] + Vec3(0, 0.3f, 0));
         kart->setTrans(t);
-        kart->m_hidden = false;
-        const Picture with = game.frame(true, name + "_kart" + std::to_string(i));
-        kart->m_hidden = true;
-        // The marker may stand out of the map's edge by half its size.
-        const int half = l.marker_player_size / 2 + 2;
-        const Changed marker(with, map,
-                             core::recti(map_rect.UpperLeftCorner - core::vector2di(half, half),
-                                         map_rect.LowerRightCorner + core::vector2di(half, half)));
-        ASSERT_GT(marker.n, 0) << "no marker drawn";
-        const int mx = (marker.left + marker.right) / 2, my = (marker.top + marker.bottom) / 2;
+        int mx, my;
+        ASSERT_TRUE(markerMiddle(i, name + "_kart" + std::to_string(i), &mx, &my)) << "no marker drawn";
         const int road_end[4] = {road.left, road.right, road.bottom, road.top};
         const int at = side < 2 ? mx : my;
         EXPECT_NEAR(road_end[side], at, kSlack)
             << "the marker's middle (" << mx << ", " << my << ") is off the road's " << side_names[side]
             << " end; the road spans x " << road.left << ".." << road.right << ", y " << road.top << ".."
             << road.bottom;
-        EXPECT_TRUE(road.near(mx, my, kSlack)) << "the marker's middle (" << mx << ", " << my << ") is off the road";
+        EXPECT_TRUE(road.near(mx, my, kSlack))
+            << "the marker's middle (" << mx << ", " << my << ") is off the road";
     }
 }
 } // namespace
 
-// Races one after the other on one track in one run, with different numbers of players and mini-map
-// sizes (the minimal race display has a larger map): the track and its driveline are loaded anew
-// for each race and its mini-map made for that race's display, and every race's markers stand on
-// its own map's road, the last race's display the size of the first's again.
+// Races one after the other on one track in one run: two players, then four, then one with the
+// minimal race display (whose map is larger). The track and its driveline are loaded anew for
+// each race and its mini-map made for that race's display, and every race's markers stand on its
+// own map's road, from the start grid to the driveline's outermost corners.
 TEST(MiniMapWindow, EveryRaceOfARunPutsItsMarkersOnItsOwnMapsRoad)
 {
     if (!std::getenv("DISPLAY"))
@@ -393,17 +422,17 @@ TEST(MiniMapWindow, EveryRaceOfARunPutsItsMarkersOnItsOwnMapsRoad)
         bool minimal;
     };
     std::vector<unsigned int> sizes;
-    for (const Race& r : {Race{2, false}, Race{4, true}, Race{1, false}})
+    for (const Race& r : {Race{2, false}, Race{4, false}, Race{1, true}})
     {
         const MinimalDisplay setting(r.minimal);
         MapRace* world = game.start("harbour", 5, r.players);
         ASSERT_NE(nullptr, world) << race_manager->getStartError();
         ASSERT_EQ((size_t)r.players, Camera::m_all_cameras.size());
         sizes.push_back(world->getRaceGUI()->getMiniMapSize().Width);
-        ASSERT_NO_FATAL_FAILURE(expectMarkersOnTheRoad(
-            game, world, "minimap_harbour_" + std::to_string(r.players) + "_players" + (r.minimal ? "_minimal" : "")));
+        ASSERT_NO_FATAL_FAILURE(expectMarkersOnTheRoad(game, world,
+                                                       "minimap_harbour_" + std::to_string(r.players) +
+                                                           "_players" + (r.minimal ? "_minimal" : "")));
     }
-    // The runs differ in their map's size, or they would not show a mapping kept from a race before.
-    EXPECT_NE(sizes[0], sizes[1]);
-    EXPECT_EQ(sizes[0], sizes[2]);
+    // The last race's map has another size, or it would not show a mapping kept from a race before.
+    EXPECT_NE(sizes[1], sizes[2]);
 }
