@@ -97,6 +97,15 @@ core::recti drawnText(const gui::IGUIStaticText* text)
                        middle.Y + (height - height / 2));
 }
 
+/** A static text's text for a message, its lines parted by " | ". */
+std::string shown(const gui::IGUIStaticText* text)
+{
+    std::string out = Translations::wideToUtf8(text->getText());
+    for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at))
+        out.replace(at, 1, " | ");
+    return out;
+}
+
 /** The device icon the skin draws on a spinner: past its left arrow, over the bottom edge, as high
  *  as the spinner up to 50 pixels (0.43 of a higher one, at most the image's own height), as wide
  *  as the image's proportions make it. */
@@ -205,7 +214,14 @@ protected:
             ASSERT_NE(nullptr, left);
             ASSERT_NE(nullptr, right);
             const core::recti text = drawnText(body);
-            const std::string name = "the name \"" + Translations::wideToUtf8(body->getText()) + "\" at " + str(text);
+            const std::string name = "the name \"" + shown(body) + "\" at " + str(text);
+            // A short name (two fifths of the panel) shows whole: the arrows and the icon leave
+            // it that much.
+            const PlayerProfile* profile = panel->getAssociatedPlayer()->getProfile();
+            const int full = int(GUIEngine::getFont()->getDimension(profile->getName().c_str()).Width);
+            if (core::stringw(body->getText()).findFirst(L'\u2026') >= 0 && full * 5 <= box.getWidth() * 2)
+                report(name + " is shortened, though the whole name is only " + std::to_string(full) +
+                       " px wide in a panel of " + std::to_string(box.getWidth()));
             if (!inside(text, r))
                 report(name + " runs out of its spinner " + str(r));
             if (overlap(text, placeOf(left)))
@@ -227,7 +243,7 @@ protected:
         {
             const core::recti drawn = drawnText(text);
             if (!inside(drawn, rectOf(kart_name)) || !inside(drawn, box))
-                report("the kart's name \"" + Translations::wideToUtf8(text->getText()) + "\" at " + str(drawn) +
+                report("the kart's name \"" + shown(text) + "\" at " + str(drawn) +
                        " runs out of its box " + str(rectOf(kart_name)));
         }
 
@@ -235,7 +251,7 @@ protected:
         {
             const core::recti own = placeOf(ready);
             const core::recti drawn = drawnText(ready);
-            const std::string line = "the line \"" + Translations::wideToUtf8(ready->getText()) + "\" at " + str(drawn);
+            const std::string line = "the line \"" + shown(ready) + "\" at " + str(drawn);
             if (!inside(drawn, own))
                 report(line + " runs out of its box " + str(own));
             if (!inside(drawn, box) || !inside(drawn, window))
