@@ -60,9 +60,9 @@ bool sameKart(const std::string& code_a, const std::string& code_b)
 PanelLayout panelLayout(const Rect& r, int font_height)
 {
     int top_gap = font_height;
-    int name_h = 40;
     const int name_w = std::min(r.w, 400);
-    int kart_name_h = 25;
+    int name_h = std::max(font_height, std::min(40, name_w / 5));
+    int kart_name_h = std::max(25, font_height);
     if (r.h < 175)
     {
         const float factor = r.h / 175.0f;
@@ -76,7 +76,26 @@ PanelLayout panelLayout(const Rect& r, int font_height)
     const int side = std::min(r.w, free_h);
     out.model = Rect{r.x + r.w / 2 - side / 2, r.y + top_gap + name_h + free_h / 2 - side / 2, side, side};
     out.kart_name = Rect{r.x, r.y + r.h - kart_name_h, r.w, kart_name_h};
+    out.ready = Rect{out.name.x, r.y, name_w, top_gap + name_h};
     return out;
+}
+
+std::wstring shortenToFit(const std::wstring& text, const std::function<bool(const std::wstring&)>& fits)
+{
+    if (fits(text))
+        return text;
+    for (size_t n = text.size(); n-- > 0;)
+    {
+        size_t end = n;
+        while (end > 0 && text[end - 1] == L' ')
+            end--;
+        if (end == 0)
+            break;
+        const std::wstring shorter = text.substr(0, end) + L"\u2026";
+        if (fits(shorter))
+            return shorter;
+    }
+    return L"\u2026";
 }
 
 Rect panelSlot(const Rect& area, int n, int count)

@@ -39,17 +39,27 @@ struct Rect
     bool operator!=(const Rect& o) const { return !(*this == o); }
 };
 
-/** The places of a player panel's name spinner, kart view (a square) and kart name label. */
+/** The places of a player panel's name spinner, kart view (a square) and kart name label, and of
+ *  the "... is ready" line that replaces the spinner. */
 struct PanelLayout
 {
     Rect name;
     Rect model;
     Rect kart_name;
+    /** The name's place and the band above it: room for two lines. */
+    Rect ready;
 };
-/** Lays a panel out: a band of the font's height on top, the name (40 high, at most 400 wide,
- *  centred), the square kart view in the middle of what is left and the kart name (25 high) at the
- *  bottom; panels lower than 175 scale the three heights down. */
+/** Lays a panel out: a band of the font's height on top, the name (at most 400 wide, centred), the
+ *  square kart view in the middle of what is left and the kart name at the bottom; panels lower
+ *  than 175 scale the three heights down. The name is 40 high and the kart name 25, or one line of
+ *  the font when that is higher (the font grows with the window); a name area narrower than five
+ *  times 40 is a fifth of its width high (but never lower than a line), so that the spinner's
+ *  arrows and the device icon, each as wide as it is high, leave two fifths of it to the name. */
 PanelLayout panelLayout(const Rect& panel, int font_height);
+
+/** The text when `fits` holds for it; else its longest beginning, without trailing spaces,
+ *  followed by an ellipsis, for which `fits` holds; the ellipsis alone when none does. */
+std::wstring shortenToFit(const std::wstring& text, const std::function<bool(const std::wstring&)>& fits);
 
 /** The slot of panel n of `count` panels sharing the area side by side. */
 Rect panelSlot(const Rect& area, int n, int count);

@@ -7,6 +7,7 @@
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "guiengine/engine.hpp"
+#include "guiengine/layout_manager.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "guiengine/widgets/model_view_widget.hpp"
@@ -20,6 +21,7 @@
 #include "states_screens/kart_selection.hpp"
 #include "utils/translation.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -54,6 +56,38 @@ void PlayerNameSpinner::markAsIncorrect()
     m_red_mark_widget->setScaleImage(true);
     m_red_mark_widget->setTabStop(false);
     m_red_mark_widget->setUseAlphaChannel(true);
+}
+
+bool PlayerNameSpinner::hasDeviceIcon() const
+{
+    return (m_badges & (BADGE_KEYBOARD | BADGE_GAMEPAD)) != 0;
+}
+
+int PlayerNameSpinner::getNameRoom() const
+{
+    // Both device images are square, and the skin draws a badge as high as a spinner of up to
+    // 50 pixels (lower on a higher one): the icon is at most as wide as the spinner is high.
+    return m_w - 2 * m_h - (hasDeviceIcon() ? m_h : 0);
+}
+
+void PlayerNameSpinner::placeBody()
+{
+    if (m_children.size() < 3 || !hasDeviceIcon())
+        return;
+    if (irr::gui::IGUIElement* body = m_children.get(1)->getIrrlichtElement())
+        body->setRelativePosition(irr::core::recti(2 * m_h, 0, std::max(2 * m_h, m_w - m_h), m_h));
+}
+
+void PlayerNameSpinner::add()
+{
+    SpinnerWidget::add();
+    placeBody();
+}
+
+void PlayerNameSpinner::move(const int x, const int y, const int w, const int h)
+{
+    SpinnerWidget::move(x, y, w, h);
+    placeBody();
 }
 
 void PlayerNameSpinner::markAsCorrect()
@@ -106,7 +140,14 @@ PlayerKartWidget::PlayerKartWidget(KartSelectionScreen* parent, StateManager::Ac
             m_player_ident_spinner->m_badges = BADGE_GAMEPAD;
     }
     if (irrlicht_widget_id == -1)
+    {
+        // The spinner's own id is not in the screen's tab order: up and down go on from the focus
+        // dispatcher's place, right after the kart ribbon. Up thus reaches the karts (from the
+        // spinner's own id it found nothing and wrapped round to the group tabs, where a player
+        // other than the first sees no focus).
         m_player_ident_spinner->m_tab_down_root = g_root_id;
+        m_player_ident_spinner->m_tab_up_root = g_root_id;
+    }
     m_spinner_id = idText("@p%i_spinner", player_id);
     m_player_ident_spinner->m_properties[PROP_ID] = m_spinner_id;
     m_player_ident_spinner->m_properties[PROP_MIN_VALUE] = "0";
@@ -242,30 +283,93 @@ void PlayerKartWidget::add()
     m_kart_name->add();
     m_model_view->update(0);
 
-    // The labels show the names in display order (a right-to-left name reads right to left), so
-    // a label no longer spells its profile's name: the spinner's value is the profile's place in
-    // the list.
-    m_player_ident_spinner->clearLabels();
+    fillNameLabels();
     if (m_parent_screen->m_multiplayer)
     {
         const PlayerProfile* own = m_associated_player ? m_associated_player->getProfile() : nullptr;
-        int own_index = -1;
         for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
-        {
-            const PlayerProfile* profile = UserConfigParams::m_all_players[i];
-            m_player_ident_spinner->addLabel(TranslationCalls::reorder(profile->getName()));
-            if (profile == own)
-                own_index = (int)i;
-        }
-        if (own_index >= 0)
-            m_player_ident_spinner->setValue(own_index);
+            if (UserConfigParams::m_all_players[i] == own)
+                m_player_ident_spinner->setValue((int)i);
     }
     else
     {
-        m_player_ident_spinner->addLabel(TranslationCalls::reorder(profileName(m_associated_player)));
         m_player_ident_spinner->setValue(0);
         m_player_ident_spinner->setVisible(false);
     }
+}
+
+void PlayerKartWidget::fillNameLabels()
+{
+    PlayerNameSpinner* spinner = m_player_ident_spinner;
+    if (!spinner)
+        return;
+    irr::gui::IGUIFont* font = GUIEngine::getFont();
+    const int room = spinner->getNameRoom();
+    m_label_room = room;
+    // A name is shortened in reading order, then put in display order: the labels show the names
+    // as they read (a right-to-left name reads right to left), so a label no longer spells its
+    // profile's name, and the spinner's value is the profile's place in the list.
+    auto shown = [font, room](const irr::core::stringw& name) {
+        if (!font)
+            return TranslationCalls::reorder(name);
+        const std::wstring fitted = shortenToFit(name.c_str(), [font, room](const std::wstring& text) {
+            return (int)font->getDimension(text.c_str()).Width <= room;
+        });
+        return TranslationCalls::reorder(irr::core::stringw(fitted.c_str()));
+    };
+    const int value = spinner->getValue();
+    spinner->clearLabels();
+    if (m_parent_screen->m_multiplayer)
+    {
+        for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
+            spinner->addLabel(shown(UserConfigParams::m_all_players[i]->getName()));
+    }
+    else
+    {
+        spinner->addLabel(shown(profileName(m_associated_player)));
+    }
+    if (value >= 0 && value < (int)spinner->getLabels().size())
+        spinner->setValue(value);
+}
+
+void PlayerKartWidget::fillReadyText()
+{
+    if (!m_ready_text)
+        return;
+    const Rect r = m_layout.ready;
+    m_ready_width = r.w;
+    irr::gui::IGUIFont* font = GUIEngine::getFont();
+    // The profile's name as it is spelt, not the spinner's label (already in display order): the
+    // line is put in display order once, line by line, as the static text breaks it, and reads
+    // in its language's order, also with a left-to-right name in a right-to-left line.
+    auto line = [](const std::wstring& name) {
+        // I18N: kart selection; %s is the name of a player who has chosen a kart
+        return _LTR("%s is ready", irr::core::stringw(name.c_str()));
+    };
+    if (!font)
+    {
+        m_ready_text->setText(TranslationCalls::reorder(line(profileName(m_associated_player).c_str())).c_str());
+        return;
+    }
+    const int line_height = (int)font->getDimension(L"X").Height;
+    const int max_lines = std::max(1, line_height > 0 ? r.h / line_height : 1);
+    auto fits = [&](const std::wstring& name) {
+        const irr::core::stringw shown = LayoutManager::wrapForDisplay(font, line(name), r.w);
+        int lines = 0;
+        irr::u32 start = 0;
+        for (irr::u32 i = 0; i <= shown.size(); i++)
+        {
+            if (i < shown.size() && shown[i] != L'\n')
+                continue;
+            lines++;
+            if ((int)font->getDimension(shown.subString(start, i - start).c_str()).Width > r.w)
+                return false;
+            start = i + 1;
+        }
+        return lines <= max_lines;
+    };
+    const std::wstring name = shortenToFit(profileName(m_associated_player).c_str(), fits);
+    m_ready_text->setText(LayoutManager::wrapForDisplay(font, line(name), r.w).c_str());
 }
 
 void PlayerKartWidget::move(const int x, const int y, const int w, const int h)
@@ -277,11 +381,8 @@ namespace
 {
 void placeWidget(Widget* w, const Rect& r)
 {
-    w->m_x = r.x;
-    w->m_y = r.y;
-    w->m_w = r.w;
-    w->m_h = r.h;
-    w->moveIrrlichtElement();
+    // The widget's own move: a spinner places its arrows and body anew in its new width.
+    w->move(r.x, r.y, r.w, r.h);
 }
 } // namespace
 
@@ -291,11 +392,18 @@ void PlayerKartWidget::onUpdate(float dt)
         return;
     setSize(m_slide.current());
     if (m_player_ident_spinner)
+    {
         placeWidget(m_player_ident_spinner, m_layout.name);
+        if (m_player_ident_spinner->getNameRoom() != m_label_room)
+            fillNameLabels();
+    }
     if (m_ready_text)
-        m_ready_text->setRelativePosition(irr::core::recti(m_layout.name.x, m_layout.name.y,
-                                                           m_layout.name.x + m_layout.name.w,
-                                                           m_layout.name.y + m_layout.name.h));
+    {
+        const Rect& r = m_layout.ready;
+        m_ready_text->setRelativePosition(irr::core::recti(r.x, r.y, r.x + r.w, r.y + r.h));
+        if (r.w != m_ready_width)
+            fillReadyText();
+    }
     placeWidget(m_model_view, m_layout.model);
     placeWidget(m_kart_name, m_layout.kart_name);
     if (m_not_updated_yet)
@@ -314,18 +422,16 @@ void PlayerKartWidget::markAsReady()
         return;
     m_ready = true;
 
-    // The profile's name as it is spelt, not the spinner's label: the label is already in display
-    // order, and the whole line is put in display order once (a right-to-left name put in order a
-    // second time would read backwards).
-    const irr::core::stringw name = profileName(m_associated_player);
-    const Rect r = m_layout.name;
+    // The line takes the spinner's place and the band above it, room for two lines.
+    const Rect r = m_layout.ready;
     if (GUIEngine::getGUIEnv())
     {
-        // I18N: kart selection; %s is the name of a player who has chosen a kart
-        m_ready_text = GUIEngine::getGUIEnv()->addStaticText(_("%s is ready", name).c_str(),
-                                                             irr::core::recti(r.x, r.y, r.x + r.w, r.y + r.h),
+        m_ready_text = GUIEngine::getGUIEnv()->addStaticText(L"", irr::core::recti(r.x, r.y, r.x + r.w, r.y + r.h),
                                                              false, true, nullptr, -1, false);
         m_ready_text->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
+        // Its lines come in display order: the element keeps them as they are.
+        m_ready_text->setRightToLeft(false);
+        fillReadyText();
     }
 
     m_children.remove(m_player_ident_spinner);

@@ -31,8 +31,18 @@ public:
     /** Takes the red mark away. */
     void markAsCorrect();
     bool isIncorrect() const { return m_incorrect; }
+    /** Places the body between the device icon and the right arrow (below). */
+    void add() override;
+    void move(const int x, const int y, const int w, const int h) override;
+    /** The width the body leaves a name: between the arrows, less the device icon. */
+    int getNameRoom() const;
 
 private:
+    /** The skin draws the device icon just past the left arrow, over the body: a name centred
+     *  between the arrows would run under it. The body keeps to the room right of the icon. */
+    void placeBody();
+    bool hasDeviceIcon() const;
+
     int m_player_id;
     bool m_incorrect = false;
     irr::gui::IGUIImage* m_red_mark_widget = nullptr;
@@ -80,6 +90,12 @@ public:
 private:
     void setSize(const KartSelectionRules::Rect& r);
     void showKartModel(const KartProperties* kp);
+    /** Fills the name spinner with the profiles' names, each shortened with an ellipsis when it is
+     *  wider than the spinner leaves it; the spinner keeps its value. */
+    void fillNameLabels();
+    /** Puts "... is ready" into its line, in display order, the name shortened when the line
+     *  would not fit its room otherwise. */
+    void fillReadyText();
 
     bool m_ready = false;
     KartSelectionRules::PanelSlide m_slide;
@@ -95,6 +111,10 @@ private:
     irr::gui::IGUIStaticText* m_ready_text = nullptr;
     std::string m_kart_internal_name;
     bool m_not_updated_yet = true;
+    /** The room the name spinner's labels were fitted to (-1: not yet). */
+    int m_label_room = -1;
+    /** The width the ready line was fitted to (-1: not yet). */
+    int m_ready_width = -1;
 };
 
 /** An invisible widget that sends each player's focus on to that player's own name spinner. */

@@ -32,8 +32,14 @@ TEST(KartSelectionRules, PanelLayoutPlacesNameViewAndLabel)
         Rect name, model, kart_name;
     };
     const Case cases[] = {
-        // Tall and wide: name 400 wide centred, square view limited by the free height.
-        {{0, 0, 700, 400}, 30, {150, 30, 400, 40}, {198, 70, 305, 305}, {0, 375, 700, 25}},
+        // Tall and wide: name 400 wide centred, square view limited by the free height; the kart
+        // name is a line of the font high, more than 25.
+        {{0, 0, 700, 400}, 30, {150, 30, 400, 40}, {200, 70, 300, 300}, {0, 370, 700, 30}},
+        // A font higher than 40 (a wide window): the name and the kart name are one line high.
+        {{0, 0, 470, 500}, 41, {35, 41, 400, 41}, {47, 82, 377, 377}, {0, 459, 470, 41}},
+        // A quarter of a small window: a fifth of the width high, so that the arrows and the
+        // device icon leave two fifths of the name's width.
+        {{6, 251, 156, 245}, 25, {6, 276, 156, 31}, {6, 311, 156, 156}, {6, 471, 156, 25}},
         // Narrow: the name takes the panel's width, the view the width as well.
         {{100, 50, 300, 500}, 20, {100, 70, 300, 40}, {100, 167, 300, 300}, {100, 525, 300, 25}},
         // Lower than 175: factor 0.8, name 32, label 20, gap 0.8 of the font (20 -> 16).
@@ -46,6 +52,34 @@ TEST(KartSelectionRules, PanelLayoutPlacesNameViewAndLabel)
         EXPECT_EQ(c.model, l.model) << "panel " << c.panel.w << "x" << c.panel.h;
         EXPECT_EQ(c.kart_name, l.kart_name) << "panel " << c.panel.w << "x" << c.panel.h;
         EXPECT_EQ(l.model.w, l.model.h);
+    }
+}
+
+TEST(KartSelectionRules, ATextThatDoesNotFitIsShortenedWithAnEllipsis)
+{
+    // One unit per character: the text fits when it has at most `room` characters.
+    struct Case
+    {
+        const wchar_t* text;
+        size_t room;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {L"unnamed player", 14, L"unnamed player"},
+        {L"unnamed player", 13, L"unnamed play\u2026"},
+        // No space before the ellipsis.
+        {L"unnamed player", 9, L"unnamed\u2026"},
+        {L"unnamed player", 2, L"u\u2026"},
+        {L"unnamed player", 1, L"\u2026"},
+        {L"unnamed player", 0, L"\u2026"},
+        {L"", 0, L""},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t room = c.room;
+        EXPECT_EQ(std::wstring(c.shown),
+                  shortenToFit(c.text, [room](const std::wstring& t) { return t.size() <= room; }))
+            << "room " << c.room;
     }
 }
 

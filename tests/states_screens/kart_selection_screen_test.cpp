@@ -9,6 +9,7 @@
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
 #include "guiengine/engine.hpp"
+#include "guiengine/event_handler.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/widgets/bubble_widget.hpp"
 #include "guiengine/widgets/dynamic_ribbon_widget.hpp"
@@ -307,8 +308,10 @@ TEST_F(SetupScreensTest, AHebrewNameReadsRightToLeftInTheSpinnerAndInTheReadyTex
          L"\u05DF\u05DB\u05D5\u05DE \u05DD\u05E9 \u05D0\u05DC\u05DC \u05DF\u05E7\u05D7\u05E9"},
         {false, 3, nullptr,
          L"\u05DF\u05DB\u05D5\u05DE \u05DD\u05E9 \u05D0\u05DC\u05DC \u05DF\u05E7\u05D7\u05E9"},
-        // A Latin name leads a left-to-right line.
-        {true, 0, L"Ann", L"Ann \u05DF\u05DB\u05D5\u05DE"},
+        // A Latin name is a left-to-right run inside the Hebrew line, which still reads right to
+        // left: the name first, at the right, "is ready" after it, to its left.
+        {true, 0, L"Ann", L"\u05DF\u05DB\u05D5\u05DE Ann"},
+        {false, 0, nullptr, L"\u05DF\u05DB\u05D5\u05DE Ann"},
     };
     for (const Case& c : cases)
     {
@@ -737,4 +740,39 @@ TEST_F(SetupScreensTest, LeavingWithTheFocusOnANameSpinnerLeavesNoFocusOnTheDele
     ASSERT_NE(nullptr, back);
     back->setFocusForPlayer(0);
     EXPECT_EQ(back, GUIEngine::getFocusForPlayer(0));
+}
+
+// A player who joins lands on their own name spinner, around which the skin draws the player's
+// frame, and reaches the karts from there with Up, where the skin draws their cursor; Down leads
+// back to the name. Up used to wrap round to the group tabs, where no frame shows a player other
+// than the first: the fourth player was lost there.
+TEST_F(SetupScreensTest, AJoiningPlayerSeesTheirFocusAndGoesUpToTheKarts)
+{
+    KartSelectionScreen* s = openKartSelection(true);
+    DynamicRibbonWidget* ribbon = karts(s);
+    ASSERT_NE(nullptr, ribbon);
+    InputDevice* devices[] = {m_keyboards[0].get(), m_pads[0].get(), m_keyboards[1].get(), m_pads[1].get()};
+    for (int n = 0; n < 4; n++)
+        ASSERT_TRUE(s->playerJoin(devices[n], n == 0));
+    for (int frame = 0; frame < 20; frame++)
+        s->onUpdate(0.05f);
+    const auto onRibbon = [ribbon](const Widget* w) {
+        return w && (w == ribbon || w->m_event_handler == ribbon ||
+                     (w->m_event_handler && w->m_event_handler->m_event_handler == ribbon));
+    };
+    EXPECT_TRUE(onRibbon(GUIEngine::getFocusForPlayer(0))) << "the first player starts on the karts";
+    for (int p = 1; p < 4; p++)
+    {
+        SCOPED_TRACE("player " + std::to_string(p));
+        PlayerNameSpinner* own = s->m_kart_widgets[p]->getPlayerIDSpinner();
+        ASSERT_NE(nullptr, own);
+        EXPECT_EQ(own, GUIEngine::getFocusForPlayer(p)) << "the joiner is not on their own name";
+        EventHandler::get()->processGUIAction(PA_MENU_UP, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, p);
+        const Widget* up = GUIEngine::getFocusForPlayer(p);
+        ASSERT_NE(nullptr, up);
+        EXPECT_TRUE(onRibbon(up)) << "up from the name leads to '" << up->getID() << "', not the karts";
+        EXPECT_FALSE(ribbon->getSelectionIDString(p).empty()) << "the player is on no kart";
+        EventHandler::get()->processGUIAction(PA_MENU_DOWN, 0, Input::MAX_VALUE, Input::IT_KEYBOARD, p);
+        EXPECT_EQ(own, GUIEngine::getFocusForPlayer(p)) << "down from the karts does not lead back to the name";
+    }
 }

@@ -277,6 +277,8 @@ void SpinnerWidget::move(const int x, const int y, const int w, const int h)
     Widget::move(x, y, w, h);
     if (m_children.size() < 3)
         return;
+    // Badges are drawn past the left arrow, which is as wide as the spinner is high.
+    m_badge_x_shift = h;
     if (gui::IGUIElement* left = m_children.get(0)->m_element)
         left->setRelativePosition(core::rect<s32>(0, 0, h, h));
     if (gui::IGUIElement* body = m_children.get(1)->m_element)
