@@ -367,11 +367,11 @@ void RaceGUI::drawRankLap(const AbstractKart* kart, const core::recti& viewport)
     World* world = World::m_world;
     if (!world || kart->hasFinishedRace())
         return;
-    // The lines end 10 pixels before the viewport's right edge: a right-to-left language aligns
-    // them to the rectangle's right side, and at the window's edge the overhang of a Hebrew
-    // letter was cut off. A left-to-right line starts at the left side and is not moved.
+    // A left-to-right line starts at the rectangle's left side, 10 pixels more than the widest
+    // line away from the viewport's edge; a right-to-left one ends on the edge (the font's glyphs
+    // end where their advance ends, so its last letter keeps its last column).
     core::recti pos(viewport.LowerRightCorner.X - m_rank_lap_width - 10, viewport.UpperLeftCorner.Y,
-                    viewport.LowerRightCorner.X - 10, viewport.LowerRightCorner.Y);
+                    viewport.LowerRightCorner.X, viewport.LowerRightCorner.Y);
     const unsigned int players = race_manager ? race_manager->getNumPlayers() : 1;
     // The timer stands in the screen's top right corner (unless three players moved it down): the
     // lines start below it, at 40, or under its letters where the font of a large window makes
