@@ -405,7 +405,8 @@ TEST_P(RaceGUIWindow, EveryViewportShowsItsDisplayFromTheStartToTheMiddleOfTheRa
         for (size_t v = 0; v < l.speedometers.size(); v++)
         {
             SCOPED_TRACE("viewport " + std::to_string(v));
-            EXPECT_GT(changedPixels(with, without, l.speedometers[v]), area(l.speedometers[v]) / 5)
+            // The dial's frame, bar and plate (the number stays on the plate; the middle is clear).
+            EXPECT_GT(changedPixels(with, without, l.speedometers[v]), area(l.speedometers[v]) / 8)
                 << "the speedometer";
             EXPECT_GT(changedPixels(with, without, l.rank_laps[v]), 80) << "the rank and lap lines";
             // The speed number stays in its viewport: nothing of it in the view to its right
