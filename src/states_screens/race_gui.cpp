@@ -117,7 +117,7 @@ void RaceGUI::renderGlobal(float dt)
     {
         drawGlobalTimer();
         if (p == WorldStatus::PHASE_GO || p == WorldStatus::PHASE_MUSIC)
-            drawGlobalMusicDescription();
+            drawMusicDescription();
     }
     drawGlobalMiniMap();
     if (!m_is_tutorial && (!UserConfigParams::m_minimal_race_gui || world->getIdent() == "BATTLE_3_STRIKES"))
@@ -147,6 +147,31 @@ void RaceGUI::renderPlayerView(const Camera* camera, float dt)
     if (!m_is_tutorial)
         drawRankLap(kart, viewport);
     RaceGUIBase::renderPlayerView(camera, dt);
+}
+
+void RaceGUI::drawMusicDescription()
+{
+    // With four players the middle of the screen's bottom is the lower left view's speedometer:
+    // the description goes into the lower right view, between its left edge and its dial.
+    if (!race_manager || race_manager->getNumLocalPlayers() != 4)
+    {
+        drawGlobalMusicDescription();
+        return;
+    }
+    const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
+    for (const Camera* camera : Camera::m_all_cameras)
+    {
+        const core::recti& vp = camera->getViewport();
+        if (vp.LowerRightCorner.X != w || vp.LowerRightCorner.Y != h || vp.UpperLeftCorner.X <= 0)
+            continue;
+        const float width = (float)(vp.LowerRightCorner.X - vp.UpperLeftCorner.X);
+        const core::vector2df scaling = camera->getScaling() * (width / 800.0f);
+        const int dial = (int)(128.0f * std::min(scaling.X, scaling.Y));
+        const int dial_left = (int)((float)(vp.LowerRightCorner.X - dial) - 24.0f * scaling.X);
+        drawGlobalMusicDescription(vp.UpperLeftCorner.X + 10, dial_left - 10);
+        return;
+    }
+    drawGlobalMusicDescription();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,19 +359,19 @@ void RaceGUI::drawSpeedAndEnergy(const AbstractKart* kart, const core::recti& vi
         drawPolygon(m_speed_bar_material->getTexture(), speedBarPolygon(X, Y, (float)W, r), false);
 
     const core::stringw number = RaceGUIDraw::widen(std::to_string((int)(10.0f * speed)));
-    core::recti pos((int)(X + 0.5f * W), (int)(Y - 0.62f * W), (int)(X + 0.8f * W), (int)(Y - 0.5f * W));
+    const core::recti pos((int)(X + 0.5f * W), (int)(Y - 0.62f * W), (int)(X + 0.8f * W), (int)(Y - 0.5f * W));
     const int width = pos.LowerRightCorner.X - pos.UpperLeftCorner.X;
     gui::IGUIFont* font = width > 55 ? GUIEngine::getLargeFont()
                           : width > 40 ? GUIEngine::getFont()
                                        : GUIEngine::getSmallFont();
-    // In a quarter of the screen the dial is so small that even the small font's number is wider
-    // than its window: it is moved left to end inside the viewport instead of running into the
-    // next player's view (or under the black quarter).
-    const int overflow =
-        pos.UpperLeftCorner.X + (int)RaceGUIDraw::size(font, number).Width - viewport.LowerRightCorner.X;
-    if (overflow > 0)
-        pos -= core::vector2di(overflow, 0);
-    text(font, number, pos, WHITE, false, false, false);
+    // The number belongs on the dial's plate, the field of the picture from 47 to 83 % across and
+    // from 35 to 53 % down (taken here a pixel or so inside). In a quarter of the screen even the
+    // small font's number is larger than the whole dial and ran over the nitro gauge beside and
+    // under it: a number that does not fit between the corner above and the plate's lower right
+    // corner is drawn smaller, centred on the plate.
+    const core::recti plate((int)std::ceil(X + 0.48f * W), (int)std::ceil(Y - 0.64f * W), (int)(X + 0.82f * W),
+                            (int)(Y - 0.48f * W));
+    RaceGUIDraw::textOnPlate(font, number, pos.UpperLeftCorner, plate, WHITE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -367,11 +392,11 @@ void RaceGUI::drawRankLap(const AbstractKart* kart, const core::recti& viewport)
     World* world = World::m_world;
     if (!world || kart->hasFinishedRace())
         return;
-    // The lines end 10 pixels before the viewport's right edge: a right-to-left language aligns
-    // them to the rectangle's right side, and at the window's edge the overhang of a Hebrew
-    // letter was cut off. A left-to-right line starts at the left side and is not moved.
+    // A left-to-right line starts at the rectangle's left side, 10 pixels more than the widest
+    // line away from the viewport's edge; a right-to-left one ends on the edge (the font's glyphs
+    // end where their advance ends, so its last letter keeps its last column).
     core::recti pos(viewport.LowerRightCorner.X - m_rank_lap_width - 10, viewport.UpperLeftCorner.Y,
-                    viewport.LowerRightCorner.X - 10, viewport.LowerRightCorner.Y);
+                    viewport.LowerRightCorner.X, viewport.LowerRightCorner.Y);
     const unsigned int players = race_manager ? race_manager->getNumPlayers() : 1;
     // The timer stands in the screen's top right corner (unless three players moved it down): the
     // lines start below it, at 40, or under its letters where the font of a large window makes

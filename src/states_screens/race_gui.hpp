@@ -65,6 +65,9 @@ public:
 
 private:
     void drawGlobalTimer();
+    /** The music description, centred on the screen or, with four players, in the free part of
+     *  the lower right view's bottom. */
+    void drawMusicDescription();
     void drawGlobalMiniMap();
     void drawSpeedAndEnergy(const AbstractKart* kart, const irr::core::recti& viewport,
                             const irr::core::vector2df& scaling);

@@ -366,7 +366,7 @@ float RaceGUIBase::musicDescriptionTime(const World* world)
     return world->getTime();
 }
 
-void RaceGUIBase::drawGlobalMusicDescription()
+void RaceGUIBase::drawGlobalMusicDescription(int span_left, int span_right)
 {
     if (!UserConfigParams::m_music || !music_manager || !music_manager->getCurrentMusic() || !World::m_world)
         return;
@@ -389,17 +389,48 @@ void RaceGUIBase::drawGlobalMusicDescription()
         composer = _("by %s", mi->getComposer());
 
     gui::IGUIFont* font = GUIEngine::getFont();
-    const int cap = (int)(2 * w / 3.0);
+    int cap = (int)(2 * w / 3.0);
+    // The middle of the screen; in a span, the middle that centres the whole of icon and texts
+    // in it (the icon reaches 69 pixels left of the texts, the texts 20 pixels right of the box).
+    int middle = w / 2;
+    if (span_right >= 0)
+    {
+        cap = std::max(0, std::min(cap, span_right - span_left - 89));
+        middle = (span_left + span_right) / 2 + 24;
+    }
+    // A text wider than the span leaves beside the icon is drawn smaller, just as wide as fits.
+    gui::ScalableFont* scalable = span_right >= 0 ? dynamic_cast<gui::ScalableFont*>(font) : nullptr;
+    const float font_scale = scalable ? scalable->getScale() : 1.0f;
+    auto widest = [&] {
+        return std::max(font ? (int)font->getDimension(title.c_str()).Width : 0,
+                        composer.empty() || !font ? 0 : (int)font->getDimension(composer.c_str()).Width);
+    };
+    if (scalable && cap > 0 && widest() > cap)
+    {
+        float scale = font_scale * (float)cap / (float)widest();
+        for (int i = 0; i < 20; i++)
+        {
+            scalable->setScale(scale);
+            if (widest() <= cap)
+                break;
+            scale *= 0.95f;
+        }
+    }
     const int w1 = std::min(cap, font ? (int)font->getDimension(title.c_str()).Width : 0);
     const int w2 = composer.empty() || !font ? 0 : std::min(cap, (int)font->getDimension(composer.c_str()).Width);
     const int box = std::max(w1, w2);
-    const int left = w / 2 - box / 2 + 20;
-    const int right = w / 2 + box / 2 + 20;
+    const int left = middle - box / 2 + 20;
+    const int right = middle + box / 2 + 20;
     const int text_y = (int)(h - 80 * r * r * r + 40 * (1 - r));
     const video::SColor white(255, 255, 255, 255);
+    // The composer's line 40 pixels below the title's, or a whole line of a font taller than
+    // that (a large window's), which would otherwise reach into the title's.
+    const int below = std::max(40, font ? (int)font->getDimension(L"X").Height : 0);
     if (!composer.empty())
-        text(font, composer, core::recti(left, text_y + 40, right, text_y + 40), white, true, true, false);
+        text(font, composer, core::recti(left, text_y + below, right, text_y + below), white, true, true, false);
     text(font, title, core::recti(left, text_y, right, text_y), white, true, true, false);
+    if (scalable)
+        scalable->setScale(font_scale);
 
     video::ITexture* notes = m_music_icon ? m_music_icon->getTexture() : nullptr;
     video::IVideoDriver* driver = GUIEngine::getDriver();
@@ -409,7 +440,7 @@ void RaceGUIBase::drawGlobalMusicDescription()
     const int pulse_y = (int)(10 * std::cos(9 * t));
     const int size_x = (int)(pulse_x * r * r + 64 * r);
     const int size_y = (int)(pulse_y * r * r + 64 * r);
-    const int cx = w / 2 - box / 2 - 32;
+    const int cx = middle - box / 2 - 32;
     const int cy = h - 48;
     RaceGUIDraw::image(driver, notes,
                        core::recti(cx - size_x / 2, cy - size_y / 2, cx + size_x / 2, cy + size_y / 2));

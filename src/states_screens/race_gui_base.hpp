@@ -152,7 +152,10 @@ protected:
     // ---- start sequence and overlays ----
     void drawGlobalReadySetGo();
     void drawGlobalGoal();
-    void drawGlobalMusicDescription();
+    /** The music's title, composer and note icon at the bottom of the screen: centred on it, or
+     *  (with a span from `span_left` to `span_right`) centred in that span, the texts no wider
+     *  than it leaves them. */
+    void drawGlobalMusicDescription(int span_left = 0, int span_right = -1);
     void drawPlungerInFace(const Camera* camera, float dt);
     void drawPowerupIcons(const AbstractKart* kart, const irr::core::recti& viewport,
                           const irr::core::vector2df& scaling);

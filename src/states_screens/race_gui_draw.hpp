@@ -17,6 +17,11 @@ irr::core::stringw widen(const std::string& narrow);
 void text(irr::gui::IGUIFont* font, const irr::core::stringw& text, const irr::core::recti& rect,
           const irr::video::SColor& color, bool hcenter, bool vcenter, bool ignore_rtl,
           const irr::core::recti* clip = nullptr);
+/** Draws a text at `corner` (left to right, not centred) when it fits between there and the
+ *  lower right corner of `plate`; otherwise smaller, just as large as fits the plate, centred on
+ *  it. Only a scalable font is drawn smaller (for the call; its scale comes back). */
+void textOnPlate(irr::gui::IGUIFont* font, const irr::core::stringw& text, const irr::core::position2di& corner,
+                 const irr::core::recti& plate, const irr::video::SColor& color);
 /** Draws the whole texture (or `source`) scaled into `dest`, with its alpha channel. */
 void image(irr::video::IVideoDriver* driver, const irr::video::ITexture* texture, const irr::core::recti& dest,
            const irr::core::recti* clip = nullptr, const irr::video::SColor* colors = nullptr,

@@ -1,6 +1,7 @@
 // The race display's timer and rank and lap lines with the game's own fonts at several window
-// sizes and split screens: drawn in the menus' fonts at the menus' size, in their rectangles at the
-// top right of the screen and of each viewport, the lines below the timer starting under its
+// sizes and split screens, in every shipped language: drawn in the menus' fonts at the menus'
+// size, in rectangles as wide as their widest text measured by the font, at the top right of the
+// screen and of each viewport, inside the viewport, the lines below the timer starting under its
 // letters, one line below the other.
 #include "states_screens/race_gui.hpp"
 
@@ -19,49 +20,6 @@ using namespace irr;
 
 namespace
 {
-/** A line of text as it was drawn: the text, the rectangle it was given, the box it covers, the
- *  font and the font's scale when it was drawn. */
-struct Line
-{
-    std::wstring text;
-    core::recti rect;
-    core::recti box;
-    float scale;
-    const gui::IGUIFont* font;
-};
-
-/** The game's font (read from its description file) that records each text it draws with the
- *  box the text covers at the scale it is drawn at. */
-class RecordingScalableFont : public gui::ScalableFont
-{
-public:
-    /** `name` tells this font's sprite bank from the menus' one: another path to the same file. */
-    RecordingScalableFont(std::vector<Line>* log, float scale, const char* name)
-        : ScalableFont(GUIEngine::getGUIEnv(), fontPath(name)), m_log(log)
-    {
-        setScale(scale);
-        setKerningHeight(-5);
-    }
-    void draw(const core::stringw& text, const core::rect<s32>& position, video::SColor color, bool hcenter,
-              bool vcenter, const core::rect<s32>* clip, bool ignore_rtl) override
-    {
-        const core::dimension2du size = getDimension(text.c_str());
-        m_log->push_back({text.c_str(), position,
-                          core::recti(position.UpperLeftCorner, core::dimension2di((s32)size.Width, (s32)size.Height)),
-                          getScale(), this});
-        ScalableFont::draw(text, position, color, hcenter, vcenter, clip, ignore_rtl);
-    }
-
-private:
-    static std::string fontPath(const char* name)
-    {
-        const std::string file = file_manager->getFontFile("QvrFont.xml");
-        const size_t slash = file.rfind('/');
-        return file.substr(0, slash) + "/" + name + file.substr(slash);
-    }
-    std::vector<Line>* m_log;
-};
-
 struct Size
 {
     unsigned int w, h;
@@ -82,8 +40,8 @@ protected:
         m_gui_started = true;
         // The menus' normal and small fonts, recording.
         GUIEngine::getFontScales(s.w, s.h, &m_menu_scale, nullptr);
-        m_normal = new RecordingScalableFont(&m_lines, m_menu_scale, ".");
-        m_small_font = new RecordingScalableFont(&m_lines, m_menu_scale * 0.8f, "./.");
+        m_normal = new HudTest::RecordingScalableFont(&m_lines, m_menu_scale, ".");
+        m_small_font = new HudTest::RecordingScalableFont(&m_lines, m_menu_scale * 0.8f, "./.");
         m_menu_fonts = {GUIEngine::Private::g_font, GUIEngine::Private::g_small_font};
         GUIEngine::Private::g_font = m_normal;
         GUIEngine::Private::g_small_font = m_small_font;
@@ -134,9 +92,9 @@ protected:
     float m_menu_scale = 0.0f;
     GuiTest::QuietStateManager m_states;
     bool m_gui_started = false;
-    std::vector<Line> m_lines;
-    RecordingScalableFont* m_normal = nullptr;
-    RecordingScalableFont* m_small_font = nullptr;
+    std::vector<HudTest::Line> m_lines;
+    HudTest::RecordingScalableFont* m_normal = nullptr;
+    HudTest::RecordingScalableFont* m_small_font = nullptr;
     std::pair<gui::IGUIFont*, gui::IGUIFont*> m_menu_fonts{nullptr, nullptr};
 };
 
@@ -148,77 +106,104 @@ std::string name(const Size& s)
 
 TEST_F(RaceGUIFonts, TimerRankAndLapKeepTheMenusFontsAndTheirRectanglesAndNeverRunIntoEachOther)
 {
-    const Size sizes[] = {{640, 480, 1},  {1024, 768, 1}, {1920, 1080, 1}, {1920, 1080, 2},
+    const Size sizes[] = {{640, 480, 1},  {1024, 768, 1}, {1920, 1080, 1}, {2560, 1440, 1}, {1920, 1080, 2},
                           {1024, 768, 4}, {640, 480, 3},  {1920, 1080, 3}};
     bool taller_timer_seen = false;
-    for (const Size& s : sizes)
-    {
-        SCOPED_TRACE(name(s));
-        RaceGUI* gui = drawRace(s);
-        const int w = (int)s.w, h = (int)s.h;
-        // The normal font for the timer, the small one for the lines of more than two players,
-        // both at the menus' size.
-        const gui::IGUIFont* line_font = s.players > 2 ? m_small_font : m_normal;
-        const float line_scale = s.players > 2 ? m_menu_scale * 0.8f : m_menu_scale;
-
-        const Line* timer = nullptr;
-        for (const Line& l : m_lines)
-            if (l.text == L"00:00:00")
-                timer = &l;
-        ASSERT_NE(nullptr, timer);
-        EXPECT_EQ(m_normal, timer->font);
-        EXPECT_FLOAT_EQ(m_menu_scale, timer->scale) << "the timer is drawn at another size than the menus' text";
-        const int timer_y = s.players == 3 ? h / 2 : 0;
-        EXPECT_EQ(core::recti(w - gui->getTimerWidth() - 10, timer_y + 10, w, timer_y + 50), timer->rect);
-
-        const int line_h = (int)line_font->getDimension(L"X").Height;
-        for (const Camera* camera : Camera::m_all_cameras)
+    bool rank_label_widest_seen = false;
+    for (const char* language : {"en", "de", "fr", "he"})
+        for (const Size& s : sizes)
         {
-            const core::recti& vp = camera->getViewport();
-            SCOPED_TRACE("viewport at " + std::to_string(vp.UpperLeftCorner.X) + "," +
-                         std::to_string(vp.UpperLeftCorner.Y));
-            // The rank and lap lines of this viewport, from the top.
-            std::vector<const Line*> lines;
-            for (const Line& l : m_lines)
-                if (l.text != L"00:00:00" && l.rect.LowerRightCorner.X == vp.LowerRightCorner.X - 10 &&
-                    l.rect.UpperLeftCorner.Y >= vp.UpperLeftCorner.Y && l.rect.UpperLeftCorner.Y < vp.LowerRightCorner.Y)
-                    lines.push_back(&l);
-            ASSERT_EQ(4u, lines.size()) << "rank, position, lap and lap count";
-            const wchar_t* const texts[] = {L"Rank", L"2/4", L"Lap", L"1/3"};
-            // Below the timer where it stands in this viewport's corner: at 40, or under the
-            // timer's letters where those reach lower.
-            const bool timer_corner = vp.UpperLeftCorner.Y == 0 && vp.LowerRightCorner.X == w && s.players != 3;
-            int top = vp.UpperLeftCorner.Y;
-            if (timer_corner)
+            SCOPED_TRACE(std::string(language) + ", " + name(s));
+            HudTest::ScopedLanguage in(language);
+            const bool rtl = translations->isRTLLanguage();
+            RaceGUI* gui = drawRace(s);
+            ASSERT_NE(nullptr, gui);
+            const int w = (int)s.w, h = (int)s.h;
+            // The normal font for the timer, the small one for the lines of more than two players,
+            // both at the menus' size.
+            const gui::IGUIFont* line_font = s.players > 2 ? m_small_font : m_normal;
+            const float line_scale = s.players > 2 ? m_menu_scale * 0.8f : m_menu_scale;
+            auto width = [](const gui::IGUIFont* font, const core::stringw& text) {
+                return (int)font->getDimension(text.c_str()).Width;
+            };
+
+            const HudTest::Line* timer = nullptr;
+            for (const HudTest::Line& l : m_lines)
+                if (l.text == L"00:00:00")
+                    timer = &l;
+            ASSERT_NE(nullptr, timer);
+            EXPECT_EQ(m_normal, timer->font);
+            EXPECT_FLOAT_EQ(m_menu_scale, timer->scale) << "the timer is drawn at another size than the menus' text";
+            const int timer_y = s.players == 3 ? h / 2 : 0;
+            EXPECT_EQ(core::recti(w - width(m_normal, L"99:99:99") - 10, timer_y + 10, w, timer_y + 50), timer->rect);
+
+            // The labels in the language, and the rectangle's width: the widest of the lap label
+            // in the normal font, "9/9" with 26 pixels and the rank label in the lines' font.
+            const core::stringw rank = translations->fribidizeText(translations->translate("Rank"));
+            const core::stringw lap = translations->fribidizeText(translations->translate("Lap"));
+            const int widest =
+                std::max({width(m_normal, lap), width(line_font, L"9/9") + 26, width(line_font, rank)});
+            rank_label_widest_seen = rank_label_widest_seen || (width(line_font, rank) > width(m_normal, lap) &&
+                                                                    width(line_font, rank) > width(line_font, L"9/9") + 26);
+
+            const int line_h = (int)line_font->getDimension(L"X").Height;
+            for (const Camera* camera : Camera::m_all_cameras)
             {
-                top = std::max(40, timer->box.LowerRightCorner.Y);
-                taller_timer_seen = taller_timer_seen || timer->box.LowerRightCorner.Y > 40;
-            }
-            for (size_t i = 0; i < lines.size(); i++)
-            {
-                EXPECT_TRUE(lines[i]->text == texts[i]) << "line " << i;
-                EXPECT_EQ(line_font, lines[i]->font) << "line " << i;
-                EXPECT_FLOAT_EQ(line_scale, lines[i]->scale) << "line " << i;
-                const int down = (int)i * line_h;
-                EXPECT_EQ(core::recti(vp.LowerRightCorner.X - gui->getRankLapWidth() - 10, top + down,
-                                      vp.LowerRightCorner.X - 10, vp.LowerRightCorner.Y + down),
-                          lines[i]->rect)
-                    << "line " << i;
+                const core::recti& vp = camera->getViewport();
+                SCOPED_TRACE("viewport at " + std::to_string(vp.UpperLeftCorner.X) + "," +
+                             std::to_string(vp.UpperLeftCorner.Y));
+                // The rank and lap lines of this viewport, from the top: those drawn in the
+                // lines' font whose rectangle ends on the viewport's right edge.
+                std::vector<const HudTest::Line*> lines;
+                for (const HudTest::Line& l : m_lines)
+                    if (&l != timer && l.font == line_font && l.rect.LowerRightCorner.X == vp.LowerRightCorner.X &&
+                        l.rect.UpperLeftCorner.Y >= vp.UpperLeftCorner.Y &&
+                        l.rect.UpperLeftCorner.Y < vp.LowerRightCorner.Y)
+                        lines.push_back(&l);
+                ASSERT_EQ(4u, lines.size()) << "rank, position, lap and lap count";
+                const core::stringw texts[] = {rank, L"2/4", lap, L"1/3"};
+                // Below the timer where it stands in this viewport's corner: at 40, or under the
+                // timer's letters where those reach lower.
+                const bool timer_corner = vp.UpperLeftCorner.Y == 0 && vp.LowerRightCorner.X == w && s.players != 3;
+                int top = vp.UpperLeftCorner.Y;
                 if (timer_corner)
                 {
-                    EXPECT_FALSE(lines[i]->box.isRectCollided(timer->box)) << "line " << i << " runs into the timer";
+                    top = std::max(40, timer->box.LowerRightCorner.Y);
+                    taller_timer_seen = taller_timer_seen || timer->box.LowerRightCorner.Y > 40;
                 }
-                if (i > 0)
+                for (size_t i = 0; i < lines.size(); i++)
                 {
-                    EXPECT_GE(lines[i]->box.UpperLeftCorner.Y, lines[i - 1]->box.LowerRightCorner.Y)
-                        << "line " << i << " runs into the line above it";
+                    EXPECT_TRUE(lines[i]->text == texts[i].c_str()) << "line " << i;
+                    EXPECT_FLOAT_EQ(line_scale, lines[i]->scale) << "line " << i;
+                    const int down = (int)i * line_h;
+                    EXPECT_EQ(core::recti(vp.LowerRightCorner.X - widest - 10, top + down, vp.LowerRightCorner.X,
+                                          vp.LowerRightCorner.Y + down),
+                              lines[i]->rect)
+                        << "line " << i;
+                    // Every letter inside the viewport: from the rectangle's left side, or (right
+                    // to left) ending on the viewport's edge.
+                    const core::recti& box = lines[i]->box;
+                    EXPECT_GE(box.UpperLeftCorner.X, vp.UpperLeftCorner.X) << "line " << i;
+                    EXPECT_LE(box.LowerRightCorner.X, vp.LowerRightCorner.X) << "line " << i << " runs out of its view";
+                    EXPECT_EQ(rtl ? vp.LowerRightCorner.X - box.getWidth() : lines[i]->rect.UpperLeftCorner.X,
+                              box.UpperLeftCorner.X)
+                        << "line " << i;
+                    if (timer_corner)
+                    {
+                        EXPECT_FALSE(box.isRectCollided(timer->box)) << "line " << i << " runs into the timer";
+                    }
+                    if (i > 0)
+                    {
+                        EXPECT_GE(box.UpperLeftCorner.Y, lines[i - 1]->box.LowerRightCorner.Y)
+                            << "line " << i << " runs into the line above it";
+                    }
                 }
             }
+            TearDown();
+            SetUp();
         }
-        TearDown();
-        SetUp();
-    }
     // At least one window's font is taller than the room above y = 40: the case where the lines
-    // move down is covered.
+    // move down is covered; and in one language the rank label is the widest line.
     EXPECT_TRUE(taller_timer_seen) << "no window size had a timer reaching below y = 40";
+    EXPECT_TRUE(rank_label_widest_seen) << "in no language was the rank label the widest line";
 }

@@ -338,13 +338,13 @@ TEST_F(RaceGUIFrame, OnePlayerSeesTimerTopRightAndRankAndLapBelowIt)
 
     const DrawnText* timer = find(L"01:23:46");
     ASSERT_NE(nullptr, timer);
-    const int reserved = gui->getTimerWidth() + 10;
-    EXPECT_EQ(core::recti(1024 - reserved, 10, 1024, 50), timer->rect);
+    // The recording font measures 10 pixels a character: "99:99:99" is 80 wide.
+    EXPECT_EQ(core::recti(1024 - 80 - 10, 10, 1024, 50), timer->rect);
     EXPECT_FALSE(timer->hcenter || timer->vcenter);
 
-    // The lines start below the timer; their rectangle ends 10 pixels before the viewport's right
-    // edge, so that a right-aligned (right-to-left) line keeps its last letter inside the window.
-    const int left = 1024 - gui->getRankLapWidth() - 10;
+    // The lines start below the timer; their rectangle reaches the viewport's right edge and is
+    // 10 pixels wider than its widest line: "9/9" and its 26 pixels (56) over "Rank" and "Lap".
+    const int left = 1024 - 56 - 10;
     const std::pair<const wchar_t*, int> lines[] = {{L"Rank", 40}, {L"2/4", 40 + FONT_H}, {L"Lap", 40 + 2 * FONT_H},
                                                     {L"2/3", 40 + 3 * FONT_H}};
     for (const auto& line : lines)
@@ -352,7 +352,7 @@ TEST_F(RaceGUIFrame, OnePlayerSeesTimerTopRightAndRankAndLapBelowIt)
         const DrawnText* t = find(line.first);
         ASSERT_NE(nullptr, t) << std::string(line.first, line.first + std::wcslen(line.first));
         EXPECT_EQ(core::position2di(left, line.second), t->rect.UpperLeftCorner);
-        EXPECT_EQ(1024 - 10, t->rect.LowerRightCorner.X);
+        EXPECT_EQ(1024, t->rect.LowerRightCorner.X);
         EXPECT_EQ(&m_font, t->font);
     }
 }

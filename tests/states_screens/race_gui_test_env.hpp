@@ -9,24 +9,45 @@
 #include "graphics/material_manager.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/gui_test_support.hpp"
+#include "guiengine/scalable_font.hpp"
 #include "io/file_manager.hpp"
 #include "race/race_manager.hpp"
 #include "race/race_test_doubles.hpp"
 #include "race/world.hpp"
 #include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
+#include "tinygettext/std_file_system.hpp"
+#include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cwchar>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace HudTest
 {
 using namespace irr;
+
+/** The repository's catalog of a language ("en": none) as the game's translations while the
+ *  object lives; the previous service comes back when it goes. */
+class ScopedLanguage
+{
+public:
+    explicit ScopedLanguage(const std::string& code) : m_language("LANGUAGE", code) { translations = &m_translations; }
+    ~ScopedLanguage() { translations = m_before; }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+private:
+    TestEnv::ScopedEnv m_language;
+    TestEnv::ScopedEnv m_lang{"LANG", std::nullopt};
+    Translations m_translations{TestEnv::repositoryDataDir() + "/po", std::make_unique<TinyGettextTest::StdFileSystem>()};
+    Translations* m_before = translations;
+};
 
 /** One text drawn by a recording font. */
 struct DrawnText
@@ -65,6 +86,60 @@ public:
 private:
     std::vector<DrawnText>* m_log;
     u32 m_height;
+};
+
+/** A line of text as it was drawn: the text, the rectangle it was given, the box it covers (as
+ *  the font lays it out: right-aligned in a right-to-left language), the font and the font's scale
+ *  when it was drawn. */
+struct Line
+{
+    std::wstring text;
+    core::recti rect;
+    core::recti box;
+    float scale;
+    const gui::IGUIFont* font;
+};
+
+/** The game's font (read from its description file) that records each text it draws with the
+ *  box the text covers at the scale it is drawn at. */
+class RecordingScalableFont : public gui::ScalableFont
+{
+public:
+    /** `name` tells this font's sprite bank from the menus' one: another path to the same file. */
+    RecordingScalableFont(std::vector<Line>* log, float scale, const char* name)
+        : ScalableFont(GUIEngine::getGUIEnv(), fontPath(name)), m_log(log)
+    {
+        setScale(scale);
+        setKerningHeight(-5);
+    }
+    using ScalableFont::draw;
+    // The race display draws through the call with the right-to-left switch, which lays the text
+    // out through this one.
+    void draw(const core::stringw& text, const core::rect<s32>& position, video::SColor color, bool hcenter,
+              bool vcenter, const core::rect<s32>* clip) override
+    {
+        const core::dimension2du size = getDimension(text.c_str());
+        const std::vector<GlyphPlacement> glyphs = layoutText(text, position, hcenter, vcenter);
+        core::position2di at = position.UpperLeftCorner;
+        if (!glyphs.empty())
+        {
+            // The layout puts the first glyph after its underhang, which the text's width counts.
+            bool fallback = false;
+            at = glyphs.front().m_position - core::position2di(getAreaFromCharacter(text[0], &fallback).underhang, 0);
+        }
+        m_log->push_back({text.c_str(), position, core::recti(at, core::dimension2di((s32)size.Width, (s32)size.Height)),
+                          getScale(), this});
+        ScalableFont::draw(text, position, color, hcenter, vcenter, clip);
+    }
+
+private:
+    static std::string fontPath(const char* name)
+    {
+        const std::string file = file_manager->getFontFile("QvrFont.xml");
+        const size_t slash = file.rfind('/');
+        return file.substr(0, slash) + "/" + name + file.substr(slash);
+    }
+    std::vector<Line>* m_log;
 };
 
 /** Records images, rectangles and triangle fans on a screen of a chosen size. */

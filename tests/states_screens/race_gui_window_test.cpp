@@ -22,11 +22,14 @@
 #include "race/race_world_env.hpp"
 #include "states_screens/race_gui_draw.hpp"
 #include "states_screens/state_manager.hpp"
+#include "guiengine/scalable_font.hpp"
+#include "support/hebrew_translations.hpp"
 #include "support/test_env.hpp"
 #include "support/window_picture.hpp"
 #include "tracks/quad_graph.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
+#include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +153,7 @@ public:
 template <typename WorldType> class WindowRace
 {
 public:
-    WindowRace() : m_window(1024, 768, /*reinit_file_manager*/ true)
+    explicit WindowRace(int width = 1024, int height = 768) : m_window(width, height, /*reinit_file_manager*/ true)
     {
         if (!m_window.ok())
             return;
@@ -312,7 +315,12 @@ Layout layoutOf(const RaceGUI* gui, int players)
     const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
     Layout out;
     const int timer_y = players == 3 ? h / 2 : 0;
-    out.timer = core::recti(w - gui->getTimerWidth() - 10, timer_y + 10, w, timer_y + 50);
+    // The widths as the fonts measure the texts.
+    gui::IGUIFont* font = GUIEngine::getFont();
+    gui::IGUIFont* line_font = players > 2 ? GUIEngine::getSmallFont() : font;
+    auto width = [](gui::IGUIFont* f, const core::stringw& text) { return (int)f->getDimension(text.c_str()).Width; };
+    out.timer = core::recti(w - width(font, L"99:99:99") - 10, timer_y + 10, w, timer_y + 50);
+    const int lines_w = std::max({width(font, _("Lap")), width(line_font, L"9/9") + 26, width(line_font, _("Rank"))});
     const RaceGUI::Layout& l = gui->getLayout();
     out.map = core::recti(l.map_left, h - l.map_bottom - l.map_height, l.map_left + l.map_width, h - l.map_bottom);
     for (const Camera* camera : Camera::m_all_cameras)
@@ -328,7 +336,7 @@ Layout layoutOf(const RaceGUI* gui, int players)
                                                     ? 50
                                                     : 0);
         out.rank_laps.push_back(
-            core::recti(vp.LowerRightCorner.X - gui->getRankLapWidth() - 10, top, vp.LowerRightCorner.X, top + 110));
+            core::recti(vp.LowerRightCorner.X - lines_w - 10, top, vp.LowerRightCorner.X, top + 110));
     }
     return out;
 }
@@ -397,7 +405,8 @@ TEST_P(RaceGUIWindow, EveryViewportShowsItsDisplayFromTheStartToTheMiddleOfTheRa
         for (size_t v = 0; v < l.speedometers.size(); v++)
         {
             SCOPED_TRACE("viewport " + std::to_string(v));
-            EXPECT_GT(changedPixels(with, without, l.speedometers[v]), area(l.speedometers[v]) / 5)
+            // The dial's frame, bar and plate (the number stays on the plate; the middle is clear).
+            EXPECT_GT(changedPixels(with, without, l.speedometers[v]), area(l.speedometers[v]) / 8)
                 << "the speedometer";
             EXPECT_GT(changedPixels(with, without, l.rank_laps[v]), 80) << "the rank and lap lines";
             // The speed number stays in its viewport: nothing of it in the view to its right
@@ -649,4 +658,116 @@ TEST(RaceGUIWindowFlash, BrightensTheFrameOnceAndIsGoneInTheNext)
     EXPECT_NEAR(before.brightness(), after.brightness(), 1.0) << "the flash is still there a frame later";
     // Right of the icon column (whose players' frames pulse) the picture is the one before.
     EXPECT_EQ(0, changedPixels(before, after, core::recti(150, 0, before.w, before.h)));
+}
+
+// In Hebrew the rank and lap lines are aligned to the right side of their rectangle, which is the
+// viewport's right edge: at 1920x1080 they end on the window's last column, and they show every
+// column that the font draws for them away from any edge (no glyph reaches past its advance, so
+// none is cut there). The timer above them is drawn left to right in both pictures.
+TEST(RaceGUIWindowRightToLeft, TheRankAndLapLinesEndOnTheWindowsLastColumnWithEveryLetterWhole)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    TestEnv::HebrewTranslations hebrew;
+    WindowRace<BareDisplayRace> game(1920, 1080);
+    ASSERT_TRUE(game.ok());
+    ASSERT_TRUE(translations->isRTLLanguage());
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setNumPlayers(1);
+    race_manager->setPlayerKart(0, RemoteKartInfo(0, "pim", L"Ann", 0));
+    race_manager->setNumKarts(4);
+    race_manager->setAIKartList({"kessa", "bruno", "tilly"});
+    race_manager->setTrack("meadow");
+    race_manager->setNumLaps(3);
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+    race_manager->startNew(false);
+    auto* world = static_cast<BareDisplayRace*>(World::m_world);
+    ASSERT_NE(nullptr, world) << race_manager->getStartError();
+    AbstractKart* player = world->getPlayerKart(0);
+    Camera::m_all_cameras.push_back(new Camera(0, player));
+    StateManager::get()->enterGameState();
+    world->setPhase(WorldStatus::PHASE_RACE);
+    world->setKartPosition(player->getWorldKartId(), 2);
+    world->kartInfo(player->getWorldKartId()).m_race_lap = 0;
+
+    const Picture with = game.frame(true);
+    game.keep("hebrew_rank_lap_1920x1080");
+    const Picture without = game.frame(false);
+    ASSERT_EQ(1920, with.w);
+    ASSERT_EQ(1080, with.h);
+
+    // The same texts drawn by the same fonts on the race's background, right-aligned to x = 960
+    // (the timer left to right, 10 pixels left of it), as the display places them at x = 1920.
+    auto* font = dynamic_cast<gui::ScalableFont*>(GUIEngine::getFont());
+    ASSERT_NE(nullptr, font);
+    const int line_h = (int)font->getDimension(L"X").Height;
+    const int timer_w = (int)font->getDimension(L"99:99:99").Width;
+    const int top = std::max(40, 10 + (int)font->getDimension(L"99:99:99").Height);
+    const core::stringw lines[] = {_("Rank"), L"2/4", _("Lap"), L"1/3"};
+    ASSERT_NE(core::stringw(L"Rank"), lines[0]) << "no Hebrew catalog";
+    const int edge = 960;
+    video::IVideoDriver* driver = irr_driver->getVideoDriver();
+    const unsigned char* background = without.at(1500, 5);
+    driver->beginScene(true, true, video::SColor(255, background[0], background[1], background[2]));
+    const video::SColor white(255, 255, 255, 255);
+    font->draw(L"00:00:00", core::recti(edge - timer_w - 10, 10, edge, 50), white, false, false, nullptr, true);
+    for (int i = 0; i < 4; i++)
+        font->draw(lines[i], core::recti(edge - 300, top + i * line_h, edge, 1080 + i * line_h), white, false, false,
+                   nullptr, false);
+    const std::vector<unsigned char> reference = TestEnv::readBackBuffer(driver, 1920, 1080);
+    driver->endScene();
+    const fs::path dir = TestEnv::pictureDir("QUAVARO_RACE_GUI_PICTURES", "race_gui_pictures");
+    EXPECT_TRUE(TestEnv::savePicture(driver, reference, 1920, 1080, (dir / "hebrew_rank_lap_reference.png").string()));
+    auto lit = [&](int x, int y) {
+        const unsigned char* p = &reference[(size_t(y) * 1920 + size_t(x)) * 3];
+        return std::abs(p[0] - background[0]) > 40 || std::abs(p[1] - background[1]) > 40 ||
+               std::abs(p[2] - background[2]) > 40;
+    };
+
+    // Nothing of the texts at or right of their rectangles' side: what the window's edge would cut.
+    const int bottom = top + 5 * line_h;
+    int past_edge = 0;
+    for (int y = 0; y < bottom; y++)
+        for (int x = edge; x < edge + 40; x++)
+            past_edge += lit(x, y) ? 1 : 0;
+    EXPECT_EQ(0, past_edge) << "the font draws past the right side of a text's rectangle";
+
+    // The window's top right corner shows the reference's texts column for column, ending where
+    // the reference ends at x = 960. (The two are drawn with other 2-D material settings, so a
+    // glyph's smoothed edge may differ by a pixel.)
+    const int span = 400;
+    std::vector<char> expected(size_t(span) * size_t(bottom)), shown(expected.size());
+    int last_column = -1, expected_last_column = -1;
+    for (int y = 0; y < bottom; y++)
+        for (int x = 0; x < span; x++)
+        {
+            const int wx = 1920 - span + x;
+            expected[size_t(y) * span + size_t(x)] = lit(edge - span + x, y);
+            shown[size_t(y) * span + size_t(x)] = changedPixels(with, without, core::recti(wx, y, wx + 1, y + 1)) > 0;
+            if (shown[size_t(y) * span + size_t(x)] && y >= top)
+                last_column = std::max(last_column, wx);
+            if (expected[size_t(y) * span + size_t(x)] && y >= top)
+                expected_last_column = std::max(expected_last_column, wx);
+        }
+    auto near = [&](const std::vector<char>& mask, int x, int y) {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++)
+                if (x + dx >= 0 && x + dx < span && y + dy >= 0 && y + dy < bottom &&
+                    mask[size_t(y + dy) * span + size_t(x + dx)])
+                    return true;
+        return false;
+    };
+    int ink = 0, differ = 0;
+    for (int y = 0; y < bottom; y++)
+        for (int x = 0; x < span; x++)
+        {
+            ink += expected[size_t(y) * span + size_t(x)] ? 1 : 0;
+            if ((expected[size_t(y) * span + size_t(x)] && !near(shown, x, y)) ||
+                (shown[size_t(y) * span + size_t(x)] && !near(expected, x, y)))
+                differ++;
+        }
+    EXPECT_GT(ink, 500) << "the reference shows no texts";
+    EXPECT_LE(differ, ink / 50) << "the rank and lap lines differ from the font's own drawing of them";
+    EXPECT_GT(expected_last_column, 1900);
+    EXPECT_NEAR(expected_last_column, last_column, 1) << "the lines do not end where the window's edge puts them";
 }

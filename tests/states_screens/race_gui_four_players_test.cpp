@@ -1,0 +1,363 @@
+// The race display of four players in every shipped language at three window sizes, drawn with
+// the game's fonts while the music description shows: every text inside its view (the window for
+// the music description), over no other text and no other drawn part (dials, nitro gauges, speed
+// bars, mini-map, note icon), and each speed number on its dial's plate. Text sizes are measured
+// with the fonts, the plate is read from the dial's picture.
+#include "states_screens/race_gui.hpp"
+
+#include "audio/music_information.hpp"
+#include "audio/music_manager.hpp"
+#include "config/qvr_config.hpp"
+#include "guiengine/abstract_state_manager.hpp"
+#include "states_screens/race_gui_test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace irr;
+
+namespace
+{
+/** A kart of the race driving at 28.8 m/s: its speed number reads "288". */
+class SpeedKart : public RaceDoubles::PlaceKart
+{
+public:
+    using PlaceKart::PlaceKart;
+    float getSpeed() const override { return 28.8f; }
+};
+
+/** The bare race with karts that drive. */
+class DrivingRace : public RaceDoubles::BareRace
+{
+public:
+    void init() override
+    {
+        m_owns_race = true;
+        for (unsigned int i = 0; i < race_manager->getNumberOfKarts(); i++)
+        {
+            SpeedKart* kart = new SpeedKart(i, race_manager->getKartIdent(i), (int)i + 1);
+            const bool player = race_manager->getKartType(i) == RaceManager::KT_PLAYER;
+            kart->setController(new RaceDoubles::TestController(kart, player));
+            m_karts.push_back(kart);
+            if (player)
+            {
+                m_player_karts.push_back(kart);
+                m_num_players++;
+            }
+        }
+        m_position_index.assign(m_karts.size(), 0);
+        m_kart_info.assign(m_karts.size(), KartInfo());
+    }
+};
+
+/** The bounding box of the opaque part of a picture that holds texel (u, v) (fractions of its
+ *  size), in texels; empty when that texel is clear or the picture does not load. */
+core::recti opaqueField(video::IVideoDriver* driver, const std::string& file, float u, float v)
+{
+    video::IImage* image = driver->createImageFromFile(file.c_str());
+    if (!image)
+        return core::recti();
+    const int w = (int)image->getDimension().Width, h = (int)image->getDimension().Height;
+    auto opaque = [&](int x, int y) { return image->getPixel((u32)x, (u32)y).getAlpha() > 128; };
+    const int x0 = (int)(u * (float)w), y0 = (int)(v * (float)h);
+    core::recti box;
+    if (opaque(x0, y0))
+    {
+        std::vector<char> seen(size_t(w) * size_t(h), 0);
+        std::vector<std::pair<int, int>> todo{{x0, y0}};
+        seen[size_t(y0) * size_t(w) + size_t(x0)] = 1;
+        box = core::recti(x0, y0, x0 + 1, y0 + 1);
+        while (!todo.empty())
+        {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            box.addInternalPoint(x + 1, y + 1);
+            box.addInternalPoint(x, y);
+            const std::pair<int, int> next[] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (const auto& [nx, ny] : next)
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && !seen[size_t(ny) * size_t(w) + size_t(nx)] &&
+                    opaque(nx, ny))
+                {
+                    seen[size_t(ny) * size_t(w) + size_t(nx)] = 1;
+                    todo.push_back({nx, ny});
+                }
+        }
+    }
+    image->drop();
+    return box;
+}
+
+/** Whether a picture is clear (alpha 128 or less) over a field of texels. */
+bool clearOver(video::IVideoDriver* driver, const std::string& file, const core::recti& field)
+{
+    video::IImage* image = driver->createImageFromFile(file.c_str());
+    if (!image)
+        return false;
+    bool clear = true;
+    for (int y = field.UpperLeftCorner.Y; y < field.LowerRightCorner.Y; y++)
+        for (int x = field.UpperLeftCorner.X; x < field.LowerRightCorner.X; x++)
+            clear = clear && image->getPixel((u32)x, (u32)y).getAlpha() <= 128;
+    image->drop();
+    return clear;
+}
+
+std::string str(const core::recti& r)
+{
+    return "(" + std::to_string(r.UpperLeftCorner.X) + "," + std::to_string(r.UpperLeftCorner.Y) + ")-(" +
+           std::to_string(r.LowerRightCorner.X) + "," + std::to_string(r.LowerRightCorner.Y) + ")";
+}
+
+std::string narrow(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += c < 128 ? (char)c : '?';
+    return out;
+}
+
+class RaceGUIFourPlayers : public HudTest::Env
+{
+protected:
+    void SetUp() override
+    {
+        HudTest::Env::SetUp();
+        qvr_config = new QVRConfig();
+        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
+    }
+    void TearDown() override
+    {
+        endRace();
+        delete qvr_config;
+        qvr_config = nullptr;
+        HudTest::Env::TearDown();
+    }
+    /** The game's fonts (the normal, small and large ones recording) and a recording driver for a
+     *  w x h window; a race of four players and two computer karts, every kart driving, while
+     *  the music description is fully shown; one frame of it drawn. */
+    void drawRace(unsigned int w, unsigned int h)
+    {
+        m_driver = std::make_unique<HudTest::HudDriver>(irr_driver->getVideoDriver(), w, h);
+        UserConfigParams::m_width = (int)w;
+        UserConfigParams::m_height = (int)h;
+        GUIEngine::init(irr_driver->getDevice(), m_driver.get(), &m_states);
+        m_gui_started = true;
+        float scale = 0.0f;
+        GUIEngine::getFontScales(w, h, &scale, nullptr);
+        m_fonts = {new HudTest::RecordingScalableFont(&m_lines, scale, "."),
+                   new HudTest::RecordingScalableFont(&m_lines, scale * 0.8f, "./."),
+                   new HudTest::RecordingScalableFont(&m_lines, scale * 1.4f, "././.")};
+        m_menu_fonts = {GUIEngine::Private::g_font, GUIEngine::Private::g_small_font, GUIEngine::Private::g_large_font};
+        GUIEngine::Private::g_font = m_fonts[0];
+        GUIEngine::Private::g_small_font = m_fonts[1];
+        GUIEngine::Private::g_large_font = m_fonts[2];
+
+        UserConfigParams::m_music = true;
+        music_manager = new MusicManager();
+        // The longest title of the shipped music (each has a composer).
+        MusicInformation* music = nullptr;
+        for (const auto& entry : music_manager->getAllMusic())
+            if (!music || entry.second->getTitle().size() > music->getTitle().size())
+                music = entry.second;
+        ASSERT_NE(nullptr, music);
+        ASSERT_FALSE(music->getComposer().empty());
+        music_manager->startMusic(music, false);
+        m_title = core::stringw(L"\"") + music->getTitle() + L"\"";
+
+        race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE, [] { return new DrivingRace(); });
+        RaceDoubles::BareRace* world = startRace(6, 4);
+        RaceGUI* gui = new RaceGUI();
+        world->setRaceGUI(gui);
+        gui->init();
+        gui->reset();
+        world->setPhase(WorldStatus::PHASE_MUSIC);
+        // Half of the description's show time: fully in place.
+        world->setTime((qvr_config->m_music_credit_time - 2.0f) / 2.0f);
+        for (int p = 0; p < 4; p++)
+        {
+            const unsigned int id = world->getPlayerKart((unsigned int)p)->getWorldKartId();
+            world->setKartPosition(id, (unsigned int)p + 2);
+            world->kartInfo(id).m_race_lap = 0;
+        }
+        clearRecords();
+        m_lines.clear();
+        for (Camera* camera : Camera::m_all_cameras)
+            gui->renderPlayerView(camera, 0.0f);
+        gui->renderGlobal(0.0f);
+    }
+    void endRace()
+    {
+        delete World::m_world;
+        World::m_world = nullptr;
+        for (Camera* camera : Camera::m_all_cameras)
+            delete camera;
+        Camera::m_all_cameras.clear();
+        delete music_manager;
+        music_manager = nullptr;
+        UserConfigParams::m_music.revertToDefaults();
+        if (!m_gui_started)
+            return;
+        GUIEngine::Private::g_font = m_menu_fonts[0];
+        GUIEngine::Private::g_small_font = m_menu_fonts[1];
+        GUIEngine::Private::g_large_font = m_menu_fonts[2];
+        for (HudTest::RecordingScalableFont* font : m_fonts)
+            font->drop();
+        m_gui_started = false;
+        GUIEngine::cleanUp();
+        GUIEngine::deallocate();
+        GUIEngine::Private::g_state_manager = nullptr;
+        GUIEngine::Private::g_env = nullptr;
+        GUIEngine::Private::g_device = nullptr;
+        irr_driver->getDevice()->setEventReceiver(nullptr);
+    }
+
+    GuiTest::QuietStateManager m_states;
+    bool m_gui_started = false;
+    std::vector<HudTest::Line> m_lines;
+    std::vector<HudTest::RecordingScalableFont*> m_fonts;
+    std::vector<gui::IGUIFont*> m_menu_fonts;
+    core::stringw m_title;
+};
+} // namespace
+
+TEST_F(RaceGUIFourPlayers, EveryTextStaysInItsViewAndOverNothingElseTheSpeedOnItsPlate)
+{
+    video::IVideoDriver* null_driver = irr_driver->getVideoDriver();
+    const std::string dial_file = TestEnv::repositoryDataDir() + "/textures/speedback.png";
+    const std::string bar_file = TestEnv::repositoryDataDir() + "/textures/speedfore.png";
+    // The dial's plate: the opaque field around the middle of the number's place (65 % across,
+    // 44 % down), which the speed bar's picture leaves clear.
+    const core::recti plate_texels = opaqueField(null_driver, dial_file, 0.65f, 0.44f);
+    ASSERT_GT(plate_texels.getArea(), 100) << "no plate in the dial's picture";
+    ASSERT_TRUE(clearOver(null_driver, bar_file, plate_texels)) << "the speed bar's picture covers the plate";
+    // The dial's picture's size (the window-less driver's textures have none).
+    video::IImage* dial_image = null_driver->createImageFromFile(dial_file.c_str());
+    ASSERT_NE(nullptr, dial_image);
+    const float tw = (float)dial_image->getDimension().Width, th = (float)dial_image->getDimension().Height;
+    dial_image->drop();
+
+    struct Size
+    {
+        unsigned int w, h;
+    };
+    for (const char* language : {"en", "de", "fr", "he"})
+        for (const Size& s : {Size{1920, 1080}, Size{1024, 768}, Size{640, 480}})
+        {
+            SCOPED_TRACE(std::string(language) + ", " + std::to_string(s.w) + "x" + std::to_string(s.h));
+            HudTest::ScopedLanguage in(language);
+            ASSERT_NO_FATAL_FAILURE(drawRace(s.w, s.h));
+            const video::ITexture* dial = texture("speedback.png");
+            const video::ITexture* bar = texture("speedfore.png");
+            ASSERT_NE(nullptr, dial);
+            ASSERT_EQ(4u, Camera::m_all_cameras.size());
+
+            // What else is drawn: every picture and polygon, and the mini-map, which a race
+            // without track leaves out: 100 x 100 at 10 from the lower left corner on a screen 480
+            // high, growing with the height.
+            struct Part
+            {
+                core::recti rect;
+                const video::ITexture* texture;
+            };
+            std::vector<Part> parts;
+            for (const auto& image : m_driver->m_images)
+                parts.push_back({image.dest, image.texture});
+            for (const auto& fan : m_driver->m_fans)
+            {
+                core::recti box((s32)fan.vertices[0].Pos.X, (s32)fan.vertices[0].Pos.Y, (s32)fan.vertices[0].Pos.X,
+                                (s32)fan.vertices[0].Pos.Y);
+                for (const video::S3DVertex& v : fan.vertices)
+                    box.addInternalPoint((s32)std::floor(v.Pos.X), (s32)std::floor(v.Pos.Y)),
+                        box.addInternalPoint((s32)std::ceil(v.Pos.X), (s32)std::ceil(v.Pos.Y));
+                parts.push_back({box, fan.texture});
+            }
+            const float scale = (float)s.h / 480.0f;
+            const int map = (int)(100.0f * scale), margin = (int)(10.0f * scale);
+            parts.push_back({core::recti(margin, (int)s.h - margin - map, margin + map, (int)s.h - margin), nullptr});
+
+            std::vector<core::recti> dials;
+            for (const Part& p : parts)
+                if (p.texture == dial)
+                    dials.push_back(p.rect);
+            ASSERT_EQ(4u, dials.size()) << "a dial in each view";
+
+            const core::stringw composer = _("by %s", music_manager->getCurrentMusic()->getComposer());
+            bool title_seen = false, composer_seen = false;
+            int numbers = 0;
+            for (size_t i = 0; i < m_lines.size(); i++)
+            {
+                const HudTest::Line& t = m_lines[i];
+                const core::recti& box = t.box;
+                SCOPED_TRACE("text \"" + narrow(t.text) + "\" at " + str(box));
+                const bool music = t.text == m_title.c_str() || t.text == composer.c_str();
+                title_seen = title_seen || t.text == m_title.c_str();
+                composer_seen = composer_seen || t.text == composer.c_str();
+                // Inside the window; a view's text inside the view that holds its middle.
+                EXPECT_TRUE(box.UpperLeftCorner.X >= 0 && box.UpperLeftCorner.Y >= 0 &&
+                            box.LowerRightCorner.X <= (int)s.w && box.LowerRightCorner.Y <= (int)s.h)
+                    << "outside the window";
+                const Camera* view = nullptr;
+                for (const Camera* camera : Camera::m_all_cameras)
+                    if (camera->getViewport().isPointInside(box.getCenter()))
+                        view = camera;
+                ASSERT_NE(nullptr, view);
+                const core::recti& vp = view->getViewport();
+                if (!music)
+                {
+                    EXPECT_TRUE(box.UpperLeftCorner.X >= vp.UpperLeftCorner.X &&
+                                box.UpperLeftCorner.Y >= vp.UpperLeftCorner.Y &&
+                                box.LowerRightCorner.X <= vp.LowerRightCorner.X &&
+                                box.LowerRightCorner.Y <= vp.LowerRightCorner.Y)
+                        << "runs out of its view " << str(vp);
+                }
+
+                // Over no other text.
+                for (size_t j = i + 1; j < m_lines.size(); j++)
+                    EXPECT_FALSE(box.isRectCollided(m_lines[j].box))
+                        << "over \"" << narrow(m_lines[j].text) << "\" at " << str(m_lines[j].box);
+
+                // A speed number: on its dial's plate, which covers the gauge under the dial; over
+                // no other part.
+                const bool number = !t.text.empty() && std::all_of(t.text.begin(), t.text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+                const core::recti* own_dial = nullptr;
+                if (number)
+                {
+                    numbers++;
+                    for (const core::recti& d : dials)
+                        if (vp.isRectCollided(d) && d.isPointInside(box.getCenter()))
+                            own_dial = &d;
+                    ASSERT_NE(nullptr, own_dial) << "a speed number away from every dial";
+                    const float dw = (float)own_dial->getWidth() / tw, dh = (float)own_dial->getHeight() / th;
+                    const core::recti plate(
+                        (int)std::ceil((float)own_dial->UpperLeftCorner.X + (float)plate_texels.UpperLeftCorner.X * dw),
+                        (int)std::ceil((float)own_dial->UpperLeftCorner.Y + (float)plate_texels.UpperLeftCorner.Y * dh),
+                        (int)std::floor((float)own_dial->UpperLeftCorner.X + (float)plate_texels.LowerRightCorner.X * dw),
+                        (int)std::floor((float)own_dial->UpperLeftCorner.Y + (float)plate_texels.LowerRightCorner.Y * dh));
+                    EXPECT_TRUE(box.UpperLeftCorner.X >= plate.UpperLeftCorner.X &&
+                                box.UpperLeftCorner.Y >= plate.UpperLeftCorner.Y &&
+                                box.LowerRightCorner.X <= plate.LowerRightCorner.X &&
+                                box.LowerRightCorner.Y <= plate.LowerRightCorner.Y)
+                        << "off its dial's plate " << str(plate);
+                }
+                for (const Part& p : parts)
+                {
+                    // The speedometer's own pictures lie under the plate (the dial is drawn over
+                    // the gauge, the bar's picture is clear there).
+                    if (own_dial && vp.isRectCollided(p.rect) &&
+                        (p.texture == dial || p.texture == bar || p.rect.isRectCollided(*own_dial)))
+                        continue;
+                    EXPECT_FALSE(box.isRectCollided(p.rect)) << "over a picture at " << str(p.rect);
+                }
+            }
+            EXPECT_TRUE(title_seen) << "no music title";
+            EXPECT_TRUE(composer_seen) << "no composer";
+            EXPECT_EQ(4, numbers) << "a speed number in each view";
+            endRace();
+            TearDown();
+            SetUp();
+        }
+}
