@@ -194,7 +194,7 @@ def elements():
             add("checkbox_%s_%s.png" % (focus, checked),
                 lambda f=focus, ch=checked: checkbox(64, f == "focused", ch == "checked"),
                 **box("checkbox", focus + "+" + checked))
-    spin = dict(left_border=32, right_border=32, top_border=16, bottom_border=16, preserve_h_aspect_ratios="true",
+    spin = dict(left_border=56, right_border=56, top_border=16, bottom_border=16, preserve_h_aspect_ratios="true",
                 **inside)
     add("spinner.png", lambda: spinner(128, 64, False), **box("spinner", **spin))
     add("spinner_focus.png", lambda: spinner(128, 64, True), **box("spinner", "focused", **spin))
