@@ -440,9 +440,11 @@ core::recti drawnRect(const gui::IGUIStaticText* text)
     if (all.size() == 0)
         return core::recti(r.getCenter(), r.getCenter());
     gui::IGUIFont* font = text->getActiveFont();
+    // Lines follow each other a line's height less the font's negative kerning apart; the last
+    // one is as high as a letter.
     const int line = int(font->getDimension(L"A").Height) + font->getKerningHeight();
     const int lines = text->isWordWrapEnabled() && line > 0 ? std::max(1, text->getTextHeight() / line) : lineCount(text);
-    const int height = lines * int(font->getDimension(L"X").Height);
+    const int height = (lines - 1) * std::max(line, 0) + int(font->getDimension(L"X").Height);
     const int width = text->getTextWidth();
     auto [h_align, v_align] = alignmentOf(text);
     const bool scalable = dynamic_cast<gui::ScalableFont*>(font) != nullptr;
@@ -516,6 +518,12 @@ void checkTextsApart(GUIEngine::ModalDialog* dialog, const std::string& where, s
     for (size_t i = 0; i < texts.size(); i++)
     {
         const core::recti a = drawnRect(texts[i]);
+        // A text kept inside its rectangle loses the lines that do not fit.
+        const core::recti own = texts[i]->getAbsolutePosition();
+        if (texts[i]->isTextRestrainedInside() && (a.getHeight() > own.getHeight() || a.getWidth() > own.getWidth()))
+            problems.push_back(where + " " + textOf(texts[i]) + " takes " + std::to_string(a.getWidth()) + "x" +
+                               std::to_string(a.getHeight()) + " px and is cut to its " + std::to_string(own.getWidth()) +
+                               "x" + std::to_string(own.getHeight()));
         for (size_t j = i + 1; j < texts.size(); j++)
         {
             const core::recti b = drawnRect(texts[j]);

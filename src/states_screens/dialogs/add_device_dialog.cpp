@@ -37,6 +37,10 @@ AddDeviceDialog::AddDeviceDialog() : ModalDialog(0.9f, 0.8f)
             info.c_str(), irr::core::recti(15, 30, w - 15, b - 2 * h - 65), false, true, getIrrlichtElement(), -1,
             false);
         text->setRightToLeft(translations != nullptr && translations->isRTLLanguage());
+        // In a small window the explanation's lines run below its box (and the box cuts them):
+        // it takes the small font there.
+        if (text->getTextHeight() > text->getRelativePosition().getHeight() && GUIEngine::getSmallFont())
+            text->setOverrideFont(GUIEngine::getSmallFont());
     }
 
     int top = b - 2 * h - 50;
