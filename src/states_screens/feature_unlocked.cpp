@@ -399,8 +399,8 @@ void FeatureUnlockedCutScene::drawTexts()
         gui::IGUIFont* small = GUIEngine::getSmallFont();
         if (small && (int)font->getDimension(m_contents[i]->m_message.c_str()).Width > w - 2 * (w / 100))
             shown = small;
-        shown->draw(m_contents[i]->m_message, core::recti(0, y, w, y + fh), video::SColor(255, 255, 126, 21), true,
-                    true);
+        shown->draw(m_contents[i]->m_message, core::recti(0, y, w, y + fh), video::SColor(255, 255, 126, 21),
+                    true, true);
     }
 }
 

@@ -764,7 +764,8 @@ void RaceResultGUI::displayHighScores()
         float time = 0.0f;
         scores->getEntry(i, kart, name, &time);
         const core::stringw shown = TranslationCalls::reorder(scrolledName(name, m_phase_time));
-        names_width = std::max(names_width, (int)small->getDimension(shown.c_str()).Width + (int)m_column_gap);
+        names_width =
+            std::max(names_width, (int)small->getDimension(shown.c_str()).Width + (int)m_column_gap);
     }
     for (int i = 0; i < scores->getNumberEntries(); i++)
     {

@@ -5,34 +5,31 @@
 // reported by file, widget, window size and language. Screens are laid out as their files give them
 // (the texts and rows their code fills in later are not there); dialogs in the window share their
 // code opens them with, as files and as the game opens them, with what their code fills in.
+#include "config/player_profile.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
 #include "guiengine/engine.hpp"
-#include "guiengine/layout_manager.hpp"
 #include "guiengine/event_handler.hpp"
+#include "guiengine/layout_manager.hpp"
 #include "guiengine/modaldialog.hpp"
 #include "guiengine/scalable_font.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/skin.hpp"
+#include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
 #include "guiengine/widgets/spinner_widget.hpp"
 #include "io/file_manager.hpp"
-#include "race/race_manager.hpp"
-#include "config/player_profile.hpp"
-#include "race/world.hpp"
-#include "guiengine/widgets/button_widget.hpp"
 #include "network/remote_kart_info.hpp"
 #include "progression/highscore_manager.hpp"
 #include "progression/highscores.hpp"
+#include "race/race_manager.hpp"
 #include "race/race_test_doubles.hpp"
+#include "race/world.hpp"
+#include "shipped_gui.hpp"
 #include "states_screens/credits.hpp"
-#include "states_screens/feature_unlocked.hpp"
-#include "states_screens/race_gui.hpp"
-#include "states_screens/race_result_gui.hpp"
-#include "states_screens/options_screen_video.hpp"
 #include "states_screens/dialogs/add_device_dialog.hpp"
 #include "states_screens/dialogs/custom_video_settings_dialog.hpp"
 #include "states_screens/dialogs/enter_player_name_dialog.hpp"
@@ -44,12 +41,15 @@
 #include "states_screens/dialogs/select_challenge.hpp"
 #include "states_screens/dialogs/track_info_dialog.hpp"
 #include "states_screens/dialogs/tutorial_message_dialog.hpp"
-#include "tracks/track.hpp"
+#include "states_screens/feature_unlocked.hpp"
+#include "states_screens/options_screen_video.hpp"
+#include "states_screens/race_gui.hpp"
+#include "states_screens/race_result_gui.hpp"
 #include "states_screens/state_manager.hpp"
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
-#include "shipped_gui.hpp"
+#include "tracks/track.hpp"
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
@@ -420,9 +420,12 @@ std::pair<gui::EGUI_ALIGNMENT, gui::EGUI_ALIGNMENT> alignmentOf(const gui::IGUIS
 {
     io::IAttributes* attributes = irr_driver->getDevice()->getFileSystem()->createEmptyAttributes();
     text->serializeAttributes(attributes);
-    const auto read = [attributes](const char* name) {
+    const auto read = [attributes](const char* name)
+    {
         const std::string value = attributes->getAttributeAsEnumeration(name);
-        return value == "center" ? gui::EGUIA_CENTER : value == "lowerRight" ? gui::EGUIA_LOWERRIGHT : gui::EGUIA_UPPERLEFT;
+        return value == "center"       ? gui::EGUIA_CENTER
+               : value == "lowerRight" ? gui::EGUIA_LOWERRIGHT
+                                       : gui::EGUIA_UPPERLEFT;
     };
     const auto both = std::make_pair(read("HTextAlign"), read("VTextAlign"));
     attributes->drop();
@@ -443,7 +446,8 @@ core::recti drawnRect(const gui::IGUIStaticText* text)
     // Lines follow each other a line's height less the font's negative kerning apart; the last
     // one is as high as a letter.
     const int line = int(font->getDimension(L"A").Height) + font->getKerningHeight();
-    const int lines = text->isWordWrapEnabled() && line > 0 ? std::max(1, text->getTextHeight() / line) : lineCount(text);
+    const int lines =
+        text->isWordWrapEnabled() && line > 0 ? std::max(1, text->getTextHeight() / line) : lineCount(text);
     const int height = (lines - 1) * std::max(line, 0) + int(font->getDimension(L"X").Height);
     const int width = text->getTextWidth();
     auto [h_align, v_align] = alignmentOf(text);
@@ -451,12 +455,12 @@ core::recti drawnRect(const gui::IGUIStaticText* text)
     if (scalable && translations && translations->isRTLLanguage() && h_align != gui::EGUIA_CENTER &&
         all.findFirst(L'\t') < 0)
         h_align = gui::EGUIA_LOWERRIGHT;
-    const int x = h_align == gui::EGUIA_CENTER        ? r.getCenter().X - width / 2
+    const int x = h_align == gui::EGUIA_CENTER       ? r.getCenter().X - width / 2
                   : h_align == gui::EGUIA_LOWERRIGHT ? r.LowerRightCorner.X - width
-                                                      : r.UpperLeftCorner.X;
-    const int y = v_align == gui::EGUIA_CENTER        ? r.getCenter().Y - height / 2
+                                                     : r.UpperLeftCorner.X;
+    const int y = v_align == gui::EGUIA_CENTER       ? r.getCenter().Y - height / 2
                   : v_align == gui::EGUIA_LOWERRIGHT ? r.LowerRightCorner.Y - height
-                                                      : r.UpperLeftCorner.Y;
+                                                     : r.UpperLeftCorner.Y;
     return core::recti(x, y, x + width, y + height);
 }
 
@@ -508,8 +512,23 @@ void collectPictures(PtrVector<GUIEngine::Widget>& list, std::vector<core::recti
     }
 }
 
+/** Whether two texts of a dialog are a caption and the value it names. */
+bool captionAndValue(GUIEngine::ModalDialog* dialog, const gui::IGUIElement* a, const gui::IGUIElement* b)
+{
+    const auto element = [dialog](const char* id)
+    {
+        GUIEngine::Widget* w = dialog->getWidget(id);
+        return w ? w->getIrrlichtElement() : nullptr;
+    };
+    for (const auto& [caption, value] : CAPTION_PAIRS)
+        if ((element(caption) == a && element(value) == b) || (element(caption) == b && element(value) == a))
+            return true;
+    return false;
+}
+
 /** No text of a dialog drawn over another, or over a picture, or run into either. */
-void checkTextsApart(GUIEngine::ModalDialog* dialog, const std::string& where, std::vector<std::string>& problems)
+void checkTextsApart(GUIEngine::ModalDialog* dialog, const std::string& where,
+                     std::vector<std::string>& problems)
 {
     std::vector<const gui::IGUIStaticText*> texts;
     collectTexts(dialog->getIrrlichtElement(), texts);
@@ -520,39 +539,34 @@ void checkTextsApart(GUIEngine::ModalDialog* dialog, const std::string& where, s
         const core::recti a = drawnRect(texts[i]);
         // A text kept inside its rectangle loses the lines that do not fit.
         const core::recti own = texts[i]->getAbsolutePosition();
-        if (texts[i]->isTextRestrainedInside() && (a.getHeight() > own.getHeight() || a.getWidth() > own.getWidth()))
-            problems.push_back(where + " " + textOf(texts[i]) + " takes " + std::to_string(a.getWidth()) + "x" +
-                               std::to_string(a.getHeight()) + " px and is cut to its " + std::to_string(own.getWidth()) +
-                               "x" + std::to_string(own.getHeight()));
+        if (texts[i]->isTextRestrainedInside() &&
+            (a.getHeight() > own.getHeight() || a.getWidth() > own.getWidth()))
+            problems.push_back(where + " " + textOf(texts[i]) + " takes " + std::to_string(a.getWidth()) +
+                               "x" + std::to_string(a.getHeight()) + " px and is cut to its " +
+                               std::to_string(own.getWidth()) + "x" + std::to_string(own.getHeight()));
         for (size_t j = i + 1; j < texts.size(); j++)
         {
             const core::recti b = drawnRect(texts[j]);
             // Two texts on one line less than two spaces (of the smaller font) apart read as
             // one; a caption and the value it names stand closer on purpose.
-            const bool pair = std::find_if(std::begin(CAPTION_PAIRS), std::end(CAPTION_PAIRS), [&](const auto& p) {
-                                  const auto is = [](const gui::IGUIStaticText* t, const char* id) {
-                                      return GUIEngine::ModalDialog::getCurrent()->getWidget(id) &&
-                                             GUIEngine::ModalDialog::getCurrent()->getWidget(id)->getIrrlichtElement() == t;
-                                  };
-                                  return (is(texts[i], p.first) && is(texts[j], p.second)) ||
-                                         (is(texts[j], p.first) && is(texts[i], p.second));
-                              }) != std::end(CAPTION_PAIRS);
+            const bool pair = captionAndValue(dialog, texts[i], texts[j]);
             const int space = int(std::min(texts[i]->getActiveFont()->getDimension(L" ").Width,
                                            texts[j]->getActiveFont()->getDimension(L" ").Width));
             if (tooClose(a, b, pair ? TEXT_GAP : 2 * space))
-                problems.push_back(where + " " + textOf(texts[i]) + " at " + span(a) + " and " + textOf(texts[j]) +
-                                   " at " + span(b) + " run into each other");
+                problems.push_back(where + " " + textOf(texts[i]) + " at " + span(a) + " and " +
+                                   textOf(texts[j]) + " at " + span(b) + " run into each other");
         }
         for (const core::recti& picture : pictures)
             if (tooClose(a, picture))
-                problems.push_back(where + " " + textOf(texts[i]) + " at " + span(a) + " touches the picture at " +
-                                   span(picture));
+                problems.push_back(where + " " + textOf(texts[i]) + " at " + span(a) +
+                                   " touches the picture at " + span(picture));
     }
 }
 
 /** The captions of a widget tree: a ribbon's (each ribbon one row), and those of the icon buttons
  *  outside ribbons with the top of their picture, which makes their row. */
-void collectCaptions(PtrVector<GUIEngine::Widget>& list, std::vector<std::vector<const gui::IGUIStaticText*>>& ribbons,
+void collectCaptions(PtrVector<GUIEngine::Widget>& list,
+                     std::vector<std::vector<const gui::IGUIStaticText*>>& ribbons,
                      std::vector<std::pair<int, const gui::IGUIStaticText*>>& icons)
 {
     for (unsigned int i = 0; i < list.size(); i++)
@@ -587,7 +601,8 @@ void collectCaptions(PtrVector<GUIEngine::Widget>& list, std::vector<std::vector
 }
 
 /** The captions of one row of choices (a ribbon's, or icon buttons side by side) in one size. */
-void checkCaptionSizes(PtrVector<GUIEngine::Widget>& list, const std::string& where, std::vector<std::string>& problems)
+void checkCaptionSizes(PtrVector<GUIEngine::Widget>& list, const std::string& where,
+                       std::vector<std::string>& problems)
 {
     std::vector<std::vector<const gui::IGUIStaticText*>> ribbons;
     std::vector<std::pair<int, const gui::IGUIStaticText*>> icons;
@@ -599,7 +614,8 @@ void checkCaptionSizes(PtrVector<GUIEngine::Widget>& list, const std::string& wh
                                    textOf(row.front()));
     for (size_t i = 0; i < icons.size(); i++)
         for (size_t j = i + 1; j < icons.size(); j++)
-            if (icons[i].first == icons[j].first && icons[i].second->getActiveFont() != icons[j].second->getActiveFont())
+            if (icons[i].first == icons[j].first &&
+                icons[i].second->getActiveFont() != icons[j].second->getActiveFont())
                 problems.push_back(where + " " + textOf(icons[j].second) + " is drawn in another size than " +
                                    textOf(icons[i].second) + " beside it");
 }
@@ -620,10 +636,12 @@ void checkCaptionBeforeValue(GUIEngine::ModalDialog* dialog, const char* caption
     const core::recti c = drawnRect(static_cast<gui::IGUIStaticText*>(caption->getIrrlichtElement()));
     const core::recti v = drawnRect(static_cast<gui::IGUIStaticText*>(value->getIrrlichtElement()));
     const bool rtl = translations && translations->isRTLLanguage();
-    const int gap = rtl ? c.UpperLeftCorner.X - v.LowerRightCorner.X : v.UpperLeftCorner.X - c.LowerRightCorner.X;
+    const int gap =
+        rtl ? c.UpperLeftCorner.X - v.LowerRightCorner.X : v.UpperLeftCorner.X - c.LowerRightCorner.X;
     if (gap < 0 || gap > MOST_APART)
-        problems.push_back(where + " " + caption_id + " at " + span(c) + " and " + value_id + " at " + span(v) +
-                           (gap < 0 ? " read in the wrong order" : " stand " + std::to_string(gap) + " px apart"));
+        problems.push_back(
+            where + " " + caption_id + " at " + span(c) + " and " + value_id + " at " + span(v) +
+            (gap < 0 ? " read in the wrong order" : " stand " + std::to_string(gap) + " px apart"));
 }
 
 /** Every element a dialog shows, and every line of text, inside the dialog's frame: the dialog's
@@ -678,7 +696,8 @@ void checkTitlesBelowBar(PtrVector<GUIEngine::Widget>& list, GUIEngine::ModalDia
 }
 
 /** Every line of text of a dialog below the glossy bar along the top of its frame. */
-void checkTextsBelowBar(GUIEngine::ModalDialog* dialog, const std::string& where, std::vector<std::string>& problems)
+void checkTextsBelowBar(GUIEngine::ModalDialog* dialog, const std::string& where,
+                        std::vector<std::string>& problems)
 {
     const core::recti window = dialog->getIrrlichtElement()->getAbsolutePosition();
     const float shrink = std::min(1.0f, float(window.getHeight()) / float(WINDOW_IMAGE_HEIGHT));
@@ -689,8 +708,9 @@ void checkTextsBelowBar(GUIEngine::ModalDialog* dialog, const std::string& where
     {
         const core::recti r = drawnRect(text);
         if (r.UpperLeftCorner.Y < bar_bottom)
-            problems.push_back(where + " " + textOf(text) + " starts at y " + std::to_string(r.UpperLeftCorner.Y) +
-                               ", on the frame's top bar (down to y " + std::to_string(bar_bottom) + ")");
+            problems.push_back(where + " " + textOf(text) + " starts at y " +
+                               std::to_string(r.UpperLeftCorner.Y) + ", on the frame's top bar (down to y " +
+                               std::to_string(bar_bottom) + ")");
     }
 }
 
@@ -708,7 +728,8 @@ core::recti insideFrame(GUIEngine::ModalDialog* dialog)
  *  what the pause dialog and the result screen read. */
 RaceDoubles::BareRace* startRace()
 {
-    race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE, [] { return new RaceDoubles::BareRace(); });
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE,
+                                  [] { return new RaceDoubles::BareRace(); });
     race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
     race_manager->setNumLocalPlayers(1);
     race_manager->setNumPlayers(1);
@@ -755,8 +776,14 @@ public:
         m_drawn.push_back({text.c_str(), core::recti(at, size)});
         m_font->draw(text, position, color, hcenter, vcenter, clip);
     }
-    core::dimension2d<u32> getDimension(const wchar_t* text) const override { return m_font->getDimension(text); }
-    s32 getCharacterFromPos(const wchar_t* text, s32 x) const override { return m_font->getCharacterFromPos(text, x); }
+    core::dimension2d<u32> getDimension(const wchar_t* text) const override
+    {
+        return m_font->getDimension(text);
+    }
+    s32 getCharacterFromPos(const wchar_t* text, s32 x) const override
+    {
+        return m_font->getCharacterFromPos(text, x);
+    }
     void setKerningWidth(s32 k) override { m_font->setKerningWidth(k); }
     void setKerningHeight(s32 k) override { m_font->setKerningHeight(k); }
     s32 getKerningWidth(const wchar_t* a = nullptr, const wchar_t* b = nullptr) const override
@@ -783,12 +810,13 @@ void checkDrawnApart(const std::vector<DrawnText>& texts, int w, int h, const st
         const DrawnText& a = texts[i];
         if (!window.isPointInside(a.rect.UpperLeftCorner) || a.rect.LowerRightCorner.X > w ||
             a.rect.LowerRightCorner.Y > h)
-            problems.push_back(where + " \"" + Translations::wideToUtf8(a.text.c_str()) + "\" at " + span(a.rect) +
-                               " runs off the window");
+            problems.push_back(where + " \"" + Translations::wideToUtf8(a.text.c_str()) + "\" at " +
+                               span(a.rect) + " runs off the window");
         for (size_t j = i + 1; j < texts.size(); j++)
             if (tooClose(a.rect, texts[j].rect))
-                problems.push_back(where + " \"" + Translations::wideToUtf8(a.text.c_str()) + "\" at " + span(a.rect) +
-                                   " and \"" + Translations::wideToUtf8(texts[j].text.c_str()) + "\" at " +
+                problems.push_back(where + " \"" + Translations::wideToUtf8(a.text.c_str()) + "\" at " +
+                                   span(a.rect) + " and \"" +
+                                   Translations::wideToUtf8(texts[j].text.c_str()) + "\" at " +
                                    span(texts[j].rect) + " run into each other");
     }
 }
@@ -963,7 +991,8 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
         GUIEngine::Widget* button = screen.getWidget("continue");
         ASSERT_NE(nullptr, button);
         // The messages of a trophy and four unlocked tracks or grand prix, from under the title.
-        EXPECT_GE(button->m_y, c.h / 10 + 10 + 4 * (10 + fh) + fh) << "the lowest message runs under the continue button";
+        EXPECT_GE(button->m_y, c.h / 10 + 10 + 4 * (10 + fh) + fh)
+            << "the lowest message runs under the continue button";
         EXPECT_LE(button->m_y + button->m_h, c.h) << "the button runs off the window";
         EXPECT_GE(button->m_y, c.h / 10) << "the button lies in the title's band";
         leave(screen);
@@ -1017,16 +1046,19 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
             {
                 button->setLabel(text);
                 auto* element = static_cast<gui::IGUIButton*>(button->getIrrlichtElement());
-                gui::IGUIFont* font = element->getOverrideFont() ? element->getOverrideFont() : GUIEngine::getFont();
+                gui::IGUIFont* font =
+                    element->getOverrideFont() ? element->getOverrideFont() : GUIEngine::getFont();
                 const int width = int(font->getDimension(text.c_str()).Width);
                 if (width > element->getAbsolutePosition().getWidth())
                     problems.push_back("result screen " + where + " " + id + " \"" +
-                                       Translations::wideToUtf8(text.c_str()) + "\" is " + std::to_string(width) +
-                                       " px wide in " + std::to_string(element->getAbsolutePosition().getWidth()));
+                                       Translations::wideToUtf8(text.c_str()) + "\" is " +
+                                       std::to_string(width) + " px wide in " +
+                                       std::to_string(element->getAbsolutePosition().getWidth()));
             }
         }
         if (std::getenv("QUAVARO_GUI_PICTURES"))
-            picture(std::string("result-") + c.language + "-" + std::to_string(c.w) + "x" + std::to_string(c.h));
+            picture(std::string("result-") + c.language + "-" + std::to_string(c.w) + "x" +
+                    std::to_string(c.h));
         results->tearDown();
         GUIEngine::clear();
         GUIEngine::setCurrentScreen(nullptr);
@@ -1083,9 +1115,11 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
                 for (const float y : {box.MinEdge.Y * scale.Y, box.MaxEdge.Y * scale.Y})
                 {
                     const float a = step * core::PI / 12.0f;
-                    const core::vector3df point = centre + core::vector3df(radius * std::cos(a), y, radius * std::sin(a));
+                    const core::vector3df point =
+                        centre + core::vector3df(radius * std::cos(a), y, radius * std::sin(a));
                     const core::vector2di at =
-                        scene_manager->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(point, reward->getCamera());
+                        scene_manager->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
+                            point, reward->getCamera());
                     if (first)
                         shown = core::recti(at, at);
                     else
@@ -1094,11 +1128,13 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
                 }
             for (const DrawnText& m : messages)
                 if (tooClose(m.rect, shown))
-                    problems.push_back("reward screen " + where + " the reward at " + span(shown) + " covers \"" +
-                                       Translations::wideToUtf8(m.text.c_str()) + "\" at " + span(m.rect));
+                    problems.push_back("reward screen " + where + " the reward at " + span(shown) +
+                                       " covers \"" + Translations::wideToUtf8(m.text.c_str()) + "\" at " +
+                                       span(m.rect));
         }
         if (std::getenv("QUAVARO_GUI_PICTURES"))
-            picture(std::string("reward-") + c.language + "-" + std::to_string(c.w) + "x" + std::to_string(c.h));
+            picture(std::string("reward-") + c.language + "-" + std::to_string(c.w) + "x" +
+                    std::to_string(c.h));
         reward->tearDown();
         GUIEngine::clear();
         GUIEngine::setCurrentScreen(nullptr);
@@ -1170,7 +1206,8 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
         {"grand-prix", [] { return new GPInfoDialog("green_cup", 0.8f, 0.7f); }},
         {"challenge", [] { return new SelectChallengeDialog(0.8f, 0.8f, "canyon_race"); }},
         {"internet-question",
-         [] {
+         []
+         {
              return new MessageDialog(
                  _LTR("Quavaro may connect to a server to download add-ons and notify you of updates. "
                       "Would you like this feature to be enabled? (To change this setting at a later "
@@ -1180,13 +1217,15 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
          }},
         // In a race under way: every choice, ending the race too.
         {"pause",
-         [] {
+         []
+         {
              startRace();
              return new RacePausedDialog(0.8f, 0.6f);
          }},
         {"custom-graphics", [] { return new CustomVideoSettingsialog(0.8f, 0.8f); }},
         {"track",
-         [] {
+         []
+         {
              race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
              Track* track = track_manager->getTrack("meadow");
              return new TrackInfoDialog("meadow", "meadow", track ? track->getName() : L"Meadow", nullptr, 0.8f, 0.7f);
@@ -1196,7 +1235,8 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
         {"press-a-key", [] { return new PressAKeyDialog(0.4f, 0.4f); }},
         {"add-device", [] { return new AddDeviceDialog(); }},
         {"tutorial",
-         [] {
+         []
+         {
              return new TutorialMessageDialog(
                  StringUtils::insertValues(_LTR("Collect gift boxes, and fire the weapon with <%s> to blow away "
                                                 "these boxes!"),
