@@ -4,7 +4,10 @@
 // pair of sibling widgets that overlap and each element or line of text over a dialog's frame is
 // reported by file, widget, window size and language. Screens are laid out as their files give them
 // (the texts and rows their code fills in later are not there); dialogs in the window share their
-// code opens them with, as files and as the game opens them, with what their code fills in.
+// code opens them with, as files and as the game opens them, with what their code fills in (the
+// pause menu over a race under way). The result screen (with its highscores and every caption its
+// buttons take) and the reward screen (its messages and the rewards the camera shows) are laid out
+// as the game fills them too, their texts measured with the fonts that draw them.
 #include "config/player_profile.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
