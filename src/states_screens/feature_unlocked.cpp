@@ -393,8 +393,14 @@ void FeatureUnlockedCutScene::drawTexts()
     for (size_t i = 0; i < m_contents.size(); i++)
     {
         const int y = messageTop(i);
-        font->draw(m_contents[i]->m_message, core::recti(0, y, w, y + fh), video::SColor(255, 255, 126, 21), true,
-                   true);
+        // A message wider than the window less a margin of 1 % on each side (a long translation
+        // in a small window) takes the small font rather than losing its ends.
+        gui::IGUIFont* shown = font;
+        gui::IGUIFont* small = GUIEngine::getSmallFont();
+        if (small && (int)font->getDimension(m_contents[i]->m_message.c_str()).Width > w - 2 * (w / 100))
+            shown = small;
+        shown->draw(m_contents[i]->m_message, core::recti(0, y, w, y + fh), video::SColor(255, 255, 126, 21),
+                    true, true);
     }
 }
 
@@ -403,11 +409,11 @@ int FeatureUnlockedCutScene::messageTop(size_t i) const
     video::IVideoDriver* driver = GUIEngine::getDriver();
     const int h = driver ? (int)driver->getScreenSize().Height : 0;
     const int fh = GUIEngine::getFontHeight();
-    // The last message stands three lines above the bottom edge (the screen file keeps the
-    // continue button below it), each earlier one a line and 10 pixels higher.
-    const int last = h - 3 * fh - 10;
-    const int below = m_contents.empty() ? 0 : (int)(m_contents.size() - 1 - std::min(i, m_contents.size() - 1));
-    return last - below * (10 + fh);
+    // The messages stand under the title, the first 10 pixels below its band and each next a
+    // line and 10 pixels lower: near the bottom edge the rewards, grown and spread apart at the
+    // end of their rise, lay over the lines (the unlocked track's picture over the end of the
+    // trophy's message).
+    return h / 10 + 10 + (int)std::min(i, m_contents.empty() ? 0 : m_contents.size() - 1) * (10 + fh);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -82,8 +82,8 @@ public:
     irr::scene::IAnimatedMeshSceneNode* getChestNode() const { return m_chest_node; }
     irr::scene::ICameraSceneNode* getCamera() const { return m_camera; }
     irr::scene::ISceneNode* getSkyNode() const { return m_sky_node; }
-    /** The top edge of reward i's message, in pixels: the last one lowest, three lines above the
-     *  bottom edge, each earlier one a line (and 10 pixels) higher. */
+    /** The top edge of reward i's message, in pixels: the first one 10 pixels under the title's
+     *  band (a tenth of the window's height), each later one a line (and 10 pixels) lower. */
     int messageTop(size_t i) const;
 
     /** Seconds of the animation; the messages show after it and continue leaves. */

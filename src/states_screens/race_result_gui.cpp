@@ -731,12 +731,14 @@ core::stringw RaceResultGUI::scrolledName(const core::stringw& name, float phase
     return name.subString((u32)start, 15);
 }
 
-int RaceResultGUI::highscoreTimeX(int name_x, int time_width, int screen_width)
+int RaceResultGUI::highscoreTimeX(int name_x, int names_width, int time_width, int screen_width)
 {
-    // At 640 pixels the fixed column ran off the screen ("01:29:5").
-    const int fixed = name_x + 180;
+    // At 640 pixels the fixed column ran off the screen ("01:29:5"); in a large window a name
+    // of fifteen letters in the small font is wider than the fixed 180 pixels.
+    const int after_names = name_x + names_width;
+    const int fixed = std::max(name_x + 180, after_names);
     const int last = screen_width - screen_width / 100 - time_width;
-    return std::max(name_x, std::min(fixed, last));
+    return std::max(after_names, std::min(fixed, last));
 }
 
 void RaceResultGUI::displayHighScores()
@@ -752,6 +754,19 @@ void RaceResultGUI::displayHighScores()
          true);
     y = (int)m_table_y + 50;
     video::IVideoDriver* driver = GUIEngine::getDriver();
+    gui::IGUIFont* small = GUIEngine::getSmallFont();
+    // The times stand in one column after the widest name shown.
+    int names_width = 0;
+    for (int i = 0; small && i < scores->getNumberEntries(); i++)
+    {
+        std::string kart;
+        core::stringw name;
+        float time = 0.0f;
+        scores->getEntry(i, kart, name, &time);
+        const core::stringw shown = TranslationCalls::reorder(scrolledName(name, m_phase_time));
+        names_width =
+            std::max(names_width, (int)small->getDimension(shown.c_str()).Width + (int)m_column_gap);
+    }
     for (int i = 0; i < scores->getNumberEntries(); i++)
     {
         std::string kart;
@@ -773,9 +788,8 @@ void RaceResultGUI::displayHighScores()
         text(GUIEngine::getSmallFont(), TranslationCalls::reorder(scrolledName(name, m_phase_time)),
              core::recti(cx, y, cx, y), color, false, false, true);
         const core::stringw time_text = RaceGUIDraw::widen(StringUtils::timeToString(time));
-        gui::IGUIFont* small = GUIEngine::getSmallFont();
         const int time_width = small ? (int)small->getDimension(time_text.c_str()).Width : 0;
-        const int tx = highscoreTimeX(cx, time_width, W);
+        const int tx = highscoreTimeX(cx, names_width, time_width, W);
         text(small, time_text, core::recti(tx, y, tx, y), color, false, false, true);
         y += 50;
     }

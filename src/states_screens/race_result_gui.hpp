@@ -123,10 +123,11 @@ public:
     /** The first `length` - 15 windows of a long name scroll by one character every 0.4 s; a name
      *  of at most 15 characters is shown whole. */
     static irr::core::stringw scrolledName(const irr::core::stringw& name, float phase_time);
-    /** Where a highscore's time starts: 180 pixels right of its name at `name_x`, moved left when
-     *  a time `time_width` wide would run past the right edge of a screen `screen_width` wide
-     *  (keeping a margin of 1 %), but never onto the name's start. */
-    static int highscoreTimeX(int name_x, int time_width, int screen_width);
+    /** Where a highscore's time starts: 180 pixels right of its name at `name_x`, or further right
+     *  when the widest name of the table (`names_width`, with the gap after it) needs more; moved
+     *  left when a time `time_width` wide would run past the right edge of a screen `screen_width`
+     *  wide (keeping a margin of 1 %), but never onto the names. */
+    static int highscoreTimeX(int name_x, int names_width, int time_width, int screen_width);
     /** The part [first, end) of a grand prix of `num_tracks` races shown in the progress column
      *  after race `current` (0-based): all of them up to five, else the previous race, this one
      *  and the next three, kept inside the list. */

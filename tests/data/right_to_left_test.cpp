@@ -178,10 +178,10 @@ TEST_F(HebrewReading, TheChallengeRequirementsReadTheirLinesTopToBottom)
     }
 }
 
-TEST_F(HebrewReading, TheRaceTypeCaptionKeepsItsPlaceFromTheScreenFile)
+TEST_F(HebrewReading, TheRaceTypeCaptionStandsRightOfItsValue)
 {
-    // "Type:" stands in the left half, its value in the right half, as in every language: only
-    // the glyphs of each text are ordered right to left.
+    // Read from the right, "Type:" comes first: the caption stands right of its value, against
+    // the middle of the row, and the value ends at the middle's gap.
     new SelectChallengeDialog(0.8f, 0.8f, "canyon_race");
     GUIEngine::ModalDialog* dialog = GUIEngine::ModalDialog::getCurrent();
     GUIEngine::Widget* caption_widget = dialog->getWidget("race_type");
@@ -192,15 +192,15 @@ TEST_F(HebrewReading, TheRaceTypeCaptionKeepsItsPlaceFromTheScreenFile)
     const core::recti value = rect(value_widget);
     ASSERT_GT(caption.getWidth(), 0);
     ASSERT_GT(value.getWidth(), 0);
-    EXPECT_LE(caption.LowerRightCorner.X, value.UpperLeftCorner.X)
+    EXPECT_LE(value.LowerRightCorner.X, caption.UpperLeftCorner.X)
         << "caption " << caption.UpperLeftCorner.X << ".." << caption.LowerRightCorner.X << ", value "
         << value.UpperLeftCorner.X << ".." << value.LowerRightCorner.X;
-    // The elements stand where the layout put the widgets.
-    EXPECT_EQ(caption_widget->m_w, caption.getWidth());
-    EXPECT_EQ(value_widget->m_w, value.getWidth());
+    // The caption's box is as wide as its text, which the font puts against the box's right edge.
+    const auto* text = static_cast<const gui::IGUIStaticText*>(caption_widget->getIrrlichtElement());
+    EXPECT_EQ(int(text->getActiveFont()->getDimension(text->getText()).Width), caption.getWidth());
     const int middle = dialog->getArea().getCenter().X;
-    EXPECT_LE(caption.LowerRightCorner.X, middle);
-    EXPECT_GE(value.UpperLeftCorner.X, middle);
+    EXPECT_LE(value.LowerRightCorner.X, middle);
+    EXPECT_GE(caption.UpperLeftCorner.X, middle);
 }
 
 TEST_F(HebrewReading, RowsStandInTheOrderOfTheirScreenFiles)

@@ -4,26 +4,36 @@
 // pair of sibling widgets that overlap and each element or line of text over a dialog's frame is
 // reported by file, widget, window size and language. Screens are laid out as their files give them
 // (the texts and rows their code fills in later are not there); dialogs in the window share their
-// code opens them with, as files and as the game opens them, with what their code fills in.
+// code opens them with, as files and as the game opens them, with what their code fills in (the
+// pause menu over a race under way). The result screen (with its highscores and every caption its
+// buttons take) and the reward screen (its messages and the rewards the camera shows) are laid out
+// as the game fills them too, their texts measured with the fonts that draw them.
+#include "config/player_profile.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
 #include "guiengine/engine.hpp"
-#include "guiengine/layout_manager.hpp"
 #include "guiengine/event_handler.hpp"
+#include "guiengine/layout_manager.hpp"
 #include "guiengine/modaldialog.hpp"
+#include "guiengine/scalable_font.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/skin.hpp"
+#include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
 #include "guiengine/widgets/spinner_widget.hpp"
 #include "io/file_manager.hpp"
+#include "network/remote_kart_info.hpp"
+#include "progression/highscore_manager.hpp"
+#include "progression/highscores.hpp"
 #include "race/race_manager.hpp"
-#include "config/player_profile.hpp"
+#include "race/race_test_doubles.hpp"
 #include "race/world.hpp"
+#include "shipped_gui.hpp"
 #include "states_screens/credits.hpp"
-#include "states_screens/options_screen_video.hpp"
+#include "states_screens/dialogs/add_device_dialog.hpp"
 #include "states_screens/dialogs/custom_video_settings_dialog.hpp"
 #include "states_screens/dialogs/enter_player_name_dialog.hpp"
 #include "states_screens/dialogs/gp_info_dialog.hpp"
@@ -34,18 +44,22 @@
 #include "states_screens/dialogs/select_challenge.hpp"
 #include "states_screens/dialogs/track_info_dialog.hpp"
 #include "states_screens/dialogs/tutorial_message_dialog.hpp"
-#include "tracks/track.hpp"
+#include "states_screens/feature_unlocked.hpp"
+#include "states_screens/options_screen_video.hpp"
+#include "states_screens/race_gui.hpp"
+#include "states_screens/race_result_gui.hpp"
 #include "states_screens/state_manager.hpp"
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
-#include "shipped_gui.hpp"
+#include "tracks/track.hpp"
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -404,30 +418,233 @@ int lineCount(const gui::IGUIStaticText* text)
     return GUIEngine::LayoutManager::wrappedLineCount(font, all, text->getRelativePosition().getWidth());
 }
 
-/** Where a static text's lines are drawn: a box of their width and height about the middle of its
- *  rectangle (the dialogs' texts are centred, also when they wrap). */
+/** A static text's alignment as it was set (the engine's interface has no getter for it). */
+std::pair<gui::EGUI_ALIGNMENT, gui::EGUI_ALIGNMENT> alignmentOf(const gui::IGUIStaticText* text)
+{
+    io::IAttributes* attributes = irr_driver->getDevice()->getFileSystem()->createEmptyAttributes();
+    text->serializeAttributes(attributes);
+    const auto read = [attributes](const char* name)
+    {
+        const std::string value = attributes->getAttributeAsEnumeration(name);
+        return value == "center"       ? gui::EGUIA_CENTER
+               : value == "lowerRight" ? gui::EGUIA_LOWERRIGHT
+                                       : gui::EGUIA_UPPERLEFT;
+    };
+    const auto both = std::make_pair(read("HTextAlign"), read("VTextAlign"));
+    attributes->drop();
+    return both;
+}
+
+/** Where a static text's lines are drawn: a box of their width and height placed in its rectangle
+ *  as the text is aligned, its lines as the engine broke them. The game's fonts put every line
+ *  that is not centred against the right edge of the rectangle they get in a right-to-left
+ *  language. */
 core::recti drawnRect(const gui::IGUIStaticText* text)
 {
     const core::recti r = text->getAbsolutePosition();
     const core::stringw all = text->getText();
     if (all.size() == 0)
         return core::recti(r.getCenter(), r.getCenter());
-    gui::IGUIFont* font = text->getOverrideFont() ? text->getOverrideFont() : GUIEngine::getFont();
-    const int height = lineCount(text) * int(font->getDimension(L"X").Height);
-    // A wrapped text is broken into its rectangle's width first; its lines are centred too.
-    const core::stringw lines =
-        text->isWordWrapEnabled() ? GUIEngine::LayoutManager::wrapForDisplay(font, all, r.getWidth()) : all;
-    int width = 0;
-    u32 start = 0;
-    for (u32 i = 0; i <= lines.size(); i++)
-        if (i == lines.size() || lines[i] == L'\n')
+    gui::IGUIFont* font = text->getActiveFont();
+    // Lines follow each other a line's height less the font's negative kerning apart; the last
+    // one is as high as a letter.
+    const int line = int(font->getDimension(L"A").Height) + font->getKerningHeight();
+    const int lines =
+        text->isWordWrapEnabled() && line > 0 ? std::max(1, text->getTextHeight() / line) : lineCount(text);
+    const int height = (lines - 1) * std::max(line, 0) + int(font->getDimension(L"X").Height);
+    const int width = text->getTextWidth();
+    auto [h_align, v_align] = alignmentOf(text);
+    const bool scalable = dynamic_cast<gui::ScalableFont*>(font) != nullptr;
+    if (scalable && translations && translations->isRTLLanguage() && h_align != gui::EGUIA_CENTER &&
+        all.findFirst(L'\t') < 0)
+        h_align = gui::EGUIA_LOWERRIGHT;
+    const int x = h_align == gui::EGUIA_CENTER       ? r.getCenter().X - width / 2
+                  : h_align == gui::EGUIA_LOWERRIGHT ? r.LowerRightCorner.X - width
+                                                     : r.UpperLeftCorner.X;
+    const int y = v_align == gui::EGUIA_CENTER       ? r.getCenter().Y - height / 2
+                  : v_align == gui::EGUIA_LOWERRIGHT ? r.LowerRightCorner.Y - height
+                                                     : r.UpperLeftCorner.Y;
+    return core::recti(x, y, x + width, y + height);
+}
+
+/** Captions and the values they name, by widget id: they read as one line. */
+const std::pair<const char*, const char*> CAPTION_PAIRS[] = {{"race_type", "race_type_val"}};
+
+/** Whether two drawn texts (or a text and a picture) come too close: they overlap, or stand side
+ *  by side less than `gap` apart, which reads as one run of letters. */
+bool tooClose(const core::recti& a, const core::recti& b, int gap = TEXT_GAP)
+{
+    if (a.getArea() <= 0 || b.getArea() <= 0)
+        return false;
+    core::recti wider(a.UpperLeftCorner.X - gap, a.UpperLeftCorner.Y, a.LowerRightCorner.X + gap,
+                      a.LowerRightCorner.Y);
+    wider.clipAgainst(b);
+    return wider.isValid() && wider.getWidth() > 0 && wider.getHeight() > 0;
+}
+
+std::string span(const core::recti& r)
+{
+    return std::to_string(r.UpperLeftCorner.X) + "," + std::to_string(r.UpperLeftCorner.Y) + ".." +
+           std::to_string(r.LowerRightCorner.X) + "," + std::to_string(r.LowerRightCorner.Y);
+}
+
+/** The visible static texts under an element, with the lines they draw. */
+void collectTexts(gui::IGUIElement* element, std::vector<const gui::IGUIStaticText*>& out)
+{
+    for (gui::IGUIElement* child : element->getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        if (child->getType() == gui::EGUIET_STATIC_TEXT && core::stringw(child->getText()).size() > 0)
+            out.push_back(static_cast<const gui::IGUIStaticText*>(child));
+        collectTexts(child, out);
+    }
+}
+
+/** The pictures of a widget tree: the images of its icon buttons, as drawn. */
+void collectPictures(PtrVector<GUIEngine::Widget>& list, std::vector<core::recti>& out)
+{
+    for (unsigned int i = 0; i < list.size(); i++)
+    {
+        GUIEngine::Widget* w = list[i];
+        if (!shown(w))
+            continue;
+        if (w->getType() == GUIEngine::WT_ICON_BUTTON && w->getIrrlichtElement())
+            out.push_back(w->getIrrlichtElement()->getAbsolutePosition());
+        collectPictures(w->m_children, out);
+    }
+}
+
+/** Whether two texts of a dialog are a caption and the value it names. */
+bool captionAndValue(GUIEngine::ModalDialog* dialog, const gui::IGUIElement* a, const gui::IGUIElement* b)
+{
+    const auto element = [dialog](const char* id)
+    {
+        GUIEngine::Widget* w = dialog->getWidget(id);
+        return w ? w->getIrrlichtElement() : nullptr;
+    };
+    for (const auto& [caption, value] : CAPTION_PAIRS)
+        if ((element(caption) == a && element(value) == b) || (element(caption) == b && element(value) == a))
+            return true;
+    return false;
+}
+
+/** No text of a dialog drawn over another, or over a picture, or run into either. */
+void checkTextsApart(GUIEngine::ModalDialog* dialog, const std::string& where,
+                     std::vector<std::string>& problems)
+{
+    std::vector<const gui::IGUIStaticText*> texts;
+    collectTexts(dialog->getIrrlichtElement(), texts);
+    std::vector<core::recti> pictures;
+    collectPictures(dialog->getWidgets(), pictures);
+    for (size_t i = 0; i < texts.size(); i++)
+    {
+        const core::recti a = drawnRect(texts[i]);
+        // A text kept inside its rectangle loses the lines that do not fit.
+        const core::recti own = texts[i]->getAbsolutePosition();
+        if (texts[i]->isTextRestrainedInside() &&
+            (a.getHeight() > own.getHeight() || a.getWidth() > own.getWidth()))
+            problems.push_back(where + " " + textOf(texts[i]) + " takes " + std::to_string(a.getWidth()) +
+                               "x" + std::to_string(a.getHeight()) + " px and is cut to its " +
+                               std::to_string(own.getWidth()) + "x" + std::to_string(own.getHeight()));
+        for (size_t j = i + 1; j < texts.size(); j++)
         {
-            width = std::max(width, int(font->getDimension(lines.subString(start, i - start).c_str()).Width));
-            start = i + 1;
+            const core::recti b = drawnRect(texts[j]);
+            // Two texts on one line less than two spaces (of the smaller font) apart read as
+            // one; a caption and the value it names stand closer on purpose.
+            const bool pair = captionAndValue(dialog, texts[i], texts[j]);
+            const int space = int(std::min(texts[i]->getActiveFont()->getDimension(L" ").Width,
+                                           texts[j]->getActiveFont()->getDimension(L" ").Width));
+            if (tooClose(a, b, pair ? TEXT_GAP : 2 * space))
+                problems.push_back(where + " " + textOf(texts[i]) + " at " + span(a) + " and " +
+                                   textOf(texts[j]) + " at " + span(b) + " run into each other");
         }
-    const core::vector2di middle = r.getCenter();
-    return core::recti(middle.X - width / 2, middle.Y - height / 2, middle.X + (width - width / 2),
-                       middle.Y + (height - height / 2));
+        for (const core::recti& picture : pictures)
+            if (tooClose(a, picture))
+                problems.push_back(where + " " + textOf(texts[i]) + " at " + span(a) +
+                                   " touches the picture at " + span(picture));
+    }
+}
+
+/** The captions of a widget tree: a ribbon's (each ribbon one row), and those of the icon buttons
+ *  outside ribbons with the top of their picture, which makes their row. */
+void collectCaptions(PtrVector<GUIEngine::Widget>& list,
+                     std::vector<std::vector<const gui::IGUIStaticText*>>& ribbons,
+                     std::vector<std::pair<int, const gui::IGUIStaticText*>>& icons)
+{
+    for (unsigned int i = 0; i < list.size(); i++)
+    {
+        GUIEngine::Widget* w = list[i];
+        if (!shown(w))
+            continue;
+        if (w->getType() == GUIEngine::WT_RIBBON)
+        {
+            // A tab bar keeps its captions; a bar of choices shows its icon buttons' own.
+            auto* ribbon = static_cast<GUIEngine::RibbonWidget*>(w);
+            std::vector<const gui::IGUIStaticText*> row;
+            for (const gui::IGUIStaticText* caption : ribbon->getLabels())
+                row.push_back(caption);
+            for (unsigned int k = 0; k < w->m_children.size(); k++)
+                if (w->m_children[k]->getType() == GUIEngine::WT_ICON_BUTTON)
+                    if (const gui::IGUIStaticText* label =
+                            static_cast<GUIEngine::IconButtonWidget*>(w->m_children.get(k))->getLabel())
+                        row.push_back(label);
+            if (!row.empty())
+                ribbons.push_back(row);
+        }
+        else if (w->getType() == GUIEngine::WT_ICON_BUTTON)
+        {
+            const gui::IGUIStaticText* label = static_cast<GUIEngine::IconButtonWidget*>(w)->getLabel();
+            if (label && w->getIrrlichtElement())
+                icons.push_back({w->getIrrlichtElement()->getAbsolutePosition().UpperLeftCorner.Y, label});
+        }
+        else
+            collectCaptions(w->m_children, ribbons, icons);
+    }
+}
+
+/** The captions of one row of choices (a ribbon's, or icon buttons side by side) in one size. */
+void checkCaptionSizes(PtrVector<GUIEngine::Widget>& list, const std::string& where,
+                       std::vector<std::string>& problems)
+{
+    std::vector<std::vector<const gui::IGUIStaticText*>> ribbons;
+    std::vector<std::pair<int, const gui::IGUIStaticText*>> icons;
+    collectCaptions(list, ribbons, icons);
+    for (const auto& row : ribbons)
+        for (const gui::IGUIStaticText* caption : row)
+            if (caption->getActiveFont() != row.front()->getActiveFont())
+                problems.push_back(where + " " + textOf(caption) + " is drawn in another size than " +
+                                   textOf(row.front()));
+    for (size_t i = 0; i < icons.size(); i++)
+        for (size_t j = i + 1; j < icons.size(); j++)
+            if (icons[i].first == icons[j].first &&
+                icons[i].second->getActiveFont() != icons[j].second->getActiveFont())
+                problems.push_back(where + " " + textOf(icons[j].second) + " is drawn in another size than " +
+                                   textOf(icons[i].second) + " beside it");
+}
+
+/** A caption and the value it names read as one line in the language's order: the value follows
+ *  the caption (to its right, or to its left in a right-to-left language), close beside it. */
+void checkCaptionBeforeValue(GUIEngine::ModalDialog* dialog, const char* caption_id, const char* value_id,
+                             const std::string& where, std::vector<std::string>& problems)
+{
+    constexpr int MOST_APART = 40;
+    GUIEngine::Widget* caption = dialog->getWidget(caption_id);
+    GUIEngine::Widget* value = dialog->getWidget(value_id);
+    if (!caption || !value || !caption->getIrrlichtElement() || !value->getIrrlichtElement())
+    {
+        problems.push_back(where + " has no " + caption_id + " or " + value_id);
+        return;
+    }
+    const core::recti c = drawnRect(static_cast<gui::IGUIStaticText*>(caption->getIrrlichtElement()));
+    const core::recti v = drawnRect(static_cast<gui::IGUIStaticText*>(value->getIrrlichtElement()));
+    const bool rtl = translations && translations->isRTLLanguage();
+    const int gap =
+        rtl ? c.UpperLeftCorner.X - v.LowerRightCorner.X : v.UpperLeftCorner.X - c.LowerRightCorner.X;
+    if (gap < 0 || gap > MOST_APART)
+        problems.push_back(
+            where + " " + caption_id + " at " + span(c) + " and " + value_id + " at " + span(v) +
+            (gap < 0 ? " read in the wrong order" : " stand " + std::to_string(gap) + " px apart"));
 }
 
 /** Every element a dialog shows, and every line of text, inside the dialog's frame: the dialog's
@@ -481,6 +698,25 @@ void checkTitlesBelowBar(PtrVector<GUIEngine::Widget>& list, GUIEngine::ModalDia
     }
 }
 
+/** Every line of text of a dialog below the glossy bar along the top of its frame. */
+void checkTextsBelowBar(GUIEngine::ModalDialog* dialog, const std::string& where,
+                        std::vector<std::string>& problems)
+{
+    const core::recti window = dialog->getIrrlichtElement()->getAbsolutePosition();
+    const float shrink = std::min(1.0f, float(window.getHeight()) / float(WINDOW_IMAGE_HEIGHT));
+    const int bar_bottom = window.UpperLeftCorner.Y + int(WINDOW_BAR_BOTTOM * shrink);
+    std::vector<const gui::IGUIStaticText*> texts;
+    collectTexts(dialog->getIrrlichtElement(), texts);
+    for (const gui::IGUIStaticText* text : texts)
+    {
+        const core::recti r = drawnRect(text);
+        if (r.UpperLeftCorner.Y < bar_bottom)
+            problems.push_back(where + " " + textOf(text) + " starts at y " +
+                               std::to_string(r.UpperLeftCorner.Y) + ", on the frame's top bar (down to y " +
+                               std::to_string(bar_bottom) + ")");
+    }
+}
+
 /** The inside of a dialog's frame, in window coordinates. */
 core::recti insideFrame(GUIEngine::ModalDialog* dialog)
 {
@@ -489,6 +725,103 @@ core::recti insideFrame(GUIEngine::ModalDialog* dialog)
     frame.UpperLeftCorner += core::vector2di(border, border);
     frame.LowerRightCorner -= core::vector2di(border, border);
     return frame;
+}
+
+/** A single race of four karts in the world the race manager makes for it, its karts driving:
+ *  what the pause dialog and the result screen read. */
+RaceDoubles::BareRace* startRace()
+{
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE,
+                                  [] { return new RaceDoubles::BareRace(); });
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setNumPlayers(1);
+    race_manager->setPlayerKart(0, RemoteKartInfo(0, "p0", L"unnamed player", 0));
+    race_manager->setNumKarts(4);
+    race_manager->setAIKartList({"ai0", "ai1", "ai2"});
+    race_manager->setTrack("meadow");
+    race_manager->setNumLaps(1);
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
+    race_manager->startNew(false);
+    auto* world = static_cast<RaceDoubles::BareRace*>(World::m_world);
+    if (!world)
+        return nullptr;
+    world->setRaceGUI(new RaceGUI());
+    world->setPhase(WorldStatus::PHASE_RACE);
+    return world;
+}
+
+/** A text as a font drew it: where its letters lie, measured with the font itself. */
+struct DrawnText
+{
+    std::wstring text;
+    core::recti rect;
+};
+
+/** Stands in for one of the GUI engine's fonts while it lives: measures and draws with that font
+ *  and keeps where each text went (at the rectangle's corner, or about its middle when centred). */
+class RecordingFont : public gui::IGUIFont
+{
+public:
+    explicit RecordingFont(gui::IGUIFont** slot) : m_slot(slot), m_font(*slot) { *slot = this; }
+    ~RecordingFont() override { *m_slot = m_font; }
+    RecordingFont(const RecordingFont&) = delete;
+    RecordingFont& operator=(const RecordingFont&) = delete;
+    void draw(const core::stringw& text, const core::rect<s32>& position, video::SColor color, bool hcenter,
+              bool vcenter, const core::rect<s32>* clip) override
+    {
+        const core::dimension2di size(m_font->getDimension(text.c_str()));
+        core::vector2di at = position.UpperLeftCorner;
+        if (hcenter)
+            at.X = position.getCenter().X - size.Width / 2;
+        if (vcenter)
+            at.Y = position.getCenter().Y - size.Height / 2;
+        m_drawn.push_back({text.c_str(), core::recti(at, size)});
+        m_font->draw(text, position, color, hcenter, vcenter, clip);
+    }
+    core::dimension2d<u32> getDimension(const wchar_t* text) const override
+    {
+        return m_font->getDimension(text);
+    }
+    s32 getCharacterFromPos(const wchar_t* text, s32 x) const override
+    {
+        return m_font->getCharacterFromPos(text, x);
+    }
+    void setKerningWidth(s32 k) override { m_font->setKerningWidth(k); }
+    void setKerningHeight(s32 k) override { m_font->setKerningHeight(k); }
+    s32 getKerningWidth(const wchar_t* a = nullptr, const wchar_t* b = nullptr) const override
+    {
+        return m_font->getKerningWidth(a, b);
+    }
+    s32 getKerningHeight() const override { return m_font->getKerningHeight(); }
+    void setInvisibleCharacters(const wchar_t* s) override { m_font->setInvisibleCharacters(s); }
+    const std::vector<DrawnText>& drawn() const { return m_drawn; }
+
+private:
+    gui::IGUIFont** m_slot;
+    gui::IGUIFont* m_font;
+    std::vector<DrawnText> m_drawn;
+};
+
+/** Texts a screen's code drew: each inside the window, none over or against another. */
+void checkDrawnApart(const std::vector<DrawnText>& texts, int w, int h, const std::string& where,
+                     std::vector<std::string>& problems)
+{
+    const core::recti window(0, 0, w, h);
+    for (size_t i = 0; i < texts.size(); i++)
+    {
+        const DrawnText& a = texts[i];
+        if (!window.isPointInside(a.rect.UpperLeftCorner) || a.rect.LowerRightCorner.X > w ||
+            a.rect.LowerRightCorner.Y > h)
+            problems.push_back(where + " \"" + Translations::wideToUtf8(a.text.c_str()) + "\" at " +
+                               span(a.rect) + " runs off the window");
+        for (size_t j = i + 1; j < texts.size(); j++)
+            if (tooClose(a.rect, texts[j].rect))
+                problems.push_back(where + " \"" + Translations::wideToUtf8(a.text.c_str()) + "\" at " +
+                                   span(a.rect) + " and \"" +
+                                   Translations::wideToUtf8(texts[j].text.c_str()) + "\" at " +
+                                   span(texts[j].rect) + " run into each other");
+    }
 }
 
 /** The game's GUI on the real driver in a window of the case's size, in the case's language. */
@@ -611,12 +944,15 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
     EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
 }
 
-TEST_P(ScreenFilesLayout, TheButtonsOfTheResultAndRewardScreensKeepClearOfWhatTheirCodeDraws)
+TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameFillsThem)
 {
     // Both screens draw at places their code takes from the window: the grand-prix progress
     // column of up to five pictures from a tenth of the height down, under its title at the
-    // table's top; the reward messages ending two lines and 10 pixels above the bottom. Their
-    // files keep the table, the title and the buttons clear of them.
+    // table's top; the reward messages from under the title's band down. Their
+    // files keep the table, the title and the buttons clear of them. Then both as the game fills
+    // them: the result screen of a single race with its highscores and every caption its buttons
+    // take, the reward screen with the trophy's and an unlocked track's messages under the
+    // rewards the chest lifted.
     const Case& c = GetParam();
     const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
     if (int(granted.Width) != c.w || int(granted.Height) != c.h)
@@ -657,11 +993,159 @@ TEST_P(ScreenFilesLayout, TheButtonsOfTheResultAndRewardScreensKeepClearOfWhatTh
         laidOut(screen);
         GUIEngine::Widget* button = screen.getWidget("continue");
         ASSERT_NE(nullptr, button);
-        EXPECT_GE(button->m_y, c.h - 2 * fh - 10) << "the lowest message runs under the continue button";
+        // The messages of a trophy and four unlocked tracks or grand prix, from under the title.
+        EXPECT_GE(button->m_y, c.h / 10 + 10 + 4 * (10 + fh) + fh)
+            << "the lowest message runs under the continue button";
         EXPECT_LE(button->m_y + button->m_h, c.h) << "the button runs off the window";
         EXPECT_GE(button->m_y, c.h / 10) << "the button lies in the title's band";
         leave(screen);
     }
+
+    std::vector<std::string> problems;
+    const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.language + ":";
+    {
+        SCOPED_TRACE("the result screen of a single race");
+        TestEnv::TempDir scores_dir;
+        TestEnv::ScopedEnv scores_env("QUAVARO_HIGHSCOREDIR", scores_dir.path().string());
+        highscore_manager = new HighscoreManager();
+        RaceDoubles::BareRace* world = startRace();
+        ASSERT_NE(nullptr, world) << race_manager->getStartError();
+        StateManager::get()->enterGameState();
+        world->finishInOrder({1, 3, 0, 2}, {58.25f, 61.5f, 63.0f, 70.75f});
+        // Earlier races of the player, under the name a new player gets, and a long one.
+        Highscores* table = world->getHighscores();
+        ASSERT_NE(nullptr, table);
+        table->addData("p0", L"unnamed player", 3599.99f);
+        table->addData("p0", L"Annelie-Marguerite", 62.0f);
+        world->setPhase(WorldStatus::PHASE_RESULT_DISPLAY);
+        world->terminateRace();
+        auto* results = dynamic_cast<RaceResultGUI*>(world->getRaceGUI());
+        ASSERT_NE(nullptr, results);
+        for (int state = 0; state < 8 && results->getAnimState() != RaceResultGUI::RR_WAIT_TILL_END; state++)
+        {
+            results->renderGlobal(0.05f);
+            results->nextPhase();
+        }
+        results->renderGlobal(0.05f);
+        ASSERT_EQ(RaceResultGUI::RR_WAIT_TILL_END, results->getAnimState());
+        {
+            RecordingFont small(&GUIEngine::Private::g_small_font);
+            results->renderGlobal(0.0f);
+            ASSERT_FALSE(small.drawn().empty()) << "no highscore drawn";
+            checkDrawnApart(small.drawn(), c.w, c.h, "result screen " + where + " highscores:", problems);
+        }
+        // Every caption the game gives each button, in the size it takes for it.
+        const std::pair<const char*, std::vector<core::stringw>> captions[] = {
+            {"top", {_("You completed a challenge!"), _("You completed challenges!"), _("Setup New Race")}},
+            {"middle", {_("Restart"), _("Continue")}},
+            {"bottom", {_("Back to challenge selection"), _("Back to the menu"), _("Abort Grand Prix")}},
+        };
+        for (const auto& [id, texts] : captions)
+        {
+            auto* button = results->getWidget<GUIEngine::ButtonWidget>(id);
+            ASSERT_NE(nullptr, button) << id;
+            ASSERT_NE(nullptr, button->getIrrlichtElement()) << id;
+            for (const core::stringw& text : texts)
+            {
+                button->setLabel(text);
+                auto* element = static_cast<gui::IGUIButton*>(button->getIrrlichtElement());
+                gui::IGUIFont* font =
+                    element->getOverrideFont() ? element->getOverrideFont() : GUIEngine::getFont();
+                const int width = int(font->getDimension(text.c_str()).Width);
+                if (width > element->getAbsolutePosition().getWidth())
+                    problems.push_back("result screen " + where + " " + id + " \"" +
+                                       Translations::wideToUtf8(text.c_str()) + "\" is " +
+                                       std::to_string(width) + " px wide in " +
+                                       std::to_string(element->getAbsolutePosition().getWidth()));
+            }
+        }
+        if (std::getenv("QUAVARO_GUI_PICTURES"))
+            picture(std::string("result-") + c.language + "-" + std::to_string(c.w) + "x" +
+                    std::to_string(c.h));
+        results->tearDown();
+        GUIEngine::clear();
+        GUIEngine::setCurrentScreen(nullptr);
+        delete World::m_world;
+        delete highscore_manager;
+        highscore_manager = nullptr;
+    }
+    {
+        SCOPED_TRACE("the reward screen of an easy challenge that unlocked a track");
+        startStory();
+        Track* track = track_manager->getTrack("meadow");
+        ASSERT_NE(nullptr, track);
+        FeatureUnlockedCutScene* reward = FeatureUnlockedCutScene::getInstance();
+        reward->addTrophy(RaceManager::DIFFICULTY_EASY);
+        reward->addUnlockedTrack(track);
+        StateManager::get()->pushScreen(reward);
+        while (reward->getElapsed() <= FeatureUnlockedCutScene::ANIMATION_TIME)
+            reward->onUpdate(0.4f);
+        // One frame as the game draws it: the scene, then the texts over it.
+        video::IVideoDriver* driver = irr_driver->getVideoDriver();
+        scene::ISceneManager* scene_manager = irr_driver->getSceneManager();
+        driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+        scene_manager->drawAll();
+        std::vector<DrawnText> messages;
+        {
+            RecordingFont normal(&GUIEngine::Private::g_font);
+            RecordingFont small(&GUIEngine::Private::g_small_font);
+            reward->onUpdate(0.0f);
+            // The title is drawn in its own font, in the top tenth.
+            for (const RecordingFont* font : {&normal, &small})
+                for (const DrawnText& t : font->drawn())
+                    messages.push_back(t);
+        }
+        driver->endScene();
+        ASSERT_EQ(reward->getContents().size(), messages.size()) << "one message per reward";
+        checkDrawnApart(messages, c.w, c.h, "reward screen " + where, problems);
+        // The rewards as the camera shows them, turning about their upright axis: the room each
+        // sweeps is clear of every message.
+        for (const auto& thing : reward->getContents())
+        {
+            ASSERT_NE(nullptr, thing->m_node);
+            thing->m_node->updateAbsolutePosition();
+            const core::aabbox3df box = thing->m_node->getBoundingBox();
+            const core::vector3df scale = thing->m_node->getScale();
+            float radius = 0.0f;
+            core::vector3df corners[8];
+            box.getEdges(corners);
+            for (const core::vector3df& corner : corners)
+                radius = std::max(radius, std::hypot(corner.X * scale.X, corner.Z * scale.Z));
+            const core::vector3df centre = thing->m_node->getAbsolutePosition();
+            core::recti shown;
+            bool first = true;
+            for (int step = 0; step < 24; step++)
+                for (const float y : {box.MinEdge.Y * scale.Y, box.MaxEdge.Y * scale.Y})
+                {
+                    const float a = step * core::PI / 12.0f;
+                    const core::vector3df point =
+                        centre + core::vector3df(radius * std::cos(a), y, radius * std::sin(a));
+                    const core::vector2di at =
+                        scene_manager->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
+                            point, reward->getCamera());
+                    if (first)
+                        shown = core::recti(at, at);
+                    else
+                        shown.addInternalPoint(at);
+                    first = false;
+                }
+            for (const DrawnText& m : messages)
+                if (tooClose(m.rect, shown))
+                    problems.push_back("reward screen " + where + " the reward at " + span(shown) +
+                                       " covers \"" + Translations::wideToUtf8(m.text.c_str()) + "\" at " +
+                                       span(m.rect));
+        }
+        if (std::getenv("QUAVARO_GUI_PICTURES"))
+            picture(std::string("reward-") + c.language + "-" + std::to_string(c.w) + "x" +
+                    std::to_string(c.h));
+        reward->tearDown();
+        GUIEngine::clear();
+        GUIEngine::setCurrentScreen(nullptr);
+    }
+    std::string all;
+    for (const std::string& p : problems)
+        all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
 }
 
 TEST_P(ScreenFilesLayout, EveryLineOfTheCreditsFitsTheirBox)
@@ -725,7 +1209,8 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
         {"grand-prix", [] { return new GPInfoDialog("green_cup", 0.8f, 0.7f); }},
         {"challenge", [] { return new SelectChallengeDialog(0.8f, 0.8f, "canyon_race"); }},
         {"internet-question",
-         [] {
+         []
+         {
              return new MessageDialog(
                  _LTR("Quavaro may connect to a server to download add-ons and notify you of updates. "
                       "Would you like this feature to be enabled? (To change this setting at a later "
@@ -733,10 +1218,17 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
                       "connect to the internet\")."),
                  MessageDialog::MESSAGE_DIALOG_CONFIRM, nullptr, false);
          }},
-        {"pause", [] { return new RacePausedDialog(0.8f, 0.6f); }},
+        // In a race under way: every choice, ending the race too.
+        {"pause",
+         []
+         {
+             startRace();
+             return new RacePausedDialog(0.8f, 0.6f);
+         }},
         {"custom-graphics", [] { return new CustomVideoSettingsialog(0.8f, 0.8f); }},
         {"track",
-         [] {
+         []
+         {
              race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
              Track* track = track_manager->getTrack("meadow");
              return new TrackInfoDialog("meadow", "meadow", track ? track->getName() : L"Meadow", nullptr, 0.8f, 0.7f);
@@ -744,8 +1236,10 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
         {"new-player", [] { return new EnterPlayerNameDialog(nullptr, 0.5f, 0.4f); }},
         {"player", [player] { return new PlayerInfoDialog(player, 0.5f, 0.6f); }},
         {"press-a-key", [] { return new PressAKeyDialog(0.4f, 0.4f); }},
+        {"add-device", [] { return new AddDeviceDialog(); }},
         {"tutorial",
-         [] {
+         []
+         {
              return new TutorialMessageDialog(
                  StringUtils::insertValues(_LTR("Collect gift boxes, and fire the weapon with <%s> to blow away "
                                                 "these boxes!"),
@@ -766,9 +1260,16 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
         problems.insert(problems.end(), checker.problems().begin(), checker.problems().end());
         checkInsideFrame(dialog->getIrrlichtElement(), insideFrame(dialog), where, problems);
         checkTitlesBelowBar(dialog->getWidgets(), dialog, where, problems);
+        checkTextsBelowBar(dialog, where, problems);
+        checkTextsApart(dialog, where, problems);
+        checkCaptionSizes(dialog->getWidgets(), where, problems);
+        for (const auto& [caption, value] : CAPTION_PAIRS)
+            if (dialog->getWidget(caption))
+                checkCaptionBeforeValue(dialog, caption, value, where, problems);
         if (pictures)
             picture(std::string("dialog-") + name + "-" + c.language + "-" + size);
         GUIEngine::ModalDialog::dismiss();
+        delete World::m_world;
     }
     UserConfigParams::m_all_players.deleteAll();
     std::string all;

@@ -383,21 +383,23 @@ TEST_F(RaceResultTest, HebrewHighscoreNamesReadRightToLeftAndAreKeptAsTyped)
     }
 }
 
-TEST(RaceResultHighscores, TheTimeColumnStaysOnTheScreen)
+TEST(RaceResultHighscores, TheTimeColumnStaysOnTheScreenAndClearOfTheNames)
 {
     struct Case
     {
-        int name_x, time_width, screen_width, expected;
+        int name_x, names_width, time_width, screen_width, expected;
     } cases[] = {
-        {600, 70, 1024, 780},  // room enough: 180 pixels right of the name
-        {395, 70, 640, 564},   // would end at 645: moved left, 6 pixels (1 %) from the edge
-        {400, 70, 800, 580},   // ends at 650 of 800: as fixed
-        {570, 70, 640, 570},   // never onto the name's start
-        {395, 0, 640, 575},    // nothing to draw: as fixed
+        {600, 150, 70, 1024, 780},    // room enough: 180 pixels right of the name
+        {1056, 238, 120, 1920, 1294}, // a name wider than 180 pixels: the times follow it
+        {395, 150, 70, 640, 564},     // would end at 645: moved left, 6 pixels (1 %) from the edge
+        {400, 150, 70, 800, 580},     // ends at 650 of 800: as fixed
+        {570, 40, 70, 640, 610},      // never onto the names
+        {395, 150, 0, 640, 575},      // nothing to draw: as fixed
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, RaceResultGUI::highscoreTimeX(c.name_x, c.time_width, c.screen_width))
-            << c.name_x << " " << c.time_width << " " << c.screen_width;
+        EXPECT_EQ(c.expected,
+                  RaceResultGUI::highscoreTimeX(c.name_x, c.names_width, c.time_width, c.screen_width))
+            << c.name_x << " " << c.names_width << " " << c.time_width << " " << c.screen_width;
 }
 
 TEST(RaceResultProgress, TheProgressColumnShowsAtMostFiveRacesAroundTheOneJustDriven)

@@ -2,6 +2,8 @@
 #include "states_screens/dialogs/race_paused_dialog.hpp"
 
 #include "config/user_config.hpp"
+#include "guiengine/engine.hpp"
+#include "guiengine/layout_manager.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
 #include "network/network_manager.hpp"
@@ -14,7 +16,77 @@
 #include "states_screens/race_setup_screen.hpp"
 #include "states_screens/state_manager.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+namespace
+{
+/** The widest word of a caption in `font`. */
+int widestWord(irr::gui::IGUIFont* font, const irr::core::stringw& text)
+{
+    int widest = 0;
+    irr::core::stringw word;
+    for (irr::u32 i = 0; i <= text.size(); i++)
+    {
+        if (i == text.size() || text[i] == L' ' || text[i] == L'\n')
+        {
+            widest = std::max(widest, (int)font->getDimension(word.c_str()).Width);
+            word = L"";
+        }
+        else
+            word += text[i];
+    }
+    return widest;
+}
+
+/** Whether a caption shows whole in its rectangle in `font`: broken at its spaces into lines that
+ *  each fit its width and together its height. */
+bool fits(irr::gui::IGUIFont* font, const irr::core::stringw& text, const irr::core::recti& area)
+{
+    return widestWord(font, text) <= area.getWidth() &&
+           GUIEngine::LayoutManager::wrappedLineCount(font, text, area.getWidth()) *
+                   (int)font->getDimension(L"X").Height <=
+               area.getHeight();
+}
+
+/** The choices' captions side by side under their icons, each in its item's width: a caption of
+ *  several words that would reach within a space of its item's edges is broken into lines (a
+ *  line as wide as its item ran into the next caption and the two read as one), and all take
+ *  one size, the small font when one of them needs it. */
+void fitChoiceCaptions(GUIEngine::RibbonWidget* choices)
+{
+    irr::gui::IGUIFont* font = GUIEngine::getFont();
+    irr::gui::IGUIFont* small = GUIEngine::getSmallFont();
+    if (!choices || !font || !small)
+        return;
+    const int space = (int)font->getDimension(L" ").Width;
+    std::vector<irr::gui::IGUIStaticText*> captions;
+    bool needs_small = false;
+    for (unsigned int i = 0; i < choices->m_children.size(); i++)
+    {
+        auto* choice = dynamic_cast<GUIEngine::IconButtonWidget*>(choices->m_children.get(i));
+        irr::gui::IGUIStaticText* caption = choice ? choice->getLabel() : nullptr;
+        if (!caption)
+            continue;
+        const irr::core::stringw text = caption->getText();
+        irr::core::recti area = caption->getRelativePosition();
+        irr::core::recti narrower = area;
+        narrower.UpperLeftCorner.X += space;
+        narrower.LowerRightCorner.X -= space;
+        if (text.findFirst(L' ') >= 0 && (int)font->getDimension(text.c_str()).Width > narrower.getWidth() &&
+            fits(font, text, narrower))
+        {
+            area = narrower;
+            caption->setRelativePosition(area);
+        }
+        needs_small = needs_small || !fits(font, text, area);
+        captions.push_back(caption);
+    }
+    for (irr::gui::IGUIStaticText* caption : captions)
+        caption->setOverrideFont(needs_small ? small : nullptr);
+}
+} // namespace
 
 RacePausedDialog::RacePausedDialog(float percent_width, float percent_height)
     : GUIEngine::ModalDialog(percent_width, percent_height), m_percent_width(percent_width),
@@ -22,6 +94,7 @@ RacePausedDialog::RacePausedDialog(float percent_width, float percent_height)
 {
     // The overworld has its own choices (the kart selection instead of restarting).
     loadFromFile(dynamic_cast<OverWorld*>(World::m_world) ? "overworld_dialog.qvrgui" : "race_paused_dialog.qvrgui");
+    fitChoiceCaptions(getWidget<GUIEngine::RibbonWidget>("choiceribbon"));
     if (World::m_world != nullptr)
         World::m_world->schedulePause(WorldStatus::PHASE_IN_GAME_MENU);
     if (GUIEngine::IconButtonWidget* back = getWidget<GUIEngine::IconButtonWidget>("backbtn"))

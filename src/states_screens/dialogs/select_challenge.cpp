@@ -24,6 +24,7 @@
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -163,6 +164,21 @@ SelectChallengeDialog::SelectChallengeDialog(const float percent_width, const fl
     }
     if (LabelWidget* label = getWidget<LabelWidget>("race_type_val"))
         label->setText(raceTypeText(data), false);
+    // The screen file puts "Type:" against the middle from the left and its value against the
+    // middle from the right. Read from the right, the caption comes first: it takes the value's
+    // place (its text starting at the middle's gap, the fonts putting it against the right edge
+    // of its box) and the value the caption's, ending at the gap.
+    Widget* caption = getWidget("race_type");
+    Widget* value = getWidget("race_type_val");
+    if (translations && translations->isRTLLanguage() && caption && value && caption->getIrrlichtElement())
+    {
+        auto* text = static_cast<irr::gui::IGUIStaticText*>(caption->getIrrlichtElement());
+        irr::gui::IGUIFont* font = text->getActiveFont();
+        const int width = font ? (int)font->getDimension(text->getText()).Width : caption->m_w;
+        const int caption_x = caption->m_x, caption_w = caption->m_w;
+        caption->move(value->m_x, caption->m_y, std::min(width, value->m_w), caption->m_h);
+        value->move(caption_x, value->m_y, caption_w, value->m_h);
+    }
     if (UserConfigParams::logGUI())
     {
         const Widget* focus = GUIEngine::getFocusForPlayer(0);
