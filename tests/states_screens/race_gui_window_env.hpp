@@ -5,7 +5,6 @@
 
 #include "states_screens/race_gui.hpp"
 
-#include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/camera.hpp"
 #include "graphics/irr_driver.hpp"
@@ -18,6 +17,7 @@
 #include "race/race_manager.hpp"
 #include "race/race_world_env.hpp"
 #include "states_screens/state_manager.hpp"
+#include "support/shipped_karts.hpp"
 #include "support/test_env.hpp"
 #include "support/window_picture.hpp"
 #include "tracks/track.hpp"
@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,16 +116,11 @@ public:
         UserConfigParams::m_sfx = false;
         UserConfigParams::m_music = false;
         GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
-        qvr_config = new QVRConfig();
-        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
         material_manager = new MaterialManager();
         material_manager->loadMaterial();
+        m_karts.emplace();
         track_manager = new TrackManager();
         track_manager->loadTrackList();
-        kart_properties_manager = new KartPropertiesManager();
-        kart_properties_manager->unloadAllKarts();
-        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
-        kart_properties_manager->loadAllKarts(false);
         // The start referee and the powerups as the game loads them: the textures of the shared
         // models are found next to them.
         const std::string model_dir = file_manager->getDataDir() + "models/";
@@ -147,15 +143,11 @@ public:
         Referee::cleanup();
         delete powerup_manager;
         powerup_manager = nullptr;
-        kart_properties_manager->unloadAllKarts();
-        delete kart_properties_manager;
-        kart_properties_manager = nullptr;
         delete track_manager;
         track_manager = nullptr;
+        m_karts.reset();
         delete material_manager;
         material_manager = nullptr;
-        delete qvr_config;
-        qvr_config = nullptr;
         GUIEngine::cleanUp();
         UserConfigParams::m_sfx.revertToDefaults();
         UserConfigParams::m_music.revertToDefaults();
@@ -266,6 +258,7 @@ public:
 
 private:
     TestEnv::WindowPicture m_window;
+    std::optional<TestEnv::ShippedKarts> m_karts;
     fs::path m_last_shot;
 };
 } // namespace HudWindow
