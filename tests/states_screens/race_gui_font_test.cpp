@@ -36,10 +36,7 @@ protected:
         // The menus' normal and small fonts, recording.
         startGameFonts(s.w, s.h, /*large*/ false);
         RaceDoubles::BareRace* world = startRace(4, s.players);
-        RaceGUI* gui = new RaceGUI();
-        world->setRaceGUI(gui);
-        gui->init();
-        gui->reset();
+        RaceGUI* gui = display(world);
         world->setPhase(WorldStatus::PHASE_RACE);
         for (int p = 0; p < s.players; p++)
         {
@@ -47,11 +44,7 @@ protected:
             world->setKartPosition(id, 2);
             world->kartInfo(id).m_race_lap = 0;
         }
-        clearRecords();
-        m_lines.clear();
-        for (Camera* camera : Camera::m_all_cameras)
-            gui->renderPlayerView(camera, 0.0f);
-        gui->renderGlobal(0.0f);
+        drawFrame(gui);
         return gui;
     }
     void TearDown() override

@@ -143,10 +143,7 @@ protected:
 
         race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE, [] { return new DrivingRace(); });
         RaceDoubles::BareRace* world = startRace(6, 4);
-        RaceGUI* gui = new RaceGUI();
-        world->setRaceGUI(gui);
-        gui->init();
-        gui->reset();
+        RaceGUI* gui = display(world);
         world->setPhase(WorldStatus::PHASE_MUSIC);
         // Half of the description's show time: fully in place.
         world->setTime((qvr_config->m_music_credit_time - 2.0f) / 2.0f);
@@ -156,11 +153,7 @@ protected:
             world->setKartPosition(id, (unsigned int)p + 2);
             world->kartInfo(id).m_race_lap = 0;
         }
-        clearRecords();
-        m_lines.clear();
-        for (Camera* camera : Camera::m_all_cameras)
-            gui->renderPlayerView(camera, 0.0f);
-        gui->renderGlobal(0.0f);
+        drawFrame(gui);
     }
     void endRace()
     {

@@ -14,6 +14,7 @@
 #include "race/race_manager.hpp"
 #include "race/race_test_doubles.hpp"
 #include "race/world.hpp"
+#include "states_screens/race_gui.hpp"
 #include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 #include "tinygettext/std_file_system.hpp"
@@ -260,6 +261,16 @@ protected:
         return world;
     }
 
+    /** The game's race display on a race, initialised and reset as a race start does. */
+    static RaceGUI* display(RaceDoubles::BareRace* world)
+    {
+        RaceGUI* gui = new RaceGUI();
+        world->setRaceGUI(gui);
+        gui->init();
+        gui->reset();
+        return gui;
+    }
+
     /** The texts drawn with a font, in order. */
     std::vector<DrawnText> textsOf(const gui::IGUIFont* font) const
     {
@@ -330,6 +341,15 @@ protected:
         GUIEngine::Private::g_small_font = m_small_font;
         if (m_large_font)
             GUIEngine::Private::g_large_font = m_large_font;
+    }
+    /** One frame of the race display at its current time, in place of what was recorded before. */
+    void drawFrame(RaceGUI* gui)
+    {
+        clearRecords();
+        m_lines.clear();
+        for (Camera* camera : Camera::m_all_cameras)
+            gui->renderPlayerView(camera, 0.0f);
+        gui->renderGlobal(0.0f);
     }
     /** Deletes the race that runs and its cameras. */
     static void endWorld()
