@@ -5,7 +5,6 @@
 // name, the "... is ready" line) is measured with the font it is drawn in: it must lie inside its
 // box, its panel and the window, and over no arrow or device icon of the spinner.
 #include "config/player_profile.hpp"
-#include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "guiengine/layout_manager.hpp"
 #include "guiengine/widgets/dynamic_ribbon_widget.hpp"
@@ -15,10 +14,11 @@
 #include "input/gamepad_device.hpp"
 #include "input/keyboard_config.hpp"
 #include "input/keyboard_device.hpp"
-#include "karts/kart_properties_manager.hpp"
 #include "shipped_gui.hpp"
 #include "states_screens/kart_selection.hpp"
+#include "states_screens/kart_selection_env.hpp"
 #include "states_screens/player_kart_widget.hpp"
+#include "support/shipped_karts.hpp"
 
 #include <IGUIStaticText.h>
 
@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,25 +134,12 @@ protected:
         start(GetParam());
         if (!m_started)
             return;
-        qvr_config = new QVRConfig();
-        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
-        kart_properties_manager = new KartPropertiesManager();
-        kart_properties_manager->unloadAllKarts();
-        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
-        kart_properties_manager->loadAllKarts(false);
-        m_saved_kart = UserConfigParams::m_default_kart;
-        m_saved_group = UserConfigParams::m_last_used_kart_group;
-        UserConfigParams::m_default_kart = "pim";
-        UserConfigParams::m_last_used_kart_group = "all";
-        for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
-            m_saved_players.push_back(UserConfigParams::m_all_players[i]);
-        UserConfigParams::m_all_players.clearWithoutDeleting();
+        m_karts.emplace();
+        m_players.emplace();
         // The profiles of a new game: the player's own (named like this without a user name in
         // the environment) and the guest, whose name is translated.
-        UserConfigParams::m_all_players.push_back(new PlayerProfile(L"unnamed player"));
-        PlayerProfile* guest = new PlayerProfile(_LTR("Guest"));
-        guest->setGuestAccount(true);
-        UserConfigParams::m_all_players.push_back(guest);
+        KartSelectionEnv::SavedPlayers::add(L"unnamed player", false);
+        KartSelectionEnv::SavedPlayers::add(_LTR("Guest"), true);
     }
     void TearDown() override
     {
@@ -160,16 +148,8 @@ protected:
             GUIEngine::cleanUp();
             GUIEngine::deallocate();
             StateManager::deallocate();
-            kart_properties_manager->unloadAllKarts();
-            delete kart_properties_manager;
-            kart_properties_manager = nullptr;
-            delete qvr_config;
-            qvr_config = nullptr;
-            UserConfigParams::m_all_players.deleteAll();
-            for (PlayerProfile* p : m_saved_players)
-                UserConfigParams::m_all_players.push_back(p);
-            UserConfigParams::m_default_kart = m_saved_kart;
-            UserConfigParams::m_last_used_kart_group = m_saved_group;
+            m_karts.reset();
+            m_players.reset();
         }
         ShippedGui::TearDown();
     }
@@ -178,11 +158,7 @@ protected:
      *  with a gamepad, a second keyboard and another gamepad; the panels are given time to arrive. */
     KartSelectionScreen* open(bool multiplayer, int players)
     {
-        KartSelectionScreen* screen = KartSelectionScreen::getInstance();
-        screen->setMultiplayer(multiplayer);
-        testing::internal::CaptureStderr(); // no input manager: nobody joins on opening
-        StateManager::get()->resetAndGoToScreen(screen);
-        testing::internal::GetCapturedStderr();
+        KartSelectionScreen* screen = KartSelectionEnv::openKartSelection(multiplayer);
         InputDevice* devices[] = {m_kb[0].get(), m_pad[0].get(), m_kb[1].get(), m_pad[1].get()};
         for (int n = 0; n < players; n++)
             EXPECT_TRUE(screen->playerJoin(devices[n], n == 0)) << "player " << n;
@@ -273,8 +249,8 @@ protected:
         }
     }
 
-    std::string m_saved_kart, m_saved_group;
-    std::vector<PlayerProfile*> m_saved_players;
+    std::optional<TestEnv::ShippedKarts> m_karts;
+    std::optional<KartSelectionEnv::SavedPlayers> m_players;
     KeyboardConfig m_kc[2];
     GamepadConfig m_pc[2] = {GamepadConfig("Pad A", 6, 12), GamepadConfig("Pad B", 6, 12)};
     std::unique_ptr<KeyboardDevice> m_kb[2] = {std::make_unique<KeyboardDevice>(&m_kc[0]),

@@ -12,7 +12,7 @@
 #include "states_screens/dialogs/select_challenge.hpp"
 #include "states_screens/dialogs/tutorial_message_dialog.hpp"
 #include "utils/string_utils.hpp"
-#include "shipped_gui.hpp"
+#include "hebrew_story_gui.hpp"
 #include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
@@ -25,21 +25,9 @@ using namespace irr;
 
 namespace
 {
-using ShippedGuiEnv::Case;
-using ShippedGuiEnv::ShippedGui;
-
-class HebrewReading : public ShippedGui
+class HebrewReading : public ShippedGuiEnv::HebrewStoryGui
 {
 protected:
-    void SetUp() override
-    {
-        start(Case{"he", 1024, 768});
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(translations->isRTLLanguage());
-        startStory();
-    }
-
     /** The translation of an id, put in display order once. */
     static std::wstring once(const char* id)
     {

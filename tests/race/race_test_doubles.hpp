@@ -79,8 +79,9 @@ private:
     Controller* m_owned_controller = nullptr;
 };
 
-/** A standard race without track: init makes a PlaceKart per kart status of the race manager
- *  (players with a player's driver); the test moves and finishes them. An init hook may fail. */
+/** A standard race without track: init makes a PlaceKart (or what `newKart` makes) per kart status
+ *  of the race manager (players with a player's driver); the test moves and finishes them. An init
+ *  hook may fail. */
 class BareRace : public StandardRace
 {
 public:
@@ -98,7 +99,7 @@ public:
             init_hook();
         for (unsigned int i = 0; i < race_manager->getNumberOfKarts(); i++)
         {
-            PlaceKart* kart = new PlaceKart(i, race_manager->getKartIdent(i), (int)i + 1);
+            PlaceKart* kart = newKart(i);
             const bool player = race_manager->getKartType(i) == RaceManager::KT_PLAYER;
             kart->setController(new TestController(kart, player));
             m_karts.push_back(kart);
@@ -115,6 +116,11 @@ public:
     {
         resets++;
         StandardRace::reset();
+    }
+    /** The kart of the race manager's kart status `i`. */
+    virtual PlaceKart* newKart(unsigned int i)
+    {
+        return new PlaceKart(i, race_manager->getKartIdent(i), (int)i + 1);
     }
     /** The progress record of a kart, for tests that place karts at known distances. */
     KartInfo& kartInfo(unsigned int id) { return info(id); }

@@ -3,7 +3,6 @@
 #include "states_screens/kart_selection.hpp"
 
 #include "config/player_profile.hpp"
-#include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
@@ -15,11 +14,12 @@
 #include "input/keyboard_config.hpp"
 #include "input/keyboard_device.hpp"
 #include "io/file_manager.hpp"
-#include "karts/kart_properties_manager.hpp"
 #include "race/race_manager.hpp"
+#include "states_screens/kart_selection_env.hpp"
 #include "states_screens/player_kart_widget.hpp"
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
+#include "support/shipped_karts.hpp"
 #include "support/test_env.hpp"
 #include "support/window_picture.hpp"
 
@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,12 +72,7 @@ TEST(KartSelectionPictureTest, FourPanelsShowFourKarts)
     video::IVideoDriver* driver = picture.driver();
     material_manager = new MaterialManager();
     GUIEngine::init(irr_driver->getDevice(), driver, StateManager::get());
-    qvr_config = new QVRConfig();
-    qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
-    kart_properties_manager = new KartPropertiesManager();
-    kart_properties_manager->unloadAllKarts();
-    KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
-    kart_properties_manager->loadAllKarts(false);
+    std::optional<TestEnv::ShippedKarts> karts_and_constants(std::in_place);
     race_manager = new RaceManager();
     const std::string saved_kart = UserConfigParams::m_default_kart;
     UserConfigParams::m_default_kart = "pim";
@@ -89,11 +85,7 @@ TEST(KartSelectionPictureTest, FourPanelsShowFourKarts)
     KeyboardDevice kb0(&kc[0]), kb1(&kc[1]);
     GamePadDevice pad0(0, "Pad A", 6, 12, &pc[0]), pad1(1, "Pad B", 6, 12, &pc[1]);
 
-    KartSelectionScreen* screen = KartSelectionScreen::getInstance();
-    screen->setMultiplayer(true);
-    testing::internal::CaptureStderr();
-    StateManager::get()->resetAndGoToScreen(screen);
-    testing::internal::GetCapturedStderr();
+    KartSelectionScreen* screen = KartSelectionEnv::openKartSelection(true);
     ASSERT_TRUE(screen->playerJoin(&kb0, true));
     ASSERT_TRUE(screen->playerJoin(&pad0, false));
     ASSERT_TRUE(screen->playerJoin(&kb1, false));
@@ -134,13 +126,9 @@ TEST(KartSelectionPictureTest, FourPanelsShowFourKarts)
     StateManager::deallocate();
     delete race_manager;
     race_manager = nullptr;
-    kart_properties_manager->unloadAllKarts();
-    delete kart_properties_manager;
-    kart_properties_manager = nullptr;
+    karts_and_constants.reset();
     delete material_manager;
     material_manager = nullptr;
-    delete qvr_config;
-    qvr_config = nullptr;
     if (no_players)
         UserConfigParams::m_all_players.deleteAll();
     UserConfigParams::m_default_kart = saved_kart;

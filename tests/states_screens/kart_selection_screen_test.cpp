@@ -30,12 +30,14 @@
 #include "progression/unlock_manager.hpp"
 #include "race/race_manager.hpp"
 #include "states_screens/dialogs/track_info_dialog.hpp"
+#include "states_screens/kart_selection_env.hpp"
 #include "states_screens/player_kart_widget.hpp"
 #include "states_screens/race_setup_screen.hpp"
 #include "states_screens/tracks_screen.hpp"
 #include "support/game_dirs.hpp"
 #include "support/hebrew_translations.hpp"
 #include "support/recording_video_driver.hpp"
+#include "support/shipped_karts.hpp"
 #include "support/test_env.hpp"
 #include "tracks/track.hpp"
 #include "tracks/track_manager.hpp"
@@ -47,6 +49,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 
 using namespace GUIEngine;
@@ -54,6 +57,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
+using KartSelectionEnv::openKartSelection;
+
 /** The null device's driver with a window of 1024 x 768, so that the screens lay out. */
 class SizedDriver : public QuavaroTest::RecordingVideoDriver
 {
@@ -97,26 +102,17 @@ protected:
         material_manager = new MaterialManager();
         m_driver = std::make_unique<SizedDriver>(irr_driver->getVideoDriver());
         GUIEngine::init(irr_driver->getDevice(), m_driver.get(), StateManager::get());
-        qvr_config = new QVRConfig();
-        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
-        kart_properties_manager = new KartPropertiesManager();
-        kart_properties_manager->unloadAllKarts();
-        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
-        kart_properties_manager->loadAllKarts(false);
+        m_karts.emplace();
         race_manager = new RaceManager();
         unlock_manager = new UnlockManager();
 
-        m_saved_players.swap(m_players_backup());
+        m_players.emplace();
         addProfile(L"Ann", false);
         addProfile(L"Guest", true);
-        m_saved_default_kart = UserConfigParams::m_default_kart;
         m_saved_ints = {UserConfigParams::m_difficulty, UserConfigParams::m_num_karts, UserConfigParams::m_game_mode,
                         UserConfigParams::m_num_laps};
         m_saved_track = UserConfigParams::m_last_track;
         m_saved_track_group = UserConfigParams::m_last_used_track_group;
-        m_saved_group = UserConfigParams::m_last_used_kart_group;
-        UserConfigParams::m_default_kart = "pim";
-        UserConfigParams::m_last_used_kart_group = "all";
         unlock_manager->setCurrentPlayerId(UserConfigParams::m_all_players[0]->getUniqueId());
 
         m_keyboard_configs[0] = std::make_unique<KeyboardConfig>();
@@ -152,18 +148,10 @@ protected:
         unlock_manager = nullptr;
         delete race_manager;
         race_manager = nullptr;
-        kart_properties_manager->unloadAllKarts();
-        delete kart_properties_manager;
-        kart_properties_manager = nullptr;
+        m_karts.reset();
         delete material_manager;
         material_manager = nullptr;
-        delete qvr_config;
-        qvr_config = nullptr;
-        UserConfigParams::m_all_players.deleteAll();
-        for (PlayerProfile* p : m_saved_players)
-            UserConfigParams::m_all_players.push_back(p);
-        UserConfigParams::m_default_kart = m_saved_default_kart;
-        UserConfigParams::m_last_used_kart_group = m_saved_group;
+        m_players.reset();
         UserConfigParams::m_difficulty = m_saved_ints[0];
         UserConfigParams::m_num_karts = m_saved_ints[1];
         UserConfigParams::m_game_mode = m_saved_ints[2];
@@ -173,31 +161,8 @@ protected:
         TestEnv::stopFileManager();
     }
 
-    std::vector<PlayerProfile*>& m_players_backup()
-    {
-        static std::vector<PlayerProfile*> none;
-        none.clear();
-        for (unsigned int i = 0; i < UserConfigParams::m_all_players.size(); i++)
-            none.push_back(UserConfigParams::m_all_players[i]);
-        UserConfigParams::m_all_players.clearWithoutDeleting();
-        return none;
-    }
-    void addProfile(const wchar_t* name, bool guest)
-    {
-        PlayerProfile* p = new PlayerProfile(irr::core::stringw(name));
-        p->setGuestAccount(guest);
-        UserConfigParams::m_all_players.push_back(p);
-    }
+    static void addProfile(const wchar_t* name, bool guest) { KartSelectionEnv::SavedPlayers::add(name, guest); }
 
-    KartSelectionScreen* openKartSelection(bool multiplayer)
-    {
-        KartSelectionScreen* screen = KartSelectionScreen::getInstance();
-        screen->setMultiplayer(multiplayer);
-        testing::internal::CaptureStderr(); // no input manager: nobody joins on opening
-        StateManager::get()->resetAndGoToScreen(screen);
-        testing::internal::GetCapturedStderr();
-        return screen;
-    }
     DynamicRibbonWidget* karts(KartSelectionScreen* s) { return s->getWidget<DynamicRibbonWidget>("karts"); }
     /** The ribbon's code names. */
     std::vector<std::string> items(DynamicRibbonWidget* ribbon)
@@ -211,9 +176,8 @@ protected:
     TestEnv::ScopedEnv m_no_display{"DISPLAY", std::nullopt};
     std::unique_ptr<SizedDriver> m_driver;
     TestEnv::GameDirs m_dirs{fs::path(TestEnv::repositoryDataDir()).parent_path().string()};
-    std::vector<PlayerProfile*> m_saved_players;
-    std::string m_saved_default_kart;
-    std::string m_saved_group;
+    std::optional<TestEnv::ShippedKarts> m_karts;
+    std::optional<KartSelectionEnv::SavedPlayers> m_players;
     std::vector<int> m_saved_ints;
     std::string m_saved_track;
     std::string m_saved_track_group;

@@ -26,30 +26,17 @@ struct Size
     int players;
 };
 
-class RaceGUIFonts : public HudTest::Env
+class RaceGUIFonts : public HudTest::GameFontsEnv
 {
 protected:
     /** The game's fonts and a recording driver for a screen of `s`; a race with the players'
      *  karts at rank 2 on their first lap, one frame of the race drawn. */
     RaceGUI* drawRace(const Size& s)
     {
-        m_driver = std::make_unique<HudTest::HudDriver>(irr_driver->getVideoDriver(), s.w, s.h);
-        UserConfigParams::m_width = (int)s.w;
-        UserConfigParams::m_height = (int)s.h;
-        GUIEngine::init(irr_driver->getDevice(), m_driver.get(), &m_states);
-        m_gui_started = true;
         // The menus' normal and small fonts, recording.
-        GUIEngine::getFontScales(s.w, s.h, &m_menu_scale, nullptr);
-        m_normal = new HudTest::RecordingScalableFont(&m_lines, m_menu_scale, ".");
-        m_small_font = new HudTest::RecordingScalableFont(&m_lines, m_menu_scale * 0.8f, "./.");
-        m_menu_fonts = {GUIEngine::Private::g_font, GUIEngine::Private::g_small_font};
-        GUIEngine::Private::g_font = m_normal;
-        GUIEngine::Private::g_small_font = m_small_font;
+        startGameFonts(s.w, s.h, /*large*/ false);
         RaceDoubles::BareRace* world = startRace(4, s.players);
-        RaceGUI* gui = new RaceGUI();
-        world->setRaceGUI(gui);
-        gui->init();
-        gui->reset();
+        RaceGUI* gui = display(world);
         world->setPhase(WorldStatus::PHASE_RACE);
         for (int p = 0; p < s.players; p++)
         {
@@ -57,45 +44,15 @@ protected:
             world->setKartPosition(id, 2);
             world->kartInfo(id).m_race_lap = 0;
         }
-        clearRecords();
-        m_lines.clear();
-        for (Camera* camera : Camera::m_all_cameras)
-            gui->renderPlayerView(camera, 0.0f);
-        gui->renderGlobal(0.0f);
+        drawFrame(gui);
         return gui;
     }
     void TearDown() override
     {
-        delete World::m_world;
-        World::m_world = nullptr;
-        for (Camera* camera : Camera::m_all_cameras)
-            delete camera;
-        Camera::m_all_cameras.clear();
-        if (m_gui_started)
-        {
-            GUIEngine::Private::g_font = m_menu_fonts.first;
-            GUIEngine::Private::g_small_font = m_menu_fonts.second;
-            m_normal->drop();
-            m_small_font->drop();
-            m_gui_started = false;
-            GUIEngine::cleanUp();
-            GUIEngine::deallocate();
-            GUIEngine::Private::g_state_manager = nullptr;
-            GUIEngine::Private::g_env = nullptr;
-            GUIEngine::Private::g_device = nullptr;
-            irr_driver->getDevice()->setEventReceiver(nullptr);
-        }
+        endWorld();
+        stopGameFonts();
         HudTest::Env::TearDown();
     }
-
-    /** The menus' scale of the normal font for the window drawn. */
-    float m_menu_scale = 0.0f;
-    GuiTest::QuietStateManager m_states;
-    bool m_gui_started = false;
-    std::vector<HudTest::Line> m_lines;
-    HudTest::RecordingScalableFont* m_normal = nullptr;
-    HudTest::RecordingScalableFont* m_small_font = nullptr;
-    std::pair<gui::IGUIFont*, gui::IGUIFont*> m_menu_fonts{nullptr, nullptr};
 };
 
 std::string name(const Size& s)

@@ -35,23 +35,9 @@ public:
 class DrivingRace : public RaceDoubles::BareRace
 {
 public:
-    void init() override
+    RaceDoubles::PlaceKart* newKart(unsigned int i) override
     {
-        m_owns_race = true;
-        for (unsigned int i = 0; i < race_manager->getNumberOfKarts(); i++)
-        {
-            SpeedKart* kart = new SpeedKart(i, race_manager->getKartIdent(i), (int)i + 1);
-            const bool player = race_manager->getKartType(i) == RaceManager::KT_PLAYER;
-            kart->setController(new RaceDoubles::TestController(kart, player));
-            m_karts.push_back(kart);
-            if (player)
-            {
-                m_player_karts.push_back(kart);
-                m_num_players++;
-            }
-        }
-        m_position_index.assign(m_karts.size(), 0);
-        m_kart_info.assign(m_karts.size(), KartInfo());
+        return new SpeedKart(i, race_manager->getKartIdent(i), (int)i + 1);
     }
 };
 
@@ -120,7 +106,7 @@ std::string narrow(const std::wstring& text)
     return out;
 }
 
-class RaceGUIFourPlayers : public HudTest::Env
+class RaceGUIFourPlayers : public HudTest::GameFontsEnv
 {
 protected:
     void SetUp() override
@@ -141,20 +127,7 @@ protected:
      *  the music description is fully shown; one frame of it drawn. */
     void drawRace(unsigned int w, unsigned int h)
     {
-        m_driver = std::make_unique<HudTest::HudDriver>(irr_driver->getVideoDriver(), w, h);
-        UserConfigParams::m_width = (int)w;
-        UserConfigParams::m_height = (int)h;
-        GUIEngine::init(irr_driver->getDevice(), m_driver.get(), &m_states);
-        m_gui_started = true;
-        float scale = 0.0f;
-        GUIEngine::getFontScales(w, h, &scale, nullptr);
-        m_fonts = {new HudTest::RecordingScalableFont(&m_lines, scale, "."),
-                   new HudTest::RecordingScalableFont(&m_lines, scale * 0.8f, "./."),
-                   new HudTest::RecordingScalableFont(&m_lines, scale * 1.4f, "././.")};
-        m_menu_fonts = {GUIEngine::Private::g_font, GUIEngine::Private::g_small_font, GUIEngine::Private::g_large_font};
-        GUIEngine::Private::g_font = m_fonts[0];
-        GUIEngine::Private::g_small_font = m_fonts[1];
-        GUIEngine::Private::g_large_font = m_fonts[2];
+        startGameFonts(w, h, /*large*/ true);
 
         UserConfigParams::m_music = true;
         music_manager = new MusicManager();
@@ -170,10 +143,7 @@ protected:
 
         race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE, [] { return new DrivingRace(); });
         RaceDoubles::BareRace* world = startRace(6, 4);
-        RaceGUI* gui = new RaceGUI();
-        world->setRaceGUI(gui);
-        gui->init();
-        gui->reset();
+        RaceGUI* gui = display(world);
         world->setPhase(WorldStatus::PHASE_MUSIC);
         // Half of the description's show time: fully in place.
         world->setTime((qvr_config->m_music_credit_time - 2.0f) / 2.0f);
@@ -183,43 +153,17 @@ protected:
             world->setKartPosition(id, (unsigned int)p + 2);
             world->kartInfo(id).m_race_lap = 0;
         }
-        clearRecords();
-        m_lines.clear();
-        for (Camera* camera : Camera::m_all_cameras)
-            gui->renderPlayerView(camera, 0.0f);
-        gui->renderGlobal(0.0f);
+        drawFrame(gui);
     }
     void endRace()
     {
-        delete World::m_world;
-        World::m_world = nullptr;
-        for (Camera* camera : Camera::m_all_cameras)
-            delete camera;
-        Camera::m_all_cameras.clear();
+        endWorld();
         delete music_manager;
         music_manager = nullptr;
         UserConfigParams::m_music.revertToDefaults();
-        if (!m_gui_started)
-            return;
-        GUIEngine::Private::g_font = m_menu_fonts[0];
-        GUIEngine::Private::g_small_font = m_menu_fonts[1];
-        GUIEngine::Private::g_large_font = m_menu_fonts[2];
-        for (HudTest::RecordingScalableFont* font : m_fonts)
-            font->drop();
-        m_gui_started = false;
-        GUIEngine::cleanUp();
-        GUIEngine::deallocate();
-        GUIEngine::Private::g_state_manager = nullptr;
-        GUIEngine::Private::g_env = nullptr;
-        GUIEngine::Private::g_device = nullptr;
-        irr_driver->getDevice()->setEventReceiver(nullptr);
+        stopGameFonts();
     }
 
-    GuiTest::QuietStateManager m_states;
-    bool m_gui_started = false;
-    std::vector<HudTest::Line> m_lines;
-    std::vector<HudTest::RecordingScalableFont*> m_fonts;
-    std::vector<gui::IGUIFont*> m_menu_fonts;
     core::stringw m_title;
 };
 } // namespace

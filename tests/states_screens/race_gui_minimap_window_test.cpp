@@ -5,240 +5,38 @@
 // map as drawn. The pictures are kept for a person to look at.
 #include "states_screens/race_gui.hpp"
 
-#include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/camera.hpp"
-#include "graphics/irr_driver.hpp"
-#include "graphics/material_manager.hpp"
-#include "graphics/referee.hpp"
-#include "guiengine/engine.hpp"
-#include "io/file_manager.hpp"
-#include "karts/kart_properties_manager.hpp"
 #include "race/race_manager.hpp"
-#include "race/race_world_env.hpp"
-#include "states_screens/state_manager.hpp"
-#include "support/test_env.hpp"
-#include "support/window_picture.hpp"
+#include "states_screens/race_gui_window_env.hpp"
 #include "tracks/quad.hpp"
 #include "tracks/quad_graph.hpp"
 #include "tracks/quad_set.hpp"
 #include "tracks/track.hpp"
-#include "tracks/track_manager.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 using namespace irr;
-namespace fs = std::filesystem;
 
 namespace
 {
-/** An RGB picture of the window, rows from the top. */
-struct Picture
-{
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
+using HudWindow::MarkedKart;
+using HudWindow::Picture;
 
-    /** Whether the pixel differs from `other`'s by more than 40 in one channel. */
-    bool differs(const Picture& other, int x, int y) const
-    {
-        const unsigned char* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-        const unsigned char* q = &other.rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-        return std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40;
-    }
+/** A race of rail karts all driven at one speed. */
+class MapRace : public HudWindow::RailDisplayRace
+{
+protected:
+    float railSpeed(int) const override { return 20.0f; }
 };
 
-/** A kart that its rail driver moves along the driveline; its marker can be hidden. */
-class MapKart : public RaceWorldEnv::RailKart
-{
-public:
-    MapKart(unsigned int id, const std::string& ident, int start_position)
-        : RailKart(id, ident, start_position)
-    {
-        m_kart_properties = kart_properties_manager->getKart(ident);
-    }
-    bool isEliminated() const override { return m_hidden || RailKart::isEliminated(); }
-    bool m_hidden = false;
-};
-
-/** A standard race with the game's race display and rail karts; the players' karts get a camera
- *  each, as their drivers would give them. */
-class MapRace : public RaceWorldEnv::TestRace
-{
-public:
-    void createRaceGUI() override { m_race_gui = new RaceGUI(); }
-    AbstractKart* createKart(const std::string& ident, int index, int, int,
-                             RaceManager::KartType type) override
-    {
-        const bool player = type == RaceManager::KT_PLAYER;
-        MapKart* kart = new MapKart((unsigned int)index, ident, index + 1);
-        kart->setTrans(m_track->getStartTransform((unsigned int)index));
-        kart->setController(new RaceWorldEnv::RailDriver(kart, player, 20.0f));
-        if (player)
-            m_num_players++;
-        return kart;
-    }
-};
-
-/** The game in a real OpenGL window of 1024 x 768: shipped materials, tracks and karts, the GUI
- *  engine, and a race manager whose normal race is a `MapRace`. */
-class WindowGame
-{
-public:
-    WindowGame() : m_window(1024, 768, /*reinit_file_manager*/ true)
-    {
-        if (!m_window.ok())
-            return;
-        UserConfigParams::m_sfx = false;
-        UserConfigParams::m_music = false;
-        GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
-        qvr_config = new QVRConfig();
-        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
-        material_manager = new MaterialManager();
-        material_manager->loadMaterial();
-        track_manager = new TrackManager();
-        track_manager->loadTrackList();
-        kart_properties_manager = new KartPropertiesManager();
-        kart_properties_manager->unloadAllKarts();
-        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
-        kart_properties_manager->loadAllKarts(false);
-        const std::string model_dir = file_manager->getDataDir() + "models/";
-        file_manager->pushTextureSearchPath(model_dir);
-        material_manager->addSharedMaterial(model_dir + "materials.xml");
-        Referee::init();
-        file_manager->popTextureSearchPath();
-        race_manager = new RaceManager();
-        race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE, [] { return new MapRace(); });
-        RaceWorldEnv::TestRace::rail = true;
-    }
-    ~WindowGame()
-    {
-        if (!m_window.ok())
-            return;
-        RaceWorldEnv::TestRace::rail = false;
-        race_manager->exitRace(true);
-        delete race_manager;
-        race_manager = nullptr;
-        Referee::cleanup();
-        kart_properties_manager->unloadAllKarts();
-        delete kart_properties_manager;
-        kart_properties_manager = nullptr;
-        delete track_manager;
-        track_manager = nullptr;
-        delete material_manager;
-        material_manager = nullptr;
-        delete qvr_config;
-        qvr_config = nullptr;
-        GUIEngine::cleanUp();
-        UserConfigParams::m_sfx.revertToDefaults();
-        UserConfigParams::m_music.revertToDefaults();
-    }
-    bool ok() const { return m_window.ok(); }
-
-    /** Ends the race that runs (as the game does when the players leave it) and starts a single
-     *  race of `karts` shipped karts on `track`, the first `players` of them players' (each with a
-     *  camera), in the game's race state. */
-    MapRace* start(const std::string& track, int karts, int players)
-    {
-        race_manager->exitRace(true);
-        const std::vector<std::string> idents = {"pim", "kessa", "bruno", "tilly", "oskar", "zorvek"};
-        race_manager->setNumLocalPlayers((unsigned int)players);
-        race_manager->setNumPlayers(players);
-        for (int i = 0; i < players; i++)
-            race_manager->setPlayerKart(
-                (unsigned int)i,
-                RemoteKartInfo(i, idents[size_t(i)], (L"Player " + std::to_wstring(i + 1)).c_str(), 0));
-        race_manager->setNumKarts(karts);
-        std::vector<std::string> ai;
-        for (int i = players; i < karts; i++)
-            ai.push_back(idents[size_t(i) % idents.size()]);
-        race_manager->setAIKartList(ai);
-        race_manager->setTrack(track);
-        race_manager->setNumLaps(1);
-        race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
-        race_manager->startNew(false);
-        auto* world = dynamic_cast<MapRace*>(World::m_world);
-        if (!world)
-            return nullptr;
-        for (unsigned int p = 0; p < world->getNumKarts(); p++)
-        {
-            AbstractKart* kart = world->getKart(p);
-            if (kart->getController() && kart->getController()->isPlayerController())
-                Camera::m_all_cameras.push_back(new Camera((int)Camera::m_all_cameras.size(), kart));
-        }
-        StateManager::get()->enterGameState();
-        return world;
-    }
-
-    /** Runs the world until `done` or `seconds` of race time, a fixed step a frame. */
-    bool runUntil(const std::function<bool()>& done, float seconds)
-    {
-        const float dt = 1.0f / 60.0f;
-        for (float t = 0.0f; t < seconds; t += dt)
-        {
-            if (done())
-                return true;
-            World::updateCurrentWorld(dt);
-        }
-        return done();
-    }
-
-    /** One frame of the game at the race's current time, with or without the race display, read
-     *  through the game's screenshot; kept under `name` in the picture folder when one is given. */
-    Picture frame(bool display, const std::string& name = "")
-    {
-        RaceGUIBase* gui = World::m_world->getRaceGUI();
-        gui->setEnabled(display);
-        const std::string dir = file_manager->getScreenshotDir();
-        for (const auto& entry : fs::directory_iterator(dir))
-            fs::remove(entry.path());
-        irr_driver->requestScreenshot();
-        irr_driver->update(0.0f);
-        gui->setEnabled(true);
-        // The screenshot announces itself in the display: not part of the next picture.
-        gui->clearAllMessages();
-        Picture picture;
-        for (const auto& entry : fs::directory_iterator(dir))
-        {
-            video::IImage* image =
-                irr_driver->getVideoDriver()->createImageFromFile(entry.path().string().c_str());
-            if (!image)
-                continue;
-            picture.w = (int)image->getDimension().Width;
-            picture.h = (int)image->getDimension().Height;
-            picture.rgb.resize(size_t(picture.w) * size_t(picture.h) * 3);
-            for (int y = 0; y < picture.h; y++)
-                for (int x = 0; x < picture.w; x++)
-                {
-                    const video::SColor c = image->getPixel((u32)x, (u32)y);
-                    unsigned char* p = &picture.rgb[(size_t(y) * size_t(picture.w) + size_t(x)) * 3];
-                    p[0] = (unsigned char)c.getRed();
-                    p[1] = (unsigned char)c.getGreen();
-                    p[2] = (unsigned char)c.getBlue();
-                }
-            image->drop();
-            if (!name.empty())
-            {
-                const fs::path keep = TestEnv::pictureDir("QUAVARO_RACE_GUI_PICTURES", "race_gui_pictures");
-                fs::create_directories(keep);
-                fs::copy_file(entry.path(), keep / (name + ".png"), fs::copy_options::overwrite_existing);
-                std::printf("mini-map picture: %s\n", (keep / (name + ".png")).c_str());
-            }
-        }
-        return picture;
-    }
-
-private:
-    TestEnv::WindowPicture m_window;
-};
+using WindowGame = HudWindow::WindowRace<MapRace>;
 
 /** The corners of the driveline's drawn quads (the mini-map leaves out invisible ones) that lie
  *  farthest in -x, +x, -z and +z. */
@@ -342,11 +140,13 @@ void expectMarkersOnTheRoad(WindowGame& game, MapRace* world, const std::string&
     ASSERT_NE(nullptr, world->getTrack()->getMiniMap()) << "no mini-map texture under OpenGL";
 
     // Every marker at the start, for a person to look at.
-    game.frame(true, name + "_start");
+    game.frame(true);
+    game.keep(name + "_start");
     for (unsigned int i = 0; i < world->getNumKarts(); i++)
-        static_cast<MapKart*>(world->getKart(i))->m_hidden = true;
+        static_cast<MarkedKart*>(world->getKart(i))->m_hidden = true;
     const Picture scene = game.frame(false);
-    const Picture map = game.frame(true, name + "_map");
+    const Picture map = game.frame(true);
+    game.keep(name + "_map");
     ASSERT_GT(scene.w, 0) << "no screenshot";
     const RaceGUI::Layout& l = gui->getLayout();
     const int lower_y = scene.h - l.map_bottom;
@@ -358,9 +158,11 @@ void expectMarkersOnTheRoad(WindowGame& game, MapRace* world, const std::string&
     // The middle of kart i's marker, drawn by itself (kept under `shot`); false without a marker.
     auto markerMiddle = [&](unsigned int i, const std::string& shot, int* mx, int* my)
     {
-        MapKart* kart = static_cast<MapKart*>(world->getKart(i));
+        MarkedKart* kart = static_cast<MarkedKart*>(world->getKart(i));
         kart->m_hidden = false;
-        const Picture with = game.frame(true, shot);
+        const Picture with = game.frame(true);
+        if (!shot.empty())
+            game.keep(shot);
         kart->m_hidden = true;
         // The marker may stand out of the map's edge by half its size.
         const int half = l.marker_player_size / 2 + 2;
@@ -388,7 +190,7 @@ void expectMarkersOnTheRoad(WindowGame& game, MapRace* world, const std::string&
     {
         const int side = int(i % 4);
         SCOPED_TRACE("kart " + std::to_string(i) + " at the driveline's " + side_names[side] + " end");
-        MapKart* kart = static_cast<MapKart*>(world->getKart(i));
+        MarkedKart* kart = static_cast<MarkedKart*>(world->getKart(i));
         btTransform t = kart->getTrans();
         t.setOrigin(corners[size_t(side)] + Vec3(0, 0.3f, 0));
         kart->setTrans(t);
@@ -425,7 +227,7 @@ TEST(MiniMapWindow, EveryRaceOfARunPutsItsMarkersOnItsOwnMapsRoad)
     for (const Race& r : {Race{2, false}, Race{4, false}, Race{1, true}})
     {
         const MinimalDisplay setting(r.minimal);
-        MapRace* world = game.start("harbour", 5, r.players);
+        MapRace* world = game.start("harbour", 5, r.players, 1);
         ASSERT_NE(nullptr, world) << race_manager->getStartError();
         ASSERT_EQ((size_t)r.players, Camera::m_all_cameras.size());
         sizes.push_back(world->getRaceGUI()->getMiniMapSize().Width);

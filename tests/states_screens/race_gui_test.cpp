@@ -264,14 +264,6 @@ TEST(RaceGUIBaseFlash, RunsDownInTheGlobalFrameAndRestartsAtFullStrength)
 class RaceGUIFrame : public HudTest::Env
 {
 protected:
-    RaceGUI* display(RaceDoubles::BareRace* world)
-    {
-        RaceGUI* gui = new RaceGUI();
-        world->setRaceGUI(gui);
-        gui->init();
-        gui->reset();
-        return gui;
-    }
     /** One frame as the renderer and the GUI draw it. */
     void frame(RaceGUI* gui, float dt = 0.02f)
     {

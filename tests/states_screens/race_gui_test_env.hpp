@@ -14,6 +14,7 @@
 #include "race/race_manager.hpp"
 #include "race/race_test_doubles.hpp"
 #include "race/world.hpp"
+#include "states_screens/race_gui.hpp"
 #include "support/game_dirs.hpp"
 #include "support/test_env.hpp"
 #include "tinygettext/std_file_system.hpp"
@@ -260,6 +261,16 @@ protected:
         return world;
     }
 
+    /** The game's race display on a race, initialised and reset as a race start does. */
+    static RaceGUI* display(RaceDoubles::BareRace* world)
+    {
+        RaceGUI* gui = new RaceGUI();
+        world->setRaceGUI(gui);
+        gui->init();
+        gui->reset();
+        return gui;
+    }
+
     /** The texts drawn with a font, in order. */
     std::vector<DrawnText> textsOf(const gui::IGUIFont* font) const
     {
@@ -305,5 +316,79 @@ protected:
     RecordingFont m_title{&m_texts, TITLE_H};
     RecordingFont m_large{&m_texts, 28};
     std::unique_ptr<HudDriver> m_driver;
+};
+
+/** The environment with the GUI engine started on a recording driver of a chosen size and the
+ *  game's own fonts, recording each line they draw, in the place of the menus' fonts. */
+class GameFontsEnv : public Env
+{
+protected:
+    /** Starts the GUI engine on a w x h recording driver; the menus' normal and small fonts (and
+     *  with `large` the large one) are replaced by recording ones at the menus' scale. */
+    void startGameFonts(unsigned int w, unsigned int h, bool large)
+    {
+        m_driver = std::make_unique<HudDriver>(irr_driver->getVideoDriver(), w, h);
+        UserConfigParams::m_width = (int)w;
+        UserConfigParams::m_height = (int)h;
+        GUIEngine::init(irr_driver->getDevice(), m_driver.get(), &m_states);
+        m_gui_started = true;
+        GUIEngine::getFontScales(w, h, &m_menu_scale, nullptr);
+        m_normal = new RecordingScalableFont(&m_lines, m_menu_scale, ".");
+        m_small_font = new RecordingScalableFont(&m_lines, m_menu_scale * 0.8f, "./.");
+        m_large_font = large ? new RecordingScalableFont(&m_lines, m_menu_scale * 1.4f, "././.") : nullptr;
+        m_menu_fonts = {GUIEngine::Private::g_font, GUIEngine::Private::g_small_font, GUIEngine::Private::g_large_font};
+        GUIEngine::Private::g_font = m_normal;
+        GUIEngine::Private::g_small_font = m_small_font;
+        if (m_large_font)
+            GUIEngine::Private::g_large_font = m_large_font;
+    }
+    /** One frame of the race display at its current time, in place of what was recorded before. */
+    void drawFrame(RaceGUI* gui)
+    {
+        clearRecords();
+        m_lines.clear();
+        for (Camera* camera : Camera::m_all_cameras)
+            gui->renderPlayerView(camera, 0.0f);
+        gui->renderGlobal(0.0f);
+    }
+    /** Deletes the race that runs and its cameras. */
+    static void endWorld()
+    {
+        delete World::m_world;
+        World::m_world = nullptr;
+        for (Camera* camera : Camera::m_all_cameras)
+            delete camera;
+        Camera::m_all_cameras.clear();
+    }
+    /** Gives the menus their fonts back and stops the GUI engine of `startGameFonts`, if it runs. */
+    void stopGameFonts()
+    {
+        if (!m_gui_started)
+            return;
+        GUIEngine::Private::g_font = m_menu_fonts[0];
+        GUIEngine::Private::g_small_font = m_menu_fonts[1];
+        GUIEngine::Private::g_large_font = m_menu_fonts[2];
+        for (RecordingScalableFont* font : {m_normal, m_small_font, m_large_font})
+            if (font)
+                font->drop();
+        m_large_font = nullptr;
+        m_gui_started = false;
+        GUIEngine::cleanUp();
+        GUIEngine::deallocate();
+        GUIEngine::Private::g_state_manager = nullptr;
+        GUIEngine::Private::g_env = nullptr;
+        GUIEngine::Private::g_device = nullptr;
+        irr_driver->getDevice()->setEventReceiver(nullptr);
+    }
+
+    /** The menus' scale of the normal font for the window drawn. */
+    float m_menu_scale = 0.0f;
+    GuiTest::QuietStateManager m_states;
+    bool m_gui_started = false;
+    std::vector<Line> m_lines;
+    RecordingScalableFont* m_normal = nullptr;
+    RecordingScalableFont* m_small_font = nullptr;
+    RecordingScalableFont* m_large_font = nullptr;
+    std::vector<gui::IGUIFont*> m_menu_fonts;
 };
 } // namespace HudTest

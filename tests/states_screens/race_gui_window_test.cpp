@@ -5,40 +5,32 @@
 // person to look at.
 #include "states_screens/race_gui.hpp"
 
-#include "config/qvr_config.hpp"
 #include "config/user_config.hpp"
 #include "graphics/camera.hpp"
 #include "graphics/irr_driver.hpp"
-#include "graphics/material_manager.hpp"
-#include "graphics/referee.hpp"
 #include "guiengine/engine.hpp"
-#include "io/file_manager.hpp"
+#include "guiengine/scalable_font.hpp"
 #include "items/powerup.hpp"
 #include "items/powerup_manager.hpp"
 #include "karts/kart_properties.hpp"
 #include "karts/kart_properties_manager.hpp"
 #include "race/race_manager.hpp"
 #include "race/race_test_doubles.hpp"
-#include "race/race_world_env.hpp"
 #include "states_screens/race_gui_draw.hpp"
+#include "states_screens/race_gui_window_env.hpp"
 #include "states_screens/state_manager.hpp"
-#include "guiengine/scalable_font.hpp"
 #include "support/hebrew_translations.hpp"
 #include "support/test_env.hpp"
-#include "support/window_picture.hpp"
 #include "tracks/quad_graph.hpp"
 #include "tracks/track.hpp"
-#include "tracks/track_manager.hpp"
 #include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,26 +39,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-/** An RGB picture of the window, rows from the top. */
-struct Picture
-{
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-
-    const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3]; }
-    bool black(int x, int y) const
-    {
-        const unsigned char* p = at(x, y);
-        return p[0] < 8 && p[1] < 8 && p[2] < 8;
-    }
-    double brightness() const
-    {
-        double sum = 0;
-        for (unsigned char c : rgb)
-            sum += c;
-        return rgb.empty() ? 0.0 : sum / double(rgb.size());
-    }
-};
+using HudWindow::Picture;
+using HudWindow::WindowRace;
 
 /** The pixels of `area` (clipped to the picture) whose colour differs by more than 40 in one
  *  channel between two pictures of one size. */
@@ -81,25 +55,21 @@ int changedPixels(const Picture& a, const Picture& b, core::recti area,
             if (std::any_of(except.begin(), except.end(),
                             [&](const core::recti& r) { return r.isPointInside(core::vector2di(x, y)); }))
                 continue;
-            const unsigned char* p = a.at(x, y);
-            const unsigned char* q = b.at(x, y);
-            n += (std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40) ? 1 : 0;
+            n += a.differs(b, x, y) ? 1 : 0;
         }
     return n;
 }
 
 int area(const core::recti& r) { return r.getWidth() * r.getHeight(); }
 
-/** A kart of the test race: moved along the driveline by its rail driver, shown with the shipped
- *  kart's properties (icon, mini-map icon), with the rail speed on its speedometer once the race
- *  runs and a powerup in hand; its marker can be hidden for one frame. */
-class DisplayKart : public RaceWorldEnv::RailKart
+/** A kart of the test race with the rail speed on its speedometer once the race runs and a
+ *  powerup in hand. */
+class DisplayKart : public HudWindow::MarkedKart
 {
 public:
     DisplayKart(unsigned int id, const std::string& ident, int start_position, float speed)
-        : RailKart(id, ident, start_position), m_speed(speed), m_powerup(this)
+        : MarkedKart(id, ident, start_position), m_speed(speed), m_powerup(this)
     {
-        m_kart_properties = kart_properties_manager->getKart(ident);
     }
     float getSpeed() const override
     {
@@ -107,31 +77,23 @@ public:
     }
     Powerup* getPowerup() override { return &m_powerup; }
     const Powerup* getPowerup() const override { return &m_powerup; }
-    bool isEliminated() const override { return m_hidden || RailKart::isEliminated(); }
-    bool m_hidden = false;
 
 private:
     float m_speed;
     Powerup m_powerup;
 };
 
-/** A standard race on a shipped track with the game's race display and display karts; the
- *  players' karts get a camera each, as their drivers would give them. */
-class DisplayRace : public RaceWorldEnv::TestRace
+/** A race of display karts, each a little slower than the one before it, with cakes and bowling
+ *  balls in hand. */
+class DisplayRace : public HudWindow::RailDisplayRace
 {
-public:
-    void createRaceGUI() override { m_race_gui = new RaceGUI(); }
-    AbstractKart* createKart(const std::string& ident, int index, int, int, RaceManager::KartType type) override
+protected:
+    float railSpeed(int index) const override { return 24.0f - 1.5f * (float)index; }
+    HudWindow::MarkedKart* makeKart(const std::string& ident, int index) override
     {
-        const bool player = type == RaceManager::KT_PLAYER;
-        const float speed = 24.0f - 1.5f * (float)index;
-        DisplayKart* kart = new DisplayKart((unsigned int)index, ident, index + 1, speed);
-        kart->setTrans(m_track->getStartTransform((unsigned int)index));
-        kart->setController(new RaceWorldEnv::RailDriver(kart, player, speed));
+        DisplayKart* kart = new DisplayKart((unsigned int)index, ident, index + 1, railSpeed(index));
         kart->getPowerup()->set(index % 2 ? PowerupManager::POWERUP_CAKE : PowerupManager::POWERUP_BOWLING,
                                 2 + index % 2);
-        if (player)
-            m_num_players++;
         return kart;
     }
 };
@@ -146,161 +108,6 @@ public:
         m_race_gui = new RaceGUI();
         m_race_gui->init();
     }
-};
-
-/** The game in a real OpenGL window: shipped materials, tracks, karts and powerups, the GUI
- *  engine with its fonts and skin, and a race manager whose normal race is `World`. */
-template <typename WorldType> class WindowRace
-{
-public:
-    explicit WindowRace(int width = 1024, int height = 768) : m_window(width, height, /*reinit_file_manager*/ true)
-    {
-        if (!m_window.ok())
-            return;
-        UserConfigParams::m_sfx = false;
-        UserConfigParams::m_music = false;
-        GUIEngine::init(irr_driver->getDevice(), irr_driver->getVideoDriver(), StateManager::get());
-        qvr_config = new QVRConfig();
-        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
-        material_manager = new MaterialManager();
-        material_manager->loadMaterial();
-        track_manager = new TrackManager();
-        track_manager->loadTrackList();
-        kart_properties_manager = new KartPropertiesManager();
-        kart_properties_manager->unloadAllKarts();
-        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
-        kart_properties_manager->loadAllKarts(false);
-        // The start referee and the powerups as the game loads them: the textures of the shared
-        // models are found next to them.
-        const std::string model_dir = file_manager->getDataDir() + "models/";
-        file_manager->pushTextureSearchPath(model_dir);
-        material_manager->addSharedMaterial(model_dir + "materials.xml");
-        Referee::init();
-        powerup_manager = new PowerupManager();
-        powerup_manager->loadAllPowerups();
-        file_manager->popTextureSearchPath();
-        race_manager = new RaceManager();
-        race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE, [] { return new WorldType(); });
-    }
-    ~WindowRace()
-    {
-        if (!m_window.ok())
-            return;
-        delete World::m_world;
-        delete race_manager;
-        race_manager = nullptr;
-        Referee::cleanup();
-        delete powerup_manager;
-        powerup_manager = nullptr;
-        kart_properties_manager->unloadAllKarts();
-        delete kart_properties_manager;
-        kart_properties_manager = nullptr;
-        delete track_manager;
-        track_manager = nullptr;
-        delete material_manager;
-        material_manager = nullptr;
-        delete qvr_config;
-        qvr_config = nullptr;
-        GUIEngine::cleanUp();
-        UserConfigParams::m_sfx.revertToDefaults();
-        UserConfigParams::m_music.revertToDefaults();
-    }
-    bool ok() const { return m_window.ok(); }
-    const TestEnv::GameDirs& dirs() const { return m_window.dirs(); }
-
-    /** Starts a single race of `karts` shipped karts on `track`, the first `players` of them
-     *  players' (each with a camera), and enters the game's race state. */
-    WorldType* start(const std::string& track, int karts, int players, int laps)
-    {
-        const std::vector<std::string> idents = {"pim", "kessa", "bruno", "tilly", "oskar", "zorvek"};
-        race_manager->setNumLocalPlayers((unsigned int)players);
-        race_manager->setNumPlayers(players);
-        for (int i = 0; i < players; i++)
-            race_manager->setPlayerKart((unsigned int)i,
-                                        RemoteKartInfo(i, idents[size_t(i)], (L"Player " + std::to_wstring(i + 1)).c_str(), 0));
-        race_manager->setNumKarts(karts);
-        std::vector<std::string> ai;
-        for (int i = players; i < karts; i++)
-            ai.push_back(idents[size_t(i) % idents.size()]);
-        race_manager->setAIKartList(ai);
-        race_manager->setTrack(track);
-        race_manager->setNumLaps(laps);
-        race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
-        race_manager->startNew(false);
-        auto* world = dynamic_cast<WorldType*>(World::m_world);
-        if (!world)
-            return nullptr;
-        for (unsigned int p = 0; p < world->getNumKarts(); p++)
-        {
-            AbstractKart* kart = world->getKart(p);
-            if (kart->getController() && kart->getController()->isPlayerController())
-                Camera::m_all_cameras.push_back(new Camera((int)Camera::m_all_cameras.size(), kart));
-        }
-        StateManager::get()->enterGameState();
-        return world;
-    }
-
-    /** One frame of the game (scene per camera, race display, GUI) at the race's current time,
-     *  with or without the race display, read from the back buffer through the game's screenshot. */
-    Picture frame(bool display, float dt = 0.0f)
-    {
-        RaceGUIBase* gui = World::m_world->getRaceGUI();
-        gui->setEnabled(display);
-        const std::string dir = file_manager->getScreenshotDir();
-        for (const auto& entry : fs::directory_iterator(dir))
-            fs::remove(entry.path());
-        irr_driver->requestScreenshot();
-        irr_driver->update(dt);
-        gui->setEnabled(true);
-        // The screenshot announces itself in the display: not part of the next picture.
-        gui->clearAllMessages();
-        Picture picture;
-        for (const auto& entry : fs::directory_iterator(dir))
-        {
-            video::IImage* image = irr_driver->getVideoDriver()->createImageFromFile(entry.path().string().c_str());
-            if (!image)
-                continue;
-            picture.w = (int)image->getDimension().Width;
-            picture.h = (int)image->getDimension().Height;
-            picture.rgb.resize(size_t(picture.w) * size_t(picture.h) * 3);
-            for (int y = 0; y < picture.h; y++)
-                for (int x = 0; x < picture.w; x++)
-                {
-                    const video::SColor c = image->getPixel((u32)x, (u32)y);
-                    unsigned char* p = &picture.rgb[(size_t(y) * size_t(picture.w) + size_t(x)) * 3];
-                    p[0] = (unsigned char)c.getRed();
-                    p[1] = (unsigned char)c.getGreen();
-                    p[2] = (unsigned char)c.getBlue();
-                }
-            image->drop();
-            m_last_shot = entry.path();
-        }
-        return picture;
-    }
-    /** Keeps the last frame's picture under `name` in the picture folder. */
-    void keep(const std::string& name)
-    {
-        const fs::path dir = TestEnv::pictureDir("QUAVARO_RACE_GUI_PICTURES", "race_gui_pictures");
-        fs::create_directories(dir);
-        fs::copy_file(m_last_shot, dir / (name + ".png"), fs::copy_options::overwrite_existing);
-        std::printf("race display picture: %s\n", (dir / (name + ".png")).c_str());
-    }
-    /** Runs the world (its drivers, phases and cameras) until `done` or `seconds` of race time. */
-    bool runUntil(const std::function<bool()>& done, float seconds)
-    {
-        const float dt = 1.0f / 60.0f;
-        for (float t = 0.0f; t < seconds; t += dt)
-        {
-            if (done())
-                return true;
-            World::updateCurrentWorld(dt);
-        }
-        return done();
-    }
-
-private:
-    TestEnv::WindowPicture m_window;
-    fs::path m_last_shot;
 };
 
 /** The rectangles where the race display draws its parts for the current race. */

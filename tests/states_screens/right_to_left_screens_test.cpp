@@ -3,7 +3,7 @@
 // font draws that order), each check box of the graphics options beside the label that names it
 // at every size (and in German, read the other way), and the key-binding lines reading the action
 // first, then its key.
-#include "../data/shipped_gui.hpp"
+#include "../data/hebrew_story_gui.hpp"
 
 #include "config/player_profile.hpp"
 #include "guiengine/event_handler.hpp"
@@ -71,16 +71,14 @@ std::pair<int, int> glyphSpan(gui::ScalableFont* font, const core::stringw& text
 }
 
 /** The story data in Hebrew at 1024x768, with Ann as the current player. */
-class HebrewScreens : public ShippedGuiEnv::ShippedGui
+class HebrewScreens : public ShippedGuiEnv::HebrewStoryGui
 {
 protected:
     void SetUp() override
     {
-        start(Case{"he", 1024, 768});
+        HebrewStoryGui::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(translations->isRTLLanguage());
-        startStory();
         PlayerProfile* ann = new PlayerProfile(L"Ann");
         UserConfigParams::m_all_players.push_back(ann);
         unlock_manager->setCurrentGameSlotId(ann->getUniqueId());

@@ -4,7 +4,6 @@
 #include "states_screens/grand_prix_lose.hpp"
 #include "states_screens/grand_prix_win.hpp"
 
-#include "config/qvr_config.hpp"
 #include "guiengine/abstract_top_level_container.hpp"
 #include "guiengine/layout_manager.hpp"
 #include "graphics/material_manager.hpp"
@@ -19,10 +18,12 @@
 #include "tracks/track_manager.hpp"
 
 #include "menu_env.hpp"
+#include "support/shipped_karts.hpp"
 #include "support/shipped_screen_file.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,7 @@ protected:
         MenuFixture::SetUp();
         file_manager->reInit();
         material_manager = new MaterialManager();
-        qvr_config = new QVRConfig();
-        qvr_config->load(TestEnv::repositoryDataDir() + "/qvr_config.xml");
-        kart_properties_manager = new KartPropertiesManager();
-        kart_properties_manager->unloadAllKarts();
-        KartPropertiesManager::addKartSearchDir(TestEnv::repositoryDataDir() + "/karts/");
-        kart_properties_manager->loadAllKarts(false);
+        m_karts.emplace();
         track_manager = new TrackManager();
         track_manager->loadTrackList();
         grand_prix_manager = new GrandPrixManager();
@@ -68,11 +64,7 @@ protected:
         grand_prix_manager = nullptr;
         delete track_manager;
         track_manager = nullptr;
-        kart_properties_manager->unloadAllKarts();
-        delete kart_properties_manager;
-        kart_properties_manager = nullptr;
-        delete qvr_config;
-        qvr_config = nullptr;
+        m_karts.reset();
         delete material_manager;
         material_manager = nullptr;
         MenuFixture::TearDown();
@@ -117,6 +109,8 @@ protected:
             clock += dt;
         }
     }
+
+    std::optional<TestEnv::ShippedKarts> m_karts;
 };
 
 void expectNear(const core::vector3df& expected, const core::vector3df& actual, float tolerance, const char* what)
