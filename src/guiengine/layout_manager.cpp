@@ -8,6 +8,7 @@
 #include "io/file_manager.hpp"
 #include "utils/translation.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -68,6 +69,32 @@ int LayoutManager::wrappedLineCount(irr::gui::IGUIFont* font, const irr::core::s
         }
     }
     return lines;
+}
+
+int LayoutManager::widestWord(irr::gui::IGUIFont* font, const irr::core::stringw& text)
+{
+    int widest = 0;
+    irr::core::stringw word;
+    for (irr::u32 i = 0; i <= text.size(); i++)
+    {
+        if (i == text.size() || text[i] == L' ' || text[i] == L'\u00AD' || text[i] == L'\n')
+        {
+            widest = std::max(widest, (int)font->getDimension(word.c_str()).Width);
+            word = L"";
+        }
+        else
+            word += text[i];
+    }
+    return widest;
+}
+
+bool LayoutManager::showsWhole(irr::gui::IGUIFont* font, const irr::core::stringw& text, int width, int height,
+                               bool wraps)
+{
+    const int line_h = (int)font->getDimension(L"X").Height;
+    if ((int)font->getDimension(text.c_str()).Width <= width)
+        return line_h <= height;
+    return wraps && widestWord(font, text) <= width && wrappedLineCount(font, text, width) * line_h <= height;
 }
 
 irr::core::stringw LayoutManager::wrapForDisplay(irr::gui::IGUIFont* font, const irr::core::stringw& text, int width)

@@ -53,6 +53,13 @@ public:
     /** The lines `text` takes in `font` when it is wrapped at spaces into `width` pixels, as a
      *  word-wrapped static text breaks it (a word wider than the width keeps a line of its own). */
     static int wrappedLineCount(irr::gui::IGUIFont* font, const irr::core::stringw& text, int width);
+    /** The width of the widest piece of `text` between spaces, soft hyphens and line breaks (the
+     *  pieces a wrapped caption puts on lines of their own). */
+    static int widestWord(irr::gui::IGUIFont* font, const irr::core::stringw& text);
+    /** Whether `text` shows whole in a rectangle of this size in `font`: on one line, or (when it
+     *  wraps) broken at its spaces into lines that each fit the width and together the height. */
+    static bool showsWhole(irr::gui::IGUIFont* font, const irr::core::stringw& text, int width, int height,
+                           bool wraps);
     /** A text in reading order, wrapped at spaces into `width` pixels (each line break of the text
      *  starts a paragraph), then each line put in display order with its paragraph's direction
      *  (`Translations::fribidizeLines`): the lines joined by line breaks, each fitting the width as a

@@ -40,27 +40,6 @@ int keyboardPlayer()
     return input_manager ? input_manager->getPlayerKeyboardID() : -1;
 }
 
-/** The width of the widest piece of `text` between spaces and soft hyphens (the pieces a wrapped
- *  caption puts on lines of their own). */
-s32 widestWord(gui::IGUIFont* font, const core::stringw& text)
-{
-    s32 widest = 0;
-    core::stringw word;
-    for (u32 i = 0; i <= text.size(); i++)
-    {
-        if (i == text.size() || text[i] == L' ' || text[i] == L'\u00AD')
-        {
-            widest = std::max(widest, (s32)font->getDimension(word.c_str()).Width);
-            word = L"";
-        }
-        else
-        {
-            word += text[i];
-        }
-    }
-    return widest;
-}
-
 /** A caption that does not fit takes the small font when it cannot be broken at a space or soft
  *  hyphen, when one of its words is wider than the rectangle by itself (wrapping would cut that
  *  word: "User Interface" in a narrow options tab), or when its wrapped lines are taller than the
@@ -70,24 +49,13 @@ void fitCaption(gui::IGUIElement* element, const core::stringw& text, s32 width,
     gui::IGUIFont* font = getFont();
     if (!font || (s32)font->getDimension(text.c_str()).Width <= width)
         return;
-    if (widestWord(font, text) <= width &&
+    if (LayoutManager::widestWord(font, text) <= width &&
         LayoutManager::wrappedLineCount(font, text, width) * (s32)font->getDimension(L"X").Height <= height)
         return;
     if (element->getType() == gui::EGUIET_BUTTON)
         static_cast<gui::IGUIButton*>(element)->setOverrideFont(getSmallFont());
     else if (element->getType() == gui::EGUIET_STATIC_TEXT)
         static_cast<gui::IGUIStaticText*>(element)->setOverrideFont(getSmallFont());
-}
-
-/** Whether `text` shows whole in a rectangle of this size in `font`: on one line, or (when it
- *  wraps) broken at its spaces into lines that each fit its width and together its height. */
-bool showsWhole(gui::IGUIFont* font, const core::stringw& text, s32 width, s32 height, bool wraps)
-{
-    const s32 line_h = (s32)font->getDimension(L"X").Height;
-    if ((s32)font->getDimension(text.c_str()).Width <= width)
-        return line_h <= height;
-    return wraps && widestWord(font, text) <= width &&
-           LayoutManager::wrappedLineCount(font, text, width) * line_h <= height;
 }
 
 /** Whether a tab's caption takes the small font: when it is wider than its rectangle and holds
@@ -103,7 +71,7 @@ bool tabCaptionTakesSmallFont(const core::stringw& text, s32 width, s32 height, 
     const bool unbreakable = text.findFirst(L' ') == -1 && text.findFirst(L'\u00AD') == -1;
     if (unbreakable && (s32)font->getDimension(text.c_str()).Width > width)
         return true;
-    return !showsWhole(font, text, width, height, wraps) && showsWhole(small, text, width, height, wraps);
+    return !LayoutManager::showsWhole(font, text, width, height, wraps) && LayoutManager::showsWhole(small, text, width, height, wraps);
 }
 
 /** The height of the image an item shows, for sizing: its icon under the data directory, else the
@@ -307,7 +275,7 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
             bool small = tabCaptionTakesSmallFont(child->m_text, label_area.getWidth(), m_h, true);
             gui::IGUIFont* small_font = getSmallFont();
             if (!child->m_text.empty() && small_font &&
-                !showsWhole(small ? small_font : getFont(), child->m_text, label_area.getWidth(), m_h, true))
+                !LayoutManager::showsWhole(small ? small_font : getFont(), child->m_text, label_area.getWidth(), m_h, true))
             {
                 // A caption that runs out of its room beside the icon even in the small font
                 // (a five-tab row in a small window) would cover the icon or the next tab: it
@@ -316,7 +284,7 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
                 small = true;
                 const int least = std::max(1, m_h / 3);
                 int side = m_h;
-                while (side > least && !showsWhole(small_font, child->m_text, tab_w - 15 - side, m_h, true))
+                while (side > least && !LayoutManager::showsWhole(small_font, child->m_text, tab_w - 15 - side, m_h, true))
                     side--;
                 const int top = (m_h - side) / 2;
                 image_area = core::rect<s32>(5, top, 5 + side, top + side);

@@ -22,34 +22,6 @@
 
 namespace
 {
-/** The widest word of a caption in `font`. */
-int widestWord(irr::gui::IGUIFont* font, const irr::core::stringw& text)
-{
-    int widest = 0;
-    irr::core::stringw word;
-    for (irr::u32 i = 0; i <= text.size(); i++)
-    {
-        if (i == text.size() || text[i] == L' ' || text[i] == L'\n')
-        {
-            widest = std::max(widest, (int)font->getDimension(word.c_str()).Width);
-            word = L"";
-        }
-        else
-            word += text[i];
-    }
-    return widest;
-}
-
-/** Whether a caption shows whole in its rectangle in `font`: broken at its spaces into lines that
- *  each fit its width and together its height. */
-bool fits(irr::gui::IGUIFont* font, const irr::core::stringw& text, const irr::core::recti& area)
-{
-    return widestWord(font, text) <= area.getWidth() &&
-           GUIEngine::LayoutManager::wrappedLineCount(font, text, area.getWidth()) *
-                   (int)font->getDimension(L"X").Height <=
-               area.getHeight();
-}
-
 /** The choices' captions side by side under their icons, each in its item's width: a caption of
  *  several words that would reach within a space of its item's edges is broken into lines (a
  *  line as wide as its item ran into the next caption and the two read as one), and all take
@@ -75,12 +47,13 @@ void fitChoiceCaptions(GUIEngine::RibbonWidget* choices)
         narrower.UpperLeftCorner.X += space;
         narrower.LowerRightCorner.X -= space;
         if (text.findFirst(L' ') >= 0 && (int)font->getDimension(text.c_str()).Width > narrower.getWidth() &&
-            fits(font, text, narrower))
+            GUIEngine::LayoutManager::showsWhole(font, text, narrower.getWidth(), narrower.getHeight(), true))
         {
             area = narrower;
             caption->setRelativePosition(area);
         }
-        needs_small = needs_small || !fits(font, text, area);
+        needs_small = needs_small ||
+                      !GUIEngine::LayoutManager::showsWhole(font, text, area.getWidth(), area.getHeight(), true);
         captions.push_back(caption);
     }
     for (irr::gui::IGUIStaticText* caption : captions)
