@@ -151,14 +151,22 @@ void RaceGUI::renderPlayerView(const Camera* camera, float dt)
 
 void RaceGUI::drawMusicDescription()
 {
-    // With four players the middle of the screen's bottom is the lower left view's speedometer:
-    // the description goes into the lower right view, between its left edge and its dial.
-    if (!race_manager || race_manager->getNumLocalPlayers() != 4)
+    // With three or four players the middle of the screen's bottom is the lower left view's
+    // speedometer. With four the description goes into the lower right view, between its left
+    // edge and its dial; with three into the empty quarter, between its left edge and the
+    // mini-map there. The minimal display has no speedometer to keep clear of.
+    const unsigned int players = race_manager ? race_manager->getNumLocalPlayers() : 1;
+    const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
+    if (players == 3 && !UserConfigParams::m_minimal_race_gui)
+    {
+        drawGlobalMusicDescription(w / 2 + 10, m_map_left - 10);
+        return;
+    }
+    if (players != 4)
     {
         drawGlobalMusicDescription();
         return;
     }
-    const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
     for (const Camera* camera : Camera::m_all_cameras)
     {
         const core::recti& vp = camera->getViewport();

@@ -1,8 +1,8 @@
-// The race display of four players in every shipped language at three window sizes, drawn with
-// the game's fonts while the music description shows: every text inside its view (the window for
-// the music description), over no other text and no other drawn part (dials, nitro gauges, speed
-// bars, mini-map, note icon), and each speed number on its dial's plate. Text sizes are measured
-// with the fonts, the plate is read from the dial's picture.
+// The race display of three and of four players in every shipped language at three window sizes,
+// drawn with the game's fonts while the music description shows: every text inside its view (the
+// window for the music description), over no other text and no other drawn part (dials, nitro
+// gauges, speed bars, mini-map, note icon), and each speed number on its dial's plate. Text sizes
+// are measured with the fonts, the plate is read from the dial's picture.
 #include "states_screens/race_gui.hpp"
 
 #include "audio/music_information.hpp"
@@ -106,7 +106,7 @@ std::string narrow(const std::wstring& text)
     return out;
 }
 
-class RaceGUIFourPlayers : public HudTest::GameFontsEnv
+class RaceGUISplitScreenTexts : public HudTest::GameFontsEnv
 {
 protected:
     void SetUp() override
@@ -123,9 +123,9 @@ protected:
         HudTest::Env::TearDown();
     }
     /** The game's fonts (the normal, small and large ones recording) and a recording driver for a
-     *  w x h window; a race of four players and two computer karts, every kart driving, while
-     *  the music description is fully shown; one frame of it drawn. */
-    void drawRace(unsigned int w, unsigned int h)
+     *  w x h window; a race of `players` players and the computer karts of six, every kart
+     *  driving, while the music description is fully shown; one frame of it drawn. */
+    void drawRace(unsigned int w, unsigned int h, int players)
     {
         startGameFonts(w, h, /*large*/ true);
 
@@ -142,12 +142,12 @@ protected:
         m_title = core::stringw(L"\"") + music->getTitle() + L"\"";
 
         race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE, [] { return new DrivingRace(); });
-        RaceDoubles::BareRace* world = startRace(6, 4);
+        RaceDoubles::BareRace* world = startRace(6, players);
         RaceGUI* gui = display(world);
         world->setPhase(WorldStatus::PHASE_MUSIC);
         // Half of the description's show time: fully in place.
         world->setTime((qvr_config->m_music_credit_time - 2.0f) / 2.0f);
-        for (int p = 0; p < 4; p++)
+        for (int p = 0; p < players; p++)
         {
             const unsigned int id = world->getPlayerKart((unsigned int)p)->getWorldKartId();
             world->setKartPosition(id, (unsigned int)p + 2);
@@ -168,7 +168,7 @@ protected:
 };
 } // namespace
 
-TEST_F(RaceGUIFourPlayers, EveryTextStaysInItsViewAndOverNothingElseTheSpeedOnItsPlate)
+TEST_F(RaceGUISplitScreenTexts, EveryTextStaysInItsViewAndOverNothingElseTheSpeedOnItsPlate)
 {
     video::IVideoDriver* null_driver = irr_driver->getVideoDriver();
     const std::string dial_file = TestEnv::repositoryDataDir() + "/textures/speedback.png";
@@ -188,20 +188,23 @@ TEST_F(RaceGUIFourPlayers, EveryTextStaysInItsViewAndOverNothingElseTheSpeedOnIt
     {
         unsigned int w, h;
     };
+    for (const int players : {3, 4})
     for (const char* language : {"en", "de", "fr", "he"})
         for (const Size& s : {Size{1920, 1080}, Size{1024, 768}, Size{640, 480}})
         {
-            SCOPED_TRACE(std::string(language) + ", " + std::to_string(s.w) + "x" + std::to_string(s.h));
+            SCOPED_TRACE(std::to_string(players) + " players, " + language + ", " + std::to_string(s.w) + "x" +
+                         std::to_string(s.h));
             HudTest::ScopedLanguage in(language);
-            ASSERT_NO_FATAL_FAILURE(drawRace(s.w, s.h));
+            ASSERT_NO_FATAL_FAILURE(drawRace(s.w, s.h, players));
             const video::ITexture* dial = texture("speedback.png");
             const video::ITexture* bar = texture("speedfore.png");
             ASSERT_NE(nullptr, dial);
-            ASSERT_EQ(4u, Camera::m_all_cameras.size());
+            ASSERT_EQ((size_t)players, Camera::m_all_cameras.size());
 
             // What else is drawn: every picture and polygon, and the mini-map, which a race
             // without track leaves out: 100 x 100 at 10 from the lower left corner on a screen 480
-            // high, growing with the height.
+            // high, growing with the height; with three players at the right edge of the empty
+            // quarter.
             struct Part
             {
                 core::recti rect;
@@ -221,13 +224,15 @@ TEST_F(RaceGUIFourPlayers, EveryTextStaysInItsViewAndOverNothingElseTheSpeedOnIt
             }
             const float scale = (float)s.h / 480.0f;
             const int map = (int)(100.0f * scale), margin = (int)(10.0f * scale);
-            parts.push_back({core::recti(margin, (int)s.h - margin - map, margin + map, (int)s.h - margin), nullptr});
+            const int map_left = players == 3 ? (int)s.w - map : margin;
+            parts.push_back(
+                {core::recti(map_left, (int)s.h - margin - map, map_left + map, (int)s.h - margin), nullptr});
 
             std::vector<core::recti> dials;
             for (const Part& p : parts)
                 if (p.texture == dial)
                     dials.push_back(p.rect);
-            ASSERT_EQ(4u, dials.size()) << "a dial in each view";
+            ASSERT_EQ((size_t)players, dials.size()) << "a dial in each view";
 
             const core::stringw composer = _("by %s", music_manager->getCurrentMusic()->getComposer());
             bool title_seen = false, composer_seen = false;
@@ -248,9 +253,18 @@ TEST_F(RaceGUIFourPlayers, EveryTextStaysInItsViewAndOverNothingElseTheSpeedOnIt
                 for (const Camera* camera : Camera::m_all_cameras)
                     if (camera->getViewport().isPointInside(box.getCenter()))
                         view = camera;
-                ASSERT_NE(nullptr, view);
-                const core::recti& vp = view->getViewport();
-                if (!music)
+                // With three players the timer and the music description stand in the lower right
+                // quarter, which no view holds.
+                if (!view)
+                {
+                    const core::recti empty((int)s.w / 2, (int)s.h / 2, (int)s.w, (int)s.h);
+                    EXPECT_TRUE(players == 3 && empty.isRectCollided(box) &&
+                                box.UpperLeftCorner.X >= empty.UpperLeftCorner.X &&
+                                box.UpperLeftCorner.Y >= empty.UpperLeftCorner.Y)
+                        << "in no view and not in the empty quarter";
+                }
+                const core::recti vp = view ? view->getViewport() : core::recti(0, 0, (int)s.w, (int)s.h);
+                if (!music && view)
                 {
                     EXPECT_TRUE(box.UpperLeftCorner.X >= vp.UpperLeftCorner.X &&
                                 box.UpperLeftCorner.Y >= vp.UpperLeftCorner.Y &&
@@ -299,7 +313,7 @@ TEST_F(RaceGUIFourPlayers, EveryTextStaysInItsViewAndOverNothingElseTheSpeedOnIt
             }
             EXPECT_TRUE(title_seen) << "no music title";
             EXPECT_TRUE(composer_seen) << "no composer";
-            EXPECT_EQ(4, numbers) << "a speed number in each view";
+            EXPECT_EQ(players, numbers) << "a speed number in each view";
             endRace();
             TearDown();
             SetUp();
