@@ -406,16 +406,8 @@ void RaceGUIBase::drawGlobalMusicDescription(int span_left, int span_right)
                         composer.empty() || !font ? 0 : (int)font->getDimension(composer.c_str()).Width);
     };
     if (scalable && cap > 0 && widest() > cap)
-    {
-        float scale = font_scale * (float)cap / (float)widest();
-        for (int i = 0; i < 20; i++)
-        {
-            scalable->setScale(scale);
-            if (widest() <= cap)
-                break;
-            scale *= 0.95f;
-        }
-    }
+        RaceGUIDraw::shrinkUntilFits(scalable, font_scale * (float)cap / (float)widest(),
+                                     [&] { return widest() <= cap; });
     const int w1 = std::min(cap, font ? (int)font->getDimension(title.c_str()).Width : 0);
     const int w2 = composer.empty() || !font ? 0 : std::min(cap, (int)font->getDimension(composer.c_str()).Width);
     const int box = std::max(w1, w2);

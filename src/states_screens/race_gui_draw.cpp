@@ -46,17 +46,13 @@ void textOnPlate(gui::IGUIFont* font, const core::stringw& message, const core::
     const float before = scalable ? scalable->getScale() : 1.0f;
     if (scalable && d.Width > 0 && d.Height > 0 && plate.getWidth() > 0 && plate.getHeight() > 0)
     {
-        float scale = before * std::min((float)plate.getWidth() / (float)d.Width,
-                                        (float)plate.getHeight() / (float)d.Height);
-        // The font rounds each glyph's width down, not the whole: a step smaller until it fits.
-        for (int i = 0; i < 20; i++)
-        {
-            scalable->setScale(scale);
-            d = size(font, message);
-            if ((s32)d.Width <= plate.getWidth() && (s32)d.Height <= plate.getHeight())
-                break;
-            scale *= 0.95f;
-        }
+        shrinkUntilFits(scalable,
+                        before * std::min((float)plate.getWidth() / (float)d.Width,
+                                          (float)plate.getHeight() / (float)d.Height),
+                        [&] {
+                            d = size(font, message);
+                            return (s32)d.Width <= plate.getWidth() && (s32)d.Height <= plate.getHeight();
+                        });
     }
     const core::position2di centre = plate.getCenter();
     text(font, message,
@@ -65,6 +61,19 @@ void textOnPlate(gui::IGUIFont* font, const core::stringw& message, const core::
          color, false, false, false);
     if (scalable)
         scalable->setScale(before);
+}
+
+void shrinkUntilFits(gui::ScalableFont* font, float scale, const std::function<bool()>& fits)
+{
+    if (!font)
+        return;
+    for (int i = 0; i < 20; i++)
+    {
+        font->setScale(scale);
+        if (fits())
+            return;
+        scale *= 0.95f;
+    }
 }
 
 void image(video::IVideoDriver* driver, const video::ITexture* texture, const core::recti& dest,

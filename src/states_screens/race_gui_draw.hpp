@@ -3,7 +3,13 @@
 
 #include <irrlicht.h>
 
+#include <functional>
 #include <string>
+
+namespace irr::gui
+{
+class ScalableFont;
+}
 
 /** Drawing helpers of the race displays: every one accepts a missing font, driver or texture (a
  *  race without window) and then draws nothing. */
@@ -22,6 +28,10 @@ void text(irr::gui::IGUIFont* font, const irr::core::stringw& text, const irr::c
  *  it. Only a scalable font is drawn smaller (for the call; its scale comes back). */
 void textOnPlate(irr::gui::IGUIFont* font, const irr::core::stringw& text, const irr::core::position2di& corner,
                  const irr::core::recti& plate, const irr::video::SColor& color);
+/** Sets `font` to `scale`, then a step of 5 % smaller at a time (at most 20 steps) until `fits`
+ *  holds: the font rounds each glyph's width down, not the whole text's, so the first guess can
+ *  miss. The caller puts the font's scale back when it has drawn. */
+void shrinkUntilFits(irr::gui::ScalableFont* font, float scale, const std::function<bool()>& fits);
 /** Draws the whole texture (or `source`) scaled into `dest`, with its alpha channel. */
 void image(irr::video::IVideoDriver* driver, const irr::video::ITexture* texture, const irr::core::recti& dest,
            const irr::core::recti* clip = nullptr, const irr::video::SColor* colors = nullptr,
