@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -243,19 +244,28 @@ TEST_F(PlayerDrivingTest, AThrottleHeldThroughSetEarnsThePenaltyAndDrivesWhenThe
     // key pressed (a tap of another key stops it), a gamepad trigger never repeats: held through
     // "Set", with or without repeats, the throttle earns the early-start penalty, and the kart
     // drives when the penalty is over. A throttle let go before "Set" earns nothing. A held brake
-    // wins over a throttle that sent no new press, both when the penalty ends and at "Go!".
+    // wins over a throttle that sent no new press, both when the penalty ends and at "Go!"; a brake
+    // held with it through "Set" and let go before the penalty is over lets the kart drive only
+    // when the penalty is over.
     enum UpPressed
     {
         AT_READY,          // held from "Ready"
         RELEASED_AT_READY, // pressed and let go again before "Set"
         JUST_BEFORE_GO,    // pressed, with Down after it, after the last frame of "Set"
     };
+    enum DownReleased
+    {
+        AFTER_START,     // after the start (and its penalty) is over
+        AT_GO,           // at "Go!", when the penalty begins to run
+        DURING_PENALTY,  // half a second into the penalty
+    };
     struct Case
     {
         const char* name;
         UpPressed up;
-        bool repeats;       // the held Up is sent again every other frame
+        bool repeats;       // the last key pressed is sent again every other frame while held
         bool down;          // Down is held with Up from the same moment
+        DownReleased down_released;
         irr::EKEY_CODE tap; // tapped while Up is held (KEY_KEY_CODES_COUNT: no tap)
         WorldStatus::Phase tap_phase;
         bool penalty;
@@ -263,14 +273,21 @@ TEST_F(PlayerDrivingTest, AThrottleHeldThroughSetEarnsThePenaltyAndDrivesWhenThe
     constexpr irr::EKEY_CODE NO_TAP = irr::KEY_KEY_CODES_COUNT;
     const WorldStatus::Phase READY = WorldStatus::PHASE_READY, SET = WorldStatus::PHASE_SET;
     const Case cases[] = {
-        {"held through Set, no repeats", AT_READY, false, false, NO_TAP, READY, true},
-        {"held through Set, repeated", AT_READY, true, false, NO_TAP, READY, true},
-        {"held, fire tapped at Ready", AT_READY, false, false, irr::KEY_SPACE, READY, true},
-        {"held, rescue tapped at Ready", AT_READY, false, false, irr::KEY_BACK, READY, true},
-        {"held, fire tapped at Set", AT_READY, false, false, irr::KEY_SPACE, SET, true},
-        {"pressed and let go at Ready", RELEASED_AT_READY, false, false, NO_TAP, READY, false},
-        {"held with Down through Set", AT_READY, false, true, NO_TAP, READY, true},
-        {"pressed with Down just before Go", JUST_BEFORE_GO, false, true, NO_TAP, READY, false},
+        {"held through Set, no repeats", AT_READY, false, false, AFTER_START, NO_TAP, READY, true},
+        {"held through Set, repeated", AT_READY, true, false, AFTER_START, NO_TAP, READY, true},
+        {"held, fire tapped at Ready", AT_READY, false, false, AFTER_START, irr::KEY_SPACE, READY, true},
+        {"held, rescue tapped at Ready", AT_READY, false, false, AFTER_START, irr::KEY_BACK, READY, true},
+        {"held, fire tapped at Set", AT_READY, false, false, AFTER_START, irr::KEY_SPACE, SET, true},
+        {"pressed and let go at Ready", RELEASED_AT_READY, false, false, AFTER_START, NO_TAP, READY, false},
+        {"held with Down through Set", AT_READY, false, true, AFTER_START, NO_TAP, READY, true},
+        {"held with Down through Set, Down let go at Go", AT_READY, false, true, AT_GO, NO_TAP, READY, true},
+        {"held with Down through Set, Down let go at Go, repeated", AT_READY, true, true, AT_GO, NO_TAP, READY,
+         true},
+        {"held with Down through Set, Down let go in the penalty", AT_READY, false, true, DURING_PENALTY, NO_TAP,
+         READY, true},
+        {"held with Down through Set, Down let go in the penalty, repeated", AT_READY, true, true,
+         DURING_PENALTY, NO_TAP, READY, true},
+        {"pressed with Down just before Go", JUST_BEFORE_GO, false, true, AFTER_START, NO_TAP, READY, false},
     };
     for (const Case& c : cases)
     {
@@ -285,13 +302,23 @@ TEST_F(PlayerDrivingTest, AThrottleHeldThroughSetEarnsThePenaltyAndDrivesWhenThe
         StateManager::get()->setGameState(GUIEngine::GAME);
         input_manager->setMode(InputManager::IDM_IN_GAME);
 
-        // Frames of 1/60 s; a repeating Up is sent again before every other frame.
+        // Frames of 1/60 s; with repeats, the last key pressed is sent again before every other
+        // frame while it is held.
         bool up_held = false;
+        irr::EKEY_CODE repeating = NO_TAP;
+        const auto press = [&](irr::EKEY_CODE code, bool pressed)
+        {
+            key(code, pressed);
+            if (pressed)
+                repeating = code;
+            else if (repeating == code)
+                repeating = NO_TAP;
+        };
         int frames = 0;
         const auto frame = [&]
         {
-            if (c.repeats && up_held && frames % 2 == 0)
-                key(irr::KEY_UP, true);
+            if (c.repeats && repeating != NO_TAP && frames % 2 == 0)
+                key(repeating, true);
             frames++;
             World::updateCurrentWorld(1.0f / 60.0f);
         };
@@ -310,16 +337,16 @@ TEST_F(PlayerDrivingTest, AThrottleHeldThroughSetEarnsThePenaltyAndDrivesWhenThe
         ASSERT_TRUE(runTo(READY)) << "no \"Ready\" within 10 s";
         if (c.up != JUST_BEFORE_GO)
         {
-            key(irr::KEY_UP, true);
+            press(irr::KEY_UP, true);
             up_held = true;
             if (c.down)
-                key(irr::KEY_DOWN, true);
+                press(irr::KEY_DOWN, true);
             runFor(0.2f);
         }
         if (c.up == RELEASED_AT_READY)
         {
             ASSERT_EQ(READY, world->getPhase());
-            key(irr::KEY_UP, false);
+            press(irr::KEY_UP, false);
             up_held = false;
         }
         if (c.tap != NO_TAP)
@@ -327,9 +354,9 @@ TEST_F(PlayerDrivingTest, AThrottleHeldThroughSetEarnsThePenaltyAndDrivesWhenThe
             ASSERT_TRUE(runTo(c.tap_phase)) << "no tap phase within 10 s";
             runFor(0.2f);
             ASSERT_EQ(c.tap_phase, world->getPhase());
-            key(c.tap, true);
+            press(c.tap, true);
             runFor(0.1f);
-            key(c.tap, false);
+            press(c.tap, false);
         }
         // To the last frame of "Set": the phase turns to "Go!" when "Set" has lasted 2 s.
         ASSERT_TRUE(runTo(SET)) << "no \"Set\" within 10 s";
@@ -338,8 +365,8 @@ TEST_F(PlayerDrivingTest, AThrottleHeldThroughSetEarnsThePenaltyAndDrivesWhenThe
         ASSERT_EQ(SET, world->getPhase());
         if (c.up == JUST_BEFORE_GO)
         {
-            key(irr::KEY_UP, true);
-            key(irr::KEY_DOWN, true);
+            press(irr::KEY_UP, true);
+            press(irr::KEY_DOWN, true);
             up_held = true;
         }
         frame();
@@ -348,26 +375,39 @@ TEST_F(PlayerDrivingTest, AThrottleHeldThroughSetEarnsThePenaltyAndDrivesWhenThe
 
         if (c.penalty)
         {
-            // The penalty keeps its full length: the kart stands for it, the throttle still held.
+            // The penalty keeps its full length: the kart stands for it, the throttle still held,
+            // also when the brake held with it is let go meanwhile.
             EXPECT_GT(controller->getStartPenaltyTime(), 0.0f);
+            if (c.down_released == AT_GO)
+                press(irr::KEY_DOWN, false);
             runFor(0.5f);
             EXPECT_EQ(0.0f, controls.m_accel);
             EXPECT_LT(kart->getSpeed(), 0.5f);
+            if (c.down_released == DURING_PENALTY)
+                press(irr::KEY_DOWN, false);
             const float rest = controller->getStartPenaltyTime();
             EXPECT_GT(rest, 0.0f);
-            runFor(rest + 0.05f);
-            EXPECT_EQ(0.0f, controller->getStartPenaltyTime());
+            float accel_in_penalty = 0.0f, top_speed = 0.0f;
+            for (int i = 0; i < 600 && controller->getStartPenaltyTime() > 0.0f; i++)
+            {
+                accel_in_penalty = std::max(accel_in_penalty, controls.m_accel);
+                frame();
+                top_speed = std::max(top_speed, kart->getSpeed());
+            }
+            EXPECT_EQ(0.0f, accel_in_penalty) << "the throttle was on before the penalty was over";
+            EXPECT_LT(top_speed, 0.5f) << "the kart moved before the penalty was over";
+            EXPECT_EQ(0.0f, controller->getStartPenaltyTime()) << "the penalty did not end within 10 s";
         }
         else
             EXPECT_EQ(0.0f, controller->getStartPenaltyTime());
 
-        if (c.down)
+        if (c.down && c.down_released == AFTER_START)
         {
             // The held brake wins: the kart does not drive forwards until Down is let go.
             EXPECT_EQ(0.0f, controls.m_accel);
             runFor(0.5f);
             EXPECT_LT(kart->getSpeed(), 0.5f);
-            key(irr::KEY_DOWN, false);
+            press(irr::KEY_DOWN, false);
         }
         else if (!up_held)
         {
@@ -375,7 +415,7 @@ TEST_F(PlayerDrivingTest, AThrottleHeldThroughSetEarnsThePenaltyAndDrivesWhenThe
             EXPECT_EQ(0.0f, controls.m_accel);
             runFor(0.5f);
             EXPECT_LT(kart->getSpeed(), 0.5f);
-            key(irr::KEY_UP, true);
+            press(irr::KEY_UP, true);
             up_held = true;
         }
 
@@ -385,7 +425,7 @@ TEST_F(PlayerDrivingTest, AThrottleHeldThroughSetEarnsThePenaltyAndDrivesWhenThe
         runFor(1.5f);
         EXPECT_GT(kart->getSpeed(), 5.0f);
         EXPECT_GT((kart->getXYZ() - start).length(), 3.0f);
-        key(irr::KEY_UP, false);
+        press(irr::KEY_UP, false);
         up_held = false;
         EXPECT_EQ(0.0f, controls.m_accel);
 

@@ -193,6 +193,14 @@ void PlayerController::applyAction(PlayerAction action, int value)
             c.m_accel = 0.0f;
             c.m_nitro = false;
         }
+        else if (m_start_penalty_time > 0.0f)
+        {
+            // The early-start penalty still runs: the held throttle waits for its end like a
+            // throttle pressed now would (the end of the penalty resumes it).
+            c.m_brake = false;
+            c.m_accel = 0.0f;
+            c.m_nitro = false;
+        }
         else
         {
             // Releasing the brake brings back the throttle that is still held.
