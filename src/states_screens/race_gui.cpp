@@ -154,17 +154,18 @@ void RaceGUI::drawMusicDescription()
     // With three or four players the middle of the screen's bottom is the lower left view's
     // speedometer. With four the description goes into the lower right view, between its left
     // edge and its dial; with three into the empty quarter, between its left edge and the
-    // mini-map there. The minimal display has no speedometer to keep clear of.
+    // mini-map there. The minimal display draws no speedometer (neither dial nor number): there
+    // it stays centred at the bottom.
     const unsigned int players = race_manager ? race_manager->getNumLocalPlayers() : 1;
     const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
-    if (players == 3 && !UserConfigParams::m_minimal_race_gui)
-    {
-        drawGlobalMusicDescription(w / 2 + 10, m_map_left - 10);
-        return;
-    }
-    if (players != 4)
+    if (UserConfigParams::m_minimal_race_gui || (players != 3 && players != 4))
     {
         drawGlobalMusicDescription();
+        return;
+    }
+    if (players == 3)
+    {
+        drawGlobalMusicDescription(w / 2 + 10, m_map_left - 10);
         return;
     }
     for (const Camera* camera : Camera::m_all_cameras)

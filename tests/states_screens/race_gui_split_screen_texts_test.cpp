@@ -2,8 +2,8 @@
 // with the game's fonts while the music description shows: every text inside its view (the
 // window for the music description), over no other text and no other drawn part (dials, nitro
 // gauges, speed bars, mini-map, note icon) but a speed number over its own speedometer; the speed
-// number in the font its rectangle calls for at that rectangle's corner. Text sizes are measured
-// with the fonts.
+// number in the font its rectangle calls for at that rectangle's corner; the minimal display's
+// music description centred at the bottom. Text sizes are measured with the fonts.
 #include "states_screens/race_gui.hpp"
 
 #include "audio/music_information.hpp"
@@ -115,10 +115,12 @@ protected:
     }
     /** The game's fonts (the normal, small and large ones recording) and a recording driver for a
      *  w x h window; a race of `players` players and the computer karts of six, every kart
-     *  driving, while the music description is fully shown; one frame of it drawn. */
-    void drawRace(unsigned int w, unsigned int h, int players)
+     *  driving, while the music description is fully shown, with the minimal race display on or
+     *  off; one frame of it drawn. */
+    void drawRace(unsigned int w, unsigned int h, int players, bool minimal = false)
     {
         startGameFonts(w, h, /*large*/ true);
+        UserConfigParams::m_minimal_race_gui = minimal;
 
         UserConfigParams::m_music = true;
         music_manager = new MusicManager();
@@ -138,7 +140,8 @@ protected:
         RaceGUI* gui = display(world);
         world->setPhase(WorldStatus::PHASE_MUSIC);
         // Half of the description's show time: fully in place.
-        world->setTime((qvr_config->m_music_credit_time - 2.0f) / 2.0f);
+        m_music_time = (qvr_config->m_music_credit_time - 2.0f) / 2.0f;
+        world->setTime(m_music_time);
         for (int p = 0; p < players; p++)
         {
             const unsigned int id = world->getPlayerKart((unsigned int)p)->getWorldKartId();
@@ -153,6 +156,7 @@ protected:
         delete music_manager;
         music_manager = nullptr;
         UserConfigParams::m_music.revertToDefaults();
+        UserConfigParams::m_minimal_race_gui.revertToDefaults();
         stopGameFonts();
     }
     /** Starts the next case afresh. */
@@ -185,7 +189,17 @@ protected:
         return core::recti(t.box.UpperLeftCorner.X, t.box.UpperLeftCorner.Y + (int)std::floor(rows.first * h),
                            t.box.LowerRightCorner.X, t.box.UpperLeftCorner.Y + (int)std::ceil(rows.second * h));
     }
+    /** The note icon's images. */
+    std::vector<core::recti> noteIcons() const
+    {
+        std::vector<core::recti> out;
+        for (const auto& image : imagesOf(texture("notes.png")))
+            out.push_back(image.dest);
+        return out;
+    }
+
     core::stringw m_title, m_composer;
+    float m_music_time = 0.0f;
     mutable std::optional<std::pair<float, float>> m_digit_rows;
 };
 
@@ -352,4 +366,53 @@ TEST_F(RaceGUISplitScreenTexts, TheSpeedNumberTakesTheFontOfItsRectanglesWidthAt
             }
             restart();
         }
+}
+
+// The minimal race display draws no speedometer: with any number of players the music
+// description stays centred at the bottom of the window, its texts in the normal font at its own
+// size (the title 80 pixels above the bottom, the composer below it), the note icon centred 32
+// pixels left of the texts' box and 48 above the bottom.
+TEST_F(RaceGUISplitScreenTexts, TheMinimalDisplayCentresTheMusicDescriptionAtTheBottom)
+{
+    for (const int players : {1, 2, 3, 4})
+        for (const char* language : {"en", "de", "fr", "he"})
+            for (const Size& s : SIZES)
+            {
+                SCOPED_TRACE(name(players, language, s) + ", minimal display");
+                HudTest::ScopedLanguage in(language);
+                ASSERT_NO_FATAL_FAILURE(drawRace(s.w, s.h, players, /*minimal*/ true));
+                const HudTest::Line* title = nullptr;
+                const HudTest::Line* composer = nullptr;
+                for (const HudTest::Line& t : m_lines)
+                {
+                    title = t.text == m_title.c_str() ? &t : title;
+                    composer = t.text == m_composer.c_str() ? &t : composer;
+                    EXPECT_FALSE(isNumber(t)) << "a speed number in the minimal display";
+                }
+                ASSERT_NE(nullptr, title);
+                ASSERT_NE(nullptr, composer);
+                const int w = (int)s.w, h = (int)s.h;
+                const int cap = (int)(2 * w / 3.0);
+                auto width = [&](const core::stringw& text) {
+                    return std::min(cap, (int)m_normal->getDimension(text.c_str()).Width);
+                };
+                const int box = std::max(width(m_title), width(m_composer));
+                const float r = RaceGUIBase::musicFade(m_music_time / (qvr_config->m_music_credit_time - 2.0f));
+                ASSERT_FLOAT_EQ(1.0f, r);
+                const int text_y = (int)(h - 80 * r * r * r + 40 * (1 - r));
+                for (const HudTest::Line* t : {title, composer})
+                {
+                    EXPECT_EQ(m_normal, t->font);
+                    EXPECT_FLOAT_EQ(m_menu_scale, t->scale) << "\"" << narrow(t->text) << "\" drawn smaller";
+                    EXPECT_EQ(w / 2 - box / 2 + 20, t->rect.UpperLeftCorner.X) << narrow(t->text);
+                    EXPECT_EQ(w / 2 + box / 2 + 20, t->rect.LowerRightCorner.X) << narrow(t->text);
+                }
+                EXPECT_EQ(text_y, title->rect.UpperLeftCorner.Y);
+                EXPECT_GE(composer->box.UpperLeftCorner.Y, title->box.LowerRightCorner.Y) << "the composer not below";
+                const std::vector<core::recti> icons = noteIcons();
+                ASSERT_EQ(1u, icons.size()) << "one note icon";
+                EXPECT_EQ(core::vector2di(w / 2 - box / 2 - 32, h - 48), icons[0].getCenter())
+                    << "the note icon at " << str(icons[0]);
+                restart();
+            }
 }
