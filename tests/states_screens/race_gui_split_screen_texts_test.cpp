@@ -1,9 +1,10 @@
 // The race display of one to four players in every shipped language at three window sizes, drawn
 // with the game's fonts while the music description shows: every text inside its view (the
 // window for the music description), over no other text and no other drawn part (dials, nitro
-// gauges, speed bars, mini-map, note icon) but a speed number over its own speedometer; the speed
-// number in the font its rectangle calls for at that rectangle's corner; the minimal display's
-// music description centred at the bottom. Text sizes are measured with the fonts.
+// gauges, speed bars, mini-map, note icon) but a speed number over its own speedometer; the note
+// icon beside the texts over no dial and no text; the speed number in the font its rectangle
+// calls for at that rectangle's corner; the minimal display's music description centred at the
+// bottom. Text sizes are measured with the fonts.
 #include "states_screens/race_gui.hpp"
 
 #include "audio/music_information.hpp"
@@ -214,7 +215,7 @@ std::string name(int players, const char* language, const Size& s)
 }
 } // namespace
 
-TEST_F(RaceGUISplitScreenTexts, EveryTextStaysInItsViewAndOverNothingElse)
+TEST_F(RaceGUISplitScreenTexts, EveryTextAndTheNoteIconStayInTheirPlaceAndOverNothingElse)
 {
     for (const int players : {3, 4})
     for (const char* language : {"en", "de", "fr", "he"})
@@ -225,7 +226,9 @@ TEST_F(RaceGUISplitScreenTexts, EveryTextStaysInItsViewAndOverNothingElse)
             ASSERT_NO_FATAL_FAILURE(drawRace(s.w, s.h, players));
             const video::ITexture* dial = texture("speedback.png");
             const video::ITexture* bar = texture("speedfore.png");
+            const video::ITexture* notes = texture("notes.png");
             ASSERT_NE(nullptr, dial);
+            ASSERT_NE(nullptr, notes);
             ASSERT_EQ((size_t)players, Camera::m_all_cameras.size());
             const core::recti window(0, 0, (int)s.w, (int)s.h);
             // With three players the timer, the mini-map and the music description stand in the
@@ -322,6 +325,20 @@ TEST_F(RaceGUISplitScreenTexts, EveryTextStaysInItsViewAndOverNothingElse)
             EXPECT_TRUE(composer_seen) << "no composer";
             EXPECT_EQ(players, numbers) << "a speed number in each view";
 
+            // The note icon beside the music description: in the empty quarter with three players,
+            // in the lower right view with four; over no text and no other part (dials, gauges,
+            // bars, mini-map).
+            const std::vector<core::recti> icons = noteIcons();
+            ASSERT_EQ(1u, icons.size()) << "one note icon";
+            const core::recti& icon = icons[0];
+            SCOPED_TRACE("note icon at " + str(icon));
+            const core::recti lower_right = players == 3 ? empty : Camera::m_all_cameras[3]->getViewport();
+            EXPECT_TRUE(inside(lower_right, icon)) << "outside " << str(lower_right);
+            for (const HudTest::Line& t : m_lines)
+                EXPECT_FALSE(icon.isRectCollided(ink(t))) << "over \"" << narrow(t.text) << "\" at " << str(t.box);
+            for (const Part& p : parts)
+                if (p.texture != notes)
+                    EXPECT_FALSE(icon.isRectCollided(p.rect)) << "over a picture at " << str(p.rect);
             restart();
         }
 }
