@@ -154,17 +154,18 @@ void RaceGUI::drawMusicDescription()
     // With three or four players the middle of the screen's bottom is the lower left view's
     // speedometer. With four the description goes into the lower right view, between its left
     // edge and its dial; with three into the empty quarter, between its left edge and the
-    // mini-map there. The minimal display has no speedometer to keep clear of.
+    // mini-map there. The minimal display draws no speedometer (neither dial nor number): there
+    // it stays centred at the bottom.
     const unsigned int players = race_manager ? race_manager->getNumLocalPlayers() : 1;
     const int w = UserConfigParams::m_width, h = UserConfigParams::m_height;
-    if (players == 3 && !UserConfigParams::m_minimal_race_gui)
-    {
-        drawGlobalMusicDescription(w / 2 + 10, m_map_left - 10);
-        return;
-    }
-    if (players != 4)
+    if (UserConfigParams::m_minimal_race_gui || (players != 3 && players != 4))
     {
         drawGlobalMusicDescription();
+        return;
+    }
+    if (players == 3)
+    {
+        drawGlobalMusicDescription(w / 2 + 10, m_map_left - 10);
         return;
     }
     for (const Camera* camera : Camera::m_all_cameras)
@@ -367,19 +368,19 @@ void RaceGUI::drawSpeedAndEnergy(const AbstractKart* kart, const core::recti& vi
         drawPolygon(m_speed_bar_material->getTexture(), speedBarPolygon(X, Y, (float)W, r), false);
 
     const core::stringw number = RaceGUIDraw::widen(std::to_string((int)(10.0f * speed)));
-    const core::recti pos((int)(X + 0.5f * W), (int)(Y - 0.62f * W), (int)(X + 0.8f * W), (int)(Y - 0.5f * W));
+    core::recti pos((int)(X + 0.5f * W), (int)(Y - 0.62f * W), (int)(X + 0.8f * W), (int)(Y - 0.5f * W));
     const int width = pos.LowerRightCorner.X - pos.UpperLeftCorner.X;
     gui::IGUIFont* font = width > 55 ? GUIEngine::getLargeFont()
                           : width > 40 ? GUIEngine::getFont()
                                        : GUIEngine::getSmallFont();
-    // The number belongs on the dial's plate, the field of the picture from 47 to 83 % across and
-    // from 35 to 53 % down (taken here a pixel or so inside). In a quarter of the screen even the
-    // small font's number is larger than the whole dial and ran over the nitro gauge beside and
-    // under it: a number that does not fit between the corner above and the plate's lower right
-    // corner is drawn smaller, centred on the plate.
-    const core::recti plate((int)std::ceil(X + 0.48f * W), (int)std::ceil(Y - 0.64f * W), (int)(X + 0.82f * W),
-                            (int)(Y - 0.48f * W));
-    RaceGUIDraw::textOnPlate(font, number, pos.UpperLeftCorner, plate, WHITE);
+    // The number lies partly over its dial. In a quarter of the screen the dial is so small that
+    // the small font's number reaches past the viewport's right edge: it is moved left to end on
+    // that edge instead of running into the next player's view or off the window.
+    const int overflow =
+        pos.UpperLeftCorner.X + (int)RaceGUIDraw::size(font, number).Width - viewport.LowerRightCorner.X;
+    if (overflow > 0)
+        pos -= core::vector2di(overflow, 0);
+    text(font, number, pos, WHITE, false, false, false);
 }
 
 // ---------------------------------------------------------------------------------------------

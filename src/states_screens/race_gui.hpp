@@ -65,8 +65,9 @@ public:
 
 private:
     void drawGlobalTimer();
-    /** The music description, centred on the screen or, with four players, in the free part of
-     *  the lower right view's bottom. */
+    /** The music description, centred at the bottom of the screen or, with three or four players
+     *  beside their speedometers, in the free part of the empty quarter or of the lower right
+     *  view's bottom. */
     void drawMusicDescription();
     void drawGlobalMiniMap();
     void drawSpeedAndEnergy(const AbstractKart* kart, const irr::core::recti& viewport,

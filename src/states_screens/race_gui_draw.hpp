@@ -23,11 +23,6 @@ irr::core::stringw widen(const std::string& narrow);
 void text(irr::gui::IGUIFont* font, const irr::core::stringw& text, const irr::core::recti& rect,
           const irr::video::SColor& color, bool hcenter, bool vcenter, bool ignore_rtl,
           const irr::core::recti* clip = nullptr);
-/** Draws a text at `corner` (left to right, not centred) when it fits between there and the
- *  lower right corner of `plate`; otherwise smaller, just as large as fits the plate, centred on
- *  it. Only a scalable font is drawn smaller (for the call; its scale comes back). */
-void textOnPlate(irr::gui::IGUIFont* font, const irr::core::stringw& text, const irr::core::position2di& corner,
-                 const irr::core::recti& plate, const irr::video::SColor& color);
 /** Sets `font` to `scale`, then a step of 5 % smaller at a time (at most 20 steps) until `fits`
  *  holds: the font rounds each glyph's width down, not the whole text's, so the first guess can
  *  miss. The caller puts the font's scale back when it has drawn. */

@@ -2,11 +2,12 @@
 // sizes and split screens, in every shipped language: drawn in the menus' fonts at the menus'
 // size, in rectangles as wide as their widest text measured by the font, at the top right of the
 // screen and of each viewport, inside the viewport, the lines below the timer starting under its
-// letters, one line below the other.
+// letters, one line below the other; and the helper that shrinks a text to fit a width.
 #include "states_screens/race_gui.hpp"
 
 #include "guiengine/abstract_state_manager.hpp"
 #include "guiengine/scalable_font.hpp"
+#include "states_screens/race_gui_draw.hpp"
 #include "states_screens/race_gui_test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,14 @@ protected:
         HudTest::Env::TearDown();
     }
 };
+
+std::string narrow(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += c < 128 ? (char)c : '?';
+    return out;
+}
 
 std::string name(const Size& s)
 {
@@ -163,4 +172,65 @@ TEST_F(RaceGUIFonts, TimerRankAndLapKeepTheMenusFontsAndTheirRectanglesAndNeverR
     // move down is covered; and in one language the rank label is the widest line.
     EXPECT_TRUE(taller_timer_seen) << "no window size had a timer reaching below y = 40";
     EXPECT_TRUE(rank_label_widest_seen) << "in no language was the rank label the widest line";
+}
+
+// Shrinking a text to fit a width: the helper steps the font's scale down 5 % at a time from a
+// first guess and stops at the first scale at which the text fits; the text then fits, and one
+// step larger it does not, unless the first guess fits already.
+TEST_F(RaceGUIFonts, ShrinkingToFitStopsAtTheLargestStepThatFits)
+{
+    startGameFonts(1024, 768, /*large*/ false);
+    gui::ScalableFont* font = m_normal;
+    const float scale = font->getScale();
+    auto width = [&](const wchar_t* text, float at) {
+        font->setScale(at);
+        const int w = (int)font->getDimension(text).Width;
+        font->setScale(scale);
+        return w;
+    };
+    struct Case
+    {
+        const wchar_t* text;
+        float room;  ///< the width to fit, as a share of the text's width at the font's scale
+        float guess; ///< the first guess, as a share of the font's scale
+    };
+    const Case cases[] = {
+        // The music credit's guess: its scale times the room's share of the text's width.
+        {L"\"Quavaro Main Theme\"", 0.5f, 0.5f},
+        {L"by The Quavaro team", 0.73f, 0.73f},
+        {L"von Das Quavaro-Team", 0.31f, 0.31f},
+        {L"\"Jungle\"", 0.4f, 0.4f},
+        // A text that fits at the first guess keeps it.
+        {L"\"Quavaro Main Theme\"", 1.0f, 1.0f},
+        {L"\"Jungle\"", 2.0f, 1.0f},
+        // A first guess a little too large: a step or two down.
+        {L"\"Quavaro Main Theme\"", 0.5f, 0.56f},
+        {L"von Das Quavaro-Team", 0.7f, 0.77f},
+        // A first guess far too large: several steps down.
+        {L"\"Quavaro Main Theme\"", 0.6f, 1.2f},
+        {L"by The Quavaro team", 0.45f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const int room = (int)(c.room * (float)width(c.text, scale));
+        const float guess = scale * c.guess;
+        SCOPED_TRACE(narrow(c.text) + " in " + std::to_string(room) + " pixels from a scale of " + std::to_string(guess));
+        auto fits = [&] { return (int)font->getDimension(c.text).Width <= room; };
+        RaceGUIDraw::shrinkUntilFits(font, guess, fits);
+        const float result = font->getScale();
+        font->setScale(scale);
+
+        // The result is a step of the guess: the guess made 5 % smaller a number of times.
+        float step = guess, larger = -1.0f;
+        for (int i = 0; i < 20 && step != result; i++)
+        {
+            larger = step;
+            step *= 0.95f;
+        }
+        ASSERT_EQ(step, result) << "not a step of 5 % down from the first guess";
+        EXPECT_LE(width(c.text, result), room) << "does not fit at the scale " << result;
+        if (larger > 0.0f)
+            EXPECT_GT(width(c.text, larger), room) << "fits one step larger, at " << larger << ", too";
+    }
+    font->setScale(scale);
 }

@@ -212,7 +212,7 @@ TEST_P(RaceGUIWindow, EveryViewportShowsItsDisplayFromTheStartToTheMiddleOfTheRa
         for (size_t v = 0; v < l.speedometers.size(); v++)
         {
             SCOPED_TRACE("viewport " + std::to_string(v));
-            // The dial's frame, bar and plate (the number stays on the plate; the middle is clear).
+            // The dial's frame, bar and number (the middle is clear).
             EXPECT_GT(changedPixels(with, without, l.speedometers[v]), area(l.speedometers[v]) / 8)
                 << "the speedometer";
             EXPECT_GT(changedPixels(with, without, l.rank_laps[v]), 80) << "the rank and lap lines";
