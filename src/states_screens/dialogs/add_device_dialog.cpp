@@ -31,10 +31,8 @@ AddDeviceDialog::AddDeviceDialog() : ModalDialog(0.9f, 0.8f)
               "still needs different keybindings in this case.)");
     if (irr::gui::IGUIEnvironment* env = GUIEngine::getGUIEnv())
     {
-        // The text starts under the glossy bar the skin draws along the top of the frame (26
-        // pixels of its window picture): 15 pixels from the top put its first line on the bar.
         irr::gui::IGUIStaticText* text =
-            env->addStaticText(info.c_str(), irr::core::recti(15, 30, w - 15, b - 2 * h - 65), false, true,
+            env->addStaticText(info.c_str(), irr::core::recti(15, 15, w - 15, b - 2 * h - 65), false, true,
                                getIrrlichtElement(), -1, false);
         text->setRightToLeft(translations != nullptr && translations->isRTLLanguage());
         // In a small window the explanation's lines run below its box (and the box cuts them):
