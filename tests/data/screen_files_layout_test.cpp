@@ -52,6 +52,7 @@
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
+#include "support/visual_order.hpp"
 #include "tracks/track.hpp"
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
@@ -830,6 +831,82 @@ void checkDrawnApart(const std::vector<DrawnText>& texts, int w, int h, const st
     }
 }
 
+/** The lines a static text draws, top to bottom, as its font receives them (an empty line
+ *  left out). */
+std::vector<std::wstring> drawnLines(gui::IGUIStaticText* text)
+{
+    gui::IGUIFont* own_font = text->getOverrideFont();
+    gui::IGUIFont* slot = text->getActiveFont();
+    std::vector<DrawnText> drawn;
+    {
+        RecordingFont recording(&slot);
+        text->setOverrideFont(&recording);
+        video::IVideoDriver* driver = irr_driver->getVideoDriver();
+        driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+        text->draw();
+        driver->endScene();
+        text->setOverrideFont(own_font);
+        drawn = recording.drawn();
+    }
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](const DrawnText& a, const DrawnText& b)
+                     { return a.rect.UpperLeftCorner.Y < b.rect.UpperLeftCorner.Y; });
+    std::vector<std::wstring> lines;
+    for (const DrawnText& d : drawn)
+        if (d.text.find_first_not_of(L' ') != std::wstring::npos)
+            lines.push_back(d.text);
+    return lines;
+}
+
+/** The words of a text, split at spaces. */
+std::vector<std::wstring> wordsOf(const std::wstring& text)
+{
+    std::vector<std::wstring> words;
+    std::wistringstream in(text);
+    for (std::wstring word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+/** A text of several paragraphs (message ids, translated) reads them in their order: every line
+ *  drawn of one stands above every line of the next. A line belongs to the paragraph most of its
+ *  words come from, in display order (FriBidi's order of the whole paragraph). */
+void checkParagraphsInOrder(gui::IGUIStaticText* text, const std::vector<const char*>& paragraphs,
+                            const std::string& where, std::vector<std::string>& problems)
+{
+    std::vector<std::vector<std::wstring>> words;
+    for (const char* id : paragraphs)
+        words.push_back(wordsOf(TestEnv::visualOrder(translations->translate(id).c_str())));
+    int last = -1;
+    std::vector<bool> seen(paragraphs.size(), false);
+    for (const std::wstring& line : drawnLines(text))
+    {
+        int best = -1, most = 0;
+        for (size_t p = 0; p < words.size(); p++)
+        {
+            int found = 0;
+            for (const std::wstring& word : wordsOf(line))
+                found += std::count(words[p].begin(), words[p].end(), word) > 0 ? 1 : 0;
+            if (found > most)
+            {
+                most = found;
+                best = int(p);
+            }
+        }
+        if (best < 0)
+            continue;
+        seen[size_t(best)] = true;
+        if (best < last)
+            problems.push_back(where + " the line \"" + Translations::wideToUtf8(line.c_str()) +
+                               "\" of paragraph " + std::to_string(best + 1) + " stands below paragraph " +
+                               std::to_string(last + 1));
+        last = std::max(last, best);
+    }
+    for (size_t p = 0; p < seen.size(); p++)
+        if (!seen[p])
+            problems.push_back(where + " paragraph " + std::to_string(p + 1) + " is not drawn");
+}
+
 /** The game's GUI on the real driver in a window of the case's size, in the case's language. */
 class ScreenFilesLayout : public ShippedGui, public ::testing::WithParamInterface<Case>
 {
@@ -1272,6 +1349,27 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
             checkTextsBelowBar(dialog, where, problems);
         checkTextsApart(dialog, where, problems);
         checkCaptionSizes(dialog->getWidgets(), where, problems);
+        if (std::string(name) == "add-device")
+        {
+            // The explanation: how gamepads come, then the keyboards, in every language.
+            gui::IGUIStaticText* explanation = nullptr;
+            for (gui::IGUIElement* child : dialog->getIrrlichtElement()->getChildren())
+                if (!explanation && child->getType() == gui::EGUIET_STATIC_TEXT)
+                    explanation = static_cast<gui::IGUIStaticText*>(child);
+            if (!explanation)
+                problems.push_back(where + " has no explanation");
+            else
+                checkParagraphsInOrder(
+                    explanation,
+                    {"To add a new Gamepad/Joystick device, simply start Quavaro with it connected and "
+                     "it will appear in the list.",
+                     "To add a keyboard config, you can use the button below, HOWEVER please note that "
+                     "most keyboards only support a limited amount of simultaneous keypresses and are "
+                     "thus inappropriate for multiplayer gameplay. (You can, however, connect multiple "
+                     "keyboards to the computer. Remember that everyone still needs different "
+                     "keybindings in this case.)"},
+                    where, problems);
+        }
         for (const auto& [caption, value] : CAPTION_PAIRS)
             if (dialog->getWidget(caption))
                 checkCaptionBeforeValue(dialog, caption, value, where, problems);
