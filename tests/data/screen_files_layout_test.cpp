@@ -48,6 +48,7 @@
 #include "states_screens/options_screen_video.hpp"
 #include "states_screens/race_gui.hpp"
 #include "states_screens/race_result_gui.hpp"
+#include "states_screens/race_setup_rules.hpp"
 #include "states_screens/state_manager.hpp"
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
@@ -60,6 +61,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +158,45 @@ std::string textOf(const gui::IGUIStaticText* text)
     return std::string("\"") + core::stringc(text->getText()).c_str() + "\"";
 }
 
+std::pair<gui::EGUI_ALIGNMENT, gui::EGUI_ALIGNMENT> alignmentOf(const gui::IGUIStaticText* text);
+
+/** The horizontal extents, left and right, of the two parts of a line parted by a tab (a
+ *  highscore's name and time) as one of the game's fonts lays them out in the text's rectangle:
+ *  it puts the second part at its tab stop. False for a text without a tab or drawn by another
+ *  font. */
+bool tabbedParts(const gui::IGUIStaticText* text, std::pair<int, int> parts[2])
+{
+    const core::stringw all = text->getText();
+    auto* font = dynamic_cast<gui::ScalableFont*>(text->getActiveFont());
+    const s32 tab = all.findFirst(L'\t');
+    if (tab < 0 || !font)
+        return false;
+    const auto [h_align, v_align] = alignmentOf(text);
+    core::recti area = text->getAbsolutePosition();
+    // The engine's static text hands a right-aligned line to its font from the text's width.
+    if (h_align == gui::EGUIA_LOWERRIGHT)
+        area.UpperLeftCorner.X = area.LowerRightCorner.X - text->getTextWidth();
+    const std::vector<gui::ScalableFont::GlyphPlacement> glyphs =
+        font->layoutText(all, area, h_align == gui::EGUIA_CENTER, v_align == gui::EGUIA_CENTER);
+    parts[0] = parts[1] = {INT_MAX, INT_MIN};
+    // A tab and a line break place no glyph.
+    u32 glyph = 0;
+    for (u32 i = 0; i < all.size() && glyph < glyphs.size(); i++)
+    {
+        if (all[i] == L'\t' || all[i] == L'\n' || all[i] == L'\r')
+            continue;
+        std::pair<int, int>& part = parts[s32(i) < tab ? 0 : 1];
+        const wchar_t one[2] = {all[i], 0};
+        part.first = std::min(part.first, glyphs[glyph].m_position.X);
+        part.second = std::max(part.second, glyphs[glyph].m_position.X + int(font->getDimension(one).Width));
+        glyph++;
+    }
+    for (int p = 0; p < 2; p++)
+        if (parts[p].first > parts[p].second)
+            parts[p] = parts[1 - p];
+    return parts[0].first <= parts[0].second;
+}
+
 /** Whether a widget shows: divisions have no engine element and show with their parent. */
 bool shown(GUIEngine::Widget* w)
 {
@@ -226,6 +267,11 @@ public:
     static core::dimension2di textSize(const gui::IGUIStaticText* text)
     {
         gui::IGUIFont* font = text->getOverrideFont() ? text->getOverrideFont() : GUIEngine::getFont();
+        std::pair<int, int> parts[2];
+        if (tabbedParts(text, parts))
+            return core::dimension2di(std::max(parts[0].second, parts[1].second) -
+                                          std::min(parts[0].first, parts[1].first),
+                                      int(font->getDimension(L"X").Height));
         const core::recti area = text->getRelativePosition();
         const std::wstring all = text->getText();
         int width = 0;
@@ -465,6 +511,11 @@ core::recti drawnRect(const gui::IGUIStaticText* text)
     const int y = v_align == gui::EGUIA_CENTER       ? r.getCenter().Y - height / 2
                   : v_align == gui::EGUIA_LOWERRIGHT ? r.LowerRightCorner.Y - height
                                                      : r.UpperLeftCorner.Y;
+    // A line of two parts parted by a tab reaches from the first part to the second.
+    std::pair<int, int> parts[2];
+    if (tabbedParts(text, parts))
+        return core::recti(std::min(parts[0].first, parts[1].first), y,
+                           std::max(parts[0].second, parts[1].second), y + height);
     return core::recti(x, y, x + width, y + height);
 }
 
@@ -828,6 +879,38 @@ void checkDrawnApart(const std::vector<DrawnText>& texts, int w, int h, const st
                                    span(a.rect) + " and \"" +
                                    Translations::wideToUtf8(texts[j].text.c_str()) + "\" at " +
                                    span(texts[j].rect) + " run into each other");
+    }
+}
+
+/** A line of two parts parted by a tab (a highscore's name and time): both parts as the font
+ *  lays them out stay inside the line's rectangle and apart, two spaces at least: a name wider
+ *  than the room before the tab stop ran under its time. */
+void checkTabbedLinesApart(GUIEngine::ModalDialog* dialog, const std::string& where,
+                           std::vector<std::string>& problems)
+{
+    std::vector<const gui::IGUIStaticText*> texts;
+    collectTexts(dialog->getIrrlichtElement(), texts);
+    for (const gui::IGUIStaticText* text : texts)
+    {
+        std::pair<int, int> parts[2];
+        if (!tabbedParts(text, parts))
+            continue;
+        const core::recti own = text->getAbsolutePosition();
+        const std::string line = "\"" + Translations::wideToUtf8(text->getText()) + "\"";
+        for (int p = 0; p < 2; p++)
+            if (parts[p].first < own.UpperLeftCorner.X || parts[p].second > own.LowerRightCorner.X)
+                problems.push_back(where + " " + line + ": its " + (p == 0 ? "first" : "second") +
+                                   " part at x " + std::to_string(parts[p].first) + ".." +
+                                   std::to_string(parts[p].second) + " runs out of its line " +
+                                   std::to_string(own.UpperLeftCorner.X) + ".." +
+                                   std::to_string(own.LowerRightCorner.X));
+        const int gap = std::max(parts[1].first - parts[0].second, parts[0].first - parts[1].second);
+        const int least = 2 * int(text->getActiveFont()->getDimension(L" ").Width);
+        if (gap < least)
+            problems.push_back(where + " " + line + ": its parts at x " + std::to_string(parts[0].first) +
+                               ".." + std::to_string(parts[0].second) + " and " +
+                               std::to_string(parts[1].first) + ".." + std::to_string(parts[1].second) +
+                               " run into each other");
     }
 }
 
@@ -1288,6 +1371,18 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
     startStory();
     PlayerProfile* player = new PlayerProfile(L"Annelie-Marguerite");
     UserConfigParams::m_all_players.push_back(player);
+    // The track dialog lists the best times of its set-up.
+    TestEnv::TempDir scores_dir;
+    TestEnv::ScopedEnv scores_env("QUAVARO_HIGHSCOREDIR", scores_dir.path().string());
+    highscore_manager = new HighscoreManager();
+    struct DropScores
+    {
+        ~DropScores()
+        {
+            delete highscore_manager;
+            highscore_manager = nullptr;
+        }
+    } drop_scores;
     const std::pair<const char*, std::function<GUIEngine::ModalDialog*()>> dialogs[] = {
         {"grand-prix", [] { return new GPInfoDialog("green_cup", 0.8f, 0.7f); }},
         {"challenge", [] { return new SelectChallengeDialog(0.8f, 0.8f, "canyon_race"); }},
@@ -1314,7 +1409,18 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
          {
              race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
              Track* track = track_manager->getTrack("meadow");
-             return new TrackInfoDialog("meadow", "meadow", track ? track->getName() : L"Meadow", nullptr, 0.8f, 0.7f);
+             auto* dialog = new TrackInfoDialog("meadow", "meadow", track ? track->getName() : L"Meadow",
+                                                nullptr, 0.8f, 0.7f);
+             // Best times of the race set up, one under the name a new player gets and one of a
+             // long name.
+             Highscores* table = highscore_manager->getHighscores(
+                 RaceSetupRules::highscoreType(RaceManager::MINOR_MODE_NORMAL_RACE),
+                 int(race_manager->getNumberOfKarts()), int(race_manager->getDifficulty()), "meadow",
+                 race_manager->getNumLaps(), race_manager->getReverseTrack());
+             table->addData("kart_a", L"unnamed player", 50.51f);
+             table->addData("kart_b", L"Annelie-Marguerite", 62.0f);
+             dialog->updateHighScores();
+             return dialog;
          }},
         {"new-player", [] { return new EnterPlayerNameDialog(nullptr, 0.5f, 0.4f); }},
         {"player", [player] { return new PlayerInfoDialog(player, 0.5f, 0.6f); }},
@@ -1348,6 +1454,7 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
         if (std::string(name) != "grand-prix" && std::string(name) != "add-device")
             checkTextsBelowBar(dialog, where, problems);
         checkTextsApart(dialog, where, problems);
+        checkTabbedLinesApart(dialog, where, problems);
         checkCaptionSizes(dialog->getWidgets(), where, problems);
         if (std::string(name) == "add-device")
         {
