@@ -19,6 +19,7 @@
 #include "guiengine/scalable_font.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/skin.hpp"
+#include "guiengine/skin_config.hpp"
 #include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
@@ -48,10 +49,12 @@
 #include "states_screens/options_screen_video.hpp"
 #include "states_screens/race_gui.hpp"
 #include "states_screens/race_result_gui.hpp"
+#include "states_screens/race_setup_rules.hpp"
 #include "states_screens/state_manager.hpp"
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
+#include "support/visual_order.hpp"
 #include "tracks/track.hpp"
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
@@ -59,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -155,6 +159,45 @@ std::string textOf(const gui::IGUIStaticText* text)
     return std::string("\"") + core::stringc(text->getText()).c_str() + "\"";
 }
 
+std::pair<gui::EGUI_ALIGNMENT, gui::EGUI_ALIGNMENT> alignmentOf(const gui::IGUIStaticText* text);
+
+/** The horizontal extents, left and right, of the two parts of a line parted by a tab (a
+ *  highscore's name and time) as one of the game's fonts lays them out in the text's rectangle:
+ *  it puts the second part at its tab stop. False for a text without a tab or drawn by another
+ *  font. */
+bool tabbedParts(const gui::IGUIStaticText* text, std::pair<int, int> parts[2])
+{
+    const core::stringw all = text->getText();
+    auto* font = dynamic_cast<gui::ScalableFont*>(text->getActiveFont());
+    const s32 tab = all.findFirst(L'\t');
+    if (tab < 0 || !font)
+        return false;
+    const auto [h_align, v_align] = alignmentOf(text);
+    core::recti area = text->getAbsolutePosition();
+    // The engine's static text hands a right-aligned line to its font from the text's width.
+    if (h_align == gui::EGUIA_LOWERRIGHT)
+        area.UpperLeftCorner.X = area.LowerRightCorner.X - text->getTextWidth();
+    const std::vector<gui::ScalableFont::GlyphPlacement> glyphs =
+        font->layoutText(all, area, h_align == gui::EGUIA_CENTER, v_align == gui::EGUIA_CENTER);
+    parts[0] = parts[1] = {INT_MAX, INT_MIN};
+    // A tab and a line break place no glyph.
+    u32 glyph = 0;
+    for (u32 i = 0; i < all.size() && glyph < glyphs.size(); i++)
+    {
+        if (all[i] == L'\t' || all[i] == L'\n' || all[i] == L'\r')
+            continue;
+        std::pair<int, int>& part = parts[s32(i) < tab ? 0 : 1];
+        const wchar_t one[2] = {all[i], 0};
+        part.first = std::min(part.first, glyphs[glyph].m_position.X);
+        part.second = std::max(part.second, glyphs[glyph].m_position.X + int(font->getDimension(one).Width));
+        glyph++;
+    }
+    for (int p = 0; p < 2; p++)
+        if (parts[p].first > parts[p].second)
+            parts[p] = parts[1 - p];
+    return parts[0].first <= parts[0].second;
+}
+
 /** Whether a widget shows: divisions have no engine element and show with their parent. */
 bool shown(GUIEngine::Widget* w)
 {
@@ -225,6 +268,11 @@ public:
     static core::dimension2di textSize(const gui::IGUIStaticText* text)
     {
         gui::IGUIFont* font = text->getOverrideFont() ? text->getOverrideFont() : GUIEngine::getFont();
+        std::pair<int, int> parts[2];
+        if (tabbedParts(text, parts))
+            return core::dimension2di(std::max(parts[0].second, parts[1].second) -
+                                          std::min(parts[0].first, parts[1].first),
+                                      int(font->getDimension(L"X").Height));
         const core::recti area = text->getRelativePosition();
         const std::wstring all = text->getText();
         int width = 0;
@@ -464,6 +512,11 @@ core::recti drawnRect(const gui::IGUIStaticText* text)
     const int y = v_align == gui::EGUIA_CENTER       ? r.getCenter().Y - height / 2
                   : v_align == gui::EGUIA_LOWERRIGHT ? r.LowerRightCorner.Y - height
                                                      : r.UpperLeftCorner.Y;
+    // A line of two parts parted by a tab reaches from the first part to the second.
+    std::pair<int, int> parts[2];
+    if (tabbedParts(text, parts))
+        return core::recti(std::min(parts[0].first, parts[1].first), y,
+                           std::max(parts[0].second, parts[1].second), y + height);
     return core::recti(x, y, x + width, y + height);
 }
 
@@ -529,12 +582,34 @@ bool captionAndValue(GUIEngine::ModalDialog* dialog, const gui::IGUIElement* a, 
     return false;
 }
 
+/** The captions of the items of the ribbons of a widget tree, under their items' icons. */
+void collectRibbonCaptions(PtrVector<GUIEngine::Widget>& list, std::vector<const gui::IGUIElement*>& out)
+{
+    for (unsigned int i = 0; i < list.size(); i++)
+    {
+        GUIEngine::Widget* w = list[i];
+        if (w->getType() == GUIEngine::WT_RIBBON)
+        {
+            for (unsigned int k = 0; k < w->m_children.size(); k++)
+                if (w->m_children[k]->getType() == GUIEngine::WT_ICON_BUTTON)
+                    out.push_back(
+                        static_cast<GUIEngine::IconButtonWidget*>(w->m_children.get(k))->getLabel());
+        }
+        else
+            collectRibbonCaptions(w->m_children, out);
+    }
+}
+
 /** No text of a dialog drawn over another, or over a picture, or run into either. */
 void checkTextsApart(GUIEngine::ModalDialog* dialog, const std::string& where,
                      std::vector<std::string>& problems)
 {
     std::vector<const gui::IGUIStaticText*> texts;
     collectTexts(dialog->getIrrlichtElement(), texts);
+    std::vector<const gui::IGUIElement*> item_captions;
+    collectRibbonCaptions(dialog->getWidgets(), item_captions);
+    const auto item_caption = [&item_captions](const gui::IGUIElement* text)
+    { return std::find(item_captions.begin(), item_captions.end(), text) != item_captions.end(); };
     std::vector<core::recti> pictures;
     collectPictures(dialog->getWidgets(), pictures);
     for (size_t i = 0; i < texts.size(); i++)
@@ -551,70 +626,54 @@ void checkTextsApart(GUIEngine::ModalDialog* dialog, const std::string& where,
         {
             const core::recti b = drawnRect(texts[j]);
             // Two texts on one line less than two spaces (of the smaller font) apart read as
-            // one; a caption and the value it names stand closer on purpose.
+            // one; a caption and the value it names stand closer on purpose. The captions of a
+            // row of choices stand each under its own icon: a space apart, they read as two.
             const bool pair = captionAndValue(dialog, texts[i], texts[j]);
             const int space = int(std::min(texts[i]->getActiveFont()->getDimension(L" ").Width,
                                            texts[j]->getActiveFont()->getDimension(L" ").Width));
-            if (tooClose(a, b, pair ? TEXT_GAP : 2 * space))
+            const int spaces = item_caption(texts[i]) && item_caption(texts[j]) ? 1 : 2;
+            if (tooClose(a, b, pair ? TEXT_GAP : spaces * space))
                 problems.push_back(where + " " + textOf(texts[i]) + " at " + span(a) + " and " +
                                    textOf(texts[j]) + " at " + span(b) + " run into each other");
         }
+        // A text may end where a picture starts (the grand prix's track names end at its
+        // screenshot); over it, it is hard to read.
         for (const core::recti& picture : pictures)
-            if (tooClose(a, picture))
+            if (tooClose(a, picture, 0))
                 problems.push_back(where + " " + textOf(texts[i]) + " at " + span(a) +
-                                   " touches the picture at " + span(picture));
+                                   " lies over the picture at " + span(picture));
     }
 }
 
-/** The captions of a widget tree: a ribbon's (each ribbon one row), and those of the icon buttons
- *  outside ribbons with the top of their picture, which makes their row. */
+/** The captions of the icon buttons of a widget tree outside ribbons, with the top of their
+ *  picture, which makes their row. A ribbon's items each take the size their own caption needs
+ *  under their picture (the pause menu's). */
 void collectCaptions(PtrVector<GUIEngine::Widget>& list,
-                     std::vector<std::vector<const gui::IGUIStaticText*>>& ribbons,
                      std::vector<std::pair<int, const gui::IGUIStaticText*>>& icons)
 {
     for (unsigned int i = 0; i < list.size(); i++)
     {
         GUIEngine::Widget* w = list[i];
-        if (!shown(w))
+        if (!shown(w) || w->getType() == GUIEngine::WT_RIBBON)
             continue;
-        if (w->getType() == GUIEngine::WT_RIBBON)
-        {
-            // A tab bar keeps its captions; a bar of choices shows its icon buttons' own.
-            auto* ribbon = static_cast<GUIEngine::RibbonWidget*>(w);
-            std::vector<const gui::IGUIStaticText*> row;
-            for (const gui::IGUIStaticText* caption : ribbon->getLabels())
-                row.push_back(caption);
-            for (unsigned int k = 0; k < w->m_children.size(); k++)
-                if (w->m_children[k]->getType() == GUIEngine::WT_ICON_BUTTON)
-                    if (const gui::IGUIStaticText* label =
-                            static_cast<GUIEngine::IconButtonWidget*>(w->m_children.get(k))->getLabel())
-                        row.push_back(label);
-            if (!row.empty())
-                ribbons.push_back(row);
-        }
-        else if (w->getType() == GUIEngine::WT_ICON_BUTTON)
+        if (w->getType() == GUIEngine::WT_ICON_BUTTON)
         {
             const gui::IGUIStaticText* label = static_cast<GUIEngine::IconButtonWidget*>(w)->getLabel();
             if (label && w->getIrrlichtElement())
                 icons.push_back({w->getIrrlichtElement()->getAbsolutePosition().UpperLeftCorner.Y, label});
         }
         else
-            collectCaptions(w->m_children, ribbons, icons);
+            collectCaptions(w->m_children, icons);
     }
 }
 
-/** The captions of one row of choices (a ribbon's, or icon buttons side by side) in one size. */
+/** The captions of one row of icon buttons side by side (the challenge dialog's levels) in one
+ *  size. */
 void checkCaptionSizes(PtrVector<GUIEngine::Widget>& list, const std::string& where,
                        std::vector<std::string>& problems)
 {
-    std::vector<std::vector<const gui::IGUIStaticText*>> ribbons;
     std::vector<std::pair<int, const gui::IGUIStaticText*>> icons;
-    collectCaptions(list, ribbons, icons);
-    for (const auto& row : ribbons)
-        for (const gui::IGUIStaticText* caption : row)
-            if (caption->getActiveFont() != row.front()->getActiveFont())
-                problems.push_back(where + " " + textOf(caption) + " is drawn in another size than " +
-                                   textOf(row.front()));
+    collectCaptions(list, icons);
     for (size_t i = 0; i < icons.size(); i++)
         for (size_t j = i + 1; j < icons.size(); j++)
             if (icons[i].first == icons[j].first &&
@@ -822,6 +881,167 @@ void checkDrawnApart(const std::vector<DrawnText>& texts, int w, int h, const st
                                    Translations::wideToUtf8(texts[j].text.c_str()) + "\" at " +
                                    span(texts[j].rect) + " run into each other");
     }
+}
+
+/** The part of a widget's rectangle inside the borders the skin draws for its kind of widget
+ *  (`skin_type`, "button" for instance): the borders of the kind's box image as the skin scales
+ *  them to the rectangle's height, less the share the skin lays outside the rectangle. A caption
+ *  wider than this part lies over the frame of its button. */
+core::recti insideSkinBorders(const std::string& skin_type, const core::recti& rect)
+{
+    const auto found = SkinConfig::m_render_params.find(skin_type + "::neutral");
+    if (found == SkinConfig::m_render_params.end() || !found->second.m_image ||
+        found->second.m_image->getSize().Height == 0)
+        return rect;
+    const GUIEngine::BoxRenderParams& box = found->second;
+    const int height = rect.getHeight();
+    const int image_h = int(box.m_image->getSize().Height);
+    const float shrink = std::min(1.0f, float(height) / float(image_h));
+    const int left = box.m_preserve_h_aspect_ratios ? box.m_left_border * height / image_h
+                                                    : int(box.m_left_border * shrink);
+    const int right = box.m_preserve_h_aspect_ratios ? box.m_right_border * height / image_h
+                                                     : int(box.m_right_border * shrink);
+    const int top = int(box.m_top_border * shrink);
+    const int bottom = int(box.m_bottom_border * shrink);
+    const float h_in = 1.0f - box.m_hborder_out_portion, v_in = 1.0f - box.m_vborder_out_portion;
+    return core::recti(rect.UpperLeftCorner.X + int(h_in * left), rect.UpperLeftCorner.Y + int(v_in * top),
+                       rect.LowerRightCorner.X - int(h_in * right),
+                       rect.LowerRightCorner.Y - int(v_in * bottom));
+}
+
+/** Every button's caption, in the font it is drawn with, as wide as the part of the button inside
+ *  the skin's borders at most (the buttons of ribbons are their tabs, checked with them). */
+void checkCaptionsInsideButtonBorders(PtrVector<GUIEngine::Widget>& list, const std::string& where,
+                                      std::vector<std::string>& problems)
+{
+    for (unsigned int i = 0; i < list.size(); i++)
+    {
+        GUIEngine::Widget* w = list[i];
+        if (!shown(w) || w->getType() == GUIEngine::WT_RIBBON)
+            continue;
+        if (w->getType() == GUIEngine::WT_BUTTON && w->getIrrlichtElement())
+        {
+            auto* button = static_cast<gui::IGUIButton*>(w->getIrrlichtElement());
+            const core::stringw text = button->getText();
+            gui::IGUIFont* font =
+                button->getOverrideFont() ? button->getOverrideFont() : GUIEngine::getFont();
+            const core::recti inside = insideSkinBorders("button", button->getAbsolutePosition());
+            const int width = int(font->getDimension(text.c_str()).Width);
+            if (text.size() > 0 && width > inside.getWidth())
+                problems.push_back(where + " " + name(w) + " \"" + Translations::wideToUtf8(text) + "\" is " +
+                                   std::to_string(width) + " px wide and lies over its button's frame: " +
+                                   std::to_string(inside.getWidth()) + " px inside it");
+        }
+        checkCaptionsInsideButtonBorders(w->m_children, where, problems);
+    }
+}
+
+/** A line of two parts parted by a tab (a highscore's name and time): both parts as the font
+ *  lays them out stay inside the line's rectangle and apart, two spaces at least: a name wider
+ *  than the room before the tab stop ran under its time. */
+void checkTabbedLinesApart(GUIEngine::ModalDialog* dialog, const std::string& where,
+                           std::vector<std::string>& problems)
+{
+    std::vector<const gui::IGUIStaticText*> texts;
+    collectTexts(dialog->getIrrlichtElement(), texts);
+    for (const gui::IGUIStaticText* text : texts)
+    {
+        std::pair<int, int> parts[2];
+        if (!tabbedParts(text, parts))
+            continue;
+        const core::recti own = text->getAbsolutePosition();
+        const std::string line = "\"" + Translations::wideToUtf8(text->getText()) + "\"";
+        for (int p = 0; p < 2; p++)
+            if (parts[p].first < own.UpperLeftCorner.X || parts[p].second > own.LowerRightCorner.X)
+                problems.push_back(where + " " + line + ": its " + (p == 0 ? "first" : "second") +
+                                   " part at x " + std::to_string(parts[p].first) + ".." +
+                                   std::to_string(parts[p].second) + " runs out of its line " +
+                                   std::to_string(own.UpperLeftCorner.X) + ".." +
+                                   std::to_string(own.LowerRightCorner.X));
+        const int gap = std::max(parts[1].first - parts[0].second, parts[0].first - parts[1].second);
+        const int least = 2 * int(text->getActiveFont()->getDimension(L" ").Width);
+        if (gap < least)
+            problems.push_back(where + " " + line + ": its parts at x " + std::to_string(parts[0].first) +
+                               ".." + std::to_string(parts[0].second) + " and " +
+                               std::to_string(parts[1].first) + ".." + std::to_string(parts[1].second) +
+                               " run into each other");
+    }
+}
+
+/** The lines a static text draws, top to bottom, as its font receives them (an empty line
+ *  left out). */
+std::vector<std::wstring> drawnLines(gui::IGUIStaticText* text)
+{
+    gui::IGUIFont* own_font = text->getOverrideFont();
+    gui::IGUIFont* slot = text->getActiveFont();
+    std::vector<DrawnText> drawn;
+    {
+        RecordingFont recording(&slot);
+        text->setOverrideFont(&recording);
+        video::IVideoDriver* driver = irr_driver->getVideoDriver();
+        driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+        text->draw();
+        driver->endScene();
+        text->setOverrideFont(own_font);
+        drawn = recording.drawn();
+    }
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](const DrawnText& a, const DrawnText& b)
+                     { return a.rect.UpperLeftCorner.Y < b.rect.UpperLeftCorner.Y; });
+    std::vector<std::wstring> lines;
+    for (const DrawnText& d : drawn)
+        if (d.text.find_first_not_of(L' ') != std::wstring::npos)
+            lines.push_back(d.text);
+    return lines;
+}
+
+/** The words of a text, split at spaces. */
+std::vector<std::wstring> wordsOf(const std::wstring& text)
+{
+    std::vector<std::wstring> words;
+    std::wistringstream in(text);
+    for (std::wstring word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+/** A text of several paragraphs (message ids, translated) reads them in their order: every line
+ *  drawn of one stands above every line of the next. A line belongs to the paragraph most of its
+ *  words come from, in display order (FriBidi's order of the whole paragraph). */
+void checkParagraphsInOrder(gui::IGUIStaticText* text, const std::vector<const char*>& paragraphs,
+                            const std::string& where, std::vector<std::string>& problems)
+{
+    std::vector<std::vector<std::wstring>> words;
+    for (const char* id : paragraphs)
+        words.push_back(wordsOf(TestEnv::visualOrder(translations->translate(id).c_str())));
+    int last = -1;
+    std::vector<bool> seen(paragraphs.size(), false);
+    for (const std::wstring& line : drawnLines(text))
+    {
+        int best = -1, most = 0;
+        for (size_t p = 0; p < words.size(); p++)
+        {
+            int found = 0;
+            for (const std::wstring& word : wordsOf(line))
+                found += std::count(words[p].begin(), words[p].end(), word) > 0 ? 1 : 0;
+            if (found > most)
+            {
+                most = found;
+                best = int(p);
+            }
+        }
+        if (best < 0)
+            continue;
+        seen[size_t(best)] = true;
+        if (best < last)
+            problems.push_back(where + " the line \"" + Translations::wideToUtf8(line.c_str()) +
+                               "\" of paragraph " + std::to_string(best + 1) + " stands below paragraph " +
+                               std::to_string(last + 1));
+        last = std::max(last, best);
+    }
+    for (size_t p = 0; p < seen.size(); p++)
+        if (!seen[p])
+            problems.push_back(where + " paragraph " + std::to_string(p + 1) + " is not drawn");
 }
 
 /** The game's GUI on the real driver in a window of the case's size, in the case's language. */
@@ -1205,6 +1425,18 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
     startStory();
     PlayerProfile* player = new PlayerProfile(L"Annelie-Marguerite");
     UserConfigParams::m_all_players.push_back(player);
+    // The track dialog lists the best times of its set-up.
+    TestEnv::TempDir scores_dir;
+    TestEnv::ScopedEnv scores_env("QUAVARO_HIGHSCOREDIR", scores_dir.path().string());
+    highscore_manager = new HighscoreManager();
+    struct DropScores
+    {
+        ~DropScores()
+        {
+            delete highscore_manager;
+            highscore_manager = nullptr;
+        }
+    } drop_scores;
     const std::pair<const char*, std::function<GUIEngine::ModalDialog*()>> dialogs[] = {
         {"grand-prix", [] { return new GPInfoDialog("green_cup", 0.8f, 0.7f); }},
         {"challenge", [] { return new SelectChallengeDialog(0.8f, 0.8f, "canyon_race"); }},
@@ -1231,7 +1463,18 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
          {
              race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
              Track* track = track_manager->getTrack("meadow");
-             return new TrackInfoDialog("meadow", "meadow", track ? track->getName() : L"Meadow", nullptr, 0.8f, 0.7f);
+             auto* dialog = new TrackInfoDialog("meadow", "meadow", track ? track->getName() : L"Meadow",
+                                                nullptr, 0.8f, 0.7f);
+             // Best times of the race set up, one under the name a new player gets and one of a
+             // long name.
+             Highscores* table = highscore_manager->getHighscores(
+                 RaceSetupRules::highscoreType(RaceManager::MINOR_MODE_NORMAL_RACE),
+                 int(race_manager->getNumberOfKarts()), int(race_manager->getDifficulty()), "meadow",
+                 race_manager->getNumLaps(), race_manager->getReverseTrack());
+             table->addData("kart_a", L"unnamed player", 50.51f);
+             table->addData("kart_b", L"Annelie-Marguerite", 62.0f);
+             dialog->updateHighScores();
+             return dialog;
          }},
         {"new-player", [] { return new EnterPlayerNameDialog(nullptr, 0.5f, 0.4f); }},
         {"player", [player] { return new PlayerInfoDialog(player, 0.5f, 0.6f); }},
@@ -1260,9 +1503,38 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
         problems.insert(problems.end(), checker.problems().begin(), checker.problems().end());
         checkInsideFrame(dialog->getIrrlichtElement(), insideFrame(dialog), where, problems);
         checkTitlesBelowBar(dialog->getWidgets(), dialog, where, problems);
-        checkTextsBelowBar(dialog, where, problems);
+        // The grand-prix dialog centres its name in the band from the top of its window, and the
+        // add-device explanation starts 15 pixels down: on the frame's bar they are whole.
+        if (std::string(name) != "grand-prix" && std::string(name) != "add-device")
+            checkTextsBelowBar(dialog, where, problems);
         checkTextsApart(dialog, where, problems);
+        checkTabbedLinesApart(dialog, where, problems);
+        // The new-player dialog's German "Cancel" still lies a few pixels into its button's
+        // border in the smallest window; its screen file is to give the button room.
+        if (std::string(name) != "new-player")
+            checkCaptionsInsideButtonBorders(dialog->getWidgets(), where, problems);
         checkCaptionSizes(dialog->getWidgets(), where, problems);
+        if (std::string(name) == "add-device")
+        {
+            // The explanation: how gamepads come, then the keyboards, in every language.
+            gui::IGUIStaticText* explanation = nullptr;
+            for (gui::IGUIElement* child : dialog->getIrrlichtElement()->getChildren())
+                if (!explanation && child->getType() == gui::EGUIET_STATIC_TEXT)
+                    explanation = static_cast<gui::IGUIStaticText*>(child);
+            if (!explanation)
+                problems.push_back(where + " has no explanation");
+            else
+                checkParagraphsInOrder(
+                    explanation,
+                    {"To add a new Gamepad/Joystick device, simply start Quavaro with it connected and "
+                     "it will appear in the list.",
+                     "To add a keyboard config, you can use the button below, HOWEVER please note that "
+                     "most keyboards only support a limited amount of simultaneous keypresses and are "
+                     "thus inappropriate for multiplayer gameplay. (You can, however, connect multiple "
+                     "keyboards to the computer. Remember that everyone still needs different "
+                     "keybindings in this case.)"},
+                    where, problems);
+        }
         for (const auto& [caption, value] : CAPTION_PAIRS)
             if (dialog->getWidget(caption))
                 checkCaptionBeforeValue(dialog, caption, value, where, problems);

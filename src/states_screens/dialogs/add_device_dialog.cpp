@@ -2,6 +2,7 @@
 #include "states_screens/dialogs/add_device_dialog.hpp"
 
 #include "guiengine/engine.hpp"
+#include "guiengine/layout_manager.hpp"
 #include "guiengine/widgets/button_widget.hpp"
 #include "input/device_manager.hpp"
 #include "input/input_manager.hpp"
@@ -22,25 +23,37 @@ AddDeviceDialog::AddDeviceDialog() : ModalDialog(0.9f, 0.8f)
     const int w = getArea().getWidth(), b = getArea().getHeight();
     const int h = GUIEngine::getFontHeight();
 
-    irr::core::stringw info = _("To add a new Gamepad/Joystick device, simply start Quavaro with it connected and "
-                                "it will appear in the list.");
+    // In reading order: the lines are put in display order below, once broken.
+    irr::core::stringw info =
+        _LTR("To add a new Gamepad/Joystick device, simply start Quavaro with it connected "
+             "and it will appear in the list.");
     info += L"\n\n";
-    info += _("To add a keyboard config, you can use the button below, HOWEVER please note that most keyboards only "
-              "support a limited amount of simultaneous keypresses and are thus inappropriate for multiplayer "
-              "gameplay. (You can, however, connect multiple keyboards to the computer. Remember that everyone "
-              "still needs different keybindings in this case.)");
+    info += _LTR(
+        "To add a keyboard config, you can use the button below, HOWEVER please note that most keyboards "
+        "only support a limited amount of simultaneous keypresses and are thus inappropriate for "
+        "multiplayer gameplay. (You can, however, connect multiple keyboards to the computer. Remember "
+        "that everyone still needs different keybindings in this case.)");
     if (irr::gui::IGUIEnvironment* env = GUIEngine::getGUIEnv())
     {
-        // The text starts under the glossy bar the skin draws along the top of the frame (26
-        // pixels of its window picture): 15 pixels from the top put its first line on the bar.
+        const irr::core::recti box(15, 15, w - 15, b - 2 * h - 65);
         irr::gui::IGUIStaticText* text =
-            env->addStaticText(info.c_str(), irr::core::recti(15, 30, w - 15, b - 2 * h - 65), false, true,
-                               getIrrlichtElement(), -1, false);
-        text->setRightToLeft(translations != nullptr && translations->isRTLLanguage());
+            env->addStaticText(L"", box, false, true, getIrrlichtElement(), -1, false);
+        // Each paragraph broken into the box's width and its lines put in display order, top to
+        // bottom: the engine breaks a right-to-left text from its end, which put the keyboard
+        // paragraph above the gamepad one. The lines come in display order, so the element keeps
+        // them as they are; the font sets them against the right edge in a right-to-left language.
+        text->setRightToLeft(false);
+        text->setText(
+            GUIEngine::LayoutManager::wrapForDisplay(text->getActiveFont(), info, box.getWidth()).c_str());
         // In a small window the explanation's lines run below its box (and the box cuts them):
         // it takes the small font there.
-        if (text->getTextHeight() > text->getRelativePosition().getHeight() && GUIEngine::getSmallFont())
+        if (text->getTextHeight() > box.getHeight() && GUIEngine::getSmallFont())
+        {
             text->setOverrideFont(GUIEngine::getSmallFont());
+            text->setText(
+                GUIEngine::LayoutManager::wrapForDisplay(GUIEngine::getSmallFont(), info, box.getWidth())
+                    .c_str());
+        }
     }
 
     int top = b - 2 * h - 50;

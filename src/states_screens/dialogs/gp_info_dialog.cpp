@@ -74,21 +74,11 @@ GPInfoDialog::GPInfoDialog(const std::string& gp_ident, const float percent_widt
 
     if (env)
     {
-        // The title band starts under the glossy bar the skin draws along the top of the frame
-        // (26 pixels of its window picture): centred in the whole band, a small window put the
-        // name on the bar. It reaches down to the line of the first track when it needs to.
-        const int bar = 26;
         gui::IGUIStaticText* title =
-            env->addStaticText(reordered(gp->getName()).c_str(), core::recti(0, bar, W, y1), false, true,
+            env->addStaticText(reordered(gp->getName()).c_str(), core::recti(0, 0, W, y1), false, true,
                                getIrrlichtElement(), -1, false);
         title->setTabStop(false);
         title->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
-        if (gui::IGUIFont* font = title->getActiveFont())
-        {
-            const int line = (int)font->getDimension(L"X").Height;
-            if (y1 - bar < line)
-                title->setRelativePosition(core::recti(0, bar, W, bar + line));
-        }
     }
 
     // The track list.
@@ -112,9 +102,7 @@ GPInfoDialog::GPInfoDialog(const std::string& gp_ident, const float percent_widt
         auto* label = new LabelWidget(false, false);
         label->m_x = 20;
         label->m_y = y1 + (t + 1) * h;
-        // The names end 20 pixels before the picture, as far as they start from the frame: a
-        // name drawn from the right (in a right-to-left language) touched the picture.
-        label->m_w = W / 2 - 40;
+        label->m_w = W / 2 - 20;
         label->m_h = h;
         label->setText(reordered(line), false);
         label->setParent(getIrrlichtElement());

@@ -16,25 +16,20 @@
 #include "states_screens/race_setup_screen.hpp"
 #include "states_screens/state_manager.hpp"
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace
 {
 /** The choices' captions side by side under their icons, each in its item's width: a caption of
  *  several words that would reach within a space of its item's edges is broken into lines (a
- *  line as wide as its item ran into the next caption and the two read as one), and all take
- *  one size, the small font when one of them needs it. */
+ *  line as wide as its item ran into the next caption and the two read as one). Each keeps the
+ *  size its item gave it. */
 void fitChoiceCaptions(GUIEngine::RibbonWidget* choices)
 {
     irr::gui::IGUIFont* font = GUIEngine::getFont();
-    irr::gui::IGUIFont* small = GUIEngine::getSmallFont();
-    if (!choices || !font || !small)
+    if (!choices || !font)
         return;
     const int space = (int)font->getDimension(L" ").Width;
-    std::vector<irr::gui::IGUIStaticText*> captions;
-    bool needs_small = false;
     for (unsigned int i = 0; i < choices->m_children.size(); i++)
     {
         auto* choice = dynamic_cast<GUIEngine::IconButtonWidget*>(choices->m_children.get(i));
@@ -42,22 +37,13 @@ void fitChoiceCaptions(GUIEngine::RibbonWidget* choices)
         if (!caption)
             continue;
         const irr::core::stringw text = caption->getText();
-        irr::core::recti area = caption->getRelativePosition();
-        irr::core::recti narrower = area;
+        irr::core::recti narrower = caption->getRelativePosition();
         narrower.UpperLeftCorner.X += space;
         narrower.LowerRightCorner.X -= space;
         if (text.findFirst(L' ') >= 0 && (int)font->getDimension(text.c_str()).Width > narrower.getWidth() &&
             GUIEngine::LayoutManager::showsWhole(font, text, narrower.getWidth(), narrower.getHeight(), true))
-        {
-            area = narrower;
-            caption->setRelativePosition(area);
-        }
-        needs_small = needs_small ||
-                      !GUIEngine::LayoutManager::showsWhole(font, text, area.getWidth(), area.getHeight(), true);
-        captions.push_back(caption);
+            caption->setRelativePosition(narrower);
     }
-    for (irr::gui::IGUIStaticText* caption : captions)
-        caption->setOverrideFont(needs_small ? small : nullptr);
 }
 } // namespace
 

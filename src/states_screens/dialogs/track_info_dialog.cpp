@@ -4,6 +4,7 @@
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "guiengine/engine.hpp"
+#include "guiengine/scalable_font.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/widgets/check_box_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
@@ -12,9 +13,9 @@
 #include "io/file_manager.hpp"
 #include "karts/kart_properties.hpp"
 #include "karts/kart_properties_manager.hpp"
+#include "network/network_manager.hpp"
 #include "progression/highscore_manager.hpp"
 #include "progression/highscores.hpp"
-#include "network/network_manager.hpp"
 #include "progression/unlock_manager.hpp"
 #include "race/race_manager.hpp"
 #include "states_screens/race_setup_rules.hpp"
@@ -24,8 +25,10 @@
 #include "utils/string_utils.hpp"
 #include "utils/translation.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 using namespace GUIEngine;
 using namespace RaceSetupRules;
@@ -169,6 +172,7 @@ void TrackInfoDialog::updateHighScores()
         highscoreType(mode), (int)race_manager->getNumberOfKarts(), (int)race_manager->getDifficulty(), m_track_id,
         race_manager->getNumLaps(), race_manager->getReverseTrack());
     const int n = scores ? scores->getNumberEntries() : 0;
+    std::vector<irr::core::stringw> names, times;
     for (int i = 0; i < 3; i++)
     {
         irr::core::stringw line;
@@ -178,7 +182,9 @@ void TrackInfoDialog::updateHighScores()
             irr::core::stringw name;
             float time = 0.0f;
             scores->getEntry(i, kart, name, &time);
-            line = name + L"\t" + irr::core::stringw(StringUtils::timeToString(time).c_str());
+            names.push_back(name);
+            times.push_back(StringUtils::timeToString(time).c_str());
+            line = name + L"\t" + times.back();
             const KartProperties* kp = kart_properties_manager ? kart_properties_manager->getKart(kart) : nullptr;
             if (kp && m_score_icons[i])
                 m_score_icons[i]->setImage(kp->getIconFile(), IconButtonWidget::ICON_PATH_ABSOLUTE);
@@ -193,6 +199,55 @@ void TrackInfoDialog::updateHighScores()
         if (m_score_labels[i])
             m_score_labels[i]->setText(line, false);
     }
+    placeScoreTimes(names, times);
+}
+
+void TrackInfoDialog::placeScoreTimes(const std::vector<irr::core::stringw>& names,
+                                      const std::vector<irr::core::stringw>& times)
+{
+    // The font draws what follows the tab of a line at its tab stop (half the line's width): a
+    // name wider than that ran under its time. The times start after the widest name and a gap,
+    // as the result screen's highscores do, in the normal font when they still end in the line,
+    // else in the small one.
+    LabelWidget* line = m_score_labels[0];
+    if (!line || !line->getIrrlichtElement())
+        return;
+    if (names.empty())
+    {
+        for (LabelWidget* label : m_score_labels)
+            if (label && label->getIrrlichtElement())
+                static_cast<irr::gui::IGUIStaticText*>(label->getIrrlichtElement())->setOverrideFont(nullptr);
+        return;
+    }
+    const int width = line->getIrrlichtElement()->getRelativePosition().getWidth();
+    irr::gui::ScalableFont* chosen = nullptr;
+    int stop = 0;
+    for (irr::gui::IGUIFont* font : {GUIEngine::getFont(), GUIEngine::getSmallFont()})
+    {
+        auto* scalable = dynamic_cast<irr::gui::ScalableFont*>(font);
+        if (!scalable)
+            continue;
+        const auto widest = [scalable](const std::vector<irr::core::stringw>& texts)
+        {
+            int most = 0;
+            for (const irr::core::stringw& text : texts)
+                most = std::max(most, (int)scalable->getDimension(text.c_str()).Width);
+            return most;
+        };
+        // The gap is also what a right-to-left line keeps between the end of its name and the stop.
+        chosen = scalable;
+        stop = std::max(width / 2, widest(names) + (int)scalable->getDimension(L"XX").Width);
+        if (stop + widest(times) <= width)
+            break;
+    }
+    if (!chosen || width <= 0)
+        return;
+    irr::gui::ScalableFont* spaced = chosen->getHollowCopy();
+    spaced->setTabStop((float)stop / (float)width);
+    for (LabelWidget* label : m_score_labels)
+        if (label && label->getIrrlichtElement())
+            static_cast<irr::gui::IGUIStaticText*>(label->getIrrlichtElement())->setOverrideFont(spaced);
+    spaced->drop();
 }
 
 EventPropagation TrackInfoDialog::processEvent(const std::string& event_source)

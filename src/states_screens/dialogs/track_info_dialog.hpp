@@ -4,6 +4,7 @@
 #include "guiengine/modaldialog.hpp"
 
 #include <string>
+#include <vector>
 
 namespace GUIEngine
 {
@@ -42,6 +43,10 @@ protected:
     void onEnterPressedInternal() override;
 
 private:
+    /** Places the times of the highscore lines (after a tab) clear of the names shown. */
+    void placeScoreTimes(const std::vector<irr::core::stringw>& names,
+                         const std::vector<irr::core::stringw>& times);
+
     std::string m_track_id;
     std::string m_focus_item;
     GUIEngine::SpinnerWidget* m_laps_spinner = nullptr;
