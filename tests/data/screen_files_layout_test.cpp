@@ -1509,10 +1509,7 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
             checkTextsBelowBar(dialog, where, problems);
         checkTextsApart(dialog, where, problems);
         checkTabbedLinesApart(dialog, where, problems);
-        // The new-player dialog's German "Cancel" still lies a few pixels into its button's
-        // border in the smallest window; its screen file is to give the button room.
-        if (std::string(name) != "new-player")
-            checkCaptionsInsideButtonBorders(dialog->getWidgets(), where, problems);
+        checkCaptionsInsideButtonBorders(dialog->getWidgets(), where, problems);
         checkCaptionSizes(dialog->getWidgets(), where, problems);
         if (std::string(name) == "add-device")
         {
