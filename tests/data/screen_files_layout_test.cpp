@@ -1034,6 +1034,22 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
             ASSERT_FALSE(small.drawn().empty()) << "no highscore drawn";
             checkDrawnApart(small.drawn(), c.w, c.h, "result screen " + where + " highscores:", problems);
         }
+        {
+            // The first name alone long, the others short: the times stand clear of it too.
+            table->addData("ai0", L"Annelie-Marguerite", 20.0f);
+            table->addData("ai1", L"Bo", 21.0f);
+            table->addData("ai2", L"Al", 22.0f);
+            std::string kart;
+            core::stringw first;
+            float time = 0.0f;
+            table->getEntry(0, kart, first, &time);
+            ASSERT_EQ(L"Annelie-Marguerite", std::wstring(first.c_str()));
+            RecordingFont small(&GUIEngine::Private::g_small_font);
+            results->renderGlobal(0.0f);
+            ASSERT_EQ(2u * table->getNumberEntries(), small.drawn().size()) << "a name and a time per entry";
+            checkDrawnApart(small.drawn(), c.w, c.h, "result screen " + where + " highscores, the first name long:",
+                            problems);
+        }
         // Every caption the game gives each button, in the size it takes for it.
         const std::pair<const char*, std::vector<core::stringw>> captions[] = {
             {"top", {_("You completed a challenge!"), _("You completed challenges!"), _("Setup New Race")}},
