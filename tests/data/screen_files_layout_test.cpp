@@ -12,6 +12,7 @@
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
+#include "guiengine/box_render_params.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/event_handler.hpp"
 #include "guiengine/layout_manager.hpp"
@@ -19,6 +20,7 @@
 #include "guiengine/scalable_font.hpp"
 #include "guiengine/screen.hpp"
 #include "guiengine/skin.hpp"
+#include "guiengine/skin_config.hpp"
 #include "guiengine/widgets/button_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
@@ -159,6 +161,53 @@ std::string textOf(const gui::IGUIStaticText* text)
 bool shown(GUIEngine::Widget* w)
 {
     return w->getIrrlichtElement() ? w->isVisible() : true;
+}
+
+/** Whether a caption drawn centred on an element (a button's) lies inside the frame the skin
+ *  draws for it: the element's rectangle less the skin's borders of that kind of widget
+ *  (`skin_element`, as the skin file names it), scaled as the skin scales them for an element
+ *  lower than their image. A caption wider than that lies over the frame, though it fits the
+ *  rectangle. Empty when it lies inside, else where it crosses the frame. */
+std::string captionInsideFrame(const gui::IGUIElement* element, const core::stringw& caption,
+                               const std::string& skin_element = "button::neutral")
+{
+    const auto params = SkinConfig::m_render_params.find(skin_element);
+    if (params == SkinConfig::m_render_params.end() || !params->second.m_image ||
+        params->second.m_image->getSize().Height == 0)
+        return "the skin has no image for " + skin_element;
+    const GUIEngine::BoxRenderParams& box = params->second;
+    const core::recti r = element->getAbsolutePosition();
+    const int image_h = int(box.m_image->getSize().Height);
+    const int h = r.getHeight();
+    const float shrink = std::min(1.0f, float(h) / float(image_h));
+    const int left = box.m_preserve_h_aspect_ratios ? box.m_left_border * h / image_h : int(box.m_left_border * shrink);
+    const int right =
+        box.m_preserve_h_aspect_ratios ? box.m_right_border * h / image_h : int(box.m_right_border * shrink);
+    const int top = int(box.m_top_border * shrink);
+    const int bottom = int(box.m_bottom_border * shrink);
+    // The part of each border that lies inside the rectangle (the rest is drawn outside it).
+    const float h_in = 1.0f - box.m_hborder_out_portion;
+    const float v_in = 1.0f - box.m_vborder_out_portion;
+    const core::recti inside(int(r.UpperLeftCorner.X + h_in * left), int(r.UpperLeftCorner.Y + v_in * top),
+                             int(r.LowerRightCorner.X - h_in * right), int(r.LowerRightCorner.Y - v_in * bottom));
+
+    gui::IGUIFont* font = nullptr;
+    if (element->getType() == gui::EGUIET_BUTTON)
+        font = static_cast<const gui::IGUIButton*>(element)->getOverrideFont();
+    else if (element->getType() == gui::EGUIET_STATIC_TEXT)
+        font = static_cast<const gui::IGUIStaticText*>(element)->getActiveFont();
+    if (!font)
+        font = GUIEngine::getFont();
+    const core::dimension2di size(font->getDimension(caption.c_str()));
+    const core::vector2di at(r.getCenter().X - size.Width / 2, r.getCenter().Y - size.Height / 2);
+    const core::recti drawn(at, size);
+    if (drawn.UpperLeftCorner.X >= inside.UpperLeftCorner.X && drawn.LowerRightCorner.X <= inside.LowerRightCorner.X &&
+        drawn.UpperLeftCorner.Y >= inside.UpperLeftCorner.Y && drawn.LowerRightCorner.Y <= inside.LowerRightCorner.Y)
+        return "";
+    return "\"" + Translations::wideToUtf8(caption.c_str()) + "\" (" + std::to_string(size.Width) + "x" +
+           std::to_string(size.Height) + " px) crosses the frame of " + skin_element + ": inside it " +
+           std::to_string(inside.getWidth()) + "x" + std::to_string(inside.getHeight()) + " px of " +
+           std::to_string(r.getWidth()) + "x" + std::to_string(r.getHeight());
 }
 
 /** Collects what does not fit in one laid-out widget tree. */
@@ -1050,7 +1099,8 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
             checkDrawnApart(small.drawn(), c.w, c.h, "result screen " + where + " highscores, the first name long:",
                             problems);
         }
-        // Every caption the game gives each button, in the size it takes for it.
+        // Every caption the game gives each button, in the size it takes for it, inside the
+        // button's frame.
         const std::pair<const char*, std::vector<core::stringw>> captions[] = {
             {"top", {_("You completed a challenge!"), _("You completed challenges!"), _("Setup New Race")}},
             {"middle", {_("Restart"), _("Continue")}},
@@ -1064,15 +1114,9 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
             for (const core::stringw& text : texts)
             {
                 button->setLabel(text);
-                auto* element = static_cast<gui::IGUIButton*>(button->getIrrlichtElement());
-                gui::IGUIFont* font =
-                    element->getOverrideFont() ? element->getOverrideFont() : GUIEngine::getFont();
-                const int width = int(font->getDimension(text.c_str()).Width);
-                if (width > element->getAbsolutePosition().getWidth())
-                    problems.push_back("result screen " + where + " " + id + " \"" +
-                                       Translations::wideToUtf8(text.c_str()) + "\" is " +
-                                       std::to_string(width) + " px wide in " +
-                                       std::to_string(element->getAbsolutePosition().getWidth()));
+                const std::string fault = captionInsideFrame(button->getIrrlichtElement(), text);
+                if (!fault.empty())
+                    problems.push_back("result screen " + where + " " + id + " " + fault);
             }
         }
         if (std::getenv("QUAVARO_GUI_PICTURES"))
