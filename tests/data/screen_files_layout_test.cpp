@@ -28,6 +28,7 @@
 #include "guiengine/widgets/spinner_widget.hpp"
 #include "io/file_manager.hpp"
 #include "network/remote_kart_info.hpp"
+#include "progression/grand_prix_data.hpp"
 #include "progression/highscore_manager.hpp"
 #include "progression/highscores.hpp"
 #include "race/race_manager.hpp"
@@ -800,6 +801,31 @@ RaceDoubles::BareRace* startRace()
     return world;
 }
 
+/** The first race of a grand prix of four karts, one of them the player's, in the world the race
+ *  manager makes for it, its karts driving. The points of each place come with the constants. */
+RaceDoubles::BareRace* startGrandPrixRace()
+{
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE,
+                                  [] { return new RaceDoubles::BareRace(); });
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setNumPlayers(1);
+    race_manager->setPlayerKart(0, RemoteKartInfo(0, "p0", L"unnamed player", 0));
+    race_manager->setNumKarts(4);
+    race_manager->setAIKartList({"ai0", "ai1", "ai2"});
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_GRAND_PRIX);
+    race_manager->setGrandPrix(GrandPrixData("three", "Three", {"meadow", "meadow", "meadow"}, {1}, {}));
+    race_manager->setTrack("meadow");
+    race_manager->setNumLaps(1);
+    race_manager->startNew(false);
+    auto* world = static_cast<RaceDoubles::BareRace*>(World::m_world);
+    if (!world)
+        return nullptr;
+    world->setRaceGUI(new RaceGUI());
+    world->setPhase(WorldStatus::PHASE_RACE);
+    return world;
+}
+
 /** A text as a font drew it: where its letters lie, measured with the font itself. */
 struct DrawnText
 {
@@ -1202,6 +1228,73 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
         GUIEngine::clear();
         GUIEngine::setCurrentScreen(nullptr);
     }
+    std::string all;
+    for (const std::string& p : problems)
+        all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+}
+
+TEST_P(ScreenFilesLayout, TheGrandPrixStandingsKeepTheirColumnsApartWhileThePointsCountUp)
+{
+    // The computer's karts finish; the player, still driving when the race ends, is eliminated.
+    // While the points count up, each row shows its name, its time or "Eliminated", the points of
+    // this race and the total: none over another, all in the window.
+    const Case& c = GetParam();
+    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
+    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
+        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    startStory();
+    TestEnv::TempDir scores_dir;
+    TestEnv::ScopedEnv scores_env("QUAVARO_HIGHSCOREDIR", scores_dir.path().string());
+    highscore_manager = new HighscoreManager();
+    std::vector<std::string> problems;
+    {
+        // The table measures and draws its rows with the normal font, which it takes as it opens
+        // (through the recording font it cannot give the digits one common width: the times are
+        // measured and drawn as they are).
+        RecordingFont table_font(&GUIEngine::Private::g_font);
+        RaceDoubles::BareRace* world = startGrandPrixRace();
+        ASSERT_NE(nullptr, world) << race_manager->getStartError();
+        StateManager::get()->enterGameState();
+        std::vector<unsigned int> computers;
+        for (unsigned int i = 0; i < world->getNumKarts(); i++)
+            if (world->getKart(i) != world->getPlayerKart(0))
+                computers.push_back(i);
+        ASSERT_EQ(3u, computers.size());
+        world->finishInOrder(computers, {58.25f, 61.5f, 63.0f});
+        world->endRaceEarly();
+        ASSERT_TRUE(world->getPlayerKart(0)->isEliminated());
+        auto* results = dynamic_cast<RaceResultGUI*>(world->getRaceGUI());
+        ASSERT_NE(nullptr, results);
+        size_t frame = 0;
+        for (int state = 0; state < 8 && results->getAnimState() != RaceResultGUI::RR_INCREASE_POINTS; state++)
+        {
+            results->nextPhase();
+            frame = table_font.drawn().size();
+            results->renderGlobal(0.0f);
+        }
+        ASSERT_EQ(RaceResultGUI::RR_INCREASE_POINTS, results->getAnimState());
+        const std::vector<DrawnText> drawn(table_font.drawn().begin() + long(frame), table_font.drawn().end());
+        const auto shows = [&drawn](const std::wstring& text) {
+            return std::any_of(drawn.begin(), drawn.end(), [&text](const DrawnText& t) { return t.text == text; });
+        };
+        ASSERT_TRUE(shows(_("Eliminated").c_str())) << "the player's row does not say it was eliminated";
+        ASSERT_TRUE(shows(L"+  1")) << "the last place's point is not counting up";
+        checkDrawnApart(drawn, c.w, c.h,
+                        "grand-prix standings " + std::to_string(c.w) + "x" + std::to_string(c.h) + " " +
+                            c.language + ":",
+                        problems);
+        // In a right-to-left language the recording font, which cannot be told that the table's
+        // texts are in display order already, would draw them against their right edge: no picture.
+        if (std::getenv("QUAVARO_GUI_PICTURES") && !translations->isRTLLanguage())
+            picture(std::string("standings-") + c.language + "-" + std::to_string(c.w) + "x" + std::to_string(c.h));
+        results->tearDown();
+        GUIEngine::clear();
+        GUIEngine::setCurrentScreen(nullptr);
+        delete World::m_world;
+    }
+    delete highscore_manager;
+    highscore_manager = nullptr;
     std::string all;
     for (const std::string& p : problems)
         all += p + "\n";
