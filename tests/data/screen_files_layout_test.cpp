@@ -579,6 +579,23 @@ bool captionAndValue(GUIEngine::ModalDialog* dialog, const gui::IGUIElement* a, 
     return false;
 }
 
+/** Every line of text a screen shows inside the window: a label drawn past the window's edge
+ *  loses its letters there (in a right-to-left language the first ones, which can leave another
+ *  word). */
+void checkTextsInWindow(int w, int h, const std::string& where, std::vector<std::string>& problems)
+{
+    std::vector<const gui::IGUIStaticText*> texts;
+    collectTexts(GUIEngine::getGUIEnv()->getRootGUIElement(), texts);
+    const core::recti window(0, 0, w, h);
+    for (const gui::IGUIStaticText* text : texts)
+    {
+        const core::recti r = drawnRect(text);
+        if (r.getArea() > 0 && !(window.isPointInside(r.UpperLeftCorner) && r.LowerRightCorner.X <= w &&
+                                 r.LowerRightCorner.Y <= h))
+            problems.push_back(where + " " + textOf(text) + " at " + span(r) + " runs off the window");
+    }
+}
+
 /** No text of a dialog drawn over another, or over a picture, or run into either. */
 void checkTextsApart(GUIEngine::ModalDialog* dialog, const std::string& where,
                      std::vector<std::string>& problems)
@@ -1007,6 +1024,7 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
             }
             irr_driver->update(0.05f);
             checker.check(screen.getWidgets());
+            checkTextsInWindow(c.w, c.h, std::string(f.file) + " " + size + " " + c.language + ":", problems);
             GUIEngine::clear();
             GUIEngine::setCurrentScreen(nullptr);
             screen.unload();
