@@ -22,6 +22,7 @@
 #include "guiengine/skin.hpp"
 #include "guiengine/skin_config.hpp"
 #include "guiengine/widgets/button_widget.hpp"
+#include "guiengine/widgets/dynamic_ribbon_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
@@ -52,6 +53,7 @@
 #include "states_screens/race_gui.hpp"
 #include "states_screens/race_result_gui.hpp"
 #include "states_screens/state_manager.hpp"
+#include "states_screens/tracks_screen.hpp"
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
@@ -1313,6 +1315,58 @@ TEST_P(ScreenFilesLayout, TheGrandPrixStandingsKeepTheirColumnsApartWhileThePoin
     }
     delete highscore_manager;
     highscore_manager = nullptr;
+    std::string all;
+    for (const std::string& p : problems)
+        all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+}
+
+TEST_P(ScreenFilesLayout, TheTrackScreenNamesEveryChoiceWholeInTheWindow)
+{
+    // Under the track row the screen names the chosen item (a track, the random track, or the
+    // hint of a locked track), wrapped to the row's width below the row's bottom edge, which lies
+    // near the window's: every line of each name shows in the window.
+    const Case& c = GetParam();
+    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
+    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
+        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    startStory();
+    // A new player, for whom the tracks of the challenges are still locked.
+    PlayerProfile* player = new PlayerProfile(L"Ann");
+    UserConfigParams::m_all_players.push_back(player);
+    struct Leave
+    {
+        ~Leave() { UserConfigParams::m_all_players.deleteAll(); }
+    } leave;
+    unlock_manager->setCurrentGameSlotId(player->getUniqueId());
+    unlock_manager->createSlotsIfNeeded();
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+    TracksScreen* screen = TracksScreen::getInstance();
+    StateManager::get()->resetAndGoToScreen(screen);
+    auto* tracks = screen->getWidget<GUIEngine::DynamicRibbonWidget>("tracks");
+    ASSERT_NE(nullptr, tracks);
+    ASSERT_NE(nullptr, tracks->getLabel());
+    std::vector<std::string> codes;
+    for (const GUIEngine::ItemDescription& item : tracks->getItems())
+        if (std::find(codes.begin(), codes.end(), item.m_item_id) == codes.end())
+            codes.push_back(item.m_item_id);
+    ASSERT_NE(codes.end(), std::find(codes.begin(), codes.end(), "locked")) << "no locked track to look at";
+    std::vector<std::string> problems;
+    const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.language + ":";
+    for (const std::string& code : codes)
+    {
+        screen->setFocusOnTrack(code);
+        irr_driver->update(0.05f);
+        checkTextsInWindow(c.w, c.h, "track screen " + where + " with " + code + " chosen:", problems);
+        if (code == "locked")
+        {
+            EXPECT_EQ(Translations::wideToUtf8(_("Locked : solve active challenges to gain access to more!").c_str()),
+                      Translations::wideToUtf8(tracks->getLabel()->getText()));
+            if (std::getenv("QUAVARO_GUI_PICTURES"))
+                picture(std::string("tracks-locked-") + c.language + "-" + std::to_string(c.w) + "x" +
+                        std::to_string(c.h));
+        }
+    }
     std::string all;
     for (const std::string& p : problems)
         all += p + "\n";
