@@ -395,7 +395,9 @@ void RaceResultGUI::determineTableLayout()
     m_rows.assign(rows, RowInfo());
 
     m_name_width = 0;
-    float longest_time = 0.0f;
+    // The time column holds every text drawn in it: the finish times and "Eliminated" (the
+    // grand-prix standings widen it for theirs), so the points after it never lie on them.
+    m_time_width = 0;
     for (unsigned int p = first; p <= karts; p++)
     {
         RowInfo& row = m_rows[p - first];
@@ -412,13 +414,11 @@ void RaceResultGUI::determineTableLayout()
             row.m_time_text = _("Eliminated");
         else
         {
-            const float time = kart->getFinishTime();
-            row.m_time_text = RaceGUIDraw::widen(StringUtils::timeToString(time));
-            longest_time = std::max(longest_time, time);
+            row.m_time_text = RaceGUIDraw::widen(StringUtils::timeToString(kart->getFinishTime()));
         }
         m_name_width = std::max(m_name_width, RaceGUIDraw::size(m_table_font, row.m_display_name).Width);
+        m_time_width = std::max(m_time_width, RaceGUIDraw::size(m_table_font, row.m_time_text).Width);
     }
-    m_time_width = RaceGUIDraw::size(m_table_font, RaceGUIDraw::widen(StringUtils::timeToString(longest_time))).Width;
     m_row_delay = 0.1f;
     m_row_scroll_time = 0.2f;
     m_resort_time = 1.0f;
@@ -464,6 +464,7 @@ void RaceResultGUI::determineGPLayout()
         row.m_time_text = kart->isEliminated()
                               ? _("Eliminated")
                               : RaceGUIDraw::widen(StringUtils::timeToString(race_manager->getOverallTime(i)));
+        m_time_width = std::max(m_time_width, RaceGUIDraw::size(m_table_font, row.m_time_text).Width);
         row.m_scroll_start = r * m_row_delay;
         row.m_pos_x = (float)UserConfigParams::m_width;
         row.m_pos_y = (float)(m_table_y + r * m_row_height);

@@ -12,6 +12,7 @@
 #include "config/user_config.hpp"
 #include "graphics/irr_driver.hpp"
 #include "graphics/material_manager.hpp"
+#include "guiengine/box_render_params.hpp"
 #include "guiengine/engine.hpp"
 #include "guiengine/event_handler.hpp"
 #include "guiengine/layout_manager.hpp"
@@ -21,12 +22,14 @@
 #include "guiengine/skin.hpp"
 #include "guiengine/skin_config.hpp"
 #include "guiengine/widgets/button_widget.hpp"
+#include "guiengine/widgets/dynamic_ribbon_widget.hpp"
 #include "guiengine/widgets/icon_button_widget.hpp"
 #include "guiengine/widgets/label_widget.hpp"
 #include "guiengine/widgets/ribbon_widget.hpp"
 #include "guiengine/widgets/spinner_widget.hpp"
 #include "io/file_manager.hpp"
 #include "network/remote_kart_info.hpp"
+#include "progression/grand_prix_data.hpp"
 #include "progression/highscore_manager.hpp"
 #include "progression/highscores.hpp"
 #include "race/race_manager.hpp"
@@ -51,6 +54,7 @@
 #include "states_screens/race_result_gui.hpp"
 #include "states_screens/race_setup_rules.hpp"
 #include "states_screens/state_manager.hpp"
+#include "states_screens/tracks_screen.hpp"
 #include "support/game_dirs.hpp"
 #include "support/leak_check_off.hpp"
 #include "support/test_env.hpp"
@@ -202,6 +206,67 @@ bool tabbedParts(const gui::IGUIStaticText* text, std::pair<int, int> parts[2])
 bool shown(GUIEngine::Widget* w)
 {
     return w->getIrrlichtElement() ? w->isVisible() : true;
+}
+
+/** The part of a widget's rectangle inside the borders the skin draws for its kind of widget
+ *  (`skin_type`, "button" for instance): the borders of the kind's box image as the skin scales
+ *  them to the rectangle's height, less the share the skin lays outside the rectangle. A caption
+ *  wider than this part lies over the frame of its button. */
+core::recti insideSkinBorders(const std::string& skin_type, const core::recti& rect)
+{
+    const auto found = SkinConfig::m_render_params.find(skin_type + "::neutral");
+    if (found == SkinConfig::m_render_params.end() || !found->second.m_image ||
+        found->second.m_image->getSize().Height == 0)
+        return rect;
+    const GUIEngine::BoxRenderParams& box = found->second;
+    const int height = rect.getHeight();
+    const int image_h = int(box.m_image->getSize().Height);
+    const float shrink = std::min(1.0f, float(height) / float(image_h));
+    const int left = box.m_preserve_h_aspect_ratios ? box.m_left_border * height / image_h
+                                                    : int(box.m_left_border * shrink);
+    const int right = box.m_preserve_h_aspect_ratios ? box.m_right_border * height / image_h
+                                                     : int(box.m_right_border * shrink);
+    const int top = int(box.m_top_border * shrink);
+    const int bottom = int(box.m_bottom_border * shrink);
+    const float h_in = 1.0f - box.m_hborder_out_portion, v_in = 1.0f - box.m_vborder_out_portion;
+    return core::recti(rect.UpperLeftCorner.X + int(h_in * left), rect.UpperLeftCorner.Y + int(v_in * top),
+                       rect.LowerRightCorner.X - int(h_in * right),
+                       rect.LowerRightCorner.Y - int(v_in * bottom));
+}
+
+/** Whether a caption drawn centred on an element (a button's) lies inside the frame the skin
+ *  draws for it (insideSkinBorders of its kind of widget, `skin_type` as the skin file names it).
+ *  A caption wider than that lies over the frame, though it fits the rectangle. Empty when it lies
+ *  inside, else where it crosses the frame. */
+std::string captionInsideFrame(const gui::IGUIElement* element, const core::stringw& caption,
+                               const std::string& skin_type = "button")
+{
+    const auto params = SkinConfig::m_render_params.find(skin_type + "::neutral");
+    if (params == SkinConfig::m_render_params.end() || !params->second.m_image ||
+        params->second.m_image->getSize().Height == 0)
+        return "the skin has no image for " + skin_type;
+    const core::recti r = element->getAbsolutePosition();
+    const core::recti inside = insideSkinBorders(skin_type, r);
+
+    gui::IGUIFont* font = nullptr;
+    if (element->getType() == gui::EGUIET_BUTTON)
+        font = static_cast<const gui::IGUIButton*>(element)->getOverrideFont();
+    else if (element->getType() == gui::EGUIET_STATIC_TEXT)
+        font = static_cast<const gui::IGUIStaticText*>(element)->getActiveFont();
+    if (!font)
+        font = GUIEngine::getFont();
+    const core::dimension2di size(font->getDimension(caption.c_str()));
+    const core::vector2di at(r.getCenter().X - size.Width / 2, r.getCenter().Y - size.Height / 2);
+    const core::recti drawn(at, size);
+    // Across only: the font's line is taller than its letters (room for accents above and
+    // descenders below), so a line a little taller than the frame's inside still shows its
+    // letters clear of the top and bottom borders.
+    if (drawn.UpperLeftCorner.X >= inside.UpperLeftCorner.X && drawn.LowerRightCorner.X <= inside.LowerRightCorner.X)
+        return "";
+    return "\"" + Translations::wideToUtf8(caption.c_str()) + "\" (" + std::to_string(size.Width) + "x" +
+           std::to_string(size.Height) + " px) crosses the frame of its " + skin_type + ": inside it " +
+           std::to_string(inside.getWidth()) + "x" + std::to_string(inside.getHeight()) + " px of " +
+           std::to_string(r.getWidth()) + "x" + std::to_string(r.getHeight());
 }
 
 /** Collects what does not fit in one laid-out widget tree. */
@@ -600,6 +665,23 @@ void collectRibbonCaptions(PtrVector<GUIEngine::Widget>& list, std::vector<const
     }
 }
 
+/** Every line of text a screen shows inside the window: a label drawn past the window's edge
+ *  loses its letters there (in a right-to-left language the first ones, which can leave another
+ *  word). */
+void checkTextsInWindow(int w, int h, const std::string& where, std::vector<std::string>& problems)
+{
+    std::vector<const gui::IGUIStaticText*> texts;
+    collectTexts(GUIEngine::getGUIEnv()->getRootGUIElement(), texts);
+    const core::recti window(0, 0, w, h);
+    for (const gui::IGUIStaticText* text : texts)
+    {
+        const core::recti r = drawnRect(text);
+        if (r.getArea() > 0 && !(window.isPointInside(r.UpperLeftCorner) && r.LowerRightCorner.X <= w &&
+                                 r.LowerRightCorner.Y <= h))
+            problems.push_back(where + " " + textOf(text) + " at " + span(r) + " runs off the window");
+    }
+}
+
 /** No text of a dialog drawn over another, or over a picture, or run into either. */
 void checkTextsApart(GUIEngine::ModalDialog* dialog, const std::string& where,
                      std::vector<std::string>& problems)
@@ -810,6 +892,31 @@ RaceDoubles::BareRace* startRace()
     return world;
 }
 
+/** The first race of a grand prix of four karts, one of them the player's, in the world the race
+ *  manager makes for it, its karts driving. The points of each place come with the constants. */
+RaceDoubles::BareRace* startGrandPrixRace()
+{
+    race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE,
+                                  [] { return new RaceDoubles::BareRace(); });
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+    race_manager->setNumLocalPlayers(1);
+    race_manager->setNumPlayers(1);
+    race_manager->setPlayerKart(0, RemoteKartInfo(0, "p0", L"unnamed player", 0));
+    race_manager->setNumKarts(4);
+    race_manager->setAIKartList({"ai0", "ai1", "ai2"});
+    race_manager->setMajorMode(RaceManager::MAJOR_MODE_GRAND_PRIX);
+    race_manager->setGrandPrix(GrandPrixData("three", "Three", {"meadow", "meadow", "meadow"}, {1}, {}));
+    race_manager->setTrack("meadow");
+    race_manager->setNumLaps(1);
+    race_manager->startNew(false);
+    auto* world = static_cast<RaceDoubles::BareRace*>(World::m_world);
+    if (!world)
+        return nullptr;
+    world->setRaceGUI(new RaceGUI());
+    world->setPhase(WorldStatus::PHASE_RACE);
+    return world;
+}
+
 /** A text as a font drew it: where its letters lie, measured with the font itself. */
 struct DrawnText
 {
@@ -883,34 +990,8 @@ void checkDrawnApart(const std::vector<DrawnText>& texts, int w, int h, const st
     }
 }
 
-/** The part of a widget's rectangle inside the borders the skin draws for its kind of widget
- *  (`skin_type`, "button" for instance): the borders of the kind's box image as the skin scales
- *  them to the rectangle's height, less the share the skin lays outside the rectangle. A caption
- *  wider than this part lies over the frame of its button. */
-core::recti insideSkinBorders(const std::string& skin_type, const core::recti& rect)
-{
-    const auto found = SkinConfig::m_render_params.find(skin_type + "::neutral");
-    if (found == SkinConfig::m_render_params.end() || !found->second.m_image ||
-        found->second.m_image->getSize().Height == 0)
-        return rect;
-    const GUIEngine::BoxRenderParams& box = found->second;
-    const int height = rect.getHeight();
-    const int image_h = int(box.m_image->getSize().Height);
-    const float shrink = std::min(1.0f, float(height) / float(image_h));
-    const int left = box.m_preserve_h_aspect_ratios ? box.m_left_border * height / image_h
-                                                    : int(box.m_left_border * shrink);
-    const int right = box.m_preserve_h_aspect_ratios ? box.m_right_border * height / image_h
-                                                     : int(box.m_right_border * shrink);
-    const int top = int(box.m_top_border * shrink);
-    const int bottom = int(box.m_bottom_border * shrink);
-    const float h_in = 1.0f - box.m_hborder_out_portion, v_in = 1.0f - box.m_vborder_out_portion;
-    return core::recti(rect.UpperLeftCorner.X + int(h_in * left), rect.UpperLeftCorner.Y + int(v_in * top),
-                       rect.LowerRightCorner.X - int(h_in * right),
-                       rect.LowerRightCorner.Y - int(v_in * bottom));
-}
-
-/** Every button's caption, in the font it is drawn with, as wide as the part of the button inside
- *  the skin's borders at most (the buttons of ribbons are their tabs, checked with them). */
+/** Every button's caption, in the font it is drawn with, inside the frame the skin draws for its
+ *  button (the buttons of ribbons are their tabs, checked with them). */
 void checkCaptionsInsideButtonBorders(PtrVector<GUIEngine::Widget>& list, const std::string& where,
                                       std::vector<std::string>& problems)
 {
@@ -921,16 +1002,10 @@ void checkCaptionsInsideButtonBorders(PtrVector<GUIEngine::Widget>& list, const 
             continue;
         if (w->getType() == GUIEngine::WT_BUTTON && w->getIrrlichtElement())
         {
-            auto* button = static_cast<gui::IGUIButton*>(w->getIrrlichtElement());
-            const core::stringw text = button->getText();
-            gui::IGUIFont* font =
-                button->getOverrideFont() ? button->getOverrideFont() : GUIEngine::getFont();
-            const core::recti inside = insideSkinBorders("button", button->getAbsolutePosition());
-            const int width = int(font->getDimension(text.c_str()).Width);
-            if (text.size() > 0 && width > inside.getWidth())
-                problems.push_back(where + " " + name(w) + " \"" + Translations::wideToUtf8(text) + "\" is " +
-                                   std::to_string(width) + " px wide and lies over its button's frame: " +
-                                   std::to_string(inside.getWidth()) + " px inside it");
+            const core::stringw text = w->getIrrlichtElement()->getText();
+            const std::string fault = text.size() > 0 ? captionInsideFrame(w->getIrrlichtElement(), text) : "";
+            if (!fault.empty())
+                problems.push_back(where + " " + name(w) + " " + fault);
         }
         checkCaptionsInsideButtonBorders(w->m_children, where, problems);
     }
@@ -1152,6 +1227,7 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
             }
             irr_driver->update(0.05f);
             checker.check(screen.getWidgets());
+            checkTextsInWindow(c.w, c.h, std::string(f.file) + " " + size + " " + c.language + ":", problems);
             GUIEngine::clear();
             GUIEngine::setCurrentScreen(nullptr);
             screen.unload();
@@ -1254,7 +1330,24 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
             ASSERT_FALSE(small.drawn().empty()) << "no highscore drawn";
             checkDrawnApart(small.drawn(), c.w, c.h, "result screen " + where + " highscores:", problems);
         }
-        // Every caption the game gives each button, in the size it takes for it.
+        {
+            // The first name alone long, the others short: the times stand clear of it too.
+            table->addData("ai0", L"Annelie-Marguerite", 20.0f);
+            table->addData("ai1", L"Bo", 21.0f);
+            table->addData("ai2", L"Al", 22.0f);
+            std::string kart;
+            core::stringw first;
+            float time = 0.0f;
+            table->getEntry(0, kart, first, &time);
+            ASSERT_EQ(L"Annelie-Marguerite", std::wstring(first.c_str()));
+            RecordingFont small(&GUIEngine::Private::g_small_font);
+            results->renderGlobal(0.0f);
+            ASSERT_EQ(2u * table->getNumberEntries(), small.drawn().size()) << "a name and a time per entry";
+            checkDrawnApart(small.drawn(), c.w, c.h, "result screen " + where + " highscores, the first name long:",
+                            problems);
+        }
+        // Every caption the game gives each button, in the size it takes for it, inside the
+        // button's frame.
         const std::pair<const char*, std::vector<core::stringw>> captions[] = {
             {"top", {_("You completed a challenge!"), _("You completed challenges!"), _("Setup New Race")}},
             {"middle", {_("Restart"), _("Continue")}},
@@ -1268,15 +1361,9 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
             for (const core::stringw& text : texts)
             {
                 button->setLabel(text);
-                auto* element = static_cast<gui::IGUIButton*>(button->getIrrlichtElement());
-                gui::IGUIFont* font =
-                    element->getOverrideFont() ? element->getOverrideFont() : GUIEngine::getFont();
-                const int width = int(font->getDimension(text.c_str()).Width);
-                if (width > element->getAbsolutePosition().getWidth())
-                    problems.push_back("result screen " + where + " " + id + " \"" +
-                                       Translations::wideToUtf8(text.c_str()) + "\" is " +
-                                       std::to_string(width) + " px wide in " +
-                                       std::to_string(element->getAbsolutePosition().getWidth()));
+                const std::string fault = captionInsideFrame(button->getIrrlichtElement(), text);
+                if (!fault.empty())
+                    problems.push_back("result screen " + where + " " + id + " " + fault);
             }
         }
         if (std::getenv("QUAVARO_GUI_PICTURES"))
@@ -1361,6 +1448,125 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
         reward->tearDown();
         GUIEngine::clear();
         GUIEngine::setCurrentScreen(nullptr);
+    }
+    std::string all;
+    for (const std::string& p : problems)
+        all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+}
+
+TEST_P(ScreenFilesLayout, TheGrandPrixStandingsKeepTheirColumnsApartWhileThePointsCountUp)
+{
+    // The computer's karts finish; the player, still driving when the race ends, is eliminated.
+    // While the points count up, each row shows its name, its time or "Eliminated", the points of
+    // this race and the total: none over another, all in the window.
+    const Case& c = GetParam();
+    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
+    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
+        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    startStory();
+    TestEnv::TempDir scores_dir;
+    TestEnv::ScopedEnv scores_env("QUAVARO_HIGHSCOREDIR", scores_dir.path().string());
+    highscore_manager = new HighscoreManager();
+    std::vector<std::string> problems;
+    {
+        // The table measures and draws its rows with the normal font, which it takes as it opens
+        // (through the recording font it cannot give the digits one common width: the times are
+        // measured and drawn as they are).
+        RecordingFont table_font(&GUIEngine::Private::g_font);
+        RaceDoubles::BareRace* world = startGrandPrixRace();
+        ASSERT_NE(nullptr, world) << race_manager->getStartError();
+        StateManager::get()->enterGameState();
+        std::vector<unsigned int> computers;
+        for (unsigned int i = 0; i < world->getNumKarts(); i++)
+            if (world->getKart(i) != world->getPlayerKart(0))
+                computers.push_back(i);
+        ASSERT_EQ(3u, computers.size());
+        world->finishInOrder(computers, {58.25f, 61.5f, 63.0f});
+        world->endRaceEarly();
+        ASSERT_TRUE(world->getPlayerKart(0)->isEliminated());
+        auto* results = dynamic_cast<RaceResultGUI*>(world->getRaceGUI());
+        ASSERT_NE(nullptr, results);
+        size_t frame = 0;
+        for (int state = 0; state < 8 && results->getAnimState() != RaceResultGUI::RR_INCREASE_POINTS; state++)
+        {
+            results->nextPhase();
+            frame = table_font.drawn().size();
+            results->renderGlobal(0.0f);
+        }
+        ASSERT_EQ(RaceResultGUI::RR_INCREASE_POINTS, results->getAnimState());
+        const std::vector<DrawnText> drawn(table_font.drawn().begin() + long(frame), table_font.drawn().end());
+        const auto shows = [&drawn](const std::wstring& text) {
+            return std::any_of(drawn.begin(), drawn.end(), [&text](const DrawnText& t) { return t.text == text; });
+        };
+        ASSERT_TRUE(shows(_("Eliminated").c_str())) << "the player's row does not say it was eliminated";
+        ASSERT_TRUE(shows(L"+  1")) << "the last place's point is not counting up";
+        checkDrawnApart(drawn, c.w, c.h,
+                        "grand-prix standings " + std::to_string(c.w) + "x" + std::to_string(c.h) + " " +
+                            c.language + ":",
+                        problems);
+        // In a right-to-left language the recording font, which cannot be told that the table's
+        // texts are in display order already, would draw them against their right edge: no picture.
+        if (std::getenv("QUAVARO_GUI_PICTURES") && !translations->isRTLLanguage())
+            picture(std::string("standings-") + c.language + "-" + std::to_string(c.w) + "x" + std::to_string(c.h));
+        results->tearDown();
+        GUIEngine::clear();
+        GUIEngine::setCurrentScreen(nullptr);
+        delete World::m_world;
+    }
+    delete highscore_manager;
+    highscore_manager = nullptr;
+    std::string all;
+    for (const std::string& p : problems)
+        all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+}
+
+TEST_P(ScreenFilesLayout, TheTrackScreenNamesEveryChoiceWholeInTheWindow)
+{
+    // Under the track row the screen names the chosen item (a track, the random track, or the
+    // hint of a locked track), wrapped to the row's width below the row's bottom edge, which lies
+    // near the window's: every line of each name shows in the window.
+    const Case& c = GetParam();
+    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
+    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
+        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    startStory();
+    // A new player, for whom the tracks of the challenges are still locked.
+    PlayerProfile* player = new PlayerProfile(L"Ann");
+    UserConfigParams::m_all_players.push_back(player);
+    struct Leave
+    {
+        ~Leave() { UserConfigParams::m_all_players.deleteAll(); }
+    } leave;
+    unlock_manager->setCurrentGameSlotId(player->getUniqueId());
+    unlock_manager->createSlotsIfNeeded();
+    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
+    TracksScreen* screen = TracksScreen::getInstance();
+    StateManager::get()->resetAndGoToScreen(screen);
+    auto* tracks = screen->getWidget<GUIEngine::DynamicRibbonWidget>("tracks");
+    ASSERT_NE(nullptr, tracks);
+    ASSERT_NE(nullptr, tracks->getLabel());
+    std::vector<std::string> codes;
+    for (const GUIEngine::ItemDescription& item : tracks->getItems())
+        if (std::find(codes.begin(), codes.end(), item.m_item_id) == codes.end())
+            codes.push_back(item.m_item_id);
+    ASSERT_NE(codes.end(), std::find(codes.begin(), codes.end(), "locked")) << "no locked track to look at";
+    std::vector<std::string> problems;
+    const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.language + ":";
+    for (const std::string& code : codes)
+    {
+        screen->setFocusOnTrack(code);
+        irr_driver->update(0.05f);
+        checkTextsInWindow(c.w, c.h, "track screen " + where + " with " + code + " chosen:", problems);
+        if (code == "locked")
+        {
+            EXPECT_EQ(Translations::wideToUtf8(_("Locked : solve active challenges to gain access to more!").c_str()),
+                      Translations::wideToUtf8(tracks->getLabel()->getText()));
+            if (std::getenv("QUAVARO_GUI_PICTURES"))
+                picture(std::string("tracks-locked-") + c.language + "-" + std::to_string(c.w) + "x" +
+                        std::to_string(c.h));
+        }
     }
     std::string all;
     for (const std::string& p : problems)
