@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -565,4 +566,83 @@ TEST_F(RaceStateTest, ControlsReachOnlyKartsDrivenFromAnotherMachine)
     // One record too few or too many for the sender's players is refused.
     EXPECT_THROW(KartControlMessage(packetOf(bytesOf(sent)), {3}), MessageError);
     EXPECT_THROW(KartControlMessage(packetOf(bytesOf(sent)), {3, 1, 2}), MessageError);
+}
+
+// The hand-made seeds of the LAN message corpus (the "*.bin" files; the others are grown from
+// them or copied from tests/fixtures/lan) stand for packets between two copies of this game: each
+// kart and track they name in a message that reads whole is one this game ships.
+TEST(LanCorpusSeeds, NameOnlyThisGamesKartsAndTracks)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> karts;
+    for (const auto& e : fs::directory_iterator(fs::path(TestEnv::repositoryDataDir()) / "karts"))
+        if (e.is_directory())
+            karts.push_back(e.path().filename().string());
+    const std::vector<std::string> tracks = TestEnv::shippedTracks();
+    ASSERT_FALSE(karts.empty());
+    ASSERT_FALSE(tracks.empty());
+    const auto known = [](const std::vector<std::string>& list, const std::string& id)
+    { return std::find(list.begin(), list.end(), id) != list.end(); };
+
+    std::vector<std::string> read_whole;
+    for (const auto& e : fs::directory_iterator(fs::path(TestEnv::fuzzCorpusDir()) / "lan_message"))
+    {
+        const std::string file = e.path().filename().string();
+        if (e.path().extension() != ".bin")
+            continue;
+        const std::string text = TestEnv::readFile(e.path());
+        const Bytes bytes(text.begin(), text.end());
+        std::vector<std::string> kart_ids, track_ids;
+        try
+        {
+            switch (bytes.empty() ? 0 : bytes[0])
+            {
+            case Message::MSG_CONNECT:
+            {
+                ConnectMessage m(packetOf(bytes));
+                kart_ids = m.getKarts();
+                track_ids = m.getTracks();
+                break;
+            }
+            case Message::MSG_KART_SELECTION:
+                // The kart list of a client, else a player's choice.
+                try
+                {
+                    kart_ids = KartListMessage(packetOf(bytes)).getKarts();
+                }
+                catch (const MessageError&)
+                {
+                    kart_ids = {CharacterSelectedMessage(packetOf(bytes)).getKartInfo().getKartName()};
+                }
+                break;
+            case Message::MSG_KART_CONFIRM:
+                kart_ids = {CharacterConfirmMessage(packetOf(bytes)).getKartName()};
+                break;
+            case Message::MSG_RACE_INFO:
+            {
+                const RaceInfo info = RaceInfoMessage(packetOf(bytes)).getInfo();
+                for (const RemoteKartInfo& p : info.m_players)
+                    kart_ids.push_back(p.getKartName());
+                kart_ids.insert(kart_ids.end(), info.m_ai_karts.begin(), info.m_ai_karts.end());
+                if (!info.m_track.empty())
+                    track_ids.push_back(info.m_track);
+                break;
+            }
+            default:
+                continue;
+            }
+        }
+        catch (const MessageError&)
+        {
+            continue; // A seed of a refused packet names nothing.
+        }
+        read_whole.push_back(file);
+        for (const std::string& id : kart_ids)
+            EXPECT_TRUE(known(karts, id)) << file << " names the kart \"" << id << "\", which this game does not ship";
+        for (const std::string& id : track_ids)
+            EXPECT_TRUE(known(tracks, id)) << file << " names the track \"" << id << "\", which this game does not ship";
+    }
+    // The check reads the seeds it is about.
+    for (const char* seed : {"kart_list.bin", "race_info.bin", "connect.bin", "kart_choice.bin"})
+        EXPECT_TRUE(known(read_whole, seed)) << seed << " does not read whole";
 }
