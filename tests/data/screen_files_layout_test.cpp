@@ -665,6 +665,26 @@ void collectRibbonCaptions(PtrVector<GUIEngine::Widget>& list, std::vector<const
     }
 }
 
+/** Fails with every layout fault found, one a line. */
+void expectNoLayoutFaults(const std::vector<std::string>& problems)
+{
+    std::string all;
+    for (const std::string& p : problems)
+        all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+}
+
+/** Skips the test when the X server granted a smaller window than the case's: the layout would
+ *  be that of another size, checked under this one's name. */
+#define SKIP_UNLESS_THE_WINDOW_IS_GRANTED(c)                                                             \
+    do                                                                                                  \
+    {                                                                                                   \
+        const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();               \
+        if (int(granted.Width) != (c).w || int(granted.Height) != (c).h)                                \
+            GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height \
+                         << " only";                                                                    \
+    } while (0)
+
 /** Every line of text a screen shows inside the window: a label drawn past the window's edge
  *  loses its letters there (in a right-to-left language the first ones, which can leave another
  *  word). */
@@ -1234,10 +1254,7 @@ TEST_P(ScreenFilesLayout, EveryTextFitsItsWidgetAndNoSiblingsOverlap)
         }
         problems.insert(problems.end(), checker.problems().begin(), checker.problems().end());
     }
-    std::string all;
-    for (const std::string& p : problems)
-        all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+    expectNoLayoutFaults(problems);
 }
 
 TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameFillsThem)
@@ -1250,9 +1267,7 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
     // take, the reward screen with the trophy's and an unlocked track's messages under the
     // rewards the chest lifted.
     const Case& c = GetParam();
-    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
-    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
-        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    SKIP_UNLESS_THE_WINDOW_IS_GRANTED(c);
     const int fh = GUIEngine::getFontHeight();
     ASSERT_GT(fh, 0);
     const auto laidOut = [](GUIEngine::Screen& screen) {
@@ -1449,10 +1464,7 @@ TEST_P(ScreenFilesLayout, TheResultAndRewardScreensKeepTheirTextsApartAsTheGameF
         GUIEngine::clear();
         GUIEngine::setCurrentScreen(nullptr);
     }
-    std::string all;
-    for (const std::string& p : problems)
-        all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+    expectNoLayoutFaults(problems);
 }
 
 TEST_P(ScreenFilesLayout, TheGrandPrixStandingsKeepTheirColumnsApartWhileThePointsCountUp)
@@ -1461,9 +1473,7 @@ TEST_P(ScreenFilesLayout, TheGrandPrixStandingsKeepTheirColumnsApartWhileThePoin
     // While the points count up, each row shows its name, its time or "Eliminated", the points of
     // this race and the total: none over another, all in the window.
     const Case& c = GetParam();
-    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
-    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
-        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    SKIP_UNLESS_THE_WINDOW_IS_GRANTED(c);
     startStory();
     TestEnv::TempDir scores_dir;
     TestEnv::ScopedEnv scores_env("QUAVARO_HIGHSCOREDIR", scores_dir.path().string());
@@ -1516,10 +1526,7 @@ TEST_P(ScreenFilesLayout, TheGrandPrixStandingsKeepTheirColumnsApartWhileThePoin
     }
     delete highscore_manager;
     highscore_manager = nullptr;
-    std::string all;
-    for (const std::string& p : problems)
-        all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+    expectNoLayoutFaults(problems);
 }
 
 TEST_P(ScreenFilesLayout, TheTrackScreenNamesEveryChoiceWholeInTheWindow)
@@ -1528,9 +1535,7 @@ TEST_P(ScreenFilesLayout, TheTrackScreenNamesEveryChoiceWholeInTheWindow)
     // hint of a locked track), wrapped to the row's width below the row's bottom edge, which lies
     // near the window's: every line of each name shows in the window.
     const Case& c = GetParam();
-    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
-    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
-        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    SKIP_UNLESS_THE_WINDOW_IS_GRANTED(c);
     startStory();
     // A new player, for whom the tracks of the challenges are still locked.
     PlayerProfile* player = new PlayerProfile(L"Ann");
@@ -1568,10 +1573,7 @@ TEST_P(ScreenFilesLayout, TheTrackScreenNamesEveryChoiceWholeInTheWindow)
                         std::to_string(c.h));
         }
     }
-    std::string all;
-    for (const std::string& p : problems)
-        all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+    expectNoLayoutFaults(problems);
 }
 
 TEST_P(ScreenFilesLayout, EveryLineOfTheCreditsFitsTheirBox)
@@ -1580,9 +1582,7 @@ TEST_P(ScreenFilesLayout, EveryLineOfTheCreditsFitsTheirBox)
     // name in the box's width, a detail 32 px further right, so each must fit what is left of the
     // box there (the translators' section of the language included).
     const Case& c = GetParam();
-    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
-    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
-        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    SKIP_UNLESS_THE_WINDOW_IS_GRANTED(c);
     GUIEngine::Screen screen("credits.qvrgui");
     screen.loadFromFile();
     ASSERT_TRUE(screen.isLoaded());
@@ -1625,9 +1625,7 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
     // at the share of the window the game gives them.
     const Case& c = GetParam();
     const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
-    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
-    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
-        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    SKIP_UNLESS_THE_WINDOW_IS_GRANTED(c);
     startStory();
     PlayerProfile* player = new PlayerProfile(L"Annelie-Marguerite");
     UserConfigParams::m_all_players.push_back(player);
@@ -1747,10 +1745,7 @@ TEST_P(ScreenFilesLayout, EveryDialogAsTheGameOpensItFitsItsFrame)
         delete World::m_world;
     }
     UserConfigParams::m_all_players.deleteAll();
-    std::string all;
-    for (const std::string& p : problems)
-        all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << problems.size() << " layout faults:\n" << all;
+    expectNoLayoutFaults(problems);
 }
 
 TEST_P(ScreenFilesLayout, TheOverworldPromptsFitAlongTheBottomOfTheWindow)
@@ -1759,9 +1754,7 @@ TEST_P(ScreenFilesLayout, TheOverworldPromptsFitAlongTheBottomOfTheWindow)
     // of the normal font along its bottom edge: a translation wider than the window loses both
     // its ends there.
     const Case& c = GetParam();
-    const core::dimension2du granted = irr_driver->getVideoDriver()->getScreenSize();
-    if (int(granted.Width) != c.w || int(granted.Height) != c.h)
-        GTEST_SKIP() << "the display granted a window of " << granted.Width << "x" << granted.Height << " only";
+    SKIP_UNLESS_THE_WINDOW_IS_GRANTED(c);
     gui::IGUIFont* font = GUIEngine::getFont();
     ASSERT_NE(nullptr, font);
     for (const core::stringw& prompt :
