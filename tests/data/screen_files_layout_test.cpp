@@ -888,9 +888,10 @@ core::recti insideFrame(GUIEngine::ModalDialog* dialog)
     return frame;
 }
 
-/** A single race of four karts in the world the race manager makes for it, its karts driving:
- *  what the pause dialog and the result screen read. */
-RaceDoubles::BareRace* startRace()
+/** A race of four karts, one of them the player's, in the world the race manager makes for it,
+ *  its karts driving: a single race (what the pause dialog and the result screen read) or the
+ *  first race of a grand prix, the points of each place coming with the constants. */
+RaceDoubles::BareRace* startRace(bool grand_prix = false)
 {
     race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE,
                                   [] { return new RaceDoubles::BareRace(); });
@@ -900,32 +901,13 @@ RaceDoubles::BareRace* startRace()
     race_manager->setPlayerKart(0, RemoteKartInfo(0, "p0", L"unnamed player", 0));
     race_manager->setNumKarts(4);
     race_manager->setAIKartList({"ai0", "ai1", "ai2"});
-    race_manager->setTrack("meadow");
-    race_manager->setNumLaps(1);
-    race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
-    race_manager->startNew(false);
-    auto* world = static_cast<RaceDoubles::BareRace*>(World::m_world);
-    if (!world)
-        return nullptr;
-    world->setRaceGUI(new RaceGUI());
-    world->setPhase(WorldStatus::PHASE_RACE);
-    return world;
-}
-
-/** The first race of a grand prix of four karts, one of them the player's, in the world the race
- *  manager makes for it, its karts driving. The points of each place come with the constants. */
-RaceDoubles::BareRace* startGrandPrixRace()
-{
-    race_manager->setWorldFactory(RaceManager::MINOR_MODE_NORMAL_RACE,
-                                  [] { return new RaceDoubles::BareRace(); });
-    race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
-    race_manager->setNumLocalPlayers(1);
-    race_manager->setNumPlayers(1);
-    race_manager->setPlayerKart(0, RemoteKartInfo(0, "p0", L"unnamed player", 0));
-    race_manager->setNumKarts(4);
-    race_manager->setAIKartList({"ai0", "ai1", "ai2"});
-    race_manager->setMajorMode(RaceManager::MAJOR_MODE_GRAND_PRIX);
-    race_manager->setGrandPrix(GrandPrixData("three", "Three", {"meadow", "meadow", "meadow"}, {1}, {}));
+    if (grand_prix)
+    {
+        race_manager->setMajorMode(RaceManager::MAJOR_MODE_GRAND_PRIX);
+        race_manager->setGrandPrix(GrandPrixData("three", "Three", {"meadow", "meadow", "meadow"}, {1}, {}));
+    }
+    else
+        race_manager->setMajorMode(RaceManager::MAJOR_MODE_SINGLE);
     race_manager->setTrack("meadow");
     race_manager->setNumLaps(1);
     race_manager->startNew(false);
@@ -1484,7 +1466,7 @@ TEST_P(ScreenFilesLayout, TheGrandPrixStandingsKeepTheirColumnsApartWhileThePoin
         // (through the recording font it cannot give the digits one common width: the times are
         // measured and drawn as they are).
         RecordingFont table_font(&GUIEngine::Private::g_font);
-        RaceDoubles::BareRace* world = startGrandPrixRace();
+        RaceDoubles::BareRace* world = startRace(true);
         ASSERT_NE(nullptr, world) << race_manager->getStartError();
         StateManager::get()->enterGameState();
         std::vector<unsigned int> computers;
