@@ -9,6 +9,7 @@
 #include "guiengine/scalable_font.hpp"
 #include "states_screens/race_gui_draw.hpp"
 #include "states_screens/race_gui_test_env.hpp"
+#include "utils/translation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +56,6 @@ protected:
         HudTest::Env::TearDown();
     }
 };
-
-std::string narrow(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t c : text)
-        out += c < 128 ? (char)c : '?';
-    return out;
-}
 
 std::string name(const Size& s)
 {
@@ -182,7 +175,8 @@ TEST_F(RaceGUIFonts, ShrinkingToFitStopsAtTheLargestStepThatFits)
     startGameFonts(1024, 768, /*large*/ false);
     gui::ScalableFont* font = m_normal;
     const float scale = font->getScale();
-    auto width = [&](const wchar_t* text, float at) {
+    auto width = [&](const wchar_t* text, float at)
+    {
         font->setScale(at);
         const int w = (int)font->getDimension(text).Width;
         font->setScale(scale);
@@ -214,7 +208,8 @@ TEST_F(RaceGUIFonts, ShrinkingToFitStopsAtTheLargestStepThatFits)
     {
         const int room = (int)(c.room * (float)width(c.text, scale));
         const float guess = scale * c.guess;
-        SCOPED_TRACE(narrow(c.text) + " in " + std::to_string(room) + " pixels from a scale of " + std::to_string(guess));
+        SCOPED_TRACE(Translations::wideToUtf8(c.text) + " in " + std::to_string(room) +
+                     " pixels from a scale of " + std::to_string(guess));
         auto fits = [&] { return (int)font->getDimension(c.text).Width <= room; };
         RaceGUIDraw::shrinkUntilFits(font, guess, fits);
         const float result = font->getScale();

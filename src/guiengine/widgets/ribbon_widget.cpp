@@ -49,8 +49,7 @@ void fitCaption(gui::IGUIElement* element, const core::stringw& text, s32 width,
     gui::IGUIFont* font = getFont();
     if (!font || (s32)font->getDimension(text.c_str()).Width <= width)
         return;
-    if (LayoutManager::widestWord(font, text) <= width &&
-        LayoutManager::wrappedLineCount(font, text, width) * (s32)font->getDimension(L"X").Height <= height)
+    if (LayoutManager::showsWhole(font, text, width, height, true))
         return;
     if (element->getType() == gui::EGUIET_BUTTON)
         static_cast<gui::IGUIButton*>(element)->setOverrideFont(getSmallFont());
@@ -71,7 +70,8 @@ bool tabCaptionTakesSmallFont(const core::stringw& text, s32 width, s32 height, 
     const bool unbreakable = text.findFirst(L' ') == -1 && text.findFirst(L'\u00AD') == -1;
     if (unbreakable && (s32)font->getDimension(text.c_str()).Width > width)
         return true;
-    return !LayoutManager::showsWhole(font, text, width, height, wraps) && LayoutManager::showsWhole(small, text, width, height, wraps);
+    return !LayoutManager::showsWhole(font, text, width, height, wraps) &&
+           LayoutManager::showsWhole(small, text, width, height, wraps);
 }
 
 /** The height of the image an item shows, for sizing: its icon under the data directory, else the
@@ -275,7 +275,8 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
             bool small = tabCaptionTakesSmallFont(child->m_text, label_area.getWidth(), m_h, true);
             gui::IGUIFont* small_font = getSmallFont();
             if (!child->m_text.empty() && small_font &&
-                !LayoutManager::showsWhole(small ? small_font : getFont(), child->m_text, label_area.getWidth(), m_h, true))
+                !LayoutManager::showsWhole(small ? small_font : getFont(), child->m_text,
+                                           label_area.getWidth(), m_h, true))
             {
                 // A caption that runs out of its room beside the icon even in the small font
                 // (a five-tab row in a small window) would cover the icon or the next tab: it
@@ -284,7 +285,8 @@ void RibbonWidget::addTabs(int button_space, int with_label, int without_label)
                 small = true;
                 const int least = std::max(1, m_h / 3);
                 int side = m_h;
-                while (side > least && !LayoutManager::showsWhole(small_font, child->m_text, tab_w - 15 - side, m_h, true))
+                while (side > least &&
+                       !LayoutManager::showsWhole(small_font, child->m_text, tab_w - 15 - side, m_h, true))
                     side--;
                 const int top = (m_h - side) / 2;
                 image_area = core::rect<s32>(5, top, 5 + side, top + side);
