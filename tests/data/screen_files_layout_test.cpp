@@ -898,9 +898,13 @@ RaceDoubles::BareRace* startRace(bool grand_prix = false)
     race_manager->setMinorMode(RaceManager::MINOR_MODE_NORMAL_RACE);
     race_manager->setNumLocalPlayers(1);
     race_manager->setNumPlayers(1);
-    race_manager->setPlayerKart(0, RemoteKartInfo(0, "p0", L"unnamed player", 0));
+    // The grand prix's table names this game's karts, as wide as a player sees them.
+    race_manager->setPlayerKart(0, RemoteKartInfo(0, grand_prix ? "pim" : "p0", L"unnamed player", 0));
     race_manager->setNumKarts(4);
-    race_manager->setAIKartList({"ai0", "ai1", "ai2"});
+    if (grand_prix)
+        race_manager->setAIKartList({"oskar", "bruno", "tilly"});
+    else
+        race_manager->setAIKartList({"ai0", "ai1", "ai2"});
     if (grand_prix)
     {
         race_manager->setMajorMode(RaceManager::MAJOR_MODE_GRAND_PRIX);
@@ -1493,10 +1497,24 @@ TEST_P(ScreenFilesLayout, TheGrandPrixStandingsKeepTheirColumnsApartWhileThePoin
         };
         ASSERT_TRUE(shows(_("Eliminated").c_str())) << "the player's row does not say it was eliminated";
         ASSERT_TRUE(shows(L"+  1")) << "the last place's point is not counting up";
-        checkDrawnApart(drawn, c.w, c.h,
-                        "grand-prix standings " + std::to_string(c.w) + "x" + std::to_string(c.h) + " " +
-                            c.language + ":",
-                        problems);
+        const std::string where =
+            "grand-prix standings " + std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.language + ":";
+        checkDrawnApart(drawn, c.w, c.h, where, problems);
+        // Sorted by the new totals, the table stands beside the grand prix's progress, whose
+        // title starts at a fixed share of the window: the widest row ends before it.
+        for (int state = 0; state < 8 && results->getAnimState() != RaceResultGUI::RR_WAIT_TILL_END; state++)
+        {
+            results->nextPhase();
+            results->renderGlobal(0.0f);
+        }
+        ASSERT_EQ(RaceResultGUI::RR_WAIT_TILL_END, results->getAnimState());
+        frame = table_font.drawn().size();
+        results->renderGlobal(0.0f);
+        const std::vector<DrawnText> sorted(table_font.drawn().begin() + long(frame), table_font.drawn().end());
+        ASSERT_TRUE(std::any_of(sorted.begin(), sorted.end(), [](const DrawnText& t)
+                                { return t.text == _("Grand Prix progress:").c_str(); }))
+            << "no progress title beside the final standings";
+        checkDrawnApart(sorted, c.w, c.h, where + " final", problems);
         // In a right-to-left language the recording font, which cannot be told that the table's
         // texts are in display order already, would draw them against their right edge: no picture.
         if (std::getenv("QUAVARO_GUI_PICTURES") && !translations->isRTLLanguage())
